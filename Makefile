@@ -1,0 +1,43 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+PIPE_NAME  ?= numbrell-$(shell id -u)-run
+FUZZ_SECONDS ?= 300
+
+.PHONY: deps configure build test test-asan run fuzz bench clean
+
+deps:
+	./scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DNUMBRELL_WERROR=ON)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Unit and integration tests, then the unit tests again under ASan and UBSan.
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+
+run: build
+	@echo "pagemill serving pipe: $(PIPE_NAME)"
+	$(BUILD)/pagemill/pagemill run-server $(PIPE_NAME)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBRELL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzzers $(FUZZ_BUILD)
+
+bench: build
+	for b in $(BUILD)/*/*_bench_*; do $$b; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

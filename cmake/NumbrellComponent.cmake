@@ -1,0 +1,61 @@
+# Every component is a static library of the sources below its src/ folder, a test
+# program of everything in its tests/ folder, optional benchmarks in bench/ and, in a
+# fuzzing build, one libFuzzer program per file in fuzz/.
+# Sources are globbed so that adding a file needs no edit here.
+
+function(numbrell_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(numbrell_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT tests OR NUMBRELL_FUZZ)
+    return()
+  endif()
+  add_executable(${name}_tests ${tests})
+  target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+    NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    NUMBRELL_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    NUMBRELL_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+function(numbrell_benchmarks name)
+  if(NOT NUMBRELL_BENCHMARKS)
+    return()
+  endif()
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  foreach(bench ${benches})
+    get_filename_component(stem ${bench} NAME_WE)
+    add_executable(${name}_bench_${stem} ${bench})
+    target_link_libraries(${name}_bench_${stem} PRIVATE ${name} benchmark::benchmark_main)
+  endforeach()
+endfunction()
+
+function(numbrell_fuzzers name)
+  if(NOT NUMBRELL_FUZZ)
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(fuzzer ${fuzzers})
+    get_filename_component(stem ${fuzzer} NAME_WE)
+    add_executable(fuzz_${stem} ${fuzzer})
+    target_link_libraries(fuzz_${stem} PRIVATE ${name})
+    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY NUMBRELL_FUZZ_TARGETS fuzz_${stem})
+  endforeach()
+endfunction()
+
+function(numbrell_component name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  numbrell_library(${name} DEPS ${ARG_DEPS})
+  numbrell_tests(${name} DEPS ${ARG_TEST_DEPS})
+  numbrell_benchmarks(${name})
+  numbrell_fuzzers(${name})
+endfunction()

@@ -1,0 +1,182 @@
+#include "pdfkiln/src/render.h"
+
+#include <string>
+
+#include "support/src/number_text.h"
+
+namespace pdfkiln {
+namespace {
+
+using cos::Object;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool name_byte_needs_escape(std::uint8_t b) {
+  if (b <= 0x20 || b >= 0x7F) return true;
+  switch (b) {
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool starts_with_delimiter(const Object& object) {
+  switch (object.kind()) {
+    case Object::Kind::Name:
+    case Object::Kind::HexString:
+    case Object::Kind::ParensString:
+    case Object::Kind::Array:
+    case Object::Kind::Dictionary:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ends_with_delimiter(const Object& object) {
+  switch (object.kind()) {
+    case Object::Kind::HexString:
+    case Object::Kind::ParensString:
+    case Object::Kind::Array:
+    case Object::Kind::Dictionary:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+IoResult<void> ByteSink::write(std::string_view text) {
+  return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+IoResult<void> VectorSink::write(std::span<const std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return {};
+}
+
+IoResult<void> render_name(const cos::Name& name, ByteSink& sink) {
+  TRY(sink.write("/"));
+  for (const std::uint8_t b : name.as_bytes()) {
+    if (name_byte_needs_escape(b)) {
+      const char escape[3] = {'#', kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+      TRY(sink.write(std::string_view(escape, 3)));
+    } else {
+      TRY(sink.write_byte(b));
+    }
+  }
+  return {};
+}
+
+IoResult<void> render_literal_string(std::span<const std::uint8_t> bytes, ByteSink& sink) {
+  TRY(sink.write("("));
+  for (const std::uint8_t b : bytes) {
+    if (b == '(' || b == ')' || b == '\\') TRY(sink.write("\\"));
+    TRY(sink.write_byte(b));
+  }
+  return sink.write(")");
+}
+
+IoResult<void> render_hex_string(std::span<const std::uint8_t> bytes, ByteSink& sink) {
+  TRY(sink.write("<"));
+  for (const std::uint8_t b : bytes) {
+    const char pair[2] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+    TRY(sink.write(std::string_view(pair, 2)));
+  }
+  return sink.write(">");
+}
+
+IoResult<void> render_array(const cos::Array& array, ByteSink& sink, std::uint32_t depth) {
+  TRY(sink.write("["));
+  const Object* previous = nullptr;
+  for (const Object& element : array) {
+    if (previous != nullptr) {
+      if (depth == 0) {
+        TRY(sink.write("\n"));
+      } else if (!ends_with_delimiter(*previous) && !starts_with_delimiter(element)) {
+        TRY(sink.write(" "));
+      }
+    }
+    TRY(render_object(element, sink, depth + 1));
+    previous = &element;
+  }
+  return sink.write("]");
+}
+
+IoResult<void> render_dictionary(const cos::Dictionary& dict, ByteSink& sink, std::uint32_t depth) {
+  TRY(sink.write("<<"));
+  bool first = true;
+  for (const auto& [key, value] : dict) {
+    if (!first && depth == 0) TRY(sink.write("\n"));
+    first = false;
+    TRY(render_name(key, sink));
+    if (!starts_with_delimiter(value)) TRY(sink.write(" "));
+    TRY(render_object(value, sink, depth + 1));
+  }
+  return sink.write(">>");
+}
+
+IoResult<void> render_stream(const cos::Stream& stream, ByteSink& sink) {
+  TRY(render_dictionary(stream.dictionary, sink, 0));
+  const auto* memory = std::get_if<cos::InMemory>(&stream.source);
+  if (memory == nullptr) return IoError::with_kind(IoKind::InvalidData, "cannot render file streams");
+  TRY(sink.write("\nstream\n"));
+  TRY(sink.write(memory->bytes));
+  return sink.write("\nendstream");
+}
+
+IoResult<void> render_object(const Object& object, ByteSink& sink, std::uint32_t depth) {
+  switch (object.kind()) {
+    case Object::Kind::Name:
+      return render_name(*object.as_name(), sink);
+    case Object::Kind::HexString:
+      return render_hex_string(*object.string_bytes(), sink);
+    case Object::Kind::ParensString:
+      return render_literal_string(*object.string_bytes(), sink);
+    case Object::Kind::Null:
+      return sink.write("null");
+    case Object::Kind::True:
+      return sink.write("true");
+    case Object::Kind::False:
+      return sink.write("false");
+    case Object::Kind::Number:
+      return sink.write(support::shortest_decimal(*object.as_number()));
+    case Object::Kind::Array:
+      return render_array(*object.as_array(), sink, depth);
+    case Object::Kind::Ref: {
+      const cos::IndirectId id = *object.as_ref();
+      return sink.write(std::to_string(id.object) + " " + std::to_string(id.generation) + " R");
+    }
+    case Object::Kind::Dictionary:
+      return render_dictionary(*object.as_dictionary(), sink, depth);
+    case Object::Kind::Stream:
+      return render_stream(*object.as_stream(), sink);
+  }
+  return {};
+}
+
+std::vector<std::uint8_t> render_to_bytes(const Object& object) {
+  VectorSink sink;
+  (void)render_object(object, sink, 0);  // only a File stream can fail, after its dictionary
+  return sink.take();
+}
+
+std::vector<std::uint8_t> render_to_bytes(const cos::Name& name) {
+  VectorSink sink;
+  (void)render_name(name, sink);
+  return sink.take();
+}
+
+}  // namespace pdfkiln

@@ -1,0 +1,112 @@
+#include "pdfkiln/src/cos/object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pdfkiln::cos {
+namespace {
+
+TEST(Name, InlineUpTo23BytesThenHeap) {
+  Name name = Name::from_bytes(std::vector<std::uint8_t>(23, 'a'));
+  EXPECT_EQ(name.storage(), Name::Storage::Inline);
+  const Name before = name;
+  name.push('b');
+  EXPECT_EQ(name.storage(), Name::Storage::Vec);
+  EXPECT_EQ(name.size(), 24u);
+  Name same = Name::from_bytes(std::vector<std::uint8_t>(23, 'a'));
+  same.push('b');
+  EXPECT_EQ(name, same);
+  EXPECT_TRUE(Name::cmp(before, name) < 0);
+  EXPECT_EQ(Name::from_bytes(std::vector<std::uint8_t>(24, 'a')).storage(), Name::Storage::Vec);
+  Name literal = Name::from_static("Type");
+  EXPECT_EQ(literal.storage(), Name::Storage::Static);
+  literal.push('s');
+  EXPECT_EQ(literal.view(), "Types");
+}
+
+TEST(Name, OrderPutsTypeAndSubtypeFirst) {
+  std::vector<Name> names{"a", "B", "AA", "A", "Subtype", "Type"};
+  std::sort(names.begin(), names.end(), NameLess{});
+  std::vector<std::string_view> order;
+  for (const Name& n : names) order.push_back(n.view());
+  EXPECT_EQ(order, (std::vector<std::string_view>{"Type", "Subtype", "A", "AA", "B", "a"}));
+
+  Dictionary dict;
+  for (const char* key : {"Subtype", "Type", "Length", "Filter"}) dict.insert(key, 1);
+  std::vector<std::string_view> keys;
+  for (const auto& entry : dict) keys.push_back(entry.first.view());
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"Type", "Subtype", "Filter", "Length"}));
+}
+
+TEST(Object, Conversions) {
+  EXPECT_EQ(Object(3.9).try_to_u64().value(), 3u);
+  EXPECT_EQ(Object(-1).try_to_u64().value(), 0u);
+  EXPECT_EQ(Object(1e30).try_to_u64().value(), 18446744073709551615ull);
+  EXPECT_EQ(object_to_u32(Object(5e9)).value(), 4294967295u);
+  EXPECT_EQ(Object(std::nan("")).try_to_u64().value(), 0u);
+  EXPECT_EQ(object_to_u32(Object(std::nan(""))).value(), 0u);
+  EXPECT_EQ(Object(IndirectId{1, 0}).try_to_u64().error(), PdfError::type_mismatch("number", "indirect reference"));
+  EXPECT_EQ(Dictionary::try_from_object(Object()).error().display(),
+            "Type mismatch. Expected Dictionary, found null.");
+  EXPECT_EQ(Array::try_from(Object(Name("name"))).error().display(),
+            "Type mismatch. Expected Array, found /name.");
+  EXPECT_EQ(Object::parens_string("\xC3\xA9").try_to_text().value(), "\xC3\xA9");
+  EXPECT_EQ(Object::parens_string("\xE9").try_to_text().value(), "\xEF\xBF\xBD");
+  EXPECT_EQ(Object::from_u64((1ull << 53) + 1).as_number().value(), 9007199254740992.0);
+}
+
+TEST(Object, EqualityAndOrder) {
+  EXPECT_TRUE(Object::compare(Object::boolean(true), Object::boolean(false)) < 0);
+  EXPECT_TRUE(Object::compare(Object(Name("zzz")), Object::hex_string({0})) < 0);
+  EXPECT_TRUE(Object::compare(Object(1), Object(2)) < 0);
+  EXPECT_EQ(Object::compare(Object(std::nan("")), Object(1)), std::partial_ordering::unordered);
+  EXPECT_TRUE(Object::compare(Array{1, 2}, Array{1, 2, 0}) < 0);
+  EXPECT_TRUE(Object::compare(IndirectId{5, 0}, IndirectId{5, 1}) < 0);
+  EXPECT_TRUE(Object::compare(IndirectId{5, 1}, IndirectId{6, 0}) < 0);
+  EXPECT_NE(Object::hex_string({1}), Object::parens_string(Bytes{1}));
+  EXPECT_NE(Object(std::nan("")), Object(std::nan("")));
+  EXPECT_EQ(Object(0.0), Object(-0.0));
+  const Object in_memory = Stream{Dictionary{{"Length", 1}}, InMemory{{1}}};
+  const Object in_file = Stream{Dictionary{{"Length", 1}}, FileSource{1}};
+  EXPECT_NE(in_memory, in_file);
+  EXPECT_TRUE(Object::compare(in_file, in_memory) < 0);
+  EXPECT_EQ(in_memory.clone(), in_memory);
+}
+
+TEST(Object, ObjectStreamEligibility) {
+  EXPECT_FALSE(Object(Dictionary{{"Type", "Pages"}}).can_go_in_object_stream());
+  EXPECT_TRUE(Object(Dictionary{{"Type", "Font"}}).can_go_in_object_stream());
+  EXPECT_TRUE(Object(1).can_go_in_object_stream());
+  EXPECT_TRUE(Object(Array{}).can_go_in_object_stream());
+  EXPECT_FALSE(Object(IndirectId{1, 0}).can_go_in_object_stream());
+}
+
+TEST(Object, TextAndDebugForms) {
+  EXPECT_EQ(Object::parens_string(Bytes{0xFF}).text(), "(\xC3\xBF)");
+  const Object stream = Stream{Dictionary{{"Length", 3}}, InMemory{{'a', 'b', 'c'}}};
+  EXPECT_EQ(stream.text(), "<</Length 3>>\nstream\nyadayada\nendstream");
+  EXPECT_EQ((IndirectId{12, 0}.text()), "12 0 R");
+  EXPECT_EQ(Object(3).debug(), "Number(3.0)");
+  EXPECT_EQ(Object().debug(), "Null");
+  EXPECT_EQ(Object(Name("AB")).debug(), "Name(InlineBytes([65, 66]))");
+  EXPECT_EQ(Object(IndirectId{1, 2}).debug(), "Ref(IndirectId { object: 1, generation: 2 })");
+}
+
+TEST(PdfError, Texts) {
+  EXPECT_EQ(PdfError::unimplemented("/Filter /DCTDecode").display(),
+            "/Filter /DCTDecode is not implemented.  Please contact support.");
+  EXPECT_EQ(PdfError::type_mismatch("u32", "array").display(), "Type mismatch. Expected u32, found array.");
+  EXPECT_EQ(PdfError::encrypted().display(), "The file is encrypted.");
+  EXPECT_EQ(PdfError::bad_name_tree().display(), "Bad name tree.");
+  EXPECT_EQ(PdfError::type_mismatch("u32", "array").debug(), "TypeMismatch { expected: \"u32\", found: \"array\" }");
+  EXPECT_EQ(PdfError::unimplemented("x").debug(), "Unimplemented(\"x\")");
+
+  const ErrorChain chain = ErrorChain(PdfError::encrypted()).context("one").context("two");
+  ASSERT_NE(chain.find<PdfError>(), nullptr);
+  EXPECT_EQ(chain.find<PdfError>()->kind(), PdfError::Kind::Encrypted);
+  EXPECT_EQ(chain.chain().size(), 3u);
+}
+
+}  // namespace
+}  // namespace pdfkiln::cos

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+// Ordered from the most to the least severe, so "enabled" is a comparison.
+enum class LogLevel { Error = 1, Warn, Info, Debug, Trace };
+
+struct LogRecord {
+  LogLevel level;
+  std::string target;  // module path of the code that logs, e.g. pdfkiln::cos::xreftable
+  std::string text;
+};
+
+// The process has one logger; its maximum level is read from PAGEMILL_LOG once.
+LogLevel max_log_level();
+inline bool log_enabled(LogLevel level) { return level <= max_log_level(); }
+
+// Parses the level variable as the program does: a case-insensitive level name, else trace.
+LogLevel parse_log_level(const char* value);
+// Re-reads PAGEMILL_LOG; called by main and by tests that change the variable.
+void init_logging();
+
+void write_log(LogLevel level, std::string_view target, std::string_view text);
+
+// "2024-03-05 14:07:09,042 WARN  [target] text"
+std::string format_log_line(LogLevel level, std::string_view target, std::string_view text,
+                            bool colour);
+
+// While alive, records go to the callback instead of standard output.
+class LogCapture {
+ public:
+  explicit LogCapture(std::function<void(const LogRecord&)> sink);
+  LogCapture();  // keeps the records for records()
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogRecord>& records() const { return records_; }
+  std::vector<std::string> texts(LogLevel level) const;
+
+ private:
+  std::vector<LogRecord> records_;
+  std::function<void(const LogRecord&)> previous_;
+};
+
+template <class... Args>
+void log_at(LogLevel level, std::string_view target, fmt::format_string<Args...> format,
+            Args&&... args) {
+  if (log_enabled(level)) write_log(level, target, fmt::format(format, std::forward<Args>(args)...));
+}
+
+template <class... Args>
+void log_error(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  log_at(LogLevel::Error, target, format, std::forward<Args>(args)...);
+}
+template <class... Args>
+void log_warn(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  log_at(LogLevel::Warn, target, format, std::forward<Args>(args)...);
+}
+template <class... Args>
+void log_info(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  log_at(LogLevel::Info, target, format, std::forward<Args>(args)...);
+}
+template <class... Args>
+void log_debug(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  log_at(LogLevel::Debug, target, format, std::forward<Args>(args)...);
+}
+template <class... Args>
+void log_trace(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+  log_at(LogLevel::Trace, target, format, std::forward<Args>(args)...);
+}
+
+}  // namespace support

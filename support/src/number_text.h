@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace support {
+
+// The shortest decimal that reads back as the same double, in plain positional
+// notation (never an exponent): 0.1, 612, 0.0000001, -0, 1000000000000000000000.
+std::string shortest_decimal(double value);
+// The same for a float: page-content operands are written at 32-bit precision.
+std::string shortest_decimal(float value);
+
+// Conversions that saturate instead of invoking undefined behaviour: NaN and
+// negatives give 0, values beyond the range give the maximum.
+unsigned long long saturating_to_u64(double value);
+unsigned int saturating_to_u32(double value);
+
+}  // namespace support

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+// Each byte as the character of the same code (U+0000 to U+00FF), UTF-8 encoded:
+// how PDF values are shown in log lines, whatever bytes they hold.
+std::string latin1_to_utf8(std::span<const std::uint8_t> bytes);
+std::string latin1_to_utf8(std::string_view bytes);
+
+// UTF-8 read leniently: every invalid sequence becomes U+FFFD.
+std::u32string utf8_to_code_points(std::string_view utf8);
+std::string lossy_utf8(std::string_view bytes);
+std::string code_point_to_utf8(char32_t code_point);
+
+// UTF-16 code units to WTF-8: lone surrogates are kept as three-byte sequences so that
+// a Windows-style name with one survives the round trip.
+std::string utf16_to_wtf8(std::span<const std::uint16_t> units);
+// WTF-8 (and so UTF-8) back to UTF-16 code units; invalid bytes become U+FFFD.
+std::vector<std::uint16_t> wtf8_to_utf16(std::string_view wtf8);
+
+}  // namespace support

@@ -1,0 +1,50 @@
+#include "support/src/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace support {
+namespace {
+
+TEST(ShortestDecimal, WritesPositionalShortestRoundTrip) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e21, "1000000000000000000000"},
+      {1e-7, "0.0000001"},
+      {-0.0, "-0"},
+      {0.0, "0"},
+      {612, "612"},
+      {0.5, "0.5"},
+      {-2.5, "-2.5"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {std::sqrt(0.5), "0.7071067811865476"},
+      {123.456, "123.456"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shortest_decimal(c.value), c.text) << c.text;
+}
+
+TEST(ShortestDecimal, FloatPrecisionForContentOperands) {
+  EXPECT_EQ(shortest_decimal(0.1f), "0.1");
+  EXPECT_EQ(shortest_decimal(static_cast<float>(612.0 * 0.9393939393)), "574.9091");
+}
+
+TEST(SaturatingConversions, ClampInsteadOfUndefinedBehaviour) {
+  EXPECT_EQ(saturating_to_u64(3.9), 3u);
+  EXPECT_EQ(saturating_to_u64(-1), 0u);
+  EXPECT_EQ(saturating_to_u64(1e30), 18446744073709551615ull);
+  EXPECT_EQ(saturating_to_u64(std::nan("")), 0u);
+  EXPECT_EQ(saturating_to_u32(5e9), 4294967295u);
+  EXPECT_EQ(saturating_to_u32(std::nan("")), 0u);
+  EXPECT_EQ(saturating_to_u32(-std::numeric_limits<double>::infinity()), 0u);
+}
+
+}  // namespace
+}  // namespace support
