@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+#include "support/src/result.h"
+
+namespace platform {
+
+// The per-user folders that Windows calls known folders, mapped to XDG.
+std::filesystem::path local_app_data_dir();  // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path app_data_dir();        // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path temp_dir();            // $TMPDIR or /tmp
+std::filesystem::path home_dir();
+
+// Creates the folder and its parents when missing.
+support::IoResult<void> create_dirs(const std::filesystem::path& dir);
+
+}  // namespace platform
