@@ -14,26 +14,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(RenameNote, NameIsTakenUpToTheFirstLineFeedOnlyAfterTheExactPrefix) {
-  struct Case {
-    std::string after_marker;
-    std::string name;
-  };
-  const Case cases[] = {
-      {"% File Renamed: a.pdf\n1 0 obj", "a.pdf"},
-      {"% File Renamed: \n", ""},
-      {"% File Renamed: a b.pdf\r\nxref", "a b.pdf\r"},
-      {"% File Renamed: no-line-feed.pdf", "no-line-feed.pdf"},
-      {"% file renamed: a.pdf\n", ""},
-      {"1 0 obj\n<<>>\nendobj\n", ""},
-      {"% File Renamed:", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(rename_note_name(bytes_of(c.after_marker)), c.name) << c.after_marker;
-  }
-}
-
 TEST(UpdateTailScan, AcceptsOnlyOneFinalUpdateHoweverTheBytesArriveInPieces) {
   const std::string ours = "1 0 obj\n<<>>\nendobj\nxref\n0 1\ntrailer\n<<>>\nstartxref\n123\n%%EOF\n";
   struct Case {

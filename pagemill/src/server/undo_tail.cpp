@@ -1,28 +1,15 @@
 #include "pagemill/src/server/undo_tail.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace pagemill::server {
 namespace {
-
-constexpr std::string_view kNotePrefix = "% File Renamed: ";
 
 bool is_pdf_white_space(std::uint8_t byte) {
   return byte == 0 || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
 }
 
 }  // namespace
-
-std::string rename_note_name(std::span<const std::uint8_t> after_marker) {
-  if (after_marker.size() < kNotePrefix.size() ||
-      std::memcmp(after_marker.data(), kNotePrefix.data(), kNotePrefix.size()) != 0) {
-    return {};
-  }
-  const auto name = after_marker.subspan(kNotePrefix.size());
-  const auto end = std::find(name.begin(), name.end(), std::uint8_t{'\n'});
-  return std::string(name.begin(), end);
-}
 
 bool UpdateTailScan::ends_with(std::string_view word) const {
   return seen_ >= word.size() &&

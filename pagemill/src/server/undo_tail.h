@@ -9,11 +9,6 @@
 
 namespace pagemill::server {
 
-// The name in a rename note, from the bytes that follow an undo marker: the bytes after
-// "% File Renamed: " up to the first line feed; empty when the bytes do not start with
-// that prefix (letter case counts).
-std::string rename_note_name(std::span<const std::uint8_t> after_marker);
-
 // Reads what follows an undo marker, in pieces, and tells whether cutting at the marker
 // removes only our own save: the bytes after the marker must hold at most one
 // cross-reference section ("startxref"), and when they hold one, "%%EOF" after it ends
