@@ -15,6 +15,11 @@
 #include "pdfkiln/src/cos/name.h"
 #include "pdfkiln/src/pdferror.h"
 
+namespace pdfkiln::pdf {
+struct Matrix;
+struct Rectangle;
+}  // namespace pdfkiln::pdf
+
 namespace pdfkiln::cos {
 
 class Object;
@@ -69,8 +74,8 @@ class Array {
 
   static PdfResult<Array> try_from(Object object);
 
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   Object& operator[](std::size_t i);
   const Object& operator[](std::size_t i) const;
   void push(Object object);
@@ -106,8 +111,8 @@ class Dictionary {
   void insert(Name key, Object value);
   std::optional<Object> remove(std::string_view key);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   auto begin() { return entries_.begin(); }
   auto end() { return entries_.end(); }
   auto begin() const { return entries_.begin(); }
@@ -171,6 +176,11 @@ class Object {
   static Object hex_string(Bytes bytes) { return Object(HexString{std::move(bytes)}); }
   static Object from_array(cos::Array array) { return Object(std::move(array)); }
   static Object from_dictionary(cos::Dictionary dict) { return Object(std::move(dict)); }
+  // A PDF text string (PDFDocEncoding, else UTF-16BE with a byte-order mark) of UTF-8 text.
+  static Object text_string(std::string_view text);
+  static Object from_matrix(const pdf::Matrix& matrix);
+  // Written normalised: [min x, min y, max x, max y].
+  static Object from_rectangle(const pdf::Rectangle& rectangle);
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   const char* type_name() const;
@@ -214,6 +224,12 @@ class Object {
 
   Variant value_;
 };
+
+// Defined once Object is complete: clang instantiates these bodies where they stand.
+inline std::size_t Array::size() const { return items_.size(); }
+inline bool Array::empty() const { return items_.empty(); }
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
 
 PdfResult<std::uint32_t> object_to_u32(const Object& object);
 
