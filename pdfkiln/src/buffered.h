@@ -81,10 +81,11 @@ class BufferedStream {
     return (*inner_)->flush();
   }
 
-  template <class Target>
-  support::IoResult<std::uint64_t> seek(Target target) {
+  // Takes the file's own seek arguments.
+  template <class... Target>
+  support::IoResult<std::uint64_t> seek(Target... target) {
     TRY(flush_buffer());
-    return (*inner_)->seek(target);
+    return (*inner_)->seek(target...);
   }
 
   // Bytes still buffered are dropped: the caller flushes first when it wants them.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdfkiln/src/byteio.h"
 #include "pdfkiln/src/cos/hashingpassthrough.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/render.h"
@@ -18,6 +19,20 @@ class UpdateSink : public ByteSink {
   virtual IoResult<std::uint64_t> position() = 0;
   // Pushes the buffer, then flushes the file.
   virtual IoResult<void> flush() = 0;
+};
+
+// An update sink over a BufferedStream of a document's file.
+template <class Buffered>
+class BufferedUpdateSink final : public UpdateSink {
+ public:
+  explicit BufferedUpdateSink(Buffered& stream) : stream_(stream) {}
+  using ByteSink::write;
+  IoResult<void> write(std::span<const std::uint8_t> bytes) override { return stream_.write_all(bytes); }
+  IoResult<std::uint64_t> position() override { return stream_.seek(SeekFrom::Current, 0); }
+  IoResult<void> flush() override { return stream_.flush(); }
+
+ private:
+  Buffered& stream_;
 };
 
 struct PdfVersion {
