@@ -40,7 +40,7 @@ void write_update_bench(benchmark::State& state, bool classic) {
     pdfkiln::BufferedStream stream(std::make_unique<pdfkiln::MemoryFile>(), pdfkiln::kSaveBufferCapacity);
     BufferedUpdateSink sink(stream);
     benchmark::DoNotOptimize(write_update(target, std::move(changed), sink));
-    written = stream.seek(pdfkiln::SeekFrom::End, 0).value();
+    written = stream.seek_end().value();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
 #include "pdfkiln/src/cos/hashingpassthrough.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/render.h"
@@ -28,7 +27,7 @@ class BufferedUpdateSink final : public UpdateSink {
   explicit BufferedUpdateSink(Buffered& stream) : stream_(stream) {}
   using ByteSink::write;
   IoResult<void> write(std::span<const std::uint8_t> bytes) override { return stream_.write_all(bytes); }
-  IoResult<std::uint64_t> position() override { return stream_.seek(SeekFrom::Current, 0); }
+  IoResult<std::uint64_t> position() override { return stream_.position(); }
   IoResult<void> flush() override { return stream_.flush(); }
 
  private:
