@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
 
@@ -32,7 +33,7 @@ Handlers real_handlers() {
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
   handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
-  handlers.initialize_fonts = [](numbrell::InitializeFontsRequest) { return FontMap{}; };
+  handlers.initialize_fonts = magick::initialize_fonts;
   return handlers;
 }
 
