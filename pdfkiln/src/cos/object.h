@@ -15,6 +15,11 @@
 #include "pdfkiln/src/cos/name.h"
 #include "pdfkiln/src/pdferror.h"
 
+namespace pdfkiln::pdf {
+struct Matrix;
+struct Rectangle;
+}  // namespace pdfkiln::pdf
+
 namespace pdfkiln::cos {
 
 class Object;
@@ -171,6 +176,11 @@ class Object {
   static Object hex_string(Bytes bytes) { return Object(HexString{std::move(bytes)}); }
   static Object from_array(cos::Array array) { return Object(std::move(array)); }
   static Object from_dictionary(cos::Dictionary dict) { return Object(std::move(dict)); }
+  // A PDF text string (PDFDocEncoding, else UTF-16BE with a byte-order mark) of UTF-8 text.
+  static Object text_string(std::string_view text);
+  static Object from_matrix(const pdf::Matrix& matrix);
+  // Written normalised: [min x, min y, max x, max y].
+  static Object from_rectangle(const pdf::Rectangle& rectangle);
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   const char* type_name() const;

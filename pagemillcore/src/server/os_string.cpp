@@ -1,0 +1,39 @@
+#include "pagemillcore/src/server/os_string.h"
+
+#include <vector>
+
+#include "support/src/text_encoding.h"
+
+namespace pagemillcore::server {
+
+numbrell::OsString os_string_from_path(const std::filesystem::path& path) {
+  numbrell::OsString os_string;
+  const std::vector<std::uint16_t> units = support::wtf8_to_utf16(path.native());
+  os_string.mutable_chars()->Reserve(static_cast<int>(units.size()));
+  for (const std::uint16_t unit : units) os_string.add_chars(unit);
+  return os_string;
+}
+
+std::unique_ptr<numbrell::OsString> os_string_box_from_path(const std::filesystem::path& path) {
+  return std::make_unique<numbrell::OsString>(os_string_from_path(path));
+}
+
+std::filesystem::path path_from_os_string(const numbrell::OsString& os_string) {
+  std::vector<std::uint16_t> units;
+  units.reserve(static_cast<std::size_t>(os_string.chars_size()));
+  for (const std::uint32_t element : os_string.chars())
+    units.push_back(static_cast<std::uint16_t>(element & 0xFFFF));
+  return std::filesystem::path(support::utf16_to_wtf8(units));
+}
+
+std::optional<numbrell::Location> location_from_i32(std::int32_t number) {
+  if (!numbrell::Location_IsValid(number)) return std::nullopt;
+  return static_cast<numbrell::Location>(number);
+}
+
+bool is_top(numbrell::Location location) {
+  return location == numbrell::TopLeft || location == numbrell::TopCenter ||
+         location == numbrell::TopRight;
+}
+
+}  // namespace pagemillcore::server

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "pagemillcore/src/server/bindings.h"
+
+// Paths cross the pipe as OsString: one element per UTF-16 code unit, as Windows names
+// them. A Linux path is bytes; it travels as the UTF-16 of its WTF-8 reading, so that
+// a name holding a lone surrogate (which WTF-8 keeps as a three-byte sequence) makes
+// the round trip unchanged. Bytes that are not WTF-8 cannot be expressed in UTF-16 and
+// become U+FFFD: such a name is not found again under the path sent back.
+namespace pagemillcore::server {
+
+numbrell::OsString os_string_from_path(const std::filesystem::path& path);
+
+// Always present, even for the empty path, so that the field is written as an empty
+// sub-message rather than left out: request.set_allocated_file_path(box.release()).
+std::unique_ptr<numbrell::OsString> os_string_box_from_path(const std::filesystem::path& path);
+
+// Each element narrowed to its low 16 bits; surrogate pairs join, lone ones stay.
+// An absent field reads as OsString::default_instance(), the empty path.
+std::filesystem::path path_from_os_string(const numbrell::OsString& os_string);
+
+// The location for 0 to 5; any other number, negative ones included, is none. The
+// stampers place a stamp with no location as BottomCenter.
+std::optional<numbrell::Location> location_from_i32(std::int32_t number);
+
+// Whether a stamp sits at the top edge: TopLeft, TopCenter and TopRight.
+bool is_top(numbrell::Location location);
+
+}  // namespace pagemillcore::server

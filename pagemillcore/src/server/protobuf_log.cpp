@@ -1,0 +1,32 @@
+#include "pagemillcore/src/server/protobuf_log.h"
+
+#include <google/protobuf/stubs/logging.h>
+
+#include "support/src/log.h"
+
+namespace pagemillcore::server {
+namespace {
+
+constexpr std::string_view kTarget = "protobuf";
+
+void forward(google::protobuf::LogLevel level, const char* file, int line,
+             const std::string& message) {
+  switch (level) {
+    case google::protobuf::LOGLEVEL_INFO:
+      support::log_info(kTarget, "{}:{}: {}", file, line, message);
+      return;
+    case google::protobuf::LOGLEVEL_WARNING:
+      support::log_warn(kTarget, "{}:{}: {}", file, line, message);
+      return;
+    case google::protobuf::LOGLEVEL_ERROR:
+    case google::protobuf::LOGLEVEL_FATAL:
+      support::log_error(kTarget, "{}:{}: {}", file, line, message);
+      return;
+  }
+}
+
+}  // namespace
+
+void route_protobuf_logs() { google::protobuf::SetLogHandler(&forward); }
+
+}  // namespace pagemillcore::server

@@ -1,0 +1,32 @@
+#include "pagemillcore/src/server/renamenote.h"
+
+#include <algorithm>
+
+#include "support/src/text_encoding.h"
+
+namespace pagemillcore::server {
+
+std::string RenameNote::for_old_name(std::string_view old_name) {
+  std::string note(kPrefix);
+  note += old_name;
+  note += '\n';
+  return note;
+}
+
+std::string RenameNote::recorded_name(std::span<const std::uint8_t> after_marker) {
+  const auto read = after_marker.first(std::min(after_marker.size(), kReadSize));
+  if (read.size() < kPrefix.size() ||
+      !std::equal(kPrefix.begin(), kPrefix.end(), read.begin(),
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return {};
+  }
+  const auto name = read.subspan(kPrefix.size());
+  const auto end = std::find(name.begin(), name.end(), std::uint8_t{'\n'});
+  return std::string(name.begin(), end);
+}
+
+std::string old_file_name(const std::filesystem::path& path) {
+  return support::lossy_utf8(path.filename().native());
+}
+
+}  // namespace pagemillcore::server

@@ -1,0 +1,48 @@
+#include "pagemillcore/src/server/renamenote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pagemillcore::server {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(RenameNote, WritesPrefixNameAndLineFeed) {
+  EXPECT_EQ(RenameNote::for_old_name("a.pdf"), "% File Renamed: a.pdf\n");
+}
+
+TEST(RenameNote, ReadsTheRecordedName) {
+  struct Case {
+    std::string after_marker;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"% File Renamed: a.pdf\n1 0 obj", "a.pdf"},
+      {"% File Renamed: \n", ""},
+      {"% File Renamed: no line feed", "no line feed"},
+      {"% File Renamed: cr kept\r\nx", "cr kept\r"},
+      {"% file renamed: a.pdf\n", ""},
+      {"1 0 obj\n<<>>", ""},
+      {"% File Rena", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RenameNote::recorded_name(bytes(c.after_marker)), c.expected) << c.after_marker;
+  }
+}
+
+TEST(RenameNote, ReadsNoFurtherThanTheReadSize) {
+  std::string long_note = "% File Renamed: " + std::string(9000, 'x');
+  EXPECT_EQ(RenameNote::recorded_name(bytes(long_note)).size(), 8192u - 16u);
+}
+
+TEST(RenameNote, OldNameIsTheLastComponentAsUtf8) {
+  EXPECT_EQ(old_file_name("/tmp/dir/Report 1.pdf"), "Report 1.pdf");
+  EXPECT_EQ(old_file_name(std::string("/tmp/a\xff.pdf")), "a\xEF\xBF\xBD.pdf");
+}
+
+}  // namespace
+}  // namespace pagemillcore::server

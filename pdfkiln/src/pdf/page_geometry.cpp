@@ -1,0 +1,118 @@
+#include "pdfkiln/src/pdf/page_geometry.h"
+
+#include <array>
+#include <cmath>
+
+#include "support/src/log.h"
+
+namespace pdfkiln::pdf {
+namespace {
+
+constexpr const char* kPathTarget = "pdfkiln::cos::path";
+
+const cos::Object* find_attribute(const PageStack& stack, std::string_view key) {
+  const bool inheritable = is_inheritable_page_key(key);
+  for (auto node = stack.rbegin(); node != stack.rend(); ++node) {
+    if (const cos::Object* value = node->get(key)) return value;
+    if (!inheritable) break;
+  }
+  return nullptr;
+}
+
+struct Rotation {
+  double sin;
+  double cos;
+};
+
+Rotation rotation_of(double degrees) {
+  const double theta = (degrees / -180) * 3.141592653589793;
+  return {std::sin(theta), std::cos(theta)};
+}
+
+Matrix upright_matrix(double degrees, const Rectangle& box) {
+  const auto [s, c] = rotation_of(degrees);
+  const std::array<std::array<double, 2>, 4> corners = {
+      {{box.x1, box.y1}, {box.x2, box.y1}, {box.x1, box.y2}, {box.x2, box.y2}}};
+  double min_x = INFINITY;
+  double min_y = INFINITY;
+  for (const auto& [x, y] : corners) {
+    min_x = std::fmin(min_x, c * x - s * y);
+    min_y = std::fmin(min_y, s * x + c * y);
+  }
+  return {c, s, -s, c, -min_x, -min_y};
+}
+
+}  // namespace
+
+bool is_inheritable_page_key(std::string_view key) {
+  return key == "Rotate" || key == "CropBox" || key == "MediaBox" || key == "Resources";
+}
+
+Result<cos::Object> page_attribute(cos::Resolver&, const PageStack& stack, std::string_view key) {
+  const cos::Object* value = find_attribute(stack, key);
+  if (value == nullptr) return cos::Object();
+  support::log_trace(kPathTarget, "looking up /{}", key);
+  return *value;
+}
+
+double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
+  const cos::Object* value = find_attribute(stack, "Rotate");
+  if (value == nullptr) return 0;
+  const auto resolved = resolver.resolve_reference(*value);
+  if (!resolved.ok()) return 0;
+  if (const auto degrees = resolved.value()->as_number()) return *degrees;
+  if (!resolved.value()->is_null()) support::log_warn(kPathTarget, "expected f64, found {}", resolved.value()->type_name());
+  return 0;
+}
+
+Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
+  auto crop = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "CropBox")));
+  auto media = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "MediaBox")));
+  if (!crop.ok()) return media;
+  if (!media.ok()) return crop;
+  const Rectangle& c = crop.value();
+  const Rectangle& m = media.value();
+  return Rectangle{std::fmax(c.x1, m.x1), std::fmax(c.y1, m.y1), std::fmin(c.x2, m.x2), std::fmin(c.y2, m.y2)};
+}
+
+Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& stack) {
+  const double degrees = page_rotation(resolver, stack);
+  const Rectangle box = TRY(page_visible_box(resolver, stack));
+  return upright_matrix(degrees, box);
+}
+
+Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& stack) {
+  const double degrees = page_rotation(resolver, stack);
+  const Rectangle box = TRY(page_visible_box(resolver, stack));
+  const Matrix upright = upright_matrix(degrees, box);
+  UprightBoxes boxes{box.transform(upright), std::nullopt};
+  const auto trim = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "TrimBox")));
+  if (trim.ok()) boxes.trim = trim.value().transform(upright);
+  return boxes;
+}
+
+Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
+                                 double distance, double font_size, const PageStack& stack) {
+  const Rectangle visible = TRY(page_trim_box(resolver, stack)).visible;
+  const double page_width = visible.width();
+  const double page_height = visible.height();
+  double x = 0;
+  switch (alignment) {
+    case TextAlignment::Left:
+      x = distance;
+      break;
+    case TextAlignment::Center:
+      x = (page_width - block.width) * 0.5;
+      break;
+    default:
+      x = page_width - block.width - distance;
+      break;
+  }
+  double y = top ? page_height - distance : distance + block.height;
+  y -= font_size;
+  const Matrix upright = TRY(page_upright_matrix(resolver, stack));
+  const Matrix to_page = TRY(Matrix::inverse(upright));
+  return Matrix::concat(to_page, Matrix::translate(x, y));
+}
+
+}  // namespace pdfkiln::pdf

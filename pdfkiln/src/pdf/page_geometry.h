@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "pdfkiln/src/cos/object.h"
+#include "pdfkiln/src/cos/resolver.h"
+#include "pdfkiln/src/pdf/matrix.h"
+#include "pdfkiln/src/pdf/text_block.h"
+
+namespace pdfkiln::pdf {
+
+// The page-tree nodes from the root down to the current node (the page last). The
+// page walk writes the last entry back, so callers change the page there.
+using PageStack = std::vector<cos::Dictionary>;
+
+// Rotate, CropBox, MediaBox and Resources are looked up in the ancestors too.
+bool is_inheritable_page_key(std::string_view key);
+
+// The value as the page (or for an inheritable key, its nearest ancestor) holds it,
+// a reference left unresolved; Null when no node has it.
+Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key);
+
+// /Rotate in degrees as it stands (not normalised); 0 when missing or unreadable.
+double page_rotation(cos::Resolver& resolver, const PageStack& stack);
+
+// CropBox clipped to MediaBox; either one alone when the other cannot be read.
+Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack);
+
+// Maps default user space to the page as displayed: rotated by -/Rotate, its visible
+// box moved to the origin.
+Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& stack);
+
+struct UprightBoxes {
+  Rectangle visible;
+  std::optional<Rectangle> trim;  // when the page itself has a valid /TrimBox
+};
+Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& stack);
+
+// The matrix, written before the block with " cm", that places a text block of the
+// given size at the top or bottom edge of the displayed page, upright on it.
+Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
+                                 double distance, double font_size, const PageStack& stack);
+
+}  // namespace pdfkiln::pdf

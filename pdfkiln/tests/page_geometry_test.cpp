@@ -1,0 +1,103 @@
+#include "pdfkiln/src/pdf/page_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pdfkiln::pdf {
+namespace {
+
+using cos::Array;
+using cos::Dictionary;
+using cos::Object;
+
+cos::NullResolver resolver;
+
+PageStack page(Dictionary page_dict, Dictionary parent = {}) { return {std::move(parent), std::move(page_dict)}; }
+
+void expect_near(const Matrix& got, const Matrix& want) {
+  const double g[] = {got.a, got.b, got.c, got.d, got.e, got.f};
+  const double w[] = {want.a, want.b, want.c, want.d, want.e, want.f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(g[i], w[i], 1e-9) << "element " << i;
+}
+
+TEST(PageGeometry, InheritableKeys) {
+  for (const char* key : {"Rotate", "CropBox", "MediaBox", "Resources"}) EXPECT_TRUE(is_inheritable_page_key(key));
+  for (const char* key : {"TrimBox", "Contents", "rotate", "Annots"}) EXPECT_FALSE(is_inheritable_page_key(key));
+}
+
+TEST(PageGeometry, AttributesComeFromThePageFirst) {
+  const PageStack inherited = page({}, {{"Rotate", 90}, {"TrimBox", Array{0, 0, 10, 10}}});
+  EXPECT_EQ(page_rotation(resolver, inherited), 90);
+  EXPECT_EQ(page_attribute(resolver, inherited, "TrimBox").value(), Object());
+  EXPECT_EQ(page_rotation(resolver, page({{"Rotate", 180}}, {{"Rotate", 90}})), 180);
+  EXPECT_EQ(page_rotation(resolver, page({{"Rotate", Object("x")}})), 0);
+  EXPECT_EQ(page_rotation(resolver, {}), 0);
+  EXPECT_EQ(page_attribute(resolver, page({{"Contents", cos::IndirectId{7, 0}}}), "Contents").value(),
+            Object(cos::IndirectId{7, 0}));
+}
+
+TEST(PageGeometry, VisibleBox) {
+  const Object letter = Array{0, 0, 612, 792};
+  EXPECT_EQ(page_visible_box(resolver, page({{"CropBox", Array{0, 0, 700, 900}}, {"MediaBox", letter}})).value(),
+            (Rectangle{0, 0, 612, 792}));
+  EXPECT_EQ(page_visible_box(resolver, page({{"MediaBox", letter}})).value(), (Rectangle{0, 0, 612, 792}));
+  EXPECT_EQ(page_visible_box(resolver, page({{"MediaBox", letter}}, {{"CropBox", Array{10, 10, 100, 100}}})).value(),
+            (Rectangle{10, 10, 100, 100}));
+  EXPECT_FALSE(page_visible_box(resolver, page({})).ok());
+}
+
+TEST(PageGeometry, TrimBoxOnlyFromThePage) {
+  const Object letter = Array{0, 0, 612, 792};
+  EXPECT_FALSE(page_trim_box(resolver, page({{"MediaBox", letter}}, {{"TrimBox", Array{0, 0, 10, 10}}}))->trim);
+  const auto boxes = page_trim_box(resolver, page({{"MediaBox", letter}, {"TrimBox", Array{10, 20, 30, 40}}, {"Rotate", 90}}));
+  ASSERT_TRUE(boxes.ok());
+  EXPECT_NEAR(boxes->visible.x2, 792, 1e-9);
+  EXPECT_NEAR(boxes->visible.y2, 612, 1e-9);
+  ASSERT_TRUE(boxes->trim);
+  EXPECT_NEAR(boxes->trim->width(), 20, 1e-9);
+}
+
+TEST(PageGeometry, TextBlockMatrixOnUnrotatedPage) {
+  const PageStack letter = page({{"MediaBox", Array{0, 0, 612, 792}}});
+  const BlockSize block{100, 20};
+  const struct {
+    bool top;
+    TextAlignment alignment;
+    Matrix expected;
+  } cases[] = {
+      {false, TextAlignment::Center, {1, 0, 0, 1, 256, 44}},
+      {true, TextAlignment::Right, {1, 0, 0, 1, 476, 744}},
+      {true, TextAlignment::Left, {1, 0, 0, 1, 36, 744}},
+  };
+  for (const auto& c : cases) {
+    const Matrix m = text_block_matrix(resolver, block, c.top, c.alignment, 36, 12, letter).value();
+    expect_near(m, c.expected);
+  }
+}
+
+TEST(PageGeometry, TextBlockMatrixOnRotatedPage) {
+  const PageStack rotated = page({{"MediaBox", Array{0, 0, 612, 792}}}, {{"Rotate", 90}});
+  const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, rotated).value();
+  expect_near(m, {0, 1, -1, 0, 568, 346});
+}
+
+TEST(PageGeometry, UprightMatrixIsNotRounded) {
+  const PageStack turned = page({{"MediaBox", Array{0, 0, 100, 100}}, {"Rotate", 45}});
+  const Matrix upright = page_upright_matrix(resolver, turned).value();
+  EXPECT_NEAR(upright.a, std::sqrt(0.5), 1e-12);
+  const auto boxes = page_trim_box(resolver, turned).value();
+  EXPECT_NEAR(boxes.visible.width(), 100 * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(boxes.visible.x1, 0, 1e-9);
+}
+
+TEST(PageGeometry, InfiniteRotationDoesNotStopTheProgram) {
+  const PageStack bad = page({{"MediaBox", Array{0, 0, 612, 792}}, {"Rotate", INFINITY}});
+  const auto m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, bad);
+  ASSERT_TRUE(m.ok());
+  VectorSink sink;
+  EXPECT_FALSE(m->write_operands(sink).ok());
+}
+
+}  // namespace
+}  // namespace pdfkiln::pdf

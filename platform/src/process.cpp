@@ -1,0 +1,196 @@
+#include "platform/src/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+bool entry_names(std::string_view entry, std::string_view name) {
+  return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+}
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+    return *this;
+  }
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A started child that is always reaped: when the caller leaves early (a read
+// failure), the destructor still waits, so no zombie outlives the call.
+class ChildProcess {
+ public:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    if (pid_ > 0) (void)wait();
+  }
+
+  support::IoResult<std::optional<int>> wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+      if (errno != EINTR) {
+        const int error = errno;
+        pid_ = -1;
+        return support::IoError::from_errno(error);
+      }
+    }
+    pid_ = -1;
+    if (WIFEXITED(status)) return std::optional<int>(WEXITSTATUS(status));
+    return std::optional<int>();
+  }
+
+ private:
+  pid_t pid_;
+};
+
+class SpawnFileActions {
+ public:
+  SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
+  SpawnFileActions(const SpawnFileActions&) = delete;
+  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+  ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+support::IoResult<std::string> read_to_end(int fd) {
+  std::string output;
+  char buffer[16384];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return output;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return support::IoError::from_errno(errno);
+    }
+    output.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+Environment Environment::of_current_process() {
+  Environment environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    environment.entries_.emplace_back(*entry);
+  return environment;
+}
+
+std::optional<std::string> Environment::get(std::string_view name) const {
+  for (const std::string& entry : entries_)
+    if (entry_names(entry, name)) return entry.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+void Environment::set(std::string_view name, std::string_view value) {
+  remove(name);
+  std::string entry(name);
+  entry += '=';
+  entry += value;
+  entries_.push_back(std::move(entry));
+}
+
+void Environment::remove(std::string_view name) {
+  std::erase_if(entries_, [&](const std::string& entry) { return entry_names(entry, name); });
+}
+
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
+  UniqueFd read_end(pipe_fds[0]);
+  UniqueFd write_end(pipe_fds[1]);
+
+  SpawnFileActions actions;
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
+
+  // The server ignores SIGPIPE, and ignored signals survive exec; the child gets the
+  // default dispositions and an empty mask, as if started from a fresh shell session.
+  SpawnAttributes attributes;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+  ::posix_spawnattr_setsigmask(attributes.get(), &empty);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv_texts;
+  argv_texts.reserve(command.arguments.size() + 1);
+  argv_texts.push_back(command.program.string());
+  argv_texts.insert(argv_texts.end(), command.arguments.begin(), command.arguments.end());
+  const std::vector<char*> argv = null_terminated(argv_texts);
+  const std::vector<char*> envp = null_terminated(command.environment.entries());
+
+  pid_t pid = 0;
+  const int spawn_error = ::posix_spawn(&pid, argv_texts.front().c_str(), actions.get(),
+                                        attributes.get(), argv.data(), envp.data());
+  if (spawn_error != 0) return support::IoError::from_errno(spawn_error);
+  ChildProcess child(pid);
+  // Our copy of the write end must go, or the read below would never see the end.
+  write_end.reset();
+
+  support::IoResult<std::string> output = read_to_end(read_end.get());
+  read_end.reset();
+  const support::IoResult<std::optional<int>> exit_code = child.wait();
+  if (!output.ok()) return std::move(output).error();
+  if (!exit_code.ok()) return exit_code.error();
+  return CompletedProcess{exit_code.value(), std::move(output).value()};
+}
+
+std::filesystem::path executable_dir() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : exe.parent_path();
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/src/result.h"
+
+namespace platform {
+
+// The whole environment handed to a child: "NAME=value" entries. Children never
+// inherit the parent's environment implicitly, so what they see is always stated.
+class Environment {
+ public:
+  static Environment of_current_process();
+
+  std::optional<std::string> get(std::string_view name) const;
+  // Replaces the variable's entry, or adds one.
+  void set(std::string_view name, std::string_view value);
+  void remove(std::string_view name);
+
+  const std::vector<std::string>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// A program run by its path with an argument vector: no shell and no PATH search.
+struct Command {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;  // argv[1] onwards; argv[0] is the program path
+  Environment environment;
+};
+
+struct CompletedProcess {
+  // The exit code, or none when the child was ended by a signal.
+  std::optional<int> exit_code;
+  std::string output;  // everything the child wrote to its standard output
+
+  bool success() const { return exit_code == 0; }
+};
+
+// Runs the command to its end: standard input reads /dev/null, standard output is
+// captured, standard error is the caller's own. Fails only when the program cannot
+// be started or its output cannot be read; the exit status is the caller's to judge.
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command);
+
+// The folder that holds the running program.
+std::filesystem::path executable_dir();
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include "platform/src/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+Command command(std::filesystem::path program, std::vector<std::string> arguments) {
+  return Command{std::move(program), std::move(arguments), Environment::of_current_process()};
+}
+
+TEST(Process, ArgumentsReachTheChildUnchangedAndOutputIsCaptured) {
+  // Texts a shell would expand or split must arrive as they are.
+  const std::vector<std::string> texts = {"a b", "$HOME", "*", "'\"", "", "line\nfeed", "; true"};
+  std::vector<std::string> arguments = {"%s|"};
+  arguments.insert(arguments.end(), texts.begin(), texts.end());
+  const auto result = run_capturing_output(command("/usr/bin/printf", arguments));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(result->success());
+  EXPECT_EQ(result->output, "a b|$HOME|*|'\"||line\nfeed|; true|");
+}
+
+TEST(Process, ExitStatusIsReportedNotTurnedIntoAnError) {
+  const auto failed = run_capturing_output(command("/usr/bin/false", {}));
+  ASSERT_TRUE(failed.ok());
+  EXPECT_FALSE(failed->success());
+  EXPECT_EQ(failed->exit_code, 1);
+
+  const auto killed = run_capturing_output(command("/usr/bin/perl", {"-e", "kill 'KILL', $$"}));
+  ASSERT_TRUE(killed.ok());
+  EXPECT_FALSE(killed->success());
+  EXPECT_EQ(killed->exit_code, std::nullopt);
+}
+
+TEST(Process, ChildSeesExactlyTheGivenEnvironment) {
+  Environment environment;
+  environment.set("ONLY_THIS", "1");
+  environment.set("ONLY_THIS", "2");
+  environment.set("OTHER", "x=y");
+  environment.remove("OTHER");
+  environment.set("LAST", "");
+  const auto result = run_capturing_output(Command{"/usr/bin/env", {}, environment});
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->output, "ONLY_THIS=2\nLAST=\n");
+  EXPECT_EQ(environment.get("ONLY_THIS"), "2");
+  EXPECT_EQ(environment.get("ONLY"), std::nullopt);
+}
+
+TEST(Process, StandardInputIsEmpty) {
+  const auto result = run_capturing_output(command("/usr/bin/wc", {"-c"}));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->output, "0\n");
+}
+
+TEST(Process, ChildGetsDefaultSigpipeEvenWhenTheServerIgnoresIt) {
+  struct sigaction previous {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const auto result = run_capturing_output(command("/usr/bin/grep", {"^SigIgn:", "/proc/self/status"}));
+  sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(result.ok());
+  const unsigned long long ignored = std::stoull(result->output.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << result->output;
+}
+
+TEST(Process, ProgramThatCannotStartIsAnIoErrorByKind) {
+  const auto missing = run_capturing_output(command("/nonexistent/magick", {}));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, support::IoKind::NotFound);
+  EXPECT_NE(missing.error().message.find("(os error 2)"), std::string::npos);
+
+  const std::filesystem::path not_executable =
+      std::filesystem::temp_directory_path() / ("process_test_" + std::to_string(getpid()));
+  std::ofstream(not_executable) << "data";
+  const auto refused = run_capturing_output(command(not_executable, {}));
+  std::filesystem::remove(not_executable);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, support::IoKind::PermissionDenied);
+}
+
+TEST(Process, EveryChildIsReaped) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run_capturing_output(command("/usr/bin/true", {})).ok());
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(Process, LargeOutputIsReadWhileTheChildRuns) {
+  // More than a pipe holds: a parent that waited before reading would hang here.
+  const auto result = run_capturing_output(command("/usr/bin/head", {"-c", "1000000", "/dev/zero"}));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->output.size(), 1000000u);
+}
+
+TEST(Process, ExecutableDirHoldsThisTestProgram) {
+  EXPECT_TRUE(std::filesystem::exists(executable_dir() / "platform_tests"));
+}
+
+}  // namespace
+}  // namespace platform
