@@ -74,8 +74,9 @@ class Array {
 
   static PdfResult<Array> try_from(Object object);
 
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
+  // Defined below Object: clang instantiates them at once and needs it complete.
+  std::size_t size() const;
+  bool empty() const;
   Object& operator[](std::size_t i);
   const Object& operator[](std::size_t i) const;
   void push(Object object);
@@ -111,8 +112,9 @@ class Dictionary {
   void insert(Name key, Object value);
   std::optional<Object> remove(std::string_view key);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined below Object: clang instantiates them at once and needs it complete.
+  std::size_t size() const;
+  bool empty() const;
   auto begin() { return entries_.begin(); }
   auto end() { return entries_.end(); }
   auto begin() const { return entries_.begin(); }
@@ -224,6 +226,11 @@ class Object {
 
   Variant value_;
 };
+
+inline std::size_t Array::size() const { return items_.size(); }
+inline bool Array::empty() const { return items_.empty(); }
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
 
 PdfResult<std::uint32_t> object_to_u32(const Object& object);
 
