@@ -74,7 +74,6 @@ class Array {
 
   static PdfResult<Array> try_from(Object object);
 
-  // Defined below Object: clang instantiates them at once and needs it complete.
   std::size_t size() const;
   bool empty() const;
   Object& operator[](std::size_t i);
@@ -112,7 +111,6 @@ class Dictionary {
   void insert(Name key, Object value);
   std::optional<Object> remove(std::string_view key);
 
-  // Defined below Object: clang instantiates them at once and needs it complete.
   std::size_t size() const;
   bool empty() const;
   auto begin() { return entries_.begin(); }
@@ -227,6 +225,7 @@ class Object {
   Variant value_;
 };
 
+// Defined once Object is complete: clang instantiates these bodies where they stand.
 inline std::size_t Array::size() const { return items_.size(); }
 inline bool Array::empty() const { return items_.empty(); }
 inline std::size_t Dictionary::size() const { return entries_.size(); }

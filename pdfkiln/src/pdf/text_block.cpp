@@ -1,5 +1,7 @@
 #include "pdfkiln/src/pdf/text_block.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -43,7 +45,7 @@ std::vector<Codes> split_lines(std::string_view text) {
 IoResult<void> write_line(const Codes& codes, std::int64_t adjustment, const StandardFontMetrics& metrics,
                           ByteSink& sink) {
   TRY(sink.write("["));
-  if (adjustment != 0) TRY(sink.write(std::to_string(adjustment) + " "));
+  if (adjustment != 0) TRY(sink.write(fmt::format("{} ", adjustment)));
   Codes run;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     if (i > 0) {
@@ -102,8 +104,7 @@ IoResult<BlockSize> write_text_block(std::string_view text, const cos::Name& fon
 
   TRY(sink.write("BT\n"));
   TRY(render_name(font_resource, sink));
-  TRY(sink.write(" " + content_number(font_size) + " Tf\n"));
-  TRY(sink.write(content_number(leading) + " TL\n"));
+  TRY(sink.write(fmt::format(" {} Tf\n{} TL\n", content_number(font_size), content_number(leading))));
   for (std::size_t i = 0; i < lines.size(); ++i)
     TRY(write_line(lines[i], alignment_adjustment(alignment, widths[i], max_width), metrics, sink));
   TRY(sink.write("ET\n"));

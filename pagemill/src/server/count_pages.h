@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/error.h"
+#include "support/src/result.h"
+
+namespace pagemill::server {
+
+// How many frames an image has, as ImageMagick reports them.
+using ImageFrameCounter = std::function<support::Result<std::uint32_t>(const std::filesystem::path&)>;
+
+// Pages of a PDF (its page tree's /Count) or frames of a TIFF or JPEG image; any other
+// extension is UnknownFileFormat. Writes nothing. Serves "/nbl/countpages" and the
+// count-pages command alike.
+pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pages(
+    const numbrell::CountPagesRequest& request, const ImageFrameCounter& count_image_frames);
+
+}  // namespace pagemill::server

@@ -1,0 +1,158 @@
+#include "pagemill/src/server/dispatch.h"
+
+#include <string_view>
+#include <utility>
+
+#include "pagemill/src/server/undo_dir.h"
+#include "pagemillcore/src/server/message_text.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
+
+namespace pagemill::server {
+namespace {
+
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::message_text;
+
+// The explanation of an undecodable body: the body's bytes as characters, cut so that
+// a large body does not come back whole.
+constexpr std::size_t kExplanationLimit = 200;
+
+std::string undecodable_explanation(const std::string& body) {
+  std::string text = "failed to parse request as json " + support::latin1_to_utf8(body);
+  if (text.size() > kExplanationLimit) {
+    std::size_t cut = kExplanationLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  return text;
+}
+
+std::string encode(const numbrell::ResponseWrapper& reply) {
+  support::log_trace(kLogTarget, "Responding with {}", message_text(reply));
+  return reply.SerializeAsString();
+}
+
+// Puts a handler's response, or its Error, into the reply.
+template <class Response>
+void answer(numbrell::ResponseWrapper& reply, HandlerResult<Response> result,
+            Response* (numbrell::ResponseWrapper::*member)()) {
+  if (result.ok())
+    *(reply.*member)() = std::move(result).value();
+  else
+    *reply.mutable_error() = std::move(result).error();
+}
+
+using Reply = numbrell::ResponseWrapper;
+
+// One served uri: fills the reply, or says that none is due.
+using Route = bool (*)(ServerState&, const Handlers&, numbrell::RequestWrapper&, Reply&);
+
+bool serve_count_pages(ServerState&, const Handlers& handlers, numbrell::RequestWrapper& request,
+                       Reply& reply) {
+  answer(reply, handlers.count_pages(request.count_pages()), &Reply::mutable_count_pages);
+  return true;
+}
+
+bool serve_undo(ServerState&, const Handlers& handlers, numbrell::RequestWrapper& request, Reply& reply) {
+  answer(reply, handlers.handle_undo(request.undo()), &Reply::mutable_undo);
+  return true;
+}
+
+bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
+                 Reply& reply) {
+  HandlerResult<Stamped> stamped = handlers.handle_stamp(request.stamp(), state.fonts);
+  if (!stamped.ok()) {
+    *reply.mutable_error() = std::move(stamped).error();
+    return true;
+  }
+  *reply.mutable_stamp() = std::move(stamped.value().response);
+  state.pending = std::move(stamped.value().pending);
+  return true;
+}
+
+// A failed save does not give the pending save back: the stamp has to be made again.
+HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave> pending, const Handlers& handlers,
+                                           const numbrell::SaveRequest& request) {
+  if (!pending) return error::with_code(numbrell::NoPendingSave);
+  const std::filesystem::path target = pagemillcore::server::path_from_os_string(request.file_path());
+  if (auto* pdf = std::get_if<PendingSave::Pdf>(&pending->result))
+    return handlers.save_pdf(std::move(*pdf), target);
+  return handlers.save_image(std::get<PendingSave::Image>(pending->result), target);
+}
+
+bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
+                Reply& reply) {
+  answer(reply, save(std::exchange(state.pending, std::nullopt), handlers, request.save()),
+         &Reply::mutable_save);
+  return true;
+}
+
+bool serve_get_undo_dir(ServerState&, const Handlers&, numbrell::RequestWrapper&, Reply& reply) {
+  const support::IoResult<std::filesystem::path> folder = undo_dir();
+  if (!folder.ok()) {
+    *reply.mutable_error() = error::with_code(numbrell::Internal);
+    return true;
+  }
+  reply.mutable_undo_dir()->set_allocated_undo_dir(
+      pagemillcore::server::os_string_box_from_path(folder.value()).release());
+  return true;
+}
+
+bool serve_initialize_fonts(ServerState& state, const Handlers& handlers,
+                            numbrell::RequestWrapper& request, Reply&) {
+  numbrell::InitializeFontsRequest fonts;
+  if (request.has_initialize_fonts()) fonts = std::move(*request.mutable_initialize_fonts());
+  state.fonts = handlers.initialize_fonts(std::move(fonts));
+  return false;
+}
+
+struct RouteEntry {
+  std::string_view uri;
+  bool keeps_pending;  // "/nbl/save" takes the pending save itself; all others discard it first
+  Route serve;
+};
+
+constexpr RouteEntry kRoutes[] = {
+    {"/nbl/countpages", false, serve_count_pages},
+    {"/nbl/undo", false, serve_undo},
+    {"/nbl/stamp", false, serve_stamp},
+    {"/nbl/save", true, serve_save},
+    {"/nbl/get_undo_dir", false, serve_get_undo_dir},
+    {"/nbl/initialize_fonts", false, serve_initialize_fonts},
+};
+
+}  // namespace
+
+std::optional<std::string> handle_message(ServerState& state, const Handlers& handlers,
+                                          std::string body) {
+  numbrell::RequestWrapper request;
+  if (!request.ParseFromString(body)) {
+    const std::string explanation = undecodable_explanation(body);
+    support::log_warn(kLogTarget, "{}", explanation);
+    numbrell::ResponseWrapper reply;
+    *reply.mutable_error() = error::bad_request(explanation);
+    return encode(reply);
+  }
+  body = {};
+  support::log_trace(kLogTarget, "Receieved message {}", message_text(request));
+  return dispatch(state, handlers, std::move(request));
+}
+
+std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers,
+                                    numbrell::RequestWrapper request) {
+  Reply reply;
+  reply.set_request_id(request.id());
+  for (const RouteEntry& route : kRoutes) {
+    if (request.uri() != route.uri) continue;
+    if (!route.keeps_pending) state.pending.reset();
+    if (!route.serve(state, handlers, request, reply)) return std::nullopt;
+    return encode(reply);
+  }
+  // An unknown uri leaves the pending save alone.
+  *reply.mutable_error() = error::no_such_uri(request.uri());
+  return encode(reply);
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/src/pipe.h"
+#include "support/src/result.h"
+
+// Messages travel as frames: a 4-byte big-endian length, then that many bytes.
+namespace pagemill::server {
+
+// A request may claim up to 4 GiB; anything above this is refused before it is read.
+inline constexpr std::uint32_t kMaxFrameLength = 64u << 20;
+
+// Reads a pipe through an 8192-byte buffer, so that a length and a small body usually
+// come from one read.
+class BufferedPipeReader {
+ public:
+  explicit BufferedPipeReader(platform::PipeStream& stream) : stream_(stream) {}
+
+  // Exactly out.size() bytes, or "failed to fill whole buffer" when the data ends first.
+  support::IoResult<void> read_exact(std::span<std::uint8_t> out);
+  // Exactly `length` bytes; the buffer grows as they arrive rather than up front.
+  support::IoResult<std::string> read_string(std::size_t length);
+
+ private:
+  // Bytes waiting in the buffer, refilling it when empty; none at the end of the data.
+  support::IoResult<std::span<const std::uint8_t>> available();
+  void consume(std::size_t count) { begin_ += count; }
+
+  platform::PipeStream& stream_;
+  std::array<std::uint8_t, 8192> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// One frame's body. A length above kMaxFrameLength is an error of kind invalid data.
+support::IoResult<std::string> read_frame(BufferedPipeReader& reader);
+// The length, then the body: two writes.
+support::IoResult<void> write_frame(platform::PipeStream& stream, std::string_view body);
+
+}  // namespace pagemill::server

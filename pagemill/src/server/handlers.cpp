@@ -1,0 +1,42 @@
+#include "pagemill/src/server/handlers.h"
+
+#include <string>
+
+#include "pagemill/src/server/count_pages.h"
+
+namespace pagemill::server {
+namespace {
+
+namespace error = pagemillcore::server::error;
+
+// The answer of a service that this build does not have yet.
+numbrell::Error not_yet(std::string feature) {
+  return error::with_note(numbrell::Unimplemented, "feature", std::move(feature));
+}
+
+support::Result<std::uint32_t> count_image_frames(const std::filesystem::path&) {
+  return support::ErrorChain(not_yet("counting the frames of an image"));
+}
+
+}  // namespace
+
+Handlers real_handlers() {
+  Handlers handlers;
+  handlers.count_pages = [](const numbrell::CountPagesRequest& request) {
+    return count_pages(request, count_image_frames);
+  };
+  handlers.handle_undo = [](const numbrell::UndoRequest&) -> HandlerResult<numbrell::UndoResponse> {
+    return not_yet("undo");
+  };
+  handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
+    return not_yet("stamping");
+  };
+  handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
+      -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
+  handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
+      -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
+  handlers.initialize_fonts = [](numbrell::InitializeFontsRequest) { return FontMap{}; };
+  return handlers;
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "pagemill/src/server/font_map.h"
+#include "pagemill/src/server/pending_save.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/error.h"
+
+// The request handlers as dispatch sees them. Each service plugs its own function in
+// through real_handlers(); tests hand dispatch fakes instead.
+namespace pagemill::server {
+
+using pagemillcore::server::HandlerResult;
+
+// What a successful stamp gives: the answer and the result to keep for "/nbl/save".
+struct Stamped {
+  numbrell::StampResponse response;
+  PendingSave pending;
+};
+
+struct Handlers {
+  std::function<HandlerResult<numbrell::CountPagesResponse>(const numbrell::CountPagesRequest&)>
+      count_pages;
+  std::function<HandlerResult<numbrell::UndoResponse>(const numbrell::UndoRequest&)> handle_undo;
+  std::function<HandlerResult<Stamped>(const numbrell::StampRequest&, const FontMap&)> handle_stamp;
+  // Takes the document over and closes it. An empty target saves in place.
+  std::function<HandlerResult<numbrell::SaveResponse>(PendingSave::Pdf, const std::filesystem::path&)>
+      save_pdf;
+  std::function<HandlerResult<numbrell::SaveResponse>(const PendingSave::Image&,
+                                                      const std::filesystem::path&)>
+      save_image;
+  // Never fails and is never answered.
+  std::function<FontMap(numbrell::InitializeFontsRequest)> initialize_fonts;
+};
+
+// The handlers that the program serves with.
+Handlers real_handlers();
+
+}  // namespace pagemill::server

@@ -1,0 +1,39 @@
+#include "pagemill/src/server/serve.h"
+
+#include "pagemill/src/server/dispatch.h"
+#include "pagemill/src/server/framing.h"
+#include "support/src/log.h"
+
+namespace pagemill::server {
+
+support::IoError serve_messages(platform::PipeStream& stream, ServerState& state,
+                                const Handlers& handlers) {
+  BufferedPipeReader reader(stream);
+  for (;;) {
+    support::IoResult<std::string> body = read_frame(reader);
+    if (!body.ok()) return std::move(body).error();
+    const std::optional<std::string> reply = handle_message(state, handlers, std::move(body).value());
+    if (!reply) continue;
+    if (support::IoResult<void> written = write_frame(stream, *reply); !written.ok())
+      return std::move(written).error();
+  }
+}
+
+support::IoError connect_to_server(std::string_view pipe_name, const Handlers& handlers) {
+  ServerState state;
+  support::IoResult<platform::PipeStream> stream = platform::connect_pipe(pipe_name);
+  if (!stream.ok()) return std::move(stream).error();
+  return serve_messages(stream.value(), state, handlers);
+}
+
+support::IoError run_server(std::string_view pipe_name, const Handlers& handlers) {
+  ServerState state;
+  support::IoResult<platform::PipeListener> listener = platform::PipeListener::create(pipe_name);
+  if (!listener.ok()) return std::move(listener).error();
+  support::log_info(kLogTarget, "Waiting for a client on {}", listener.value().path().string());
+  support::IoResult<platform::PipeStream> stream = listener.value().accept_one();
+  if (!stream.ok()) return std::move(stream).error();
+  return serve_messages(stream.value(), state, handlers);
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "pagemill/src/server/font_map.h"
+#include "pagemill/src/server/pending_save.h"
+
+namespace pagemill::server {
+
+// What one connection keeps between requests. Owned by the connection's loop and
+// destroyed with it, so a pending save that was never saved is discarded then.
+struct ServerState {
+  std::optional<PendingSave> pending;
+  FontMap fonts;
+};
+
+}  // namespace pagemill::server

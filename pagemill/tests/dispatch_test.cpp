@@ -1,0 +1,227 @@
+#include "pagemill/src/server/dispatch.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_handlers.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "support/src/log.h"
+
+namespace pagemill::server {
+namespace {
+
+using pagemillcore::server::os_string_box_from_path;
+using pagemillcore::server::path_from_os_string;
+
+numbrell::RequestWrapper request(std::string uri, std::string id = "") {
+  numbrell::RequestWrapper r;
+  r.set_id(std::move(id));
+  r.set_uri(std::move(uri));
+  return r;
+}
+
+numbrell::RequestWrapper stamp(const std::string& path) {
+  numbrell::RequestWrapper r = request("/nbl/stamp");
+  r.mutable_stamp()->set_allocated_file_path(os_string_box_from_path(path).release());
+  r.mutable_stamp()->add_stamp_specs()->set_text("B1");
+  return r;
+}
+
+numbrell::RequestWrapper save(std::optional<std::string> target = std::nullopt) {
+  numbrell::RequestWrapper r = request("/nbl/save");
+  if (target) r.mutable_save()->set_allocated_file_path(os_string_box_from_path(*target).release());
+  return r;
+}
+
+numbrell::RequestWrapper count(const std::string& path) {
+  numbrell::RequestWrapper r = request("/nbl/countpages");
+  r.mutable_count_pages()->set_allocated_file_path(os_string_box_from_path(path).release());
+  return r;
+}
+
+// A reply in short: "id=7 error NoPendingSave {}", "save", "no reply".
+std::string describe(const std::optional<std::string>& bytes) {
+  if (!bytes) return "no reply";
+  numbrell::ResponseWrapper reply;
+  if (!reply.ParseFromString(*bytes)) return "undecodable reply";
+  std::string out = reply.request_id().empty() ? "" : "id=" + reply.request_id() + " ";
+  switch (reply.response_case()) {
+    case numbrell::ResponseWrapper::kError: {
+      out += "error " + numbrell::ErrorCode_Name(reply.error().error_code()) + " {";
+      const std::map<std::string, std::string> notes(reply.error().notes().begin(), reply.error().notes().end());
+      for (const auto& [key, value] : notes) out += key + "=" + value + ";";
+      return out + "}";
+    }
+    case numbrell::ResponseWrapper::kCountPages:
+      return out + "count_pages " + std::to_string(reply.count_pages().page_count());
+    case numbrell::ResponseWrapper::kStamp:
+      return out + "stamp " + std::to_string(reply.stamp().page_count());
+    case numbrell::ResponseWrapper::kSave:
+      return out + "save";
+    case numbrell::ResponseWrapper::kUndo:
+      return out + "undo";
+    case numbrell::ResponseWrapper::kUndoDir:
+      return out + "undo_dir " + path_from_os_string(reply.undo_dir().undo_dir()).string();
+    default:
+      return out + "other";
+  }
+}
+
+struct Step {
+  numbrell::RequestWrapper request;
+  std::string reply;
+};
+
+struct Scenario {
+  std::string name;
+  std::vector<Step> steps;
+  std::vector<std::string> calls;
+};
+
+TEST(Dispatch, PendingSaveAndUris) {
+  numbrell::RequestWrapper stamp_with_undo_member = request("/nbl/stamp");
+  stamp_with_undo_member.mutable_undo()->set_allocated_file_path(os_string_box_from_path("/d/u.pdf").release());
+  numbrell::RequestWrapper fonts = request("/nbl/initialize_fonts");
+  (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] =
+      *os_string_box_from_path("/f/LiberationSans-Regular.ttf");
+
+  const std::vector<Scenario> scenarios = {
+      {"empty request is an unknown uri", {{request(""), "error NoSuchUri {uri=;}"}}, {}},
+      {"id is echoed", {{count("/d/a.pdf"), "count_pages 3"}, {request("/x", "42"), "id=42 error NoSuchUri {uri=/x;}"}},
+       {"count_pages /d/a.pdf"}},
+      {"save twice after one stamp",
+       {{stamp("/d/a.pdf"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
+       {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
+      {"a failed stamp drops the earlier pending save",
+       {{stamp("/d/a.pdf"), "stamp 1"}, {stamp("/d/bad.txt"), "error Corrupt {}"}, {save(), "error NoPendingSave {}"}},
+       {"handle_stamp /d/a.pdf fonts=0", "handle_stamp /d/bad.txt fonts=0"}},
+      {"countpages between stamp and save discards the stamp",
+       {{stamp("/d/a.pdf"), "stamp 1"}, {count("/d/a.pdf"), "count_pages 3"}, {save(), "error NoPendingSave {}"}},
+       {"handle_stamp /d/a.pdf fonts=0", "count_pages /d/a.pdf"}},
+      {"unknown uris keep the pending save",
+       {{stamp("/d/a.pdf"), "stamp 1"},
+        {request("/nbl/SAVE"), "error NoSuchUri {uri=/nbl/SAVE;}"},
+        {request("/nbl/save/"), "error NoSuchUri {uri=/nbl/save/;}"},
+        {request("/nbl/save "), "error NoSuchUri {uri=/nbl/save ;}"},
+        {save("/d/renamed.pdf"), "save"}},
+       {"handle_stamp /d/a.pdf fonts=0", "save_pdf '/d/renamed.pdf'"}},
+      {"an image is saved and then forgotten",
+       {{stamp("/d/scan.tif"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
+       {"handle_stamp /d/scan.tif fonts=0", "save_image /d/scan.tif.stamped ''"}},
+      {"a stamp uri carrying the undo member stamps an empty request",
+       {{stamp_with_undo_member, "error Corrupt {}"}},
+       {"handle_stamp  fonts=0"}},
+      {"undo discards the pending save",
+       {{stamp("/d/a.pdf"), "stamp 1"}, {request("/nbl/undo"), "error NoUndoHistory {}"}, {save(), "error NoPendingSave {}"}},
+       {"handle_stamp /d/a.pdf fonts=0", "handle_undo "}},
+      {"fonts are never answered, replace the map and discard the pending save",
+       {{stamp("/d/a.pdf"), "stamp 1"}, {fonts, "no reply"}, {stamp("/d/b.pdf"), "stamp 1"},
+        {request("/nbl/initialize_fonts"), "no reply"}, {stamp("/d/c.pdf"), "stamp 1"}},
+       {"handle_stamp /d/a.pdf fonts=0", "initialize_fonts 1", "handle_stamp /d/b.pdf fonts=1", "initialize_fonts 0",
+        "handle_stamp /d/c.pdf fonts=0"}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    testing::FakeHandlers fakes;
+    const Handlers handlers = fakes.handlers();
+    ServerState state;
+    for (const Step& step : scenario.steps) {
+      SCOPED_TRACE(step.request.uri());
+      EXPECT_EQ(describe(handle_message(state, handlers, step.request.SerializeAsString())), step.reply);
+    }
+    EXPECT_EQ(fakes.calls, scenario.calls);
+  }
+}
+
+TEST(Dispatch, UndecodableBodyIsABadRequest) {
+  testing::FakeHandlers fakes;
+  const Handlers handlers = fakes.handlers();
+  ServerState state;
+  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
+            "error BadRequest {explanation=failed to parse request as json \x08\xC2\x80;}");
+  EXPECT_TRUE(state.pending.has_value());
+
+  // Each byte above 0x7F takes two bytes of UTF-8; the cut never splits one.
+  const std::string body = std::string(1, '\xFF') + std::string(300, '\xE9');
+  numbrell::ResponseWrapper reply;
+  ASSERT_TRUE(reply.ParseFromString(*handle_message(state, handlers, body)));
+  const std::string& explanation = reply.error().notes().at("explanation");
+  EXPECT_EQ(explanation.size(), 200u);
+  EXPECT_TRUE(explanation.starts_with("failed to parse request as json \xC3\xBF\xC3\xA9"));
+  EXPECT_TRUE(explanation.ends_with("\xC3\xA9"));
+}
+
+TEST(Dispatch, TracesRequestAndReply) {
+  testing::FakeHandlers fakes;
+  const Handlers handlers = fakes.handlers();
+  ServerState state;
+  numbrell::RequestWrapper r = request("/nbl/save", "7");
+  r.mutable_save();
+  support::LogCapture capture;
+  (void)handle_message(state, handlers, r.SerializeAsString());
+  EXPECT_EQ(capture.texts(support::LogLevel::Trace),
+            (std::vector<std::string>{
+                "Receieved message RequestWrapper { id: \"7\", uri: \"/nbl/save\", request: Save(SaveRequest { "
+                "file_path: None }) }",
+                "Responding with ResponseWrapper { request_id: \"7\", response: Error(Error { error_code: "
+                "NoPendingSave, notes: {} }) }"}));
+  for (const support::LogRecord& record : capture.records()) EXPECT_EQ(record.target, "pagemill::server");
+
+  support::LogCapture fonts_capture;
+  EXPECT_FALSE(handle_message(state, handlers, request("/nbl/initialize_fonts").SerializeAsString()));
+  ASSERT_EQ(fonts_capture.records().size(), 1u);
+  EXPECT_TRUE(fonts_capture.records()[0].text.starts_with("Receieved message "));
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Dispatch, UndoDirCreatesTheProductFolderButNotUndo) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / ("undo-dir-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  const ScopedEnv env("XDG_DATA_HOME", data.string());
+  testing::FakeHandlers fakes;
+  const Handlers handlers = fakes.handlers();
+  ServerState state;
+  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
+            "undo_dir " + (data / "TarnwickSoftware/Numbrell/undo").string());
+  EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell"));
+  EXPECT_FALSE(std::filesystem::exists(data / "TarnwickSoftware/Numbrell/undo"));
+  EXPECT_FALSE(state.pending.has_value());
+
+  // A file where a folder must be: the folder cannot be made.
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  { std::ofstream(data / "TarnwickSoftware") << "x"; }
+  EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
+            "error Internal {}");
+  std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace pagemill::server

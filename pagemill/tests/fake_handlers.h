@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pagemill/src/server/handlers.h"
+#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/os_string.h"
+
+namespace pagemill::server::testing {
+
+// Handlers that record what they were given. A stamp of a path ending in ".pdf" or
+// ".tif" succeeds with a pending save of that kind; any other path fails with Corrupt.
+struct FakeHandlers {
+  std::vector<std::string> calls;
+
+  Handlers handlers() {
+    namespace error = pagemillcore::server::error;
+    using pagemillcore::server::path_from_os_string;
+    Handlers h;
+    h.count_pages = [this](const numbrell::CountPagesRequest& request) -> HandlerResult<numbrell::CountPagesResponse> {
+      calls.push_back("count_pages " + path_from_os_string(request.file_path()).string());
+      numbrell::CountPagesResponse response;
+      response.set_page_count(3);
+      return response;
+    };
+    h.handle_undo = [this](const numbrell::UndoRequest& request) -> HandlerResult<numbrell::UndoResponse> {
+      calls.push_back("handle_undo " + path_from_os_string(request.file_path()).string());
+      return error::with_code(numbrell::NoUndoHistory);
+    };
+    h.handle_stamp = [this](const numbrell::StampRequest& request, const FontMap& fonts) -> HandlerResult<Stamped> {
+      const std::string path = path_from_os_string(request.file_path()).string();
+      calls.push_back("handle_stamp " + path + " fonts=" + std::to_string(fonts.ttf_paths.size()));
+      Stamped stamped;
+      stamped.response.set_page_count(static_cast<std::uint32_t>(request.stamp_specs_size()));
+      if (path.ends_with(".pdf")) {
+        stamped.pending.result = PendingSave::Pdf{};
+        return stamped;
+      }
+      if (path.ends_with(".tif")) {
+        stamped.pending.result = PendingSave::Image{path, path + ".stamped"};
+        return stamped;
+      }
+      return error::with_code(numbrell::Corrupt);
+    };
+    h.save_pdf = [this](PendingSave::Pdf, const std::filesystem::path& target) -> HandlerResult<numbrell::SaveResponse> {
+      calls.push_back("save_pdf '" + target.string() + "'");
+      return numbrell::SaveResponse();
+    };
+    h.save_image = [this](const PendingSave::Image& image, const std::filesystem::path& target)
+        -> HandlerResult<numbrell::SaveResponse> {
+      calls.push_back("save_image " + image.stamped.string() + " '" + target.string() + "'");
+      return numbrell::SaveResponse();
+    };
+    h.initialize_fonts = [this](numbrell::InitializeFontsRequest request) {
+      calls.push_back("initialize_fonts " + std::to_string(request.ttf_path_size()));
+      FontMap fonts;
+      for (const auto& [name, path] : request.ttf_path()) fonts.ttf_paths[name] = path_from_os_string(path);
+      return fonts;
+    };
+    return h;
+  }
+};
+
+}  // namespace pagemill::server::testing

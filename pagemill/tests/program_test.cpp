@@ -1,0 +1,136 @@
+// The pagemill program end to end: its command line, and a client on its socket.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pagemill/src/server/framing.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "program.h"
+
+namespace pagemill {
+namespace {
+
+namespace fs = std::filesystem;
+using server::BufferedPipeReader;
+using testing::Program;
+
+TEST(Program, WithoutArgumentsPrintsNothing) {
+  Program program({});
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.out(), "");
+  EXPECT_EQ(program.err(), "");
+}
+
+TEST(Program, CountPagesOfAnUnknownFormat) {
+  Program program({"count-pages", "x.png"});
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(program.err(), "Error: error_code: UnknownFileFormat\n");
+}
+
+TEST(Program, ConnectToAMissingPipeFailsAtOnce) {
+  Program program({"connect-to-server", "\\\\.\\pipe\\Numbrell-no-such-pipe-" + std::to_string(::getpid())});
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(program.err(), "Error: No such file or directory (os error 2)\n");
+}
+
+TEST(Program, RejectedCommandLineIsTheParsersToReport) {
+  Program program({"count-pages"});
+  EXPECT_NE(program.wait(), 0);
+  EXPECT_NE(program.err().find("file-name"), std::string::npos);
+}
+
+std::string frame(const std::string& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                     static_cast<char>(n)} +
+         body;
+}
+
+std::string request(const std::string& uri, const std::string& id) {
+  numbrell::RequestWrapper r;
+  r.set_uri(uri);
+  r.set_id(id);
+  return r.SerializeAsString();
+}
+
+void send_bytes(platform::PipeStream& stream, const std::string& bytes) {
+  ASSERT_TRUE(stream.write_all(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).ok());
+}
+
+numbrell::ResponseWrapper read_reply(BufferedPipeReader& reader) {
+  support::IoResult<std::string> body = server::read_frame(reader);
+  EXPECT_TRUE(body.ok()) << (body.ok() ? "" : body.error().message);
+  numbrell::ResponseWrapper reply;
+  EXPECT_TRUE(body.ok() && reply.ParseFromString(body.value()));
+  return reply;
+}
+
+// A server started by hand on a socket path in a folder of the test's own.
+class RunningServer {
+ public:
+  explicit RunningServer(rlim_t address_space_limit = 0)
+      : dir_(fs::temp_directory_path() / ("pagemill-server-" + std::to_string(::getpid()))),
+        socket_((fs::create_directories(dir_), dir_ / "pipe")),
+        program_({"run-server", socket_.string()}, address_space_limit) {}
+  ~RunningServer() { fs::remove_all(dir_); }
+
+  platform::PipeStream connect() {
+    EXPECT_TRUE(testing::wait_for(socket_));
+    support::IoResult<platform::PipeStream> stream = platform::connect_pipe(socket_.string());
+    EXPECT_TRUE(stream.ok()) << (stream.ok() ? "" : stream.error().message);
+    return stream.ok() ? std::move(stream).value() : platform::PipeStream(-1);
+  }
+  Program& program() { return program_; }
+  const fs::path& socket() const { return socket_; }
+
+ private:
+  fs::path dir_;
+  fs::path socket_;
+  Program program_;
+};
+
+TEST(Program, ServesAClientOnItsSocket) {
+  RunningServer server;
+  platform::PipeStream client = server.connect();
+  BufferedPipeReader reader(client);
+
+  send_bytes(client, frame(""));
+  const numbrell::ResponseWrapper empty = read_reply(reader);
+  EXPECT_EQ(empty.request_id(), "");
+  EXPECT_EQ(empty.error().error_code(), numbrell::NoSuchUri);
+
+  // No frame for the fonts; the two requests written back to back come back in order.
+  send_bytes(client, frame(request("/nbl/initialize_fonts", "f")) + frame(request("/nbl/countpages", "1")) +
+                         frame(request("/nbl/stamp", "2")));
+  const numbrell::ResponseWrapper first = read_reply(reader);
+  EXPECT_EQ(first.request_id(), "1");
+  EXPECT_EQ(first.error().error_code(), numbrell::UnknownFileFormat);
+  const numbrell::ResponseWrapper second = read_reply(reader);
+  EXPECT_EQ(second.request_id(), "2");
+  EXPECT_TRUE(second.has_error());
+
+  client = platform::PipeStream(-1);
+  EXPECT_EQ(server.program().wait(), 1);
+  EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
+  EXPECT_FALSE(fs::exists(server.socket()));
+  EXPECT_NE(server.program().out().find("Receieved message RequestWrapper { id: \"1\""), std::string::npos);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kAddressSpaceLimit = 0;  // the sanitizer's shadow memory needs more
+#else
+constexpr rlim_t kAddressSpaceLimit = rlim_t{1} << 30;
+#endif
+
+TEST(Program, RefusesAnOversizedFrameWithoutAllocatingIt) {
+  RunningServer server(kAddressSpaceLimit);
+  platform::PipeStream client = server.connect();
+  send_bytes(client, "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(server.program().wait(), 1);
+  EXPECT_EQ(server.program().err(), "Error: frame length 4294967295 exceeds the limit of 67108864 bytes\n");
+}
+
+}  // namespace
+}  // namespace pagemill

@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to every entry point of the PDF syntax reader, and writes what it
+// read back out, so that both sides meet hostile input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/cos/parser.h"
+#include "pdfkiln/src/render.h"
+#include "support/src/log.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("PAGEMILL_LOG", "trace", 1);
+  support::init_logging();
+  // Every message is still formatted, but none is printed.
+  static support::LogCapture discard([](const support::LogRecord&) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pdfkiln;
+  const std::span<const std::uint8_t> bytes(data, size);
+  {
+    MemoryReader reader(bytes);
+    ParseState state(reader, "fuzz");
+    for (const cos::Object& object : cos::parse_object_sequence(state)) (void)render_to_bytes(object);
+  }
+  {
+    MemoryReader reader(bytes);
+    ParseState state(reader, "fuzz");
+    if (auto parsed = cos::parse_indirect_object(state); parsed.ok()) (void)parsed.value().object.text();
+  }
+  {
+    MemoryReader reader(bytes);
+    ParseState state(reader, "fuzz");
+    (void)cos::parse_trailer(state);
+  }
+  {
+    MemoryReader reader(bytes);
+    (void)cos::read_header(reader);
+  }
+  return 0;
+}

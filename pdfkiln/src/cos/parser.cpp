@@ -1,0 +1,266 @@
+#include "pdfkiln/src/cos/parser.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "support/src/io_error.h"
+#include "support/src/log.h"
+#include "support/src/number_text.h"
+
+namespace pdfkiln::cos {
+namespace {
+
+constexpr const char* kCosTarget = "pdfkiln::cos";
+constexpr const char* kArrayTarget = "pdfkiln::cos::array";
+constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
+
+IoError invalid_input() { return IoError::with_kind(support::IoKind::InvalidInput, ""); }
+
+// A reference built from two numbers of a sequence.
+Object make_reference(const Object& number, const Object& generation) {
+  return IndirectId{support::saturating_to_u64(number.as_number().value_or(0)),
+                    support::saturating_to_u32(generation.as_number().value_or(0))};
+}
+
+}  // namespace
+
+void expect_keyword(std::string_view keyword, std::string_view message, ParseState& state) {
+  state.restart_token();
+  std::size_t matches = 0;
+  for (const char expected : keyword) {
+    const auto lookahead = state.peek();
+    if (!lookahead) break;
+    if (*lookahead == static_cast<std::uint8_t>(expected)) ++matches;
+    if (!is_pdf_regular(*lookahead)) break;
+    state.read_next();
+  }
+  bool extra = false;
+  while (state.peek() && is_pdf_regular(*state.peek())) {
+    extra = true;
+    state.read_next();
+  }
+  if (matches < keyword.size() || extra) state.warn(kCosTarget, "Expected " + std::string(message) + ".");
+  state.trace(kCosTarget, [&] { return "Parsed " + std::string(message); });
+}
+
+Array parse_array(ParseState& state) {
+  state.trace(kArrayTarget, [] { return std::string("Parsed ["); });
+  state.read_next();
+  Array array;
+  if (state.enter_nesting()) {
+    array = Array(parse_object_sequence(state));
+    state.leave_nesting();
+  }
+  if (state.at(']')) {
+    state.trace(kArrayTarget, [] { return std::string("Parsed ]"); });
+    state.read_next();
+  } else {
+    state.warn(kArrayTarget, "Array unexpectedly ended.");
+  }
+  return array;
+}
+
+Dictionary parse_dictionary(ParseState& state) {
+  state.trace(kDictionaryTarget, [] { return std::string("Parsed <<"); });
+  state.read_next();
+  std::vector<Object> sequence;
+  if (state.enter_nesting()) {
+    sequence = parse_object_sequence(state);
+    state.leave_nesting();
+  }
+  Dictionary dictionary;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const Name* key = sequence[i].as_name();
+    if (!key) {
+      support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", sequence[i].text());
+    } else if (i + 1 == sequence.size()) {
+      support::log_warn(kDictionaryTarget, "Dictionary key has no value: {}", key->text());
+    } else {
+      dictionary.insert(*key, std::move(sequence[i + 1]));
+      ++i;
+    }
+  }
+  bool closed = false;
+  if (state.at('>')) {
+    state.read_next();
+    if (state.at('>')) {
+      state.read_next();
+      closed = true;
+    }
+  }
+  if (closed) {
+    state.trace(kDictionaryTarget, [] { return std::string("Parsed >>"); });
+  } else {
+    state.warn(kDictionaryTarget, "Dictionary unexpectedly ended.");
+  }
+  return dictionary;
+}
+
+std::vector<Object> parse_object_sequence(ParseState& state) {
+  std::vector<Object> objects;
+  std::size_t integers_in_a_row = 0;
+  while (true) {
+    state.skip_whitespace_and_comments();
+    if (state.at('R')) {
+      expect_keyword("R", "R", state);
+      if (integers_in_a_row < 2) {
+        state.warn(kArrayTarget, "Expected 2 integers to precede R");
+        continue;
+      }
+      Object reference = make_reference(objects[objects.size() - 2], objects.back());
+      objects.resize(objects.size() - 2);
+      if (support::log_enabled(support::LogLevel::Trace))
+        support::log_trace(kArrayTarget, "constructed indirect reference {}", reference.text());
+      objects.push_back(std::move(reference));
+      integers_in_a_row = 0;
+      continue;
+    }
+    auto parsed = parse_object(state);
+    if (!parsed) return objects;
+    integers_in_a_row = parsed->digits_only ? integers_in_a_row + 1 : 0;
+    objects.push_back(std::move(parsed->object));
+  }
+}
+
+std::optional<ParsedObject> parse_object(ParseState& state) {
+  const auto lookahead = state.peek();
+  if (!lookahead) return std::nullopt;
+  switch (*lookahead) {
+    case '(':
+      return ParsedObject{Object::parens_string(parse_literal_string(state))};
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+      const ParsedNumber number = parse_number(state);
+      return ParsedObject{Object(number.value), number.digits_only};
+    }
+    case '/':
+      return ParsedObject{parse_name(state)};
+    case '<':
+      state.read_next();
+      if (state.at('<')) return ParsedObject{parse_dictionary(state)};
+      return ParsedObject{Object::hex_string(parse_hex_string(state))};
+    case '[':
+      return ParsedObject{parse_array(state)};
+    case 'f':
+      expect_keyword("false", "false", state);
+      return ParsedObject{Object::boolean(false)};
+    case 'n':
+      expect_keyword("null", "null", state);
+      return ParsedObject{Object()};
+    case 't':
+      expect_keyword("true", "true", state);
+      return ParsedObject{Object::boolean(true)};
+    default:
+      return std::nullopt;
+  }
+}
+
+IoResult<IndirectObject> parse_indirect_object(ParseState& state) {
+  state.restart_token();
+  state.skip_whitespace_and_comments();
+  IndirectId id;
+  const ParsedNumber number = parse_number(state);
+  if (number.digits_only) {
+    id.object = support::saturating_to_u64(number.value);
+  } else {
+    state.warn(kCosTarget, "Expected an object number");
+  }
+  state.skip_whitespace_and_comments();
+  const ParsedNumber generation = parse_number(state);
+  if (generation.digits_only) {
+    id.generation = support::saturating_to_u32(generation.value);
+  } else {
+    state.warn(kCosTarget, "Expected a generation number");
+  }
+  state.skip_whitespace_and_comments();
+  expect_keyword("obj", "obj", state);
+
+  std::vector<Object> objects = parse_object_sequence(state);
+  if (objects.empty()) {
+    state.warn(kCosTarget, "Expected an object");
+    return invalid_input();
+  }
+  if (objects.size() > 1) state.warn(kCosTarget, "Expected one object, found " + std::to_string(objects.size()));
+  Object object = std::move(objects.back());
+
+  state.skip_whitespace_and_comments();
+  if (state.at('s')) {
+    expect_keyword("stream", "stream", state);
+    if (state.at('\r')) state.read_next();
+    if (Dictionary* dictionary = object.as_dictionary()) {
+      // The data starts after the line end that follows the keyword.
+      return IndirectObject{id, Stream{std::move(*dictionary), FileSource{state.position() + 1}}};
+    }
+    state.warn(kCosTarget, "stream keyword followed object that wasn't a dictionary");
+  }
+  state.skip_whitespace_and_comments();
+  expect_keyword("endobj", "endobj", state);
+  return IndirectObject{id, std::move(object)};
+}
+
+IoResult<Dictionary> parse_trailer(ParseState& state) {
+  state.skip_whitespace_and_comments();
+  state.restart_token();
+  expect_keyword("trailer", "trailer", state);
+  state.skip_whitespace_and_comments();
+  if (state.at('<')) {
+    state.read_next();
+    if (state.at('<')) return parse_dictionary(state);
+  }
+  state.warn(kCosTarget, "Expected trailer dictionary");
+  return invalid_input();
+}
+
+namespace {
+
+// A run of decimal digits as a version number; values beyond a byte are clamped.
+std::uint8_t version_number(std::span<const std::uint8_t> digits) {
+  unsigned value = 0;
+  for (const std::uint8_t digit : digits) value = std::min(value * 10 + (digit - '0'), 255u);
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+std::optional<PdfHeader> read_header(ByteReader& reader) {
+  std::array<std::uint8_t, 4096> block{};
+  const auto read = reader.read(block);
+  if (!read.ok()) return std::nullopt;
+  const std::span<const std::uint8_t> bytes(block.data(), read.value());
+  static constexpr std::string_view kMarker = "%PDF-";
+  const auto found = std::search(bytes.begin(), bytes.end(), kMarker.begin(), kMarker.end());
+  if (found == bytes.end()) return std::nullopt;
+
+  PdfHeader header;
+  header.offset = static_cast<std::uint64_t>(found - bytes.begin());
+  auto cursor = found + static_cast<std::ptrdiff_t>(kMarker.size());
+  const auto digit_run = [&] {
+    const auto start = cursor;
+    while (cursor != bytes.end() && *cursor >= '0' && *cursor <= '9') ++cursor;
+    return std::span<const std::uint8_t>(start, cursor);
+  };
+  const auto major = digit_run();
+  if (cursor != bytes.end() && *cursor == '.') ++cursor;
+  const auto minor = digit_run();
+  header.major = major.empty() ? 1 : version_number(major);
+  header.minor = minor.empty() ? 0 : version_number(minor);
+  if (header.major > 2 || (header.major == 2 && header.minor != 0)) {
+    support::log_warn(kCosTarget, "This software was not designed to work with PDF version {}.{}.",
+                      unsigned{header.major}, unsigned{header.minor});
+  }
+  return header;
+}
+
+}  // namespace pdfkiln::cos

@@ -1,0 +1,127 @@
+#include "pdfkiln/src/parsestate.h"
+
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
+
+namespace pdfkiln {
+
+namespace {
+constexpr const char* kTarget = "pdfkiln::parsestate";
+}
+
+bool is_pdf_whitespace(std::uint8_t byte) {
+  return byte == 0x00 || byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == 0x20;
+}
+
+bool is_pdf_delimiter(std::uint8_t byte) {
+  switch (byte) {
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+ParseState::ParseState(ByteReader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
+
+ParseState::ParseState(ByteReader& reader, std::string name, std::uint64_t position)
+    : reader_(&reader), name_(std::move(name)), position_(position) {
+  fetch(true, true);
+}
+
+ParseState ParseState::at_current_position(SeekableReader& reader, std::string name) {
+  const auto position = reader.position();
+  return ParseState(reader, std::move(name), position.ok() ? position.value() : 0);
+}
+
+void ParseState::fetch(bool first, bool keep) {
+  lookahead_.reset();
+  if (ended_) return;
+  std::uint8_t byte = 0;
+  const auto result = reader_->read(std::span(&byte, 1));
+  if (!result.ok()) {
+    ended_ = true;
+    support::log_error(kTarget, "{}: Read failed. {}", text(), result.error().text());
+    return;
+  }
+  const std::size_t count = result.value();
+  if (count == 0) {
+    ended_ = true;
+    trace(kTarget, [] { return std::string("end of stream"); });
+    return;
+  }
+  lookahead_ = byte;
+  if (keep && token_.size() < kMaxTokenText) token_.push_back(byte);
+  if (count > 1) {
+    support::log_error(kTarget, "read returned {} bytes when I asked for 1 byte", count);
+  } else if (!first) {
+    ++position_;
+  }
+}
+
+void ParseState::read_next() { fetch(false, true); }
+
+void ParseState::skip_next() { fetch(false, false); }
+
+void ParseState::skip_whitespace_and_comments() {
+  while (lookahead_) {
+    if (is_pdf_whitespace(*lookahead_)) {
+      skip_next();
+    } else if (*lookahead_ == '%') {
+      while (lookahead_ && *lookahead_ != '\n' && *lookahead_ != '\r') skip_next();
+    } else {
+      return;
+    }
+  }
+}
+
+void ParseState::restart_token() {
+  token_.clear();
+  if (lookahead_) token_.push_back(*lookahead_);
+}
+
+bool ParseState::enter_nesting() {
+  if (depth_ >= kMaxNesting) {
+    ended_ = true;
+    lookahead_.reset();
+    return false;
+  }
+  ++depth_;
+  return true;
+}
+
+void ParseState::warn(std::string_view target, std::string_view message) const {
+  if (support::log_enabled(support::LogLevel::Warn))
+    support::write_log(support::LogLevel::Warn, target, text() + ": " + std::string(message));
+}
+
+std::string ParseState::text() const {
+  std::string token;
+  for (const std::uint8_t byte : token_) {
+    switch (byte) {
+      case '\n':
+        token += "\\n";
+        break;
+      case '\r':
+        token += "\\r";
+        break;
+      case '\\':
+        token += "\\\\";
+        break;
+      default:
+        token += static_cast<char>(byte);
+    }
+  }
+  return name_ + ':' + std::to_string(position_) + ' ' + support::latin1_to_utf8(token);
+}
+
+}  // namespace pdfkiln

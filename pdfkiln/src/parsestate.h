@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdfkiln/src/byteio.h"
+#include "support/src/log.h"
+
+namespace pdfkiln {
+
+// Byte classes of PDF syntax.
+bool is_pdf_whitespace(std::uint8_t byte);
+bool is_pdf_delimiter(std::uint8_t byte);
+inline bool is_pdf_regular(std::uint8_t byte) { return !is_pdf_whitespace(byte) && !is_pdf_delimiter(byte); }
+
+// The input of one parse: a borrowed reader, one byte of lookahead, the position of that
+// byte, and the text of the token being read (kept only for messages). A read failure is
+// logged and then behaves as the end of the input, so parsing never stops on one.
+class ParseState {
+ public:
+  // Arrays and dictionaries nested deeper than this end the parse as the end of the
+  // input would, so crafted input cannot exhaust the stack.
+  static constexpr std::uint32_t kMaxNesting = 256;
+  // The token text serves messages only; a token longer than this shows its start, so a
+  // warning repeated along a huge token cannot make the log grow with its square.
+  static constexpr std::size_t kMaxTokenText = 256;
+
+  ParseState(ByteReader& reader, std::string name);
+  // Positions count from the reader's current offset (0 when it cannot tell).
+  static ParseState at_current_position(SeekableReader& reader, std::string name);
+
+  ParseState(const ParseState&) = delete;
+  ParseState& operator=(const ParseState&) = delete;
+  ParseState(ParseState&&) = default;
+
+  std::optional<std::uint8_t> peek() const { return lookahead_; }
+  bool at(std::uint8_t byte) const { return lookahead_ == byte; }
+  std::uint64_t position() const { return position_; }
+  const std::string& name() const { return name_; }
+
+  // Consumes the lookahead; read_next also appends the new byte to the token text.
+  void read_next();
+  void skip_next();
+  void skip_whitespace_and_comments();
+  // The token text restarts, holding just the lookahead.
+  void restart_token();
+
+  // Entered for every array and dictionary; false (and the input ended) beyond the limit.
+  bool enter_nesting();
+  void leave_nesting() { --depth_; }
+
+  // "name:offset token", line ends and backslashes escaped.
+  std::string text() const;
+
+  // Messages of the parser: the text form, ": " and the text. A trace text is made only
+  // when trace lines are written.
+  void warn(std::string_view target, std::string_view message) const;
+  template <class MakeText>
+  void trace(std::string_view target, MakeText&& make_text) const {
+    if (support::log_enabled(support::LogLevel::Trace))
+      support::write_log(support::LogLevel::Trace, target, text() + ": " + make_text());
+  }
+
+ private:
+  ParseState(ByteReader& reader, std::string name, std::uint64_t position);
+  void fetch(bool first, bool keep);
+
+  ByteReader* reader_;
+  std::string name_;
+  std::uint64_t position_ = 0;
+  std::vector<std::uint8_t> token_;
+  std::optional<std::uint8_t> lookahead_;
+  std::uint32_t depth_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace pdfkiln

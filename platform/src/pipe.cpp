@@ -1,0 +1,222 @@
+#include "platform/src/pipe.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "support/src/log.h"
+
+namespace platform {
+namespace {
+
+using support::IoError;
+using support::IoResult;
+
+constexpr std::string_view kWindowsPrefix = "\\\\.\\pipe\\";
+constexpr std::string_view kLogTarget = "platform::pipe";
+
+IoError last_error() { return IoError::from_errno(errno); }
+
+// Closes a descriptor that is not yet owned by a PipeStream or PipeListener.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  ~FdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::filesystem::path runtime_folder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+    return std::filesystem::path(runtime) / "numbrell";
+  return std::filesystem::path("/tmp") / ("numbrell-" + std::to_string(::geteuid()));
+}
+
+// The folder is where other users could otherwise place or watch our sockets: it must
+// be a real directory (not a link to one), ours, and closed to everyone else.
+IoResult<void> ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    return IoError::with_kind(support::IoKind::PermissionDenied,
+                              "pipe folder " + folder.string() +
+                                  " is not a private folder of this user (os error 13)");
+  return {};
+}
+
+IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return IoError::from_errno(ENAMETOOLONG);
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  return address;
+}
+
+IoResult<int> new_socket() {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return last_error();
+  return fd;
+}
+
+// Whether the other end runs as this user. A peer of another user is refused.
+IoResult<bool> peer_is_same_user(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return last_error();
+  return credentials.uid == ::geteuid();
+}
+
+IoResult<int> connect_to(const std::filesystem::path& path) {
+  const sockaddr_un address = TRY(socket_address(path));
+  FdGuard fd(TRY(new_socket()));
+  while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return fd.release();
+}
+
+// A socket file whose server has gone refuses connections; only then is it ours to
+// replace.
+IoResult<void> remove_stale_socket(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return last_error();
+  }
+  if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) return IoError::from_errno(EADDRINUSE);
+  const IoResult<int> probe = connect_to(path);
+  if (probe.ok()) {
+    ::close(probe.value());
+    return IoError::from_errno(EADDRINUSE);
+  }
+  if (probe.error().os_errno != ECONNREFUSED) return probe.error();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+  return {};
+}
+
+}  // namespace
+
+IoResult<std::filesystem::path> pipe_path(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
+  if (name.starts_with(kWindowsPrefix)) name.remove_prefix(kWindowsPrefix.size());
+  if (name.empty() || name == "." || name == "..")
+    return IoError::with_kind(support::IoKind::InvalidInput,
+                              "invalid pipe name \"" + std::string(name) + "\"");
+  const std::filesystem::path folder = runtime_folder();
+  TRY(ensure_private_folder(folder));
+  return folder / name;
+}
+
+PipeStream::PipeStream(PipeStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+PipeStream& PipeStream::operator=(PipeStream&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+PipeStream::~PipeStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+IoResult<std::size_t> PipeStream::read(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    // The other end has gone: the broken pipe of Windows, read as the end of the data.
+    if (errno == ECONNRESET) return std::size_t{0};
+    return last_error();
+  }
+}
+
+IoResult<std::size_t> PipeStream::write(std::span<const std::uint8_t> bytes) {
+  for (;;) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EINTR) continue;
+    return last_error();
+  }
+}
+
+IoResult<void> PipeStream::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t sent = TRY(write(bytes));
+    if (sent == 0) return IoError::with_kind(support::IoKind::Other, "failed to write whole buffer");
+    bytes = bytes.subspan(sent);
+  }
+  return {};
+}
+
+IoResult<PipeStream> connect_pipe(std::string_view name) {
+  const std::filesystem::path path = TRY(pipe_path(name));
+  PipeStream stream(TRY(connect_to(path)));
+  if (!TRY(peer_is_same_user(stream.fd()))) return IoError::from_errno(EACCES);
+  return stream;
+}
+
+IoResult<PipeListener> PipeListener::create(std::string_view name) {
+  const std::filesystem::path path = TRY(pipe_path(name));
+  const sockaddr_un address = TRY(socket_address(path));
+  TRY(remove_stale_socket(path));
+  FdGuard fd(TRY(new_socket()));
+  // The umask decides the socket file's mode at bind; one thread, so the brief change
+  // is seen by nothing else.
+  const mode_t previous_mask = ::umask(0177);
+  const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bind_errno = errno;
+  ::umask(previous_mask);
+  if (bound != 0) return IoError::from_errno(bind_errno);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return last_error();
+  PipeListener listener(fd.release(), path, info.st_dev, info.st_ino);
+  if (::listen(listener.fd_, 1) != 0) return last_error();
+  return listener;
+}
+
+PipeListener::PipeListener(PipeListener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      device_(other.device_),
+      inode_(other.inode_) {}
+
+PipeListener::~PipeListener() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+    ::unlink(path_.c_str());
+}
+
+IoResult<PipeStream> PipeListener::accept_one() {
+  for (;;) {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return last_error();
+    }
+    PipeStream stream(fd);
+    if (TRY(peer_is_same_user(stream.fd()))) return stream;
+    support::log_warn(kLogTarget, "refused a client of another user on {}", path_.string());
+  }
+}
+
+}  // namespace platform

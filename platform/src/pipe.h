@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "support/src/result.h"
+
+// The named pipes of Windows as Unix domain stream sockets, private to the user: the
+// folder that holds them is 0700 and ours, a socket is 0600, and both ends check that
+// the peer runs as the same user.
+namespace platform {
+
+// Where the pipe of a name lives: "\\.\pipe\NAME" and a bare NAME both map to NAME in
+// $XDG_RUNTIME_DIR/numbrell (without that variable, /tmp/numbrell-UID); a name holding
+// "/" is the socket path itself. Creates the folder when missing and refuses one that
+// is not a directory of ours. A NAME of "", "." or ".." is refused: it is no file name.
+support::IoResult<std::filesystem::path> pipe_path(std::string_view name);
+
+// One connected end of a pipe. Reads take the other end's close (EOF or ECONNRESET)
+// as the end of the data; writes never raise SIGPIPE.
+class PipeStream {
+ public:
+  explicit PipeStream(int fd) : fd_(fd) {}
+  PipeStream(PipeStream&& other) noexcept;
+  PipeStream& operator=(PipeStream&& other) noexcept;
+  PipeStream(const PipeStream&) = delete;
+  PipeStream& operator=(const PipeStream&) = delete;
+  ~PipeStream();
+
+  // Up to buffer.size() bytes; 0 at the end of the data. Interrupted reads are retried.
+  support::IoResult<std::size_t> read(std::span<std::uint8_t> buffer);
+  // Some of the bytes, at least one unless the buffer is empty; 0 when nothing could
+  // be written.
+  support::IoResult<std::size_t> write(std::span<const std::uint8_t> bytes);
+  // All of the bytes, or "failed to write whole buffer" when a write takes none.
+  support::IoResult<void> write_all(std::span<const std::uint8_t> bytes);
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The client end: connects to the pipe that somebody else created and listens on.
+support::IoResult<PipeStream> connect_pipe(std::string_view name);
+
+// The creating end. The socket file is removed again when the listener ends.
+class PipeListener {
+ public:
+  // Binds with mode 0600 and listens. A socket file left behind by a server that has
+  // ended is replaced; one with a live server behind it is not ("Address already in
+  // use").
+  static support::IoResult<PipeListener> create(std::string_view name);
+
+  PipeListener(PipeListener&& other) noexcept;
+  PipeListener& operator=(PipeListener&&) = delete;
+  PipeListener(const PipeListener&) = delete;
+  PipeListener& operator=(const PipeListener&) = delete;
+  ~PipeListener();
+
+  // Waits for a client of the same user; clients of other users are turned away and
+  // the wait goes on.
+  support::IoResult<PipeStream> accept_one();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  PipeListener(int fd, std::filesystem::path path, dev_t device, ino_t inode)
+      : fd_(fd), path_(std::move(path)), device_(device), inode_(inode) {}
+
+  int fd_;
+  std::filesystem::path path_;
+  // The socket file we bound, so that we never remove one that somebody else made.
+  dev_t device_;
+  ino_t inode_;
+};
+
+}  // namespace platform

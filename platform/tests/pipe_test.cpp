@@ -1,0 +1,177 @@
+#include "platform/src/pipe.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/un.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh runtime folder for the test, set as XDG_RUNTIME_DIR while it lives.
+class RuntimeDir {
+ public:
+  RuntimeDir() : dir_(fs::temp_directory_path() / ("pipe-test-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    if (old_)
+      ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(dir_);
+  }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::optional<std::string> old_;
+};
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST(PipePath, MapsNamesIntoThePrivateFolder) {
+  const RuntimeDir runtime;
+  const fs::path folder = runtime.dir() / "numbrell";
+  struct Case {
+    std::string name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"\\\\.\\pipe\\Numbrell-0F2D", (folder / "Numbrell-0F2D").string()},
+      {"numbrell-1000-run", (folder / "numbrell-1000-run").string()},
+      {"/somewhere/else.sock", "/somewhere/else.sock"},
+      {"./here.sock", "./here.sock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const support::IoResult<fs::path> path = pipe_path(c.name);
+    ASSERT_TRUE(path.ok()) << path.error().message;
+    EXPECT_EQ(path.value().string(), c.path);
+  }
+  EXPECT_EQ(mode_of(folder), 0700u);
+}
+
+TEST(PipePath, RefusesNamesThatAreNoFileName) {
+  const RuntimeDir runtime;
+  for (const std::string name : {"", ".", "..", "\\\\.\\pipe\\", "\\\\.\\pipe\\.."}) {
+    SCOPED_TRACE(name);
+    const support::IoResult<fs::path> path = pipe_path(name);
+    ASSERT_FALSE(path.ok());
+    EXPECT_EQ(path.error().kind, support::IoKind::InvalidInput);
+  }
+}
+
+TEST(PipePath, RefusesAFolderOthersCanReach) {
+  const RuntimeDir runtime;
+  fs::create_directory(runtime.dir() / "numbrell");
+  ::chmod((runtime.dir() / "numbrell").c_str(), 0755);
+  const support::IoResult<fs::path> path = pipe_path("x");
+  ASSERT_FALSE(path.ok());
+  EXPECT_EQ(path.error().kind, support::IoKind::PermissionDenied);
+
+  fs::remove(runtime.dir() / "numbrell");
+  fs::create_directory(runtime.dir() / "real");
+  fs::create_directory_symlink(runtime.dir() / "real", runtime.dir() / "numbrell");
+  EXPECT_FALSE(pipe_path("x").ok());
+}
+
+TEST(Pipe, ConnectsListensAndCleansUp) {
+  const RuntimeDir runtime;
+  support::IoResult<PipeListener> listener = PipeListener::create("\\\\.\\pipe\\t1");
+  ASSERT_TRUE(listener.ok()) << listener.error().message;
+  const fs::path socket = listener.value().path();
+  EXPECT_EQ(mode_of(socket), 0600u);
+
+  std::thread client([] {
+    support::IoResult<PipeStream> stream = connect_pipe("\\\\.\\pipe\\t1");
+    ASSERT_TRUE(stream.ok()) << stream.error().message;
+    EXPECT_TRUE(::fcntl(stream.value().fd(), F_GETFD) & FD_CLOEXEC);
+    const std::uint8_t hello[] = {'h', 'i'};
+    EXPECT_TRUE(stream.value().write_all(hello).ok());
+  });
+  support::IoResult<PipeStream> server = listener.value().accept_one();
+  ASSERT_TRUE(server.ok()) << server.error().message;
+  EXPECT_TRUE(::fcntl(server.value().fd(), F_GETFD) & FD_CLOEXEC);
+  client.join();
+  std::uint8_t buffer[8];
+  std::size_t total = 0;
+  for (;;) {
+    const support::IoResult<std::size_t> got = server.value().read(std::span(buffer + total, sizeof buffer - total));
+    ASSERT_TRUE(got.ok());
+    if (got.value() == 0) break;
+    total += got.value();
+  }
+  EXPECT_EQ(std::string(buffer, buffer + total), "hi");  // then the end of the data
+
+  { PipeListener gone = std::move(listener).value(); }
+  EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST(Pipe, ReplacesAStaleSocketButNotALiveOne) {
+  const RuntimeDir runtime;
+  const fs::path path = runtime.dir() / "numbrell" / "t2";
+  {
+    support::IoResult<PipeListener> live = PipeListener::create("t2");
+    ASSERT_TRUE(live.ok());
+    const support::IoResult<PipeListener> second = PipeListener::create("t2");
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().message, "Address already in use (os error 98)");
+    EXPECT_TRUE(fs::exists(path));  // the refused second server left the first one's socket
+  }
+  // A socket file whose server died without removing it.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_TRUE(PipeListener::create("t2").ok());
+
+  // A regular file of that name is not ours to replace.
+  { std::FILE* f = std::fopen(path.c_str(), "w"); std::fclose(f); }
+  EXPECT_FALSE(PipeListener::create("t2").ok());
+  EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+TEST(Pipe, ConnectingToAMissingPipeFailsAtOnce) {
+  const RuntimeDir runtime;
+  const support::IoResult<PipeStream> stream = connect_pipe("\\\\.\\pipe\\nobody");
+  ASSERT_FALSE(stream.ok());
+  EXPECT_EQ(stream.error().message, "No such file or directory (os error 2)");
+  EXPECT_EQ(stream.error().kind, support::IoKind::NotFound);
+}
+
+TEST(Pipe, AWriteToAClosedPeerIsAnErrorNotASignal) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  PipeStream stream(fds[0]);
+  ::close(fds[1]);
+  const std::uint8_t byte[] = {1};
+  const support::IoResult<void> written = stream.write_all(byte);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().os_errno, EPIPE);
+}
+
+}  // namespace
+}  // namespace platform
