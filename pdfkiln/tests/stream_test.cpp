@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdfkiln/src/cos/parser.h"
+#include "pdfkiln/src/parsestate.h"
 #include "pdfkiln/tests/filter_fixtures.h"
 #include "support/src/log.h"
 
@@ -14,6 +16,14 @@ using support::LogCapture;
 using support::LogLevel;
 using testing::bytes_of;
 using testing::MapResolver;
+
+// The texts logged under one target.
+std::vector<std::string> texts_of(const LogCapture& log, std::string_view target) {
+  std::vector<std::string> texts;
+  for (const auto& record : log.records())
+    if (record.target == target) texts.push_back(record.text);
+  return texts;
+}
 
 Stream memory_stream(Dictionary dictionary, Bytes data) {
   dictionary.insert("Length", Object::from_u64(data.size()));
@@ -42,9 +52,8 @@ TEST(StreamLength, UnreadableLengthWarnsAndIsUnbounded) {
   for (const Dictionary& dictionary : dictionaries) {
     LogCapture log;
     EXPECT_EQ(stream_length(dictionary, resolver), kUnboundedLength);
-    EXPECT_EQ(log.texts(LogLevel::Warn),
+    EXPECT_EQ(texts_of(log, "pdfkiln::cos::stream"),
               std::vector<std::string>{"Stream's dictionary does not contain a /Length. " + dictionary.text()});
-    EXPECT_EQ(log.records().at(0).target, "pdfkiln::cos::stream");
   }
 }
 
@@ -53,7 +62,7 @@ TEST(LoadIntoMemory, ReadsTheDataAtItsOffset) {
   const Bytes data = testing::zlib_compress(Bytes(200000, 'x'));  // more than one step
   file_bytes.insert(file_bytes.end(), data.begin(), data.end());
   file_bytes.push_back('\n');
-  SliceReader file(file_bytes);
+  MemoryReader file(file_bytes);
   Stream stream{Dictionary{}, FileSource{4}};
   ASSERT_TRUE(load_into_memory(stream, file, data.size()).ok());
   ASSERT_TRUE(stream.in_memory());
@@ -65,7 +74,7 @@ TEST(LoadIntoMemory, ReadsTheDataAtItsOffset) {
 
 TEST(LoadIntoMemory, LengthBeyondTheFileFailsAndKeepsTheFileSource) {
   const Bytes file_bytes = bytes_of("0123456789");
-  SliceReader file(file_bytes);
+  MemoryReader file(file_bytes);
   for (const std::uint64_t length : {std::uint64_t{11}, kUnboundedLength}) {
     Stream stream{Dictionary{}, FileSource{2}};
     const auto loaded = load_into_memory(stream, file, length);
@@ -77,7 +86,7 @@ TEST(LoadIntoMemory, LengthBeyondTheFileFailsAndKeepsTheFileSource) {
 
 TEST(StreamWindow, UnboundedFileWindowRunsToTheEndOfTheFile) {
   const Bytes file_bytes = bytes_of("0123456789");
-  SliceReader file(file_bytes);
+  MemoryReader file(file_bytes);
   const StreamSource source = FileSource{6};
   auto window = StreamWindow::open(source, &file, kUnboundedLength);
   ASSERT_TRUE(window.ok());
@@ -95,7 +104,7 @@ TEST(DecodeStream, FlateObjectStreamWithoutLengthStopsAtItsOwnEnd) {
   file_bytes.insert(file_bytes.end(), data.begin(), data.end());
   const Bytes tail = bytes_of("\nendstream\nendobj\nxref trailer %%EOF");
   file_bytes.insert(file_bytes.end(), tail.begin(), tail.end());
-  SliceReader file(file_bytes);
+  MemoryReader file(file_bytes);
   const Stream stream{Dictionary{{"Filter", "FlateDecode"}}, FileSource{offset}};
   NullResolver resolver;
   LogCapture log;
@@ -105,6 +114,30 @@ TEST(DecodeStream, FlateObjectStreamWithoutLengthStopsAtItsOwnEnd) {
 
   Stream loaded = stream;
   EXPECT_FALSE(load_into_memory(loaded, file, stream_length(stream.dictionary, resolver)).ok());
+}
+
+TEST(DecodeStream, ParserReadsAnObjectStreamUntilTheDamage) {
+  // An object stream cut short: the parser keeps the objects before the cut.
+  const Bytes objects = bytes_of("7 0 8 9 << /A 1 >> [ 2 3 0 R ] (a long string that will be cut off in the middle)");
+  Bytes compressed = testing::zlib_compress(objects);
+  compressed.resize(compressed.size() - 12);
+  const Stream stream = memory_stream(Dictionary{{"Filter", "FlateDecode"}}, compressed);
+  NullResolver resolver;
+  const FilterList filters = read_filter_list(stream.dictionary, resolver).value();
+  auto window = StreamWindow::open(stream.source, nullptr, stream_length(stream.dictionary, resolver)).value();
+  std::vector<Object> parsed;
+  LogCapture log;
+  const auto done = decode_stream(filters, window, [&](ByteReader& decoded) -> Result<void> {
+    ParseState state(decoded, "object stream 12 0 R");
+    parsed = parse_object_sequence(state);
+    return {};
+  });
+  ASSERT_TRUE(done.ok());
+  ASSERT_GE(parsed.size(), 6u);
+  EXPECT_EQ(parsed[4], Object(Dictionary{{"A", 1}}));
+  EXPECT_EQ(parsed[5], Object(Array{2, IndirectId{3, 0}}));
+  EXPECT_EQ(texts_of(log, "pdfkiln::cos::flatefilter"),
+            std::vector<std::string>{"Unexpected end of stream in flate filter."});
 }
 
 struct ChainCase {
@@ -208,7 +241,7 @@ TEST(DecodeStream, RefusesBadAndUnimplementedFiltersAndPredictors) {
       EXPECT_EQ(io_error->message, c.error_text);
     }
     EXPECT_EQ(log.texts(LogLevel::Error), std::vector<std::string>{c.log_line});
-    EXPECT_EQ(log.records().at(0).target, "pdfkiln::cos::stream");
+    EXPECT_EQ(texts_of(log, "pdfkiln::cos::stream"), std::vector<std::string>{c.log_line});
   }
 }
 
