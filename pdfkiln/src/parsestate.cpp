@@ -31,14 +31,14 @@ bool is_pdf_delimiter(std::uint8_t byte) {
   }
 }
 
-ParseState::ParseState(ByteReader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
+ParseState::ParseState(Reader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
 
-ParseState::ParseState(ByteReader& reader, std::string name, std::uint64_t position)
+ParseState::ParseState(Reader& reader, std::string name, std::uint64_t position)
     : reader_(&reader), name_(std::move(name)), position_(position) {
   fetch(true, true);
 }
 
-ParseState ParseState::at_current_position(SeekableReader& reader, std::string name) {
+ParseState ParseState::at_current_position(SeekReader& reader, std::string name) {
   const auto position = reader.position();
   return ParseState(reader, std::move(name), position.ok() ? position.value() : 0);
 }

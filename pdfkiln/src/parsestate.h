@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/log.h"
 
 namespace pdfkiln {
@@ -28,9 +28,9 @@ class ParseState {
   // warning repeated along a huge token cannot make the log grow with its square.
   static constexpr std::size_t kMaxTokenText = 256;
 
-  ParseState(ByteReader& reader, std::string name);
+  ParseState(Reader& reader, std::string name);
   // Positions count from the reader's current offset (0 when it cannot tell).
-  static ParseState at_current_position(SeekableReader& reader, std::string name);
+  static ParseState at_current_position(SeekReader& reader, std::string name);
 
   ParseState(const ParseState&) = delete;
   ParseState& operator=(const ParseState&) = delete;
@@ -65,10 +65,10 @@ class ParseState {
   }
 
  private:
-  ParseState(ByteReader& reader, std::string name, std::uint64_t position);
+  ParseState(Reader& reader, std::string name, std::uint64_t position);
   void fetch(bool first, bool keep);
 
-  ByteReader* reader_;
+  Reader* reader_;
   std::string name_;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> token_;
