@@ -18,6 +18,10 @@ IoResult<void> ReadWriteSeek::write_all(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+IoResult<void> ReadWriteSeek::set_len(std::uint64_t) {
+  return IoError::with_kind(IoKind::Other, "this file cannot change its length");
+}
+
 IoResult<std::size_t> MemoryFile::read(std::span<std::uint8_t> out) {
   if (position_ >= bytes_.size()) return std::size_t{0};
   const std::size_t count = std::min<std::uint64_t>(out.size(), bytes_.size() - position_);
@@ -34,6 +38,12 @@ IoResult<void> MemoryFile::seek(std::uint64_t offset) {
 IoResult<std::uint64_t> MemoryFile::seek_end() {
   position_ = bytes_.size();
   return position_;
+}
+
+IoResult<void> MemoryFile::set_len(std::uint64_t length) {
+  if (length > bytes_.max_size()) return IoError::with_kind(IoKind::InvalidInput, "length beyond the addressable size");
+  bytes_.resize(length);
+  return {};
 }
 
 IoResult<std::size_t> MemoryFile::write(std::span<const std::uint8_t> bytes) {

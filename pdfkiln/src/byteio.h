@@ -19,6 +19,9 @@ class ReadWriteSeek : public SeekReader {
   virtual IoResult<void> flush() = 0;
   // Positions at the end; the result is the length.
   virtual IoResult<std::uint64_t> seek_end() = 0;
+  // Cuts the file (or extends it with zeros) to the length; the position is unchanged.
+  // Saving uses it to take back an update that failed half-way.
+  virtual IoResult<void> set_len(std::uint64_t length);
   // Repeats write until every byte is taken; a write of 0 bytes fails.
   IoResult<void> write_all(std::span<const std::uint8_t> bytes);
 };
@@ -35,6 +38,7 @@ class MemoryFile final : public ReadWriteSeek {
   IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override;
   IoResult<void> flush() override { return {}; }
   IoResult<std::uint64_t> seek_end() override;
+  IoResult<void> set_len(std::uint64_t length) override;
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
