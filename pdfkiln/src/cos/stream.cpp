@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdfkiln/src/cos/stream_keys.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 
@@ -13,16 +12,8 @@ namespace {
 constexpr std::uint64_t kLoadStep = 65536;
 }  // namespace
 
-std::optional<double> number_at_key(const Dictionary& dictionary, std::string_view key, Resolver& resolver) {
-  const Object* value = dictionary.get(key);
-  if (value == nullptr) return std::nullopt;
-  auto resolved = resolver.resolve_reference(*value);
-  if (!resolved.ok()) return std::nullopt;
-  return resolved.value()->as_number();
-}
-
 std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver) {
-  if (const auto length = number_at_key(dictionary, "Length", resolver)) return support::saturating_to_u64(*length);
+  if (const auto length = get_u64_at_path(resolver, dictionary, KeyPath{"Length"}); length.ok()) return length.value();
   support::log_warn("pdfkiln::cos::stream", "Stream's dictionary does not contain a /Length. {}", dictionary.text());
   return kUnboundedLength;
 }
