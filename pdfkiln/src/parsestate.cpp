@@ -72,6 +72,21 @@ void ParseState::read_next() { fetch(false, true); }
 
 void ParseState::skip_next() { fetch(false, false); }
 
+support::IoResult<void> ParseState::read_raw(std::span<std::uint8_t> out) {
+  if (out.empty()) return {};
+  if (!lookahead_) return support::IoError::unexpected_eof();
+  out[0] = *lookahead_;
+  const auto rest = read_exact(*reader_, out.subspan(1));
+  if (!rest.ok()) {
+    ended_ = true;
+    lookahead_.reset();
+    return rest;
+  }
+  position_ += out.size() - 1;
+  skip_next();
+  return {};
+}
+
 void ParseState::skip_whitespace_and_comments() {
   while (lookahead_) {
     if (is_pdf_whitespace(*lookahead_)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ class ParseState {
   void read_next();
   void skip_next();
   void skip_whitespace_and_comments();
+  // Takes the lookahead and the bytes after it as one raw run of out.size() bytes, then
+  // reads the next lookahead. A failure (the end of the input included) ends the input.
+  support::IoResult<void> read_raw(std::span<std::uint8_t> out);
   // The token text restarts, holding just the lookahead.
   void restart_token();
 

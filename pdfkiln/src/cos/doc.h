@@ -23,6 +23,8 @@ namespace pdfkiln::cos {
 //
 // A document is used by one thread at a time. No operation may be started from inside
 // another one on the same document, except where a resolver call is documented.
+class DocumentReader;
+
 class Document final : public Resolver {
  public:
   // Opens the file for reading and writing, or for reading only when that fails.
@@ -84,6 +86,7 @@ class Document final : public Resolver {
   void set_last_xref_offset(std::uint64_t offset) { last_xref_offset_ = offset; }
 
  private:
+  friend class DocumentReader;
   Document(std::filesystem::path path, std::unique_ptr<ReadWriteSeek> source);
 
   std::filesystem::path path_;

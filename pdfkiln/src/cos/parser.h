@@ -22,6 +22,7 @@ struct ParsedObject {
 struct ParsedNumber {
   double value = 0;
   bool digits_only = false;
+  bool valid = true;  // false: the text was no number (the value is then 0)
 };
 
 struct IndirectObject {
