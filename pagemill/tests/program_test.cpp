@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "pagemill/src/server/framing.h"
 #include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/os_string.h"
 #include "program.h"
 
 namespace pagemill {
@@ -116,6 +118,28 @@ TEST(Program, ServesAClientOnItsSocket) {
   EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
   EXPECT_FALSE(fs::exists(server.socket()));
   EXPECT_NE(server.program().out().find("Receieved message RequestWrapper { id: \"1\""), std::string::npos);
+}
+
+TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
+  const char* home = std::getenv("MAGICK_HOME");
+  const std::string saved_home = home ? home : "";
+  ::unsetenv("MAGICK_HOME");
+  RunningServer server;
+  if (home) ::setenv("MAGICK_HOME", saved_home.c_str(), 1);
+  platform::PipeStream client = server.connect();
+  BufferedPipeReader reader(client);
+
+  numbrell::RequestWrapper count;
+  count.set_uri("/nbl/countpages");
+  count.set_id("scan");
+  count.mutable_count_pages()->set_allocated_file_path(
+      pagemillcore::server::os_string_box_from_path("/tmp/scan.tif").release());
+  send_bytes(client, frame(count.SerializeAsString()) + frame(request("/nbl/countpages", "after")));
+  const numbrell::ResponseWrapper missing = read_reply(reader);
+  EXPECT_EQ(missing.request_id(), "scan");
+  EXPECT_EQ(missing.error().error_code(), numbrell::Internal);
+  EXPECT_NE(missing.error().notes().at("message").find("MAGICK_HOME"), std::string::npos);
+  EXPECT_EQ(read_reply(reader).request_id(), "after");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/render.h"
 #include "support/src/log.h"
@@ -22,22 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pdfkiln;
   const std::span<const std::uint8_t> bytes(data, size);
   {
-    MemoryReader reader(bytes);
+    SliceReader reader(bytes);
     ParseState state(reader, "fuzz");
     for (const cos::Object& object : cos::parse_object_sequence(state)) (void)render_to_bytes(object);
   }
   {
-    MemoryReader reader(bytes);
+    SliceReader reader(bytes);
     ParseState state(reader, "fuzz");
     if (auto parsed = cos::parse_indirect_object(state); parsed.ok()) (void)parsed.value().object.text();
   }
   {
-    MemoryReader reader(bytes);
+    SliceReader reader(bytes);
     ParseState state(reader, "fuzz");
     (void)cos::parse_trailer(state);
   }
   {
-    MemoryReader reader(bytes);
+    SliceReader reader(bytes);
     (void)cos::read_header(reader);
   }
   return 0;

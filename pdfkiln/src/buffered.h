@@ -15,8 +15,8 @@
 namespace pdfkiln {
 
 // A fixed-capacity write buffer in front of a file. `File` is an owning pointer to
-// something with `write(span) -> IoResult<size_t>`, `flush() -> IoResult<void>` and a
-// `seek`. Positions must only be asked after the buffer is pushed, which `seek` does.
+// something with write, flush, seek, position and seek_end, as a ReadWriteSeek has.
+// A position is only ever asked of the file after the buffer has been pushed.
 template <class File>
 class BufferedStream {
  public:
@@ -81,10 +81,20 @@ class BufferedStream {
     return (*inner_)->flush();
   }
 
-  template <class Target>
-  support::IoResult<std::uint64_t> seek(Target target) {
+  support::IoResult<void> seek(std::uint64_t offset) {
     TRY(flush_buffer());
-    return (*inner_)->seek(target);
+    return (*inner_)->seek(offset);
+  }
+
+  // The length of the file.
+  support::IoResult<std::uint64_t> seek_end() {
+    TRY(flush_buffer());
+    return (*inner_)->seek_end();
+  }
+
+  support::IoResult<std::uint64_t> position() {
+    TRY(flush_buffer());
+    return (*inner_)->position();
   }
 
   // Bytes still buffered are dropped: the caller flushes first when it wants them.

@@ -5,53 +5,25 @@
 #include <span>
 #include <vector>
 
+#include "pdfkiln/src/reader.h"
 #include "support/src/result.h"
 
 namespace pdfkiln {
 
 using support::IoResult;
 
-enum class SeekFrom { Start, Current, End };
-
-// A source of bytes read front to back: a file, bytes in memory, a decode stage.
-class ByteReader {
- public:
-  virtual ~ByteReader() = default;
-  // Delivers up to out.size() bytes; 0 only at the end of the data.
-  virtual IoResult<std::size_t> read(std::span<std::uint8_t> out) = 0;
-  // Fills out completely, or fails with the unexpected-end kind.
-  IoResult<void> read_exact(std::span<std::uint8_t> out);
-};
-
-class SeekableReader : public ByteReader {
- public:
-  // Returns the new position, counted from the start.
-  virtual IoResult<std::uint64_t> seek(SeekFrom from, std::int64_t offset) = 0;
-  IoResult<std::uint64_t> position() { return seek(SeekFrom::Current, 0); }
-  // Offsets taken from a file can be anything; one beyond what a seek can express is
-  // refused as invalid input instead of wrapping to a negative offset.
-  IoResult<std::uint64_t> seek_to(std::uint64_t offset);
-};
-
 // What a document's file offers: reading, writing, positioning and flushing.
-class ReadWriteSeek : public SeekableReader {
+class ReadWriteSeek : public SeekReader {
  public:
   virtual IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) = 0;
   virtual IoResult<void> flush() = 0;
+  // Positions at the end; the result is the length.
+  virtual IoResult<std::uint64_t> seek_end() = 0;
+  // Cuts the file (or extends it with zeros) to the length; the position is unchanged.
+  // Saving uses it to take back an update that failed half-way.
+  virtual IoResult<void> set_len(std::uint64_t length);
   // Repeats write until every byte is taken; a write of 0 bytes fails.
   IoResult<void> write_all(std::span<const std::uint8_t> bytes);
-};
-
-// A cursor over borrowed bytes.
-class MemoryReader final : public SeekableReader {
- public:
-  explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
-  IoResult<std::uint64_t> seek(SeekFrom from, std::int64_t offset) override;
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t position_ = 0;
 };
 
 // A file held in memory: documents opened from bytes, and tests.
@@ -60,9 +32,13 @@ class MemoryFile final : public ReadWriteSeek {
   MemoryFile() = default;
   explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
-  IoResult<std::uint64_t> seek(SeekFrom from, std::int64_t offset) override;
+  // Past the end is allowed, as for a file: reads there deliver nothing.
+  IoResult<void> seek(std::uint64_t offset) override;
+  IoResult<std::uint64_t> position() override { return position_; }
   IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override;
   IoResult<void> flush() override { return {}; }
+  IoResult<std::uint64_t> seek_end() override;
+  IoResult<void> set_len(std::uint64_t length) override;
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
@@ -73,26 +49,22 @@ class MemoryFile final : public ReadWriteSeek {
 
 // A read buffer in front of a borrowed reader. Seeking drops the buffered bytes, so
 // the inner reader's position is always where the buffer ends.
-class BufferedReader final : public SeekableReader {
+class BufferedReader final : public SeekReader {
  public:
   static constexpr std::size_t kDefaultCapacity = 8192;
 
-  explicit BufferedReader(SeekableReader& inner, std::size_t capacity = kDefaultCapacity);
+  explicit BufferedReader(SeekReader& inner, std::size_t capacity = kDefaultCapacity);
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
-  IoResult<std::uint64_t> seek(SeekFrom from, std::int64_t offset) override;
+  IoResult<void> seek(std::uint64_t offset) override;
+  IoResult<std::uint64_t> position() override;
 
  private:
   std::size_t buffered() const { return filled_ - consumed_; }
 
-  SeekableReader& inner_;
+  SeekReader& inner_;
   std::vector<std::uint8_t> buffer_;
   std::size_t consumed_ = 0;
   std::size_t filled_ = 0;
 };
-
-// The seek arithmetic shared by the in-memory readers: the new position, or invalid
-// input for one before the start or beyond the signed range.
-IoResult<std::uint64_t> resolve_seek(std::uint64_t current, std::uint64_t end, SeekFrom from,
-                                     std::int64_t offset);
 
 }  // namespace pdfkiln

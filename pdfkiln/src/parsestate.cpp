@@ -31,14 +31,14 @@ bool is_pdf_delimiter(std::uint8_t byte) {
   }
 }
 
-ParseState::ParseState(ByteReader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
+ParseState::ParseState(Reader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
 
-ParseState::ParseState(ByteReader& reader, std::string name, std::uint64_t position)
+ParseState::ParseState(Reader& reader, std::string name, std::uint64_t position)
     : reader_(&reader), name_(std::move(name)), position_(position) {
   fetch(true, true);
 }
 
-ParseState ParseState::at_current_position(SeekableReader& reader, std::string name) {
+ParseState ParseState::at_current_position(SeekReader& reader, std::string name) {
   const auto position = reader.position();
   return ParseState(reader, std::move(name), position.ok() ? position.value() : 0);
 }
@@ -71,6 +71,21 @@ void ParseState::fetch(bool first, bool keep) {
 void ParseState::read_next() { fetch(false, true); }
 
 void ParseState::skip_next() { fetch(false, false); }
+
+support::IoResult<void> ParseState::read_raw(std::span<std::uint8_t> out) {
+  if (out.empty()) return {};
+  if (!lookahead_) return support::IoError::unexpected_eof();
+  out[0] = *lookahead_;
+  const auto rest = read_exact(*reader_, out.subspan(1));
+  if (!rest.ok()) {
+    ended_ = true;
+    lookahead_.reset();
+    return rest;
+  }
+  position_ += out.size() - 1;
+  skip_next();
+  return {};
+}
 
 void ParseState::skip_whitespace_and_comments() {
   while (lookahead_) {

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/log.h"
 
 namespace pdfkiln {
@@ -28,9 +29,9 @@ class ParseState {
   // warning repeated along a huge token cannot make the log grow with its square.
   static constexpr std::size_t kMaxTokenText = 256;
 
-  ParseState(ByteReader& reader, std::string name);
+  ParseState(Reader& reader, std::string name);
   // Positions count from the reader's current offset (0 when it cannot tell).
-  static ParseState at_current_position(SeekableReader& reader, std::string name);
+  static ParseState at_current_position(SeekReader& reader, std::string name);
 
   ParseState(const ParseState&) = delete;
   ParseState& operator=(const ParseState&) = delete;
@@ -45,6 +46,9 @@ class ParseState {
   void read_next();
   void skip_next();
   void skip_whitespace_and_comments();
+  // Takes the lookahead and the bytes after it as one raw run of out.size() bytes, then
+  // reads the next lookahead. A failure (the end of the input included) ends the input.
+  support::IoResult<void> read_raw(std::span<std::uint8_t> out);
   // The token text restarts, holding just the lookahead.
   void restart_token();
 
@@ -65,10 +69,10 @@ class ParseState {
   }
 
  private:
-  ParseState(ByteReader& reader, std::string name, std::uint64_t position);
+  ParseState(Reader& reader, std::string name, std::uint64_t position);
   void fetch(bool first, bool keep);
 
-  ByteReader* reader_;
+  Reader* reader_;
   std::string name_;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> token_;

@@ -49,7 +49,7 @@ struct ScriptedFile {
     ++flushes;
     return {};
   }
-  IoResult<std::uint64_t> seek(int /*current*/) { return contents.size(); }
+  IoResult<std::uint64_t> position() { return contents.size(); }
 };
 
 using Buffered = BufferedStream<std::shared_ptr<ScriptedFile>>;
@@ -81,11 +81,11 @@ TEST(BufferedStream, AWriteOfAtLeastTheCapacityGoesStraightToTheFile) {
   EXPECT_EQ(file.contents, "abcdefgh");
 }
 
-TEST(BufferedStream, SeekPushesTheBufferBeforeAskingThePosition) {
+TEST(BufferedStream, PositionPushesTheBufferFirst) {
   auto owned = std::make_shared<ScriptedFile>();
   Buffered stream(std::move(owned), 64);
   ASSERT_TRUE(stream.write_all(bytes_of("hello")).ok());
-  EXPECT_EQ(stream.seek(0).value(), 5u);
+  EXPECT_EQ(stream.position().value(), 5u);
 }
 
 TEST(BufferedStream, FlushBufferRetriesInterruptsAndPartialWrites) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/src/log.h"
+
 namespace pdfkiln::pdf {
 namespace {
 
@@ -31,7 +33,9 @@ TEST(PageGeometry, AttributesComeFromThePageFirst) {
   EXPECT_EQ(page_rotation(resolver, inherited), 90);
   EXPECT_EQ(page_attribute(resolver, inherited, "TrimBox").value(), Object());
   EXPECT_EQ(page_rotation(resolver, page({{"Rotate", 180}}, {{"Rotate", 90}})), 180);
+  support::LogCapture log;
   EXPECT_EQ(page_rotation(resolver, page({{"Rotate", Object("x")}})), 0);
+  EXPECT_EQ(log.texts(support::LogLevel::Warn), std::vector<std::string>{"expected f64, found /name"});
   EXPECT_EQ(page_rotation(resolver, {}), 0);
   EXPECT_EQ(page_attribute(resolver, page({{"Contents", cos::IndirectId{7, 0}}}), "Contents").value(),
             Object(cos::IndirectId{7, 0}));

@@ -72,7 +72,7 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
   for (const SequenceCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    MemoryReader reader(bytes_of(row.input));
+    SliceReader reader(bytes_of(row.input));
     ParseState state(reader, "");
     const std::vector<Object> objects = parse_object_sequence(state);
     EXPECT_EQ(Array(objects), Array(row.objects));
@@ -105,7 +105,7 @@ TEST_F(ParserTest, NumbersCarryTheDigitsOnlyFlag) {
   for (const NumberCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    MemoryReader reader(bytes_of(row.input));
+    SliceReader reader(bytes_of(row.input));
     ParseState state(reader, "");
     const ParsedNumber number = parse_number(state);
     EXPECT_EQ(number.value, row.value);
@@ -135,7 +135,7 @@ TEST_F(ParserTest, IndirectObjects) {
   for (const IndirectCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    MemoryReader reader(bytes_of(row.input));
+    SliceReader reader(bytes_of(row.input));
     ParseState state(reader, "f.pdf");
     const auto parsed = parse_indirect_object(state);
     ASSERT_EQ(parsed.ok(), row.ok);
@@ -153,7 +153,7 @@ TEST_F(ParserTest, StreamDataStartsAfterTheLineEnd) {
   for (const std::string eol : {"\r\n", "\n"}) {
     const std::string head = "3 0 obj << /Length 4 >> stream";
     const std::string input = head + eol + "DATA\nendstream\nendobj";
-    MemoryReader reader(bytes_of(input));
+    SliceReader reader(bytes_of(input));
     ParseState state(reader, "");
     const auto parsed = parse_indirect_object(state);
     ASSERT_TRUE(parsed.ok());
@@ -166,8 +166,8 @@ TEST_F(ParserTest, StreamDataStartsAfterTheLineEnd) {
 
 TEST_F(ParserTest, PositionsCountFromTheReadersOffset) {
   const std::string input = "junk 3 0 obj << >> stream\nX";
-  MemoryReader reader(bytes_of(input));
-  ASSERT_TRUE(reader.seek_to(5).ok());
+  SliceReader reader(bytes_of(input));
+  ASSERT_TRUE(reader.seek(5).ok());
   ParseState state = ParseState::at_current_position(reader, "");
   const auto parsed = parse_indirect_object(state);
   ASSERT_TRUE(parsed.ok());
@@ -176,7 +176,7 @@ TEST_F(ParserTest, PositionsCountFromTheReadersOffset) {
 
 TEST_F(ParserTest, Trailers) {
   {
-    MemoryReader reader(bytes_of("  trailer\n<< /Size 5 >>"));
+    SliceReader reader(bytes_of("  trailer\n<< /Size 5 >>"));
     ParseState state(reader, "");
     const auto trailer = parse_trailer(state);
     ASSERT_TRUE(trailer.ok());
@@ -184,7 +184,7 @@ TEST_F(ParserTest, Trailers) {
   }
   for (const std::string input : {"trailer [", "trailer <a"}) {
     LogCapture capture;
-    MemoryReader reader(bytes_of(input));
+    SliceReader reader(bytes_of(input));
     ParseState state(reader, "");
     const auto trailer = parse_trailer(state);
     ASSERT_FALSE(trailer.ok());
@@ -217,7 +217,7 @@ TEST_F(ParserTest, Headers) {
   for (const HeaderCase& row : cases) {
     SCOPED_TRACE(row.input.substr(0, 20));
     LogCapture capture;
-    MemoryReader reader(bytes_of(row.input));
+    SliceReader reader(bytes_of(row.input));
     const auto header = read_header(reader);
     ASSERT_EQ(header.has_value(), row.offset.has_value());
     if (!header) continue;
@@ -240,7 +240,7 @@ TEST_F(ParserTest, DeepNestingEndsWithAWarningInsteadOfOverflowingTheStack) {
     std::string input;
     for (int i = 0; i < 200000; ++i) input += opener;
     LogCapture capture;
-    MemoryReader reader(bytes_of(input));
+    SliceReader reader(bytes_of(input));
     ParseState state(reader, "");
     const auto parsed = parse_object(state);
     ASSERT_TRUE(parsed.has_value());
@@ -252,7 +252,7 @@ TEST_F(ParserTest, DeepNestingEndsWithAWarningInsteadOfOverflowingTheStack) {
 }
 
 TEST_F(ParserTest, ParseStateTextEscapesLineEndsAndBackslashes) {
-  MemoryReader reader(bytes_of("(a\\\r\n"));
+  SliceReader reader(bytes_of("(a\\\r\n"));
   ParseState state(reader, "doc.pdf");
   while (state.peek()) state.read_next();
   EXPECT_EQ(state.text(), "doc.pdf:4 (a\\\\\\r\\n");
@@ -267,7 +267,7 @@ namespace {
 TEST_F(ParserTest, LongTokensShowOnlyTheirStartInMessages) {
   const std::string input = "/" + std::string(10000, '\x7F') + " ";
   LogCapture capture;
-  MemoryReader reader(bytes_of(input));
+  SliceReader reader(bytes_of(input));
   ParseState state(reader, "");
   EXPECT_EQ(parse_name(state).size(), 10000u);
   const auto warnings = capture.texts(LogLevel::Warn);

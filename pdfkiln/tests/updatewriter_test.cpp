@@ -1,5 +1,6 @@
 #include "pdfkiln/src/cos/updatewriter.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -324,6 +325,23 @@ TEST(UpdateWriter, DigestFoldsTheUpdateAndTheOldId) {
   set_update_id(trailer, nothing);
   const auto expected = null_only.finish();
   EXPECT_EQ(*trailer.get("ID")->as_array()->items()[1].string_bytes(), Bytes(expected.begin(), expected.end()));
+}
+
+std::string hex(const std::array<std::uint8_t, 8>& bytes) {
+  std::string out;
+  for (const std::uint8_t b : bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+TEST(UpdateDigest, FoldsEightByteBlocksWhateverTheWriteSizes) {
+  const std::string text = "0123456789abcdefXYZ";
+  for (const std::size_t chunk : {1u, 3u, 8u, 19u}) {
+    UpdateDigest digest;
+    for (std::size_t at = 0; at < text.size(); at += chunk) ASSERT_TRUE(digest.write(text.substr(at, chunk)).ok());
+    EXPECT_EQ(hex(digest.finish()), "6a488870b33d5c30") << chunk;
+  }
+  UpdateDigest empty;
+  EXPECT_EQ(hex(empty.finish()), "b13932b636373ab6");
 }
 
 TEST(UpdateWriter, ObjectsOfOtherGenerationsAreWrittenDirectly) {

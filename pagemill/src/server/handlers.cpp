@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
 
 namespace pagemill::server {
@@ -14,16 +15,12 @@ numbrell::Error not_yet(std::string feature) {
   return error::with_note(numbrell::Unimplemented, "feature", std::move(feature));
 }
 
-support::Result<std::uint32_t> count_image_frames(const std::filesystem::path&) {
-  return support::ErrorChain(not_yet("counting the frames of an image"));
-}
-
 }  // namespace
 
 Handlers real_handlers() {
   Handlers handlers;
   handlers.count_pages = [](const numbrell::CountPagesRequest& request) {
-    return count_pages(request, count_image_frames);
+    return count_pages(request, magick::count_image_frames);
   };
   handlers.handle_undo = [](const numbrell::UndoRequest&) -> HandlerResult<numbrell::UndoResponse> {
     return not_yet("undo");

@@ -5,27 +5,39 @@
 namespace pdfkiln::cos {
 
 IoResult<void> UpdateDigest::write(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    block_[count_] = byte;
-    if (count_ == block_.size() - 1) {
-      fold_block();
-    } else {
-      ++count_;
-    }
+  // Whole blocks fold straight from the input; only the ends pass through block_.
+  while (!bytes.empty() && count_ != 0) {
+    take(bytes.front());
+    bytes = bytes.subspan(1);
   }
+  while (bytes.size() >= block_.size()) {
+    fold(load_be64(bytes.data()));
+    bytes = bytes.subspan(block_.size());
+  }
+  for (const std::uint8_t byte : bytes) take(byte);
   return {};
 }
 
-void UpdateDigest::fold_block() {
+void UpdateDigest::take(std::uint8_t byte) {
+  block_[count_] = byte;
+  if (++count_ == block_.size()) {
+    fold(load_be64(block_.data()));
+    count_ = 0;
+  }
+}
+
+void UpdateDigest::fold(std::uint64_t word) { state_ = std::rotl(state_, 23) ^ word; }
+
+std::uint64_t UpdateDigest::load_be64(const std::uint8_t* bytes) {
   std::uint64_t word = 0;
-  for (const std::uint8_t byte : block_) word = (word << 8) | byte;
-  state_ = std::rotl(state_, 23) ^ word;
-  count_ = 0;
+  for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+  return word;
 }
 
 std::array<std::uint8_t, 8> UpdateDigest::finish() {
   for (std::size_t i = count_; i < block_.size(); ++i) block_[i] = 0;
-  fold_block();
+  fold(load_be64(block_.data()));
+  count_ = 0;
   std::array<std::uint8_t, 8> out{};
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(state_ >> (56 - 8 * i));
   return out;

@@ -20,7 +20,9 @@ class UpdateDigest final : public ByteSink {
   std::array<std::uint8_t, 8> finish();
 
  private:
-  void fold_block();
+  void take(std::uint8_t byte);
+  void fold(std::uint64_t word);
+  static std::uint64_t load_be64(const std::uint8_t* bytes);
 
   std::uint64_t state_ = 0x6e756d6272656c6cULL;
   std::array<std::uint8_t, 8> block_{};

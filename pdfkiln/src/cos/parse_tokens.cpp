@@ -128,7 +128,7 @@ ParsedNumber parse_number(ParseState& state) {
   const auto value = read_decimal(text);
   if (const auto* reason = std::get_if<const char*>(&value)) {
     state.warn(kNumberTarget, std::string("Failed to parse number. ") + *reason);
-    return ParsedNumber{0, false};
+    return ParsedNumber{0, false, false};
   }
   const double number = std::get<double>(value);
   state.trace(kNumberTarget, [&] { return "Parsed " + support::shortest_decimal(number); });

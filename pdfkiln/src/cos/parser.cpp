@@ -234,7 +234,7 @@ std::uint8_t version_number(std::span<const std::uint8_t> digits) {
 
 }  // namespace
 
-std::optional<PdfHeader> read_header(ByteReader& reader) {
+std::optional<PdfHeader> read_header(Reader& reader) {
   std::array<std::uint8_t, 4096> block{};
   const auto read = reader.read(block);
   if (!read.ok()) return std::nullopt;

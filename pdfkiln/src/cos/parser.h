@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/parsestate.h"
 
@@ -22,6 +22,7 @@ struct ParsedObject {
 struct ParsedNumber {
   double value = 0;
   bool digits_only = false;
+  bool valid = true;  // false: the text was no number (the value is then 0)
 };
 
 struct IndirectObject {
@@ -56,6 +57,6 @@ IoResult<IndirectObject> parse_indirect_object(ParseState& state);
 IoResult<Dictionary> parse_trailer(ParseState& state);
 
 // Looks for "%PDF-" in one read of up to 4096 bytes.
-std::optional<PdfHeader> read_header(ByteReader& reader);
+std::optional<PdfHeader> read_header(Reader& reader);
 
 }  // namespace pdfkiln::cos

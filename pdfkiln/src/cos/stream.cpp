@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdfkiln/src/cos/stream_keys.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 
@@ -13,39 +12,31 @@ namespace {
 constexpr std::uint64_t kLoadStep = 65536;
 }  // namespace
 
-std::optional<double> number_at_key(const Dictionary& dictionary, std::string_view key, Resolver& resolver) {
-  const Object* value = dictionary.get(key);
-  if (value == nullptr) return std::nullopt;
-  auto resolved = resolver.resolve_reference(*value);
-  if (!resolved.ok()) return std::nullopt;
-  return resolved.value()->as_number();
-}
-
 std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver) {
-  if (const auto length = number_at_key(dictionary, "Length", resolver)) return support::saturating_to_u64(*length);
+  if (const auto length = get_u64_at_path(resolver, dictionary, KeyPath{"Length"}); length.ok()) return length.value();
   support::log_warn("pdfkiln::cos::stream", "Stream's dictionary does not contain a /Length. {}", dictionary.text());
   return kUnboundedLength;
 }
 
-IoResult<void> load_into_memory(Stream& stream, SeekReader& file, std::uint64_t length) {
+IoResult<void> load_into_memory(Stream& stream, SeekableReader& file, std::uint64_t length) {
   const auto* source = std::get_if<FileSource>(&stream.source);
   if (source == nullptr) return {};
-  TRY(file.seek(source->offset));
+  TRY(file.seek_to(source->offset));
   // Grown step by step, so a /Length far beyond the file costs no more than the file.
   Bytes data;
   while (data.size() < length) {
     const std::size_t step = std::min<std::uint64_t>(kLoadStep, length - data.size());
     data.resize(data.size() + step);
-    TRY(read_exact(file, std::span(data).last(step)));
+    TRY(file.read_exact(std::span(data).last(step)));
   }
   stream.source = InMemory{std::move(data)};
   return {};
 }
 
-IoResult<StreamWindow> StreamWindow::open(const StreamSource& source, SeekReader* file, std::uint64_t length) {
+IoResult<StreamWindow> StreamWindow::open(const StreamSource& source, SeekableReader* file, std::uint64_t length) {
   if (const auto* in_file = std::get_if<FileSource>(&source)) {
     if (file == nullptr) return IoError::with_kind(IoKind::InvalidInput, "stream data lies in a file that was not given");
-    TRY(file->seek(in_file->offset));
+    TRY(file->seek_to(in_file->offset));
     return StreamWindow(source, file, length);
   }
   // The window never reaches past the data it holds.

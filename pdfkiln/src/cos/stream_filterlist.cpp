@@ -2,22 +2,19 @@
 #include <fmt/format.h>
 
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/src/cos/stream_keys.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 
 DecodeParms DecodeParms::from_dictionary(const Dictionary& dictionary, Resolver& resolver) {
   DecodeParms parms;
+  const auto u32 = [&](std::string_view key) { return get_u32_at_path(resolver, dictionary, KeyPath{key}); };
   // Only the low eight bits of these two are kept, as the fields are bytes.
-  if (const auto n = number_at_key(dictionary, "Predictor", resolver))
-    parms.predictor = static_cast<std::uint8_t>(support::saturating_to_u32(*n));
-  if (const auto n = number_at_key(dictionary, "BitsPerComponent", resolver))
-    parms.bits_per_component = static_cast<std::uint8_t>(support::saturating_to_u32(*n));
-  if (const auto n = number_at_key(dictionary, "Columns", resolver)) parms.columns = support::saturating_to_u64(*n);
-  if (const auto n = number_at_key(dictionary, "EarlyChange", resolver))
-    parms.early_change = support::saturating_to_u32(*n) != 0;
+  if (const auto n = u32("Predictor"); n.ok()) parms.predictor = static_cast<std::uint8_t>(n.value());
+  if (const auto n = u32("BitsPerComponent"); n.ok()) parms.bits_per_component = static_cast<std::uint8_t>(n.value());
+  if (const auto n = get_u64_at_path(resolver, dictionary, KeyPath{"Columns"}); n.ok()) parms.columns = n.value();
+  if (const auto n = u32("EarlyChange"); n.ok()) parms.early_change = n.value() != 0;
   return parms;
 }
 

@@ -20,6 +20,20 @@ class UpdateSink : public ByteSink {
   virtual IoResult<void> flush() = 0;
 };
 
+// An update sink over a BufferedStream of a document's file.
+template <class Buffered>
+class BufferedUpdateSink final : public UpdateSink {
+ public:
+  explicit BufferedUpdateSink(Buffered& stream) : stream_(stream) {}
+  using ByteSink::write;
+  IoResult<void> write(std::span<const std::uint8_t> bytes) override { return stream_.write_all(bytes); }
+  IoResult<std::uint64_t> position() override { return stream_.position(); }
+  IoResult<void> flush() override { return stream_.flush(); }
+
+ private:
+  Buffered& stream_;
+};
+
 struct PdfVersion {
   std::uint8_t major = 1;
   std::uint8_t minor = 4;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "pdfkiln/src/cos/path_read.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {
@@ -10,10 +11,12 @@ namespace {
 
 constexpr const char* kPathTarget = "pdfkiln::cos::path";
 
-const cos::Object* find_attribute(const PageStack& stack, std::string_view key) {
+// The node that holds the attribute: the page, or for an inheritable key the nearest
+// ancestor that has it.
+const cos::Dictionary* node_with_attribute(const PageStack& stack, std::string_view key) {
   const bool inheritable = is_inheritable_page_key(key);
   for (auto node = stack.rbegin(); node != stack.rend(); ++node) {
-    if (const cos::Object* value = node->get(key)) return value;
+    if (node->contains(key)) return &*node;
     if (!inheritable) break;
   }
   return nullptr;
@@ -48,21 +51,17 @@ bool is_inheritable_page_key(std::string_view key) {
   return key == "Rotate" || key == "CropBox" || key == "MediaBox" || key == "Resources";
 }
 
-Result<cos::Object> page_attribute(cos::Resolver&, const PageStack& stack, std::string_view key) {
-  const cos::Object* value = find_attribute(stack, key);
-  if (value == nullptr) return cos::Object();
+Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key) {
+  const cos::Dictionary* node = node_with_attribute(stack, key);
+  if (node == nullptr) return cos::Object();
   support::log_trace(kPathTarget, "looking up /{}", key);
-  return *value;
+  return cos::get_at_path(resolver, *node, cos::KeyPath{key});
 }
 
 double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
-  const cos::Object* value = find_attribute(stack, "Rotate");
-  if (value == nullptr) return 0;
-  const auto resolved = resolver.resolve_reference(*value);
-  if (!resolved.ok()) return 0;
-  if (const auto degrees = resolved.value()->as_number()) return *degrees;
-  if (!resolved.value()->is_null()) support::log_warn(kPathTarget, "expected f64, found {}", resolved.value()->type_name());
-  return 0;
+  const cos::Dictionary* node = node_with_attribute(stack, "Rotate");
+  if (node == nullptr) return 0;
+  return cos::get_f64_at_path(resolver, *node, cos::KeyPath{"Rotate"}).value_or(0);
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {

@@ -1,0 +1,141 @@
+#include "pagemill/src/magick/identify.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "pagemill/src/magick/runner.h"
+#include "pagemillcore/src/server/error.h"
+#include "support/src/log.h"
+#include "support/src/number_text.h"
+
+namespace pagemill::magick {
+namespace {
+
+namespace protocol_error = pagemillcore::server::error;
+
+constexpr float kTallestPageInches = 11.0f;
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t position = 0;
+  while (true) {
+    position = line.find_first_not_of(" \t\r\n\v\f", position);
+    if (position == std::string_view::npos) return fields;
+    const std::size_t end = std::min(line.find_first_of(" \t\r\n\v\f", position), line.size());
+    fields.push_back(line.substr(position, end - position));
+    position = end;
+  }
+}
+
+support::Result<float> parse_float(std::string_view field) {
+  // from_chars knows no leading plus sign, which a number may still carry.
+  const std::string_view digits = field.starts_with('+') ? field.substr(1) : field;
+  float value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+    return support::ErrorChain::message("invalid float literal: \"" + std::string(field) + "\"");
+  return value;
+}
+
+std::optional<int> parse_int(std::string_view field) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return value;
+}
+
+// ImageMagick's orientation names in the order of their EXIF numbers 1 to 8.
+constexpr std::array<std::string_view, 8> kOrientationNames = {
+    "TopLeft", "TopRight", "BottomRight", "BottomLeft",
+    "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+
+int orientation_number(std::string_view orientation) {
+  if (const std::optional<int> number = parse_int(orientation)) return *number;
+  for (std::size_t i = 0; i < kOrientationNames.size(); ++i)
+    if (orientation == kOrientationNames[i]) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// The named orientation is what -auto-orient follows; the EXIF number stands in when
+// the name is missing or undefined.
+std::uint8_t quarter_turns_of_fields(const std::vector<std::string_view>& fields) {
+  std::optional<std::uint8_t> by_name;
+  std::optional<std::uint8_t> by_number;
+  for (std::size_t i = 5; i < fields.size(); ++i) {
+    if (orientation_number(fields[i]) == 0) continue;
+    std::optional<std::uint8_t>& slot = parse_int(fields[i]) ? by_number : by_name;
+    if (!slot) slot = quarter_turns_for_orientation(fields[i]);
+  }
+  return by_name.value_or(by_number.value_or(0));
+}
+
+support::Result<PageInfo> parse_frame_line(std::string_view line) {
+  const std::vector<std::string_view> fields = split_fields(line);
+  if (fields.size() < 5) return protocol_error::with_code(numbrell::Corrupt);
+  PageInfo page;
+  page.compression = std::string(fields[0]);
+  page.width = TRY(parse_float(fields[1]));
+  page.height = TRY(parse_float(fields[2]));
+  page.x_resolution = TRY(parse_float(fields[3]));
+  page.y_resolution = TRY(parse_float(fields[4]));
+  page.quarter_turns = quarter_turns_of_fields(fields);
+
+  const float inches = page.height / page.y_resolution;
+  if (inches > kTallestPageInches) {
+    support::log_trace("pagemill::magick", "Page claimed to be {} inches tall.  Pretending it's 11.",
+                       support::shortest_decimal(inches));
+    const float factor = inches / kTallestPageInches;
+    page.x_resolution *= factor;
+    page.y_resolution *= factor;
+    page.pixels_per_point = factor;
+  } else {
+    page.pixels_per_point = page.y_resolution / 72.0f;
+  }
+  return page;
+}
+
+}  // namespace
+
+std::uint8_t quarter_turns_for_orientation(std::string_view orientation) {
+  // 5 (transpose) and 7 (transverse) mirror as well as turn; what counts for the
+  // callers is that they swap width and height like 6 and 8.
+  switch (orientation_number(orientation)) {
+    case 3:
+      return 2;
+    case 5:
+    case 6:
+      return 1;
+    case 7:
+    case 8:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output) {
+  std::vector<PageInfo> pages;
+  while (!output.empty()) {
+    const std::size_t end = output.find('\n');
+    const std::string_view line = output.substr(0, end);
+    output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    pages.push_back(TRY(parse_frame_line(line)));
+  }
+  return pages;
+}
+
+support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path) {
+  const platform::CompletedProcess identify =
+      TRY(run_magick({"identify", "-format", kIdentifyFormat, path.string()}));
+  if (!identify.success()) return protocol_error::with_code(numbrell::UnknownFileFormat);
+  return parse_identify_output(identify.output);
+}
+
+support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path) {
+  const std::vector<PageInfo> pages = TRY(identify_pages(path));
+  return support::saturating_to_u32(static_cast<double>(pages.size()));
+}
+
+}  // namespace pagemill::magick

@@ -1,0 +1,112 @@
+#include "pagemill/src/magick/runner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "pagemill/src/magick/script_tokens.h"
+#include "support/src/log.h"
+
+namespace pagemill::magick {
+namespace {
+
+constexpr const char* kTarget = "pagemill::magick";
+
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+support::IoResult<std::string> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return support::IoError::from_errno(errno);
+  std::string content;
+  char buffer[8192];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const int error = count < 0 ? errno : 0;
+      ::close(fd);
+      if (error != 0) return support::IoError::from_errno(error);
+      return content;
+    }
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+// ImageMagick 6 has no script reader and its identify decodes every pixel unless told
+// to ping; convert needs an output, and the script's own -write makes that output
+// superfluous.
+support::Result<platform::Command> command_for_six(const std::filesystem::path& home,
+                                                   const std::vector<std::string>& arguments,
+                                                   platform::Environment environment) {
+  if (!arguments.empty() && arguments.front() == "identify") {
+    std::vector<std::string> identify = {"-quiet", "-ping"};
+    identify.insert(identify.end(), arguments.begin() + 1, arguments.end());
+    return platform::Command{home / "identify", std::move(identify), std::move(environment)};
+  }
+  std::vector<std::string> convert = {"-respect-parentheses"};
+  if (arguments.size() == 2 && arguments.front() == "-script") {
+    const std::string script = TRY_CONTEXT("reading ImageMagick script " + arguments[1],
+                                           read_whole_file(arguments[1]));
+    std::vector<std::string> tokens = TRY_CONTEXT(arguments[1], tokenize_script(script));
+    convert.insert(convert.end(), tokens.begin(), tokens.end());
+    convert.emplace_back("null:");
+  } else {
+    convert.insert(convert.end(), arguments.begin(), arguments.end());
+  }
+  return platform::Command{home / "convert", std::move(convert), std::move(environment)};
+}
+
+}  // namespace
+
+support::Result<MagickInstallation> locate_magick(const platform::Environment& environment) {
+  const std::optional<std::string> home = environment.get("MAGICK_HOME");
+  if (!home || home->empty())
+    return support::ErrorChain::message(
+        "Set the environment variable MAGICK_HOME to your local ImageMagick home directory.");
+  const std::filesystem::path folder(*home);
+  if (is_file(folder / "magick")) return MagickInstallation{MagickInstallation::Kind::Magick, folder};
+  if (is_file(folder / "convert") && is_file(folder / "identify"))
+    return MagickInstallation{MagickInstallation::Kind::ConvertSix, folder};
+  return support::ErrorChain::message("MAGICK_HOME and magick not found: " + folder.string() +
+                                      " holds neither magick nor convert and identify.");
+}
+
+platform::Environment magick_environment(platform::Environment environment,
+                                         const std::filesystem::path& policy_folder) {
+  if (!environment.get("MAGICK_CONFIGURE_PATH")) {
+    if (is_file(policy_folder / "policy.xml"))
+      environment.set("MAGICK_CONFIGURE_PATH", policy_folder.string());
+    else
+      support::log_warn(kTarget, "{} is missing; ImageMagick runs under its stock policy",
+                        (policy_folder / "policy.xml").string());
+  }
+  return environment;
+}
+
+std::filesystem::path policy_dir() { return platform::executable_dir() / "magick"; }
+
+support::Result<platform::Command> magick_command(const MagickInstallation& installation,
+                                                  const std::vector<std::string>& arguments,
+                                                  platform::Environment environment) {
+  if (installation.kind == MagickInstallation::Kind::Magick)
+    return platform::Command{installation.home / "magick", arguments, std::move(environment)};
+  return command_for_six(installation.home, arguments, std::move(environment));
+}
+
+support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments) {
+  const platform::Environment own = platform::Environment::of_current_process();
+  const MagickInstallation installation = TRY(locate_magick(own));
+  const platform::Command command =
+      TRY(magick_command(installation, arguments, magick_environment(own, policy_dir())));
+  support::log_debug(kTarget, "running {} with {} arguments", command.program.string(),
+                     command.arguments.size());
+  return TRY_CONTEXT("running " + command.program.string(),
+                     platform::run_capturing_output(command));
+}
+
+}  // namespace pagemill::magick

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/src/process.h"
+#include "support/src/result.h"
+
+namespace pagemill::magick {
+
+// Where ImageMagick lives, found through MAGICK_HOME only (never PATH).
+struct MagickInstallation {
+  enum class Kind {
+    Magick,       // MAGICK_HOME/magick: ImageMagick 7, run with our arguments as they stand
+    ConvertSix,   // MAGICK_HOME/convert and identify: ImageMagick 6, through the adapter
+  };
+  Kind kind;
+  std::filesystem::path home;
+};
+
+// Fails with a text naming what is missing when MAGICK_HOME is unset or empty, or when
+// it holds neither magick nor both convert and identify.
+support::Result<MagickInstallation> locate_magick(const platform::Environment& environment);
+
+// The child's environment: ours, plus our policy through MAGICK_CONFIGURE_PATH unless
+// the user chose a configuration folder.
+platform::Environment magick_environment(platform::Environment environment,
+                                         const std::filesystem::path& policy_dir);
+
+// The folder that holds our policy.xml, beside the program.
+std::filesystem::path policy_dir();
+
+// The command that carries out `arguments`, written as for ImageMagick 7's magick:
+// "identify" followed by its options, or "-script" and a script file. For ImageMagick 6
+// the script file is read and its tokens become convert's arguments.
+support::Result<platform::Command> magick_command(const MagickInstallation& installation,
+                                                  const std::vector<std::string>& arguments,
+                                                  platform::Environment environment);
+
+// Runs ImageMagick from this process's MAGICK_HOME to its end. A program that cannot be
+// started is an IoError in the chain; the exit status is left to the caller.
+support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments);
+
+}  // namespace pagemill::magick

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pagemill/tests/undo_scratch.h"
+#include "platform/src/process.h"
+
+namespace pagemill::magick::testing {
+
+using pagemill::server::TempFolder;
+using pagemill::server::write_bytes;
+using pagemill::server::read_bytes;
+
+// Debian's ImageMagick 6, as scripts/install-deps installs it.
+inline const std::filesystem::path kSystemMagickHome = "/usr/bin";
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (previous_)
+      ::setenv(name_, previous_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// Runs a tool of the test setup and expects it to succeed; returns its output.
+inline std::string run_tool(const std::filesystem::path& program, std::vector<std::string> arguments) {
+  const auto result = platform::run_capturing_output(
+      platform::Command{program, std::move(arguments), platform::Environment::of_current_process()});
+  EXPECT_TRUE(result.ok() && result->success()) << program;
+  return result.ok() ? result->output : std::string();
+}
+
+// A MAGICK_HOME whose programs are this test program under other names. Started as
+// "magick", "convert" or "identify" it prints what NUMBRELL_FAKE_MAGICK_OUTPUT holds, or
+// else its arguments each followed by a NUL, and exits with NUMBRELL_FAKE_MAGICK_EXIT.
+class FakeMagickHome {
+ public:
+  explicit FakeMagickHome(std::vector<std::string> programs);
+
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+  ScopedEnv home_;
+};
+
+// The arguments a fake program printed.
+std::vector<std::string> fake_arguments(const std::string& output);
+
+}  // namespace pagemill::magick::testing
+
+namespace pagemill::magick::testing {
+
+// A bilevel page of width x height pixels as a Group 4 TIFF at the given resolution,
+// made without ImageMagick (which needs seconds for a page this size).
+void write_group4_page(const std::filesystem::path& path, int width, int height, int dpi);
+
+// A JPEG carrying an EXIF Orientation tag (ImageMagick writes none of its own).
+void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation);
+
+}  // namespace pagemill::magick::testing

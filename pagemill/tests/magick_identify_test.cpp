@@ -1,0 +1,135 @@
+#include "pagemill/src/magick/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pagemill/src/magick/runner.h"
+#include "pagemill/tests/magick_fixtures.h"
+#include "pagemillcore/src/server/error.h"
+#include "support/src/log.h"
+
+namespace pagemill::magick {
+namespace {
+
+using testing::FakeMagickHome;
+using testing::ScopedEnv;
+
+numbrell::ErrorCode code_of(support::ErrorChain error) {
+  return pagemillcore::server::error::from_any_error(std::move(error)).error_code();
+}
+
+TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
+  support::LogCapture log;
+  const auto pages = parse_identify_output(
+      "LZW 2550 3300 300 300  TopLeft\n"
+      "None 2550 3300 72 72  Undefined\n"
+      "Group4 +10 20.5 1e2 100\n");
+  ASSERT_TRUE(pages.ok());
+  ASSERT_EQ(pages->size(), 3u);
+
+  const PageInfo& letter = pages.value()[0];
+  EXPECT_EQ(letter, (PageInfo{"LZW", 2550, 3300, 300, 300, 300.0f / 72.0f, 0}));
+
+  // Reported at 72 ppi the page would be 45.8 inches tall: scaled to 11 inches.
+  const PageInfo& tall = pages.value()[1];
+  EXPECT_EQ(tall.compression, "None");
+  EXPECT_NEAR(tall.x_resolution, 300, 1e-3);
+  EXPECT_NEAR(tall.y_resolution, 300, 1e-3);
+  EXPECT_NEAR(tall.pixels_per_point, 4.16667, 1e-4);
+  EXPECT_FLOAT_EQ(tall.height / tall.y_resolution, 11.0f);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].level, support::LogLevel::Trace);
+  EXPECT_EQ(log.records()[0].target, "pagemill::magick");
+  EXPECT_EQ(log.records()[0].text, "Page claimed to be 45.833332 inches tall.  Pretending it's 11.");
+
+  EXPECT_EQ(pages.value()[2], (PageInfo{"Group4", 10, 20.5, 100, 100, 100.0f / 72.0f, 0}));
+  EXPECT_TRUE(parse_identify_output("").value().empty());
+}
+
+TEST(IdentifyOutput, QuarterTurnsFromExifOrImageMagicksOrientation) {
+  const struct {
+    const char* tail;
+    int turns;
+  } cases[] = {
+      {"", 0},          {" 1 TopLeft", 0},      {" 2 TopRight", 0},    {" 3 BottomRight", 2},
+      {" 4 BottomLeft", 0}, {" 5 LeftTop", 1},  {" 6 RightTop", 1},    {" 7 RightBottom", 3},
+      {" 8 LeftBottom", 3}, {" 6", 1},          {" 8", 3},             {" x", 0},
+      {" 9", 0},
+      // A TIFF's Orientation tag shows only in ImageMagick's orientation.
+      {"  RightTop", 1}, {"  LeftTop", 1}, {"  BottomRight", 2}, {"  Undefined", 0},
+      {" 6 Undefined", 1},
+  };
+  for (const auto& test : cases) {
+    const auto pages = parse_identify_output(std::string("JPEG 200 300 300 300") + test.tail + "\n");
+    ASSERT_TRUE(pages.ok()) << test.tail;
+    EXPECT_EQ(pages->at(0).quarter_turns, test.turns) << test.tail;
+  }
+}
+
+TEST(IdentifyOutput, ShortLinesAreCorruptAndBadNumbersInternal) {
+  EXPECT_EQ(code_of(parse_identify_output("LZW 10\n").error()), numbrell::Corrupt);
+  EXPECT_EQ(code_of(parse_identify_output("LZW 1 1 1 1\n\n").error()), numbrell::Corrupt);
+  for (const char* line : {"LZW x 1 1 1", "LZW 1 1 1 1e", "LZW 1 -- 1 1", "LZW 1 1 0x1 1"}) {
+    const auto pages = parse_identify_output(line);
+    ASSERT_FALSE(pages.ok()) << line;
+    const numbrell::Error error = pagemillcore::server::error::from_any_error(pages.error());
+    EXPECT_EQ(error.error_code(), numbrell::Internal) << line;
+    EXPECT_NE(error.notes().at("message").find("invalid float literal"), std::string::npos);
+  }
+}
+
+TEST(FakeMagick, ReceivesTheIdentifyArgumentsAsTheyStand) {
+  const FakeMagickHome home({"magick"});
+  ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", std::nullopt);
+  // The fake's echo is no identify output; what matters is the command line it saw.
+  const auto result = run_magick({"identify", "-format", kIdentifyFormat, "/tmp/a b.tif"});
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(testing::fake_arguments(result->output),
+            (std::vector<std::string>{"identify", "-format",
+                                      "%C %w %h %x %y %[EXIF:Orientation] %[orientation]\\n",
+                                      "/tmp/a b.tif"}));
+}
+
+TEST(FakeMagick, ExitStatusAndOutputDecideTheError) {
+  const FakeMagickHome home({"magick"});
+  const struct {
+    const char* exit_code;
+    const char* output;
+    numbrell::ErrorCode code;
+  } cases[] = {
+      {"1", "", numbrell::UnknownFileFormat},
+      {"0", "LZW 10\n", numbrell::Corrupt},
+      {"0", "LZW x 1 1 1\n", numbrell::Internal},
+  };
+  for (const auto& test : cases) {
+    ScopedEnv exit_code("NUMBRELL_FAKE_MAGICK_EXIT", test.exit_code);
+    ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", test.output);
+    const auto count = count_image_frames("/tmp/scan.tif");
+    ASSERT_FALSE(count.ok()) << test.output;
+    EXPECT_EQ(code_of(count.error()), test.code) << test.output;
+  }
+  ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", "LZW 1 1 1 1\nLZW 1 1 1 1\n");
+  EXPECT_EQ(count_image_frames("/tmp/scan.tif").value(), 2u);
+}
+
+TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
+  {
+    ScopedEnv home("MAGICK_HOME", std::nullopt);
+    const auto count = count_image_frames("/tmp/scan.tif");
+    ASSERT_FALSE(count.ok());
+    const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
+    EXPECT_EQ(error.error_code(), numbrell::Internal);
+    EXPECT_EQ(error.notes().at("message"),
+              "Set the environment variable MAGICK_HOME to your local ImageMagick home directory.\r\n");
+  }
+  const FakeMagickHome empty({});
+  const auto count = count_image_frames("/tmp/scan.tif");
+  ASSERT_FALSE(count.ok());
+  const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
+  EXPECT_EQ(error.error_code(), numbrell::Internal);
+  EXPECT_NE(error.notes().at("message").find(empty.path().string()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pagemill::magick

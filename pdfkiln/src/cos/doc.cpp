@@ -1,0 +1,300 @@
+#include "pdfkiln/src/cos/doc.h"
+
+#include <limits>
+#include <unordered_set>
+
+#include "pdfkiln/src/cos/parser.h"
+#include "pdfkiln/src/cos/stream.h"
+#include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/log.h"
+#include "support/src/number_text.h"
+
+namespace pdfkiln::cos {
+namespace {
+
+constexpr const char* kTarget = "pdfkiln::cos::doc";
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// Object streams whose /Length or /Filter lie in further object streams are loaded one
+// inside the other; deeper chains than this are refused, never recursed without end.
+constexpr std::size_t kMaxNestedObjectStreamLoads = 16;
+
+IoError invalid_input() { return IoError::with_kind(support::IoKind::InvalidInput, ""); }
+IoError invalid_data(std::string text = {}) { return IoError::with_kind(support::IoKind::InvalidData, std::move(text)); }
+
+// An offset of the cross-reference data, made absolute; one that cannot be is no offset
+// of this file.
+IoResult<std::uint64_t> file_offset(std::uint64_t header_offset, std::uint64_t offset) {
+  if (offset > kMax - header_offset) return invalid_data("cross-reference offset beyond the addressable range");
+  return header_offset + offset;
+}
+
+// The objects read for one id: the object itself, or every member of its object stream.
+struct LoadedObjects {
+  std::vector<StoredObject> objects;
+  std::optional<IndirectId> object_stream;  // set when they came from an object stream
+};
+
+class ObjectStreamLoadGuard {
+ public:
+  ObjectStreamLoadGuard(std::set<std::uint64_t>& loading, std::uint64_t number) : loading_(loading), number_(number) {
+    inserted_ = loading_.size() < kMaxNestedObjectStreamLoads && loading_.insert(number).second;
+  }
+  ~ObjectStreamLoadGuard() {
+    if (inserted_) loading_.erase(number_);
+  }
+  ObjectStreamLoadGuard(const ObjectStreamLoadGuard&) = delete;
+  ObjectStreamLoadGuard& operator=(const ObjectStreamLoadGuard&) = delete;
+  bool admitted() const { return inserted_; }
+
+ private:
+  std::set<std::uint64_t>& loading_;
+  std::uint64_t number_;
+  bool inserted_ = false;
+};
+
+}  // namespace
+
+class DocumentReader {
+ public:
+  static Result<LoadedObjects> load_objects(Document& document, IndirectId id);
+
+ private:
+  static Result<Object> load_at_offset(Document& document, std::uint64_t offset);
+  static Result<LoadedObjects> load_from_object_stream(Document& document, IndirectId id, IndirectId stream_id);
+};
+
+Document::Document(std::filesystem::path path, std::unique_ptr<ReadWriteSeek> source)
+    : path_(std::move(path)), file_(std::move(source)) {}
+
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Result<Document> Document::open(const std::filesystem::path& path) {
+  OpenedFile opened = TRY(open_file_fallback_read_only(OpenMode::ReadWrite, path));
+  return from_source(std::move(opened.file), path);
+}
+
+Result<Document> Document::from_bytes(std::vector<std::uint8_t> bytes, std::filesystem::path path) {
+  return from_source(std::make_unique<MemoryFile>(std::move(bytes)), std::move(path));
+}
+
+Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, std::filesystem::path path) {
+  const std::string name = path.string();
+  Document document(std::move(path), nullptr);
+  BufferedReader reader(*source);
+  TRY(reader.seek(0));
+  if (const auto header = read_header(reader)) {
+    document.header_offset_ = header->offset;
+    document.version_ = PdfVersion{header->major, header->minor};
+  }
+
+  static constexpr std::string_view kStartXref = "startxref";
+  const auto found = TRY(reverse_find(*source, std::span(reinterpret_cast<const std::uint8_t*>(kStartXref.data()),
+                                                         kStartXref.size())));
+  if (!found) {
+    support::log_error(kTarget, "{}: Failed to find startxref.", name);
+    return invalid_data();
+  }
+  TRY(reader.seek(*found));
+  {
+    ParseState state = ParseState::at_current_position(reader, name);
+    expect_keyword(kStartXref, kStartXref, state);
+    state.skip_whitespace_and_comments();
+    const auto parsed = parse_object(state);
+    if (!parsed || !parsed->digits_only) {
+      support::log_error(kTarget, "{}: expect integer to follow startxref", state.text());
+      return invalid_data();
+    }
+    document.last_xref_offset_ = support::saturating_to_u64(*parsed->object.as_number());
+  }
+
+  std::unordered_set<std::uint64_t> visited;
+  const auto read_section_at = [&](std::uint64_t offset) -> Result<Dictionary> {
+    const std::uint64_t position = TRY(file_offset(document.header_offset_, offset));
+    if (!visited.insert(position).second)
+      return invalid_data("cross-reference sections lead back to offset " + std::to_string(offset));
+    TRY(reader.seek(position));
+    XrefSectionAndTrailer read = TRY(read_xref_section(reader, name));
+    document.sections_.push_back(std::move(read.section));
+    return std::move(read.trailer);
+  };
+  // Newer sections first; a section's /XRefStm stream is read right after it, before
+  // the section its /Prev names.
+  std::vector<std::optional<std::uint64_t>> pending;
+  const auto push_links = [&](const Dictionary& trailer) {
+    pending.push_back(prev_offset(trailer));
+    if (const Object* stream = trailer.get("XRefStm"); stream && stream->as_number())
+      pending.push_back(support::saturating_to_u64(*stream->as_number()));
+  };
+  document.trailer_ = TRY(read_section_at(document.last_xref_offset_));
+  push_links(document.trailer_);
+  while (!pending.empty()) {
+    const auto offset = pending.back();
+    pending.pop_back();
+    if (!offset) continue;
+    push_links(TRY(read_section_at(*offset)));
+  }
+
+  repair_off_by_one(document.sections_);
+  const std::uint64_t highest = highest_object_number(document.sections_);
+  if (highest == kMax) return invalid_data("the highest object number leaves no number for new objects");
+  document.next_object_number_ = highest + 1;
+  document.file_ = ReadWriteSeekBox(std::move(source));
+  return document;
+}
+
+bool Document::is_encrypted() const { return trailer_.contains("Encrypt"); }
+
+bool Document::has_classic_table() const {
+  for (const auto& section : sections_) {
+    if (section->is_table()) return true;
+  }
+  return false;
+}
+
+Result<Object> Document::get_object(IndirectId id) {
+  if (const Object* stored = store_.lookup(id)) return *stored;
+  LoadedObjects loaded = TRY(DocumentReader::load_objects(*this, id));
+  if (!loaded.object_stream) {
+    for (StoredObject& object : loaded.objects) store_.insert(object.id, std::move(object.object), StoreSlot::Loaded);
+  } else {
+    // Members that newer cross-reference data has moved, freed or placed elsewhere stay out.
+    for (std::size_t k = 0; k < loaded.objects.size(); ++k) {
+      StoredObject& member = loaded.objects[k];
+      const XrefLookup answer = lookup_in_sections(sections_, member.id);
+      const auto* compressed = std::get_if<xref::Compressed>(&answer);
+      if (compressed && compressed->stream == loaded.object_stream->object && compressed->index == k)
+        store_.insert(member.id, std::move(member.object), StoreSlot::Loaded);
+    }
+  }
+  if (const Object* stored = store_.lookup(id)) return *stored;
+  return Object();
+}
+
+Result<LoadedObjects> DocumentReader::load_objects(Document& document, IndirectId id) {
+  const XrefLookup answer = lookup_in_sections(document.sections_, id);
+  if (const auto* offset = std::get_if<xref::Offset>(&answer)) {
+    Object object = TRY(load_at_offset(document, offset->offset));
+    LoadedObjects loaded;
+    loaded.objects.push_back({std::move(object), id});
+    return loaded;
+  }
+  if (const auto* compressed = std::get_if<xref::Compressed>(&answer))
+    return load_from_object_stream(document, id, IndirectId{compressed->stream, 0});
+  LoadedObjects missing;
+  missing.objects.push_back({Object(), id});
+  return missing;
+}
+
+Result<Object> DocumentReader::load_at_offset(Document& document, std::uint64_t offset) {
+  const std::uint64_t position = TRY(file_offset(document.header_offset_, offset));
+  ReadWriteSeekBox::Loan loan(document.file_, "load_objects()::Offset");
+  BufferedReader reader(loan.file());
+  TRY(reader.seek(position));
+  ParseState state = ParseState::at_current_position(reader, document.path_.string());
+  IndirectObject parsed = TRY(parse_indirect_object(state));
+  return std::move(parsed.object);
+}
+
+Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document, IndirectId id,
+                                                               IndirectId stream_id) {
+  if (std::holds_alternative<xref::Compressed>(lookup_in_sections(document.sections_, stream_id))) {
+    support::log_warn(kTarget, "compressed objects cannot be nested. {} {}", id.text(), stream_id.text());
+    return invalid_input();
+  }
+  const ObjectStreamLoadGuard guard(document.object_streams_loading_, stream_id.object);
+  if (!guard.admitted()) {
+    return invalid_data("object stream " + stream_id.text() + " is needed to read itself, or lies too deep in other object streams");
+  }
+  LoadedObjects container = TRY(load_objects(document, stream_id));
+  Stream* stream = container.objects.front().object.as_stream();
+  if (!stream) {
+    support::log_warn(kTarget, "expect object {} to be a stream", stream_id.text());
+    return invalid_input();
+  }
+  // Both may read other objects, so they run before the file is taken.
+  const std::uint64_t length = stream_length(stream->dictionary, document);
+  const FilterList filters = TRY(read_filter_list(stream->dictionary, document));
+
+  std::vector<Object> sequence;
+  {
+    ReadWriteSeekBox::Loan loan(document.file_, "load_objects()::Compressed");
+    BufferedReader reader(loan.file());
+    StreamWindow window = TRY(StreamWindow::open(stream->source, &reader, length));
+    TRY(decode_stream(filters, window, [&](Reader& decoded) -> Result<void> {
+      ParseState state(decoded, "object stream " + stream_id.text());
+      sequence = parse_object_sequence(state);
+      return {};
+    }));
+  }
+
+  const Object stream_object(std::move(*stream));
+  if (sequence.size() % 3 != 0)
+    support::log_warn(kTarget, "header size doesn't match object count in {}", stream_object.text());
+  const std::size_t count = sequence.size() / 3;
+  std::vector<IndirectId> ids;
+  for (std::size_t j = 0; j < count; ++j) {
+    const Object& number = sequence[2 * j];
+    if (const auto value = number.as_number()) {
+      ids.push_back(IndirectId{support::saturating_to_u64(*value), 0});
+    } else {
+      support::log_warn(kTarget, "invalid object number {} in {}", number.text(), stream_object.text());
+    }
+  }
+  LoadedObjects loaded;
+  loaded.object_stream = stream_id;
+  for (std::size_t k = 0; k < ids.size() && 2 * count + k < sequence.size(); ++k)
+    loaded.objects.push_back({std::move(sequence[2 * count + k]), ids[k]});
+  return loaded;
+}
+
+void Document::store_changed_object(Object object, IndirectId id) {
+  if (const Object* stored = store_.lookup(id); stored && *stored == object) return;
+  store_.insert(id, std::move(object), StoreSlot::Changed);
+}
+
+void Document::store_changed_object_keep_first(Object object, IndirectId id) {
+  const bool already_changed = store_.is_changed(id.object);
+  const Object* stored = store_.lookup(id);
+  if (stored && *stored == object) return;
+  if (stored && already_changed) {
+    support::log_debug(kTarget, "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
+                       id.text(), object.text(), stored->text());
+    return;
+  }
+  store_.insert(id, std::move(object), StoreSlot::Changed);
+}
+
+void Document::set_trailer(Dictionary trailer) {
+  if (!trailer_changed_) trailer_changed_ = !(trailer == trailer_);
+  trailer_ = std::move(trailer);
+}
+
+bool Document::has_changes() const { return trailer_changed_ || store_.has_changes(); }
+
+std::uint64_t Document::new_object_number() { return next_object_number_++; }
+
+Result<void> Document::load_changed_streams_into_memory() {
+  std::vector<StoredObject> changed = store_.take_changed_objects();
+  Result<void> outcome;
+  for (StoredObject& entry : changed) {
+    outcome = load_stream_into_memory(*this, entry.object);
+    if (!outcome.ok()) break;
+  }
+  for (StoredObject& entry : changed) store_.insert(entry.id, std::move(entry.object), StoreSlot::Changed);
+  return outcome;
+}
+
+Result<void> load_stream_into_memory(Document& document, Object& object) {
+  Stream* stream = object.as_stream();
+  if (!stream) return {};
+  const std::uint64_t length = stream_length(stream->dictionary, document);
+  ReadWriteSeekBox::Loan loan(document.file_box(), "load_stream_into_memory");
+  BufferedReader reader(loan.file());
+  TRY(load_into_memory(*stream, reader, length));
+  return {};
+}
+
+}  // namespace pdfkiln::cos

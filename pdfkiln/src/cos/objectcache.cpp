@@ -1,0 +1,48 @@
+#include "pdfkiln/src/cos/objectcache.h"
+
+namespace pdfkiln::cos {
+
+const Object* ObjectStore::find(const std::map<std::uint64_t, Entry>& map, IndirectId id) {
+  const auto found = map.find(id.object);
+  if (found == map.end() || found->second.generation != id.generation) return nullptr;
+  return &found->second.object;
+}
+
+const Object* ObjectStore::lookup(IndirectId id) const {
+  if (const Object* loaded = find(loaded_, id)) return loaded;
+  return find(changed_, id);
+}
+
+void ObjectStore::insert(IndirectId id, Object object, StoreSlot slot) {
+  auto& into = slot == StoreSlot::Loaded ? loaded_ : changed_;
+  auto& other = slot == StoreSlot::Loaded ? changed_ : loaded_;
+  into.insert_or_assign(id.object, Entry{std::move(object), static_cast<std::uint16_t>(id.generation)});
+  other.erase(id.object);
+}
+
+std::vector<StoredObject> ObjectStore::take_changed_objects() {
+  std::vector<StoredObject> taken;
+  taken.reserve(changed_.size());
+  for (auto& [number, entry] : changed_) taken.push_back({std::move(entry.object), IndirectId{number, entry.generation}});
+  changed_.clear();
+  return taken;
+}
+
+std::vector<IndirectId> ObjectStore::changed_ids() const {
+  std::vector<IndirectId> ids;
+  ids.reserve(changed_.size());
+  for (const auto& [number, entry] : changed_) ids.push_back(IndirectId{number, entry.generation});
+  return ids;
+}
+
+const Object* ObjectStore::changed_object(IndirectId id) const {
+  if (const Object* changed = find(changed_, id)) return changed;
+  return find(loaded_, id);
+}
+
+void ObjectStore::commit_changes() {
+  for (auto& [number, entry] : changed_) loaded_.insert_or_assign(number, std::move(entry));
+  changed_.clear();
+}
+
+}  // namespace pdfkiln::cos

@@ -1,0 +1,176 @@
+#include "pdfkiln/src/cos/save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "pdfkiln/src/buffered.h"
+#include "pdfkiln/src/cos/writechanges.h"
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
+
+namespace pdfkiln::cos {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogTarget = "pdfkiln::cos::doc";
+constexpr std::size_t kCopyReadBuffer = 8192;
+
+using FileBox = std::unique_ptr<ReadWriteSeek>;
+using Buffered = BufferedStream<FileBox>;
+
+std::string text_of(const fs::path& path) { return support::lossy_utf8(path.native()); }
+
+bool is_permission_denied(const ErrorChain& error) {
+  const IoError* root = error.find<IoError>();
+  return root != nullptr && root->kind == IoKind::PermissionDenied;
+}
+
+// Runs `steps` against a buffer in front of the file, then pushes the buffer even after
+// a failure; a failed push outweighs the earlier error. The file comes back either way.
+template <class Steps>
+std::pair<Result<void>, FileBox> through_buffer(FileBox file, Steps steps) {
+  Buffered stream(std::move(file), kSaveBufferCapacity);
+  Result<void> outcome = steps(stream);
+  if (auto flushed = stream.flush(); !flushed.ok()) {
+    outcome = ErrorChain(std::move(flushed).error()).context("buf_writer.flush()");
+  }
+  return {std::move(outcome), std::move(stream).into_file()};
+}
+
+// Cuts off what a failed save appended, so the document is left as it was.
+void cut_back(ReadWriteSeek& file, std::uint64_t length, const fs::path& path) {
+  const auto current = file.seek_end();
+  if (current.ok() && current.value() == length) return;
+  if (auto cut = file.set_len(length); !cut.ok()) {
+    support::log_error(kLogTarget, "Could not cut {} back to {} bytes after a failed save: {}", text_of(path),
+                       length, cut.error().message);
+  }
+}
+
+Result<void> save_in_place(Document& document, std::span<const std::uint8_t> separator) {
+  ReadWriteSeekBox& box = document.file_box();
+  std::optional<std::uint64_t> old_length;
+  auto [outcome, file] = through_buffer(box.take("save_changes()"), [&](Buffered& stream) -> Result<void> {
+    old_length = TRY_CONTEXT("Seek to end of file.", stream.seek_end());
+    TRY_CONTEXT("write_all(separator)", stream.write_all(separator));
+    BufferedUpdateSink sink(stream);
+    TRY_CONTEXT("write_changes", write_changes(document, sink));
+    return {};
+  });
+  if (!outcome.ok() && old_length) cut_back(*file, *old_length, document.path());
+  box.refill(std::move(file));
+  return std::move(outcome);
+}
+
+// Only a user who may write the file itself may have it replaced: a rename would
+// replace a read-only file without asking.
+bool user_may_write(const fs::path& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// The sibling gets the permission bits of the file it will replace.
+Result<std::unique_ptr<File>> create_sibling(const fs::path& path, const fs::path& original) {
+  auto file = TRY(File::open(path, OpenMode::CreateNew));
+  struct stat original_status {};
+  if (::stat(original.c_str(), &original_status) != 0 ||
+      ::fchmod(file->descriptor(), original_status.st_mode & 07777) != 0) {
+    const int error_number = errno;
+    file.reset();
+    ::unlink(path.c_str());
+    return IoError::from_errno(error_number);
+  }
+  return file;
+}
+
+void remove_sibling(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) {
+    support::log_error(kLogTarget, "Could not remove {} after a failed save: {}", text_of(path),
+                       IoError::from_errno(errno).message);
+  }
+}
+
+Result<void> save_as(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+  ReadWriteSeekBox& box = document.file_box();
+  const fs::path old_path = document.path();
+  const fs::path new_path = sibling_path(old_path, names);
+  const std::string save_as_context = "save_as(" + text_of(new_path) + ")";
+
+  FileBox old_file = box.take("save_as(), copy contents");
+  std::unique_ptr<File> new_file;
+  std::uint64_t length = 0;
+  Result<void> copied = [&]() -> Result<void> {
+    new_file = TRY_CONTEXT("Create new file " + text_of(new_path), create_sibling(new_path, old_path));
+    length = TRY_CONTEXT("Seek to end of " + text_of(old_path), old_file->seek_end());
+    TRY_CONTEXT("Seek to start of " + text_of(old_path), old_file->seek(0));
+    BufferedReader reader(*old_file, kCopyReadBuffer);
+    TRY_CONTEXT("copy_file_contents(" + text_of(old_path) + ", " + text_of(new_path) + ")",
+                copy_file_contents(reader, *new_file, length));
+    return {};
+  }();
+  if (!copied.ok()) {
+    box.refill(std::move(old_file));
+    if (new_file) {
+      new_file.reset();
+      remove_sibling(new_path);
+    }
+    return std::move(copied).error().context(save_as_context);
+  }
+
+  // The old file stays open until the copy has replaced it, so that a failure can put
+  // the document back on it.
+  box.refill(std::move(new_file));
+  document.set_path(new_path);
+  const auto give_up = [&](ErrorChain error) -> Result<void> {
+    box.replace(std::move(old_file));
+    document.set_path(old_path);
+    remove_sibling(new_path);
+    return std::move(error).context(save_as_context);
+  };
+
+  if (auto loaded = document.load_changed_streams_into_memory(); !loaded.ok()) {
+    return give_up(std::move(loaded).error());
+  }
+  auto [appended, file] =
+      through_buffer(box.take("save_as(), append new contents"), [&](Buffered& stream) -> Result<void> {
+        if (length > 0) TRY_CONTEXT("write_all(separator)", stream.write_all(separator));
+        BufferedUpdateSink sink(stream);
+        TRY_CONTEXT("write_changes()", write_changes(document, sink));
+        return {};
+      });
+  box.refill(std::move(file));
+  if (!appended.ok()) return give_up(std::move(appended).error());
+
+  box.clear();
+  document.set_path(old_path);
+  if (::rename(new_path.c_str(), old_path.c_str()) != 0) {
+    const IoError error = IoError::from_errno(errno);
+    remove_sibling(new_path);
+    return ErrorChain(error).context("rename(" + text_of(new_path) + ", " + text_of(old_path) + ")");
+  }
+  old_file.reset();
+  OpenedFile reopened = TRY_CONTEXT("open_file_fallback_read_only(" + text_of(old_path) + ")",
+                                    open_file_fallback_read_only(OpenMode::ReadWrite, old_path));
+  box.replace(std::move(reopened.file));
+  return {};
+}
+
+}  // namespace
+
+Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+  if (document.file_box().is_empty()) {
+    return IoError::with_kind(IoKind::NotFound, "Call save() instead of save_changes() for new files.");
+  }
+  TRY(document.load_changed_streams_into_memory());
+  Result<void> in_place = save_in_place(document, separator);
+  if (in_place.ok() || !is_permission_denied(in_place.error()) || !user_may_write(document.path())) {
+    return in_place;
+  }
+  return save_as(document, separator, names);
+}
+
+}  // namespace pdfkiln::cos

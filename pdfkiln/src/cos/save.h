@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/result.h"
+
+namespace pdfkiln::cos {
+
+// Appends `separator` (written unchanged, so that undo can find it again) and one
+// incremental update holding every change of the document to the document's own file.
+//
+// When the file refuses the write for lack of permission although the user may write
+// it, the file is copied to a sibling (named with `names`), the update is appended to
+// the copy and the copy replaces the file. A file the user may not write is never
+// replaced. A failed save leaves the file as it was: what was appended is cut off again
+// and a sibling that was made is removed.
+Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names);
+
+}  // namespace pdfkiln::cos

@@ -1,0 +1,84 @@
+#include "pdfkiln/src/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace pdfkiln {
+
+using support::IoError;
+using support::IoKind;
+
+namespace {
+
+IoError invalid_seek() {
+  return IoError::with_kind(IoKind::InvalidInput, "invalid seek to a negative or overflowing position");
+}
+
+}  // namespace
+
+IoResult<std::unique_ptr<File>> File::open(const std::filesystem::path& path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::ReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::CreateNew:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+  }
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return IoError::from_errno(errno);
+  return std::unique_ptr<File>(new File(fd));
+}
+
+File::~File() { ::close(fd_); }
+
+IoResult<std::size_t> File::read(std::span<std::uint8_t> out) {
+  while (true) {
+    const ssize_t count = ::read(fd_, out.data(), out.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return IoError::from_errno(errno);
+  }
+}
+
+IoResult<void> File::seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return invalid_seek();
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return IoError::from_errno(errno);
+  return {};
+}
+
+IoResult<std::uint64_t> File::position() {
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) return IoError::from_errno(errno);
+  return static_cast<std::uint64_t>(position);
+}
+
+IoResult<std::uint64_t> File::seek_end() {
+  const off_t position = ::lseek(fd_, 0, SEEK_END);
+  if (position < 0) return IoError::from_errno(errno);
+  return static_cast<std::uint64_t>(position);
+}
+
+IoResult<std::size_t> File::write(std::span<const std::uint8_t> bytes) {
+  while (true) {
+    const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno == EINTR) continue;
+    IoError error = IoError::from_errno(errno);
+    // Linux refuses a write to a descriptor opened for reading with EBADF; saving falls
+    // back to a copy exactly when a write is refused for lack of permission.
+    if (errno == EBADF) error.kind = IoKind::PermissionDenied;
+    return error;
+  }
+}
+
+}  // namespace pdfkiln

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pdfkiln::test {
+
+// A classic PDF file with objects 1..n holding the given bodies and /Root 1 0 R.
+inline std::string classic_pdf(const std::vector<std::string>& bodies) {
+  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char row[21];
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+    file += row;
+  }
+  file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+inline std::string stream_body(const std::string& data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Three Letter pages under one /Pages node that holds the MediaBox and the Resources
+// (font /F1 = Helvetica), each with a content stream of its own.
+inline std::string three_page_pdf() {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] "
+      "/Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
+  };
+  for (int page = 1; page <= 3; ++page)
+    bodies.push_back(stream_body("BT /F1 24 Tf 72 600 Td (Original page " + std::to_string(page) + ") Tj ET"));
+  bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return classic_pdf(bodies);
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace pdfkiln::test
