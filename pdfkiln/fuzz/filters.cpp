@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!window.ok()) return 0;
   (void)decode_stream(
       filters.value(), window.value(),
-      [](ByteReader& decoded) -> support::Result<void> {
+      [](Reader& decoded) -> support::Result<void> {
         (void)read_xref_stream_rows(decoded, {{0, 3}, {7, 1000}, {0, 2}}, {1, 2, 1});
         return {};
       },

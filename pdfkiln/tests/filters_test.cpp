@@ -26,7 +26,7 @@ struct Drained {
   std::optional<support::IoError> error;
 };
 
-Drained drain(ByteReader& stage, std::size_t chunk = 7) {
+Drained drain(Reader& stage, std::size_t chunk = 7) {
   Drained result;
   std::vector<std::uint8_t> buffer(chunk);
   for (;;) {
@@ -55,7 +55,7 @@ Bytes sample_text(std::size_t size) {
 TEST(FlateFilter, InflatesWholeData) {
   const Bytes data = sample_text(100000);
   const Bytes compressed = testing::zlib_compress(data);
-  MemoryReader raw(compressed);
+  SliceReader raw(compressed);
   auto flate = FlateFilter::create(raw);
   ASSERT_TRUE(flate.ok());
   const Drained out = drain(*flate.value(), 4096);
@@ -67,7 +67,7 @@ TEST(FlateFilter, DataCutInTheMiddleDeliversThePrefixAndLogsOnce) {
   const Bytes data = sample_text(50000);
   Bytes compressed = testing::zlib_compress(data);
   compressed.resize(compressed.size() / 2);
-  MemoryReader raw(compressed);
+  SliceReader raw(compressed);
   LogCapture log;
   auto flate = FlateFilter::create(raw);
   ASSERT_TRUE(flate.ok());
@@ -84,18 +84,18 @@ TEST(FlateFilter, DataCutInTheMiddleDeliversThePrefixAndLogsOnce) {
 
 TEST(FlateFilter, BadHeaderOrChecksumFails) {
   const Bytes empty;
-  MemoryReader empty_reader(empty);
+  SliceReader empty_reader(empty);
   EXPECT_FALSE(FlateFilter::create(empty_reader).ok());
 
   const Bytes not_zlib = bytes_of("hello world");
-  MemoryReader not_zlib_reader(not_zlib);
+  SliceReader not_zlib_reader(not_zlib);
   const auto refused = FlateFilter::create(not_zlib_reader);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind, support::IoKind::InvalidData);
 
   Bytes compressed = testing::zlib_compress(bytes_of("some text that is long enough"));
   compressed.back() ^= 0xff;  // the Adler-32 trailer
-  MemoryReader damaged(compressed);
+  SliceReader damaged(compressed);
   auto flate = FlateFilter::create(damaged);
   ASSERT_TRUE(flate.ok());
   const Drained out = drain(*flate.value());
@@ -105,7 +105,7 @@ TEST(FlateFilter, BadHeaderOrChecksumFails) {
 }
 
 Drained lzw(const Bytes& encoded, bool early_change, std::size_t chunk = 7) {
-  MemoryReader raw(encoded);
+  SliceReader raw(encoded);
   LzwFilter filter(raw, early_change);
   return drain(filter, chunk);
 }
@@ -193,7 +193,7 @@ TEST(Ascii85Filter, DecodesTheCasesOfTheFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes input = bytes_of(c.input);
-    MemoryReader raw(input);
+    SliceReader raw(input);
     Ascii85Filter filter(raw);
     const Drained out = drain(filter, 3);
     EXPECT_FALSE(out.error);
@@ -208,7 +208,7 @@ TEST(Ascii85Filter, InvalidCharacterFailsAfterTheBytesBeforeIt) {
   };
   for (const auto& [input, text] : cases) {
     const Bytes bytes = bytes_of(input);
-    MemoryReader raw(bytes);
+    SliceReader raw(bytes);
     Ascii85Filter filter(raw);
     const Drained out = drain(filter, 64);
     EXPECT_EQ(out.data, bytes_of("abcd"));
@@ -229,7 +229,7 @@ TEST(HexFilter, DecodesTheCasesOfTheFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes input = bytes_of(c.input);
-    MemoryReader raw(input);
+    SliceReader raw(input);
     HexFilter filter(raw);
     LogCapture log;
     EXPECT_EQ(drain(filter, 2).data, c.expected);
@@ -241,7 +241,7 @@ TEST(HexFilter, DecodesTheCasesOfTheFormat) {
 
 TEST(HexFilter, BadCharacterIsLoggedAndSkipped) {
   const Bytes input = bytes_of("4G1>");
-  MemoryReader raw(input);
+  SliceReader raw(input);
   HexFilter filter(raw);
   LogCapture log;
   EXPECT_EQ(drain(filter).data, Bytes{0x41});
@@ -252,7 +252,7 @@ TEST(HexFilter, BadCharacterIsLoggedAndSkipped) {
 TEST(PngPredictor, DecodesNoneSubAndUpRows) {
   // Rows of three columns: None, Sub, Up; the first row sees a zero row above it.
   const Bytes input = {0, 1, 2, 3, 1, 1, 1, 1, 2, 10, 10, 250, 2, 1};
-  MemoryReader raw(input);
+  SliceReader raw(input);
   PngPredictor predictor(raw, 3);
   const Drained out = drain(predictor, 2);
   EXPECT_FALSE(out.error);
@@ -262,7 +262,7 @@ TEST(PngPredictor, DecodesNoneSubAndUpRows) {
 
 TEST(PngPredictor, AverageAndPaethFailWithALogLine) {
   const Bytes input = {2, 5, 4, 1};
-  MemoryReader raw(input);
+  SliceReader raw(input);
   PngPredictor predictor(raw, 1);
   LogCapture log;
   const Drained out = drain(predictor);

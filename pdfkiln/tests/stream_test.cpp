@@ -62,7 +62,7 @@ TEST(LoadIntoMemory, ReadsTheDataAtItsOffset) {
   const Bytes data = testing::zlib_compress(Bytes(200000, 'x'));  // more than one step
   file_bytes.insert(file_bytes.end(), data.begin(), data.end());
   file_bytes.push_back('\n');
-  MemoryReader file(file_bytes);
+  SliceReader file(file_bytes);
   Stream stream{Dictionary{}, FileSource{4}};
   ASSERT_TRUE(load_into_memory(stream, file, data.size()).ok());
   ASSERT_TRUE(stream.in_memory());
@@ -74,7 +74,7 @@ TEST(LoadIntoMemory, ReadsTheDataAtItsOffset) {
 
 TEST(LoadIntoMemory, LengthBeyondTheFileFailsAndKeepsTheFileSource) {
   const Bytes file_bytes = bytes_of("0123456789");
-  MemoryReader file(file_bytes);
+  SliceReader file(file_bytes);
   for (const std::uint64_t length : {std::uint64_t{11}, kUnboundedLength}) {
     Stream stream{Dictionary{}, FileSource{2}};
     const auto loaded = load_into_memory(stream, file, length);
@@ -86,7 +86,7 @@ TEST(LoadIntoMemory, LengthBeyondTheFileFailsAndKeepsTheFileSource) {
 
 TEST(StreamWindow, UnboundedFileWindowRunsToTheEndOfTheFile) {
   const Bytes file_bytes = bytes_of("0123456789");
-  MemoryReader file(file_bytes);
+  SliceReader file(file_bytes);
   const StreamSource source = FileSource{6};
   auto window = StreamWindow::open(source, &file, kUnboundedLength);
   ASSERT_TRUE(window.ok());
@@ -104,7 +104,7 @@ TEST(DecodeStream, FlateObjectStreamWithoutLengthStopsAtItsOwnEnd) {
   file_bytes.insert(file_bytes.end(), data.begin(), data.end());
   const Bytes tail = bytes_of("\nendstream\nendobj\nxref trailer %%EOF");
   file_bytes.insert(file_bytes.end(), tail.begin(), tail.end());
-  MemoryReader file(file_bytes);
+  SliceReader file(file_bytes);
   const Stream stream{Dictionary{{"Filter", "FlateDecode"}}, FileSource{offset}};
   NullResolver resolver;
   LogCapture log;
@@ -127,7 +127,7 @@ TEST(DecodeStream, ParserReadsAnObjectStreamUntilTheDamage) {
   auto window = StreamWindow::open(stream.source, nullptr, stream_length(stream.dictionary, resolver)).value();
   std::vector<Object> parsed;
   LogCapture log;
-  const auto done = decode_stream(filters, window, [&](ByteReader& decoded) -> Result<void> {
+  const auto done = decode_stream(filters, window, [&](Reader& decoded) -> Result<void> {
     ParseState state(decoded, "object stream 12 0 R");
     parsed = parse_object_sequence(state);
     return {};

@@ -31,7 +31,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 TEST(XrefStreamRows, SameFirstNumberKeepsTheLaterSubsection) {
   const Bytes data = concat({row(1, 10, 0), row(1, 20, 0), row(2, 7, 3)});
-  MemoryReader reader(data);
+  SliceReader reader(data);
   LogCapture log;
   const XrefStreamRows rows = read_xref_stream_rows(reader, {{5, 2}, {5, 1}}, kWidths);
   EXPECT_EQ(rows.widths, kWidths);
@@ -43,7 +43,7 @@ TEST(XrefStreamRows, SameFirstNumberKeepsTheLaterSubsection) {
 TEST(XrefStreamRows, ShortDataKeepsCompleteRowsAndSurplusIsCounted) {
   {
     const Bytes data = concat({row(1, 10, 0), row(1, 20, 0), Bytes{1, 0}});
-    MemoryReader reader(data);
+    SliceReader reader(data);
     LogCapture log;
     const XrefStreamRows rows = read_xref_stream_rows(reader, {{0, 3}, {10, 1}}, kWidths);
     EXPECT_EQ(rows.subsections.at(0), concat({row(1, 10, 0), row(1, 20, 0)}));
@@ -55,7 +55,7 @@ TEST(XrefStreamRows, ShortDataKeepsCompleteRowsAndSurplusIsCounted) {
   }
   {
     const Bytes data = concat({row(1, 10, 0), Bytes(5000, 0)});
-    MemoryReader reader(data);
+    SliceReader reader(data);
     LogCapture log;
     (void)read_xref_stream_rows(reader, {{0, 1}}, kWidths);
     EXPECT_EQ(log.texts(LogLevel::Warn), std::vector<std::string>{"5000 bytes left unread in /XRefStm"});
@@ -74,7 +74,7 @@ TEST(XrefStreamRows, PaethRowEndsTheDataAndKeepsTheRowsBeforeIt) {
   auto window = StreamWindow::open(stream.source, nullptr, encoded.size()).value();
   LogCapture log;
   XrefStreamRows rows;
-  const auto done = decode_stream(filters, window, [&](ByteReader& decoded) -> Result<void> {
+  const auto done = decode_stream(filters, window, [&](Reader& decoded) -> Result<void> {
     rows = read_xref_stream_rows(decoded, {{0, 2}}, kWidths);
     return {};
   });
@@ -135,14 +135,14 @@ TEST(XrefStreamRows, DecodesTheCrossReferenceStreamOfQpdfWithPredictor12) {
                                  {"Columns", Object::from_u64(number_after(dictionary_text, R"(/Columns (\d+))"))}}}};
   const std::uint64_t size = number_after(dictionary_text, R"(/Size (\d+))");
 
-  MemoryReader file(file_bytes);
+  SliceReader file(file_bytes);
   const StreamSource data_source = FileSource{stream_keyword + std::string_view("stream\n").size()};
   NullResolver resolver;
   const FilterList filters = read_filter_list(dictionary, resolver).value();
   auto window = StreamWindow::open(data_source, &file, stream_length(dictionary, resolver)).value();
   LogCapture log;
   XrefStreamRows rows;
-  const auto done = decode_stream(filters, window, [&](ByteReader& decoded) -> Result<void> {
+  const auto done = decode_stream(filters, window, [&](Reader& decoded) -> Result<void> {
     rows = read_xref_stream_rows(decoded, {{0, size}}, widths);
     return {};
   });

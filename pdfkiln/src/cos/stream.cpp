@@ -18,25 +18,25 @@ std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver) {
   return kUnboundedLength;
 }
 
-IoResult<void> load_into_memory(Stream& stream, SeekableReader& file, std::uint64_t length) {
+IoResult<void> load_into_memory(Stream& stream, SeekReader& file, std::uint64_t length) {
   const auto* source = std::get_if<FileSource>(&stream.source);
   if (source == nullptr) return {};
-  TRY(file.seek_to(source->offset));
+  TRY(file.seek(source->offset));
   // Grown step by step, so a /Length far beyond the file costs no more than the file.
   Bytes data;
   while (data.size() < length) {
     const std::size_t step = std::min<std::uint64_t>(kLoadStep, length - data.size());
     data.resize(data.size() + step);
-    TRY(file.read_exact(std::span(data).last(step)));
+    TRY(read_exact(file, std::span(data).last(step)));
   }
   stream.source = InMemory{std::move(data)};
   return {};
 }
 
-IoResult<StreamWindow> StreamWindow::open(const StreamSource& source, SeekableReader* file, std::uint64_t length) {
+IoResult<StreamWindow> StreamWindow::open(const StreamSource& source, SeekReader* file, std::uint64_t length) {
   if (const auto* in_file = std::get_if<FileSource>(&source)) {
     if (file == nullptr) return IoError::with_kind(IoKind::InvalidInput, "stream data lies in a file that was not given");
-    TRY(file->seek_to(in_file->offset));
+    TRY(file->seek(in_file->offset));
     return StreamWindow(source, file, length);
   }
   // The window never reaches past the data it holds.

@@ -9,7 +9,7 @@
 
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 
 namespace pdfkiln::cos {
 
@@ -27,23 +27,23 @@ std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver);
 
 // Turns a File source into InMemory holding `length` bytes read from its offset in
 // `file`; an InMemory source is left as it is. On failure the source stays File.
-IoResult<void> load_into_memory(Stream& stream, SeekableReader& file, std::uint64_t length);
+IoResult<void> load_into_memory(Stream& stream, SeekReader& file, std::uint64_t length);
 
 // The raw data of one stream. Borrows the source and the file reader.
-class StreamWindow final : public ByteReader {
+class StreamWindow final : public Reader {
  public:
   // For a File source `file` is positioned at the data first; for InMemory data it is
   // not touched (and may be null).
-  static IoResult<StreamWindow> open(const StreamSource& source, SeekableReader* file, std::uint64_t length);
+  static IoResult<StreamWindow> open(const StreamSource& source, SeekReader* file, std::uint64_t length);
 
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
  private:
-  StreamWindow(const StreamSource& source, SeekableReader* file, std::uint64_t end)
+  StreamWindow(const StreamSource& source, SeekReader* file, std::uint64_t end)
       : source_(&source), file_(file), end_(end) {}
 
   const StreamSource* source_;
-  SeekableReader* file_;
+  SeekReader* file_;
   std::uint64_t position_ = 0;
   std::uint64_t end_;
 };
@@ -78,20 +78,20 @@ Result<FilterList> read_filter_list(const Dictionary& dictionary, Resolver& reso
 
 // Receives the decoded data as a reader. Reads fail where the data is damaged; the
 // consumer decides what to keep of what came before.
-using StreamConsumer = std::function<Result<void>(ByteReader& decoded)>;
+using StreamConsumer = std::function<Result<void>(Reader& decoded)>;
 
 // Builds the decode stages over `window` and calls the consumer exactly once with the
 // last of them. Failures while building (filter names, predictor values, the zlib
 // header) are returned before the consumer runs; the consumer's own result is
 // returned unchanged. The consumer sees at most `max_decoded` bytes: a read beyond
 // them fails with invalid data.
-Result<void> decode_stream(const FilterList& filters, ByteReader& window, const StreamConsumer& consumer,
+Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
                            std::uint64_t max_decoded = kMaxDecodedSize);
 
 // A stream's whole decoded data in memory, with /Length, /Filter and /DecodeParms
 // resolved through `resolver`. `file` may be null for an InMemory stream. Any
 // failure, also one in the middle of the data, is returned.
-Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekableReader* file, Resolver& resolver,
+Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekReader* file, Resolver& resolver,
                                      std::uint64_t max_decoded = kMaxDecodedSize);
 
 }  // namespace pdfkiln::cos

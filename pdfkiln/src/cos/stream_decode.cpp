@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::string_view kTarget = "pdfkiln::cos::stream";
 
-using Stages = std::vector<std::unique_ptr<ByteReader>>;
+using Stages = std::vector<std::unique_ptr<Reader>>;
 
 // Passes at most `limit` bytes; one more byte from below is invalid data.
-class DecodedLimit final : public ByteReader {
+class DecodedLimit final : public Reader {
  public:
-  DecodedLimit(ByteReader& source, std::uint64_t limit) : source_(source), left_(limit), limit_(limit) {}
+  DecodedLimit(Reader& source, std::uint64_t limit) : source_(source), left_(limit), limit_(limit) {}
 
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
     if (out.empty()) return std::size_t{0};
@@ -39,7 +39,7 @@ class DecodedLimit final : public ByteReader {
   }
 
  private:
-  ByteReader& source_;
+  Reader& source_;
   std::uint64_t left_;
   const std::uint64_t limit_;
 };
@@ -73,7 +73,7 @@ Result<void> add_filter_stage(Stages& stages, const Object& filter, const Decode
     support::log_error(kTarget, "Bad /Filter /{}", text);
     return IoError::with_kind(IoKind::InvalidData, "Bad /Filter " + text);
   }
-  ByteReader& below = *stages.back();
+  Reader& below = *stages.back();
   const std::string_view bytes = name->view();
   if (bytes == "FlateDecode") {
     stages.push_back(TRY(FlateFilter::create(below)));
@@ -96,18 +96,18 @@ Result<void> add_filter_stage(Stages& stages, const Object& filter, const Decode
 }
 
 // Borrows a reader that the chain does not own (the window).
-class Borrowed final : public ByteReader {
+class Borrowed final : public Reader {
  public:
-  explicit Borrowed(ByteReader& reader) : reader_(reader) {}
+  explicit Borrowed(Reader& reader) : reader_(reader) {}
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override { return reader_.read(out); }
 
  private:
-  ByteReader& reader_;
+  Reader& reader_;
 };
 
 }  // namespace
 
-Result<void> decode_stream(const FilterList& filters, ByteReader& window, const StreamConsumer& consumer,
+Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
                            std::uint64_t max_decoded) {
   // Each stage reads the one before it, so they are kept in order and dropped together.
   Stages stages;
@@ -121,13 +121,13 @@ Result<void> decode_stream(const FilterList& filters, ByteReader& window, const 
   return consumer(limited);
 }
 
-Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekableReader* file, Resolver& resolver,
+Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekReader* file, Resolver& resolver,
                                      std::uint64_t max_decoded) {
   const std::uint64_t length = stream_length(stream.dictionary, resolver);
   const FilterList filters = TRY(read_filter_list(stream.dictionary, resolver));
   StreamWindow window = TRY(StreamWindow::open(stream.source, file, length));
   Bytes data;
-  const auto collect = [&data](ByteReader& decoded) -> Result<void> {
+  const auto collect = [&data](Reader& decoded) -> Result<void> {
     constexpr std::size_t kStep = 65536;
     for (;;) {
       const std::size_t start = data.size();

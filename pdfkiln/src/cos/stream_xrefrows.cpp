@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kTarget = "pdfkiln::cos::xreftable";
 
 // Reads and counts what follows the last row.
-void report_surplus(ByteReader& decoded) {
+void report_surplus(Reader& decoded) {
   std::array<std::uint8_t, 4096> block{};
   std::uint64_t left = 0;
   for (;;) {
@@ -26,7 +26,7 @@ void report_surplus(ByteReader& decoded) {
 
 }  // namespace
 
-XrefStreamRows read_xref_stream_rows(ByteReader& decoded, const XrefStreamIndex& index,
+XrefStreamRows read_xref_stream_rows(Reader& decoded, const XrefStreamIndex& index,
                                      std::array<std::uint8_t, 3> widths) {
   XrefStreamRows rows;
   rows.widths = widths;
@@ -37,7 +37,7 @@ XrefStreamRows read_xref_stream_rows(ByteReader& decoded, const XrefStreamIndex&
     for (std::uint64_t row = 0; row < count && row_width > 0; ++row) {
       const std::size_t start = bytes.size();
       bytes.resize(start + row_width);
-      auto filled = decoded.read_exact(std::span(bytes).subspan(start));
+      auto filled = read_exact(decoded, std::span(bytes).subspan(start));
       if (!filled.ok()) {
         support::log_warn(kTarget, "/XRefStm stream was shorter than expected: {}", filled.error().text());
         bytes.resize(start);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/object.h"
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 
 namespace pdfkiln::cos {
 
@@ -24,7 +24,7 @@ using XrefStreamIndex = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // Cuts decoded data into rows of the summed widths. Never fails: data that ends early
 // keeps the complete rows (with a warning), and surplus data is counted and logged.
 // A later subsection with the same first number replaces the earlier one.
-XrefStreamRows read_xref_stream_rows(ByteReader& decoded, const XrefStreamIndex& index,
+XrefStreamRows read_xref_stream_rows(Reader& decoded, const XrefStreamIndex& index,
                                      std::array<std::uint8_t, 3> widths);
 
 }  // namespace pdfkiln::cos

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
 
 // ASCII85Decode over the stage below, which it reads one byte at a time.
-class Ascii85Filter final : public ByteReader {
+class Ascii85Filter final : public Reader {
  public:
-  explicit Ascii85Filter(ByteReader& source) : source_(source) {}
+  explicit Ascii85Filter(Reader& source) : source_(source) {}
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
@@ -24,7 +24,7 @@ class Ascii85Filter final : public ByteReader {
   void finish_partial_group();
   void push_word(std::uint32_t word, std::size_t bytes);
 
-  ByteReader& source_;
+  Reader& source_;
   std::array<std::uint8_t, 5> group_{};
   std::size_t group_size_ = 0;
   std::array<std::uint8_t, 4> output_{};  // one group

@@ -24,16 +24,16 @@ IoError zlib_error(const z_stream& zlib, int code) {
 
 }  // namespace
 
-FlateFilter::FlateFilter(ByteReader& source) : source_(source) {}
+FlateFilter::FlateFilter(Reader& source) : source_(source) {}
 
 FlateFilter::~FlateFilter() {
   if (zlib_ready_) inflateEnd(&zlib_);
 }
 
-IoResult<std::unique_ptr<FlateFilter>> FlateFilter::create(ByteReader& source) {
+IoResult<std::unique_ptr<FlateFilter>> FlateFilter::create(Reader& source) {
   std::unique_ptr<FlateFilter> filter(new FlateFilter(source));
   const std::span header(filter->input_.data(), 2);
-  TRY(source.read_exact(header));
+  TRY(read_exact(source, header));
   TRY(check_zlib_header(header[0], header[1]));
   if (inflateInit(&filter->zlib_) != Z_OK) return zlib_error(filter->zlib_, Z_MEM_ERROR);
   filter->zlib_ready_ = true;

@@ -6,18 +6,18 @@
 #include <memory>
 #include <optional>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
 
 // FlateDecode: zlib data from the stage below. Data that ends before the deflate end
 // hands over what it decoded, logs once and then reads as ended.
-class FlateFilter final : public ByteReader {
+class FlateFilter final : public Reader {
  public:
   // Reads and checks the two header bytes at once, so a stream that is no zlib data
   // fails before anyone consumes it.
-  static support::IoResult<std::unique_ptr<FlateFilter>> create(ByteReader& source);
+  static support::IoResult<std::unique_ptr<FlateFilter>> create(Reader& source);
   ~FlateFilter() override;
   FlateFilter(const FlateFilter&) = delete;
   FlateFilter& operator=(const FlateFilter&) = delete;
@@ -25,9 +25,9 @@ class FlateFilter final : public ByteReader {
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
  private:
-  explicit FlateFilter(ByteReader& source);
+  explicit FlateFilter(Reader& source);
 
-  ByteReader& source_;
+  Reader& source_;
   z_stream zlib_{};
   bool zlib_ready_ = false;
   std::array<std::uint8_t, 4096> input_{};

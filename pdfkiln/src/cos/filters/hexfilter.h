@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
 
 // ASCIIHexDecode over the stage below, which it reads one byte at a time. Nothing
 // after ">" is ever delivered.
-class HexFilter final : public ByteReader {
+class HexFilter final : public Reader {
  public:
-  explicit HexFilter(ByteReader& source) : source_(source) {}
+  explicit HexFilter(Reader& source) : source_(source) {}
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
@@ -20,7 +20,7 @@ class HexFilter final : public ByteReader {
   // The next decoded byte, or none at the end of the data.
   support::IoResult<std::optional<std::uint8_t>> next_byte();
 
-  ByteReader& source_;
+  Reader& source_;
   bool finished_ = false;
   std::optional<support::IoError> deferred_;
 };

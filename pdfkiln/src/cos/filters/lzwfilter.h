@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
@@ -52,14 +52,14 @@ class LibDecoder {
 };
 
 // LZWDecode over the stage below.
-class LzwFilter final : public ByteReader {
+class LzwFilter final : public Reader {
  public:
-  LzwFilter(ByteReader& source, bool early_change) : source_(source), decoder_(early_change) {}
+  LzwFilter(Reader& source, bool early_change) : source_(source), decoder_(early_change) {}
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
  private:
-  ByteReader& source_;
+  Reader& source_;
   LibDecoder decoder_;
   std::array<std::uint8_t, 64> input_{};
   std::vector<std::uint8_t> output_;

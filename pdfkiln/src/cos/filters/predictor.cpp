@@ -9,7 +9,7 @@ using support::IoError;
 using support::IoKind;
 using support::IoResult;
 
-PngPredictor::PngPredictor(ByteReader& source, std::uint64_t columns)
+PngPredictor::PngPredictor(Reader& source, std::uint64_t columns)
     : source_(source), row_(static_cast<std::size_t>(columns) + 1, 0) {}
 
 IoResult<std::optional<std::uint8_t>> PngPredictor::next_byte() {

@@ -4,20 +4,20 @@
 #include <optional>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
 
 // The PNG predictors None, Sub and Up over rows of `columns` one-byte samples, each
 // row led by its type byte. Reads the stage below one byte at a time.
-class PngPredictor final : public ByteReader {
+class PngPredictor final : public Reader {
  public:
   // Rows wider than this are refused before anything is allocated.
   static constexpr std::uint64_t kMaxColumns = std::uint64_t{1} << 24;
 
   // `columns` must be 1 to kMaxColumns.
-  PngPredictor(ByteReader& source, std::uint64_t columns);
+  PngPredictor(Reader& source, std::uint64_t columns);
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
@@ -25,7 +25,7 @@ class PngPredictor final : public ByteReader {
   // The next decoded byte, or none at the end of the data.
   support::IoResult<std::optional<std::uint8_t>> next_byte();
 
-  ByteReader& source_;
+  Reader& source_;
   std::vector<std::uint8_t> row_;  // row_[0] stays 0: the left neighbour of column 1
   std::size_t column_ = 1;
   bool row_open_ = false;
