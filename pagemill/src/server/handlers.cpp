@@ -5,6 +5,7 @@
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/src/server/save_pdf.h"
 #include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
@@ -32,8 +33,7 @@ Handlers real_handlers() {
   handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
     return not_yet("stamping");
   };
-  handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
-      -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
+  handlers.save_pdf = save_pdf;
   handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
   handlers.initialize_fonts = magick::initialize_fonts;
