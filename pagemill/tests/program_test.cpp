@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "pagemill/src/server/framing.h"
+#include "pagemill/tests/magick_fixtures.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdf_fixture.h"
@@ -135,11 +135,8 @@ TEST(Program, ServesAClientOnItsSocket) {
 }
 
 TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
-  const char* home = std::getenv("MAGICK_HOME");
-  const std::string saved_home = home ? home : "";
-  ::unsetenv("MAGICK_HOME");
+  const magick::testing::ScopedEnv home("MAGICK_HOME", std::nullopt);
   RunningServer server;
-  if (home) ::setenv("MAGICK_HOME", saved_home.c_str(), 1);
   platform::PipeStream client = server.connect();
   BufferedPipeReader reader(client);
 
@@ -154,6 +151,30 @@ TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
   EXPECT_EQ(missing.error().error_code(), numbrell::Internal);
   EXPECT_NE(missing.error().notes().at("message").find("MAGICK_HOME"), std::string::npos);
   EXPECT_EQ(read_reply(reader).request_id(), "after");
+}
+
+TEST(Program, FontsWithAMissingCollectionAreLoggedAndNeverAnswered) {
+  const magick::testing::TempFolder data;
+  const magick::testing::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+  RunningServer server;
+  platform::PipeStream client = server.connect();
+  BufferedPipeReader reader(client);
+
+  numbrell::RequestWrapper fonts;
+  fonts.set_uri("/nbl/initialize_fonts");
+  fonts.set_id("fonts");
+  *fonts.mutable_initialize_fonts()->add_ttc_path() =
+      pagemillcore::server::os_string_from_path("/nonexistent/fonts.ttc");
+  send_bytes(client, frame(fonts.SerializeAsString()) + frame(request("/nbl/countpages", "next")));
+  EXPECT_EQ(read_reply(reader).request_id(), "next");
+
+  client = platform::PipeStream(-1);
+  server.program().wait();
+  const std::string out = server.program().out();
+  const std::string line = "ERROR [pagemill::magick::fontmap] Failed to explode /nonexistent/fonts.ttc\n";
+  const std::size_t first = out.find(line);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("Failed to explode ", first + line.size()), std::string::npos) << out;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

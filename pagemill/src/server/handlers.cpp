@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
 namespace {
@@ -22,8 +24,10 @@ Handlers real_handlers() {
   handlers.count_pages = [](const numbrell::CountPagesRequest& request) {
     return count_pages(request, magick::count_image_frames);
   };
-  handlers.handle_undo = [](const numbrell::UndoRequest&) -> HandlerResult<numbrell::UndoResponse> {
-    return not_yet("undo");
+  handlers.handle_undo = [](const numbrell::UndoRequest& request) {
+    return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
+      return not_yet("undoing an image");
+    });
   };
   handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
     return not_yet("stamping");
@@ -32,7 +36,7 @@ Handlers real_handlers() {
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
   handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
-  handlers.initialize_fonts = [](numbrell::InitializeFontsRequest) { return FontMap{}; };
+  handlers.initialize_fonts = magick::initialize_fonts;
   return handlers;
 }
 

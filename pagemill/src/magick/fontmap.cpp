@@ -1,0 +1,56 @@
+#include "pagemill/src/magick/fontmap.h"
+
+#include <system_error>
+
+#include "pagemillcore/src/server/os_string.h"
+#include "platform/src/folders.h"
+#include "support/src/log.h"
+#include "ttc_explode/src/explode.h"
+
+namespace pagemill::magick {
+namespace {
+
+constexpr std::string_view kTarget = "pagemill::magick::fontmap";
+
+}  // namespace
+
+FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::filesystem::path fonts_dir) {
+  for (const numbrell::OsString& collection : request.ttc_path()) {
+    const std::filesystem::path path = pagemillcore::server::path_from_os_string(collection);
+    const auto written = ttc_explode::explode(path, fonts_dir);
+    if (!written.ok()) {
+      support::log_error(kTarget, "Failed to explode {}", path.string());
+      for (const std::string& cause : written.error().chain()) support::log_debug(kTarget, "  {}", cause);
+    }
+  }
+  FontMap fonts;
+  for (const auto& [name, path] : request.ttf_path())
+    fonts.ttf_paths.emplace(name, pagemillcore::server::path_from_os_string(path));
+  fonts.fonts_dir = std::move(fonts_dir);
+  return fonts;
+}
+
+std::filesystem::path FontMap::lookup(std::string_view name) const {
+  if (const auto mapped = ttf_paths.find(std::string(name)); mapped != ttf_paths.end()) return mapped->second;
+  if (!fonts_dir.empty()) {
+    const std::filesystem::path split = fonts_dir / (std::string(name) + ".ttf");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(split, error)) return split;
+  }
+  return std::filesystem::path(name);
+}
+
+std::filesystem::path fonts_folder() {
+  return platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "fonts";
+}
+
+FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request) {
+  // The application's folders are made here; "fonts" itself only when a collection
+  // is split into it.
+  const std::filesystem::path fonts = fonts_folder();
+  if (const support::IoResult<void> created = platform::create_dirs(fonts.parent_path()); !created.ok())
+    support::log_error(kTarget, "Failed to create {}: {}", fonts.parent_path().string(), created.error().message);
+  return FontMap::create(request, fonts);
+}
+
+}  // namespace pagemill::magick

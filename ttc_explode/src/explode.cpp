@@ -1,0 +1,178 @@
+#include "ttc_explode/src/explode.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "support/src/random_text.h"
+#include "support/src/text_encoding.h"
+
+namespace ttc_explode {
+namespace {
+
+constexpr std::uint32_t kNameTag = 0x6e616d65;  // "name"
+constexpr std::uint16_t kPostScriptNameId = 6;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+support::IoError invalid_data(std::string text) {
+  return support::IoError::with_kind(support::IoKind::InvalidData, std::move(text));
+}
+
+// A name that, joined to the folder, could only name a file directly inside it.
+bool is_plain_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+support::IoResult<FontRecord> read_font_record(FontReader& reader, std::uint32_t start) {
+  TRY(reader.seek(start));
+  TRY(reader.skip(4));  // sfnt version
+  const std::uint16_t table_count = TRY(reader.read_u16());
+  TRY(reader.skip(6));  // search range, entry selector, range shift
+  std::optional<std::uint32_t> name_offset;
+  for (std::uint16_t i = 0; i < table_count; ++i) {
+    const std::uint32_t tag = TRY(reader.read_u32());
+    TRY(reader.skip(4));  // checksum
+    const std::uint32_t offset = TRY(reader.read_u32());
+    TRY(reader.skip(4));  // length
+    if (tag == kNameTag && !name_offset) name_offset = offset;
+  }
+  const std::uint64_t end = std::uint64_t{start} + 12 + 16 * std::uint64_t{table_count};
+  if (!name_offset) return invalid_data("Font did not have a name table.");
+  return FontRecord{start, end, TRY(postscript_name(reader, *name_offset))};
+}
+
+support::IoResult<void> write_all(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return support::IoError::from_errno(errno);
+    written += static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+// Copies count bytes from the reader's position; the source ending early is an error.
+support::IoResult<void> copy_exactly(FontReader& reader, std::uint64_t count, int out_fd) {
+  while (count > 0) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyChunk));
+    const std::string bytes = TRY(reader.read_bytes(chunk));
+    TRY(write_all(out_fd, bytes));
+    count -= chunk;
+  }
+  return {};
+}
+
+support::IoResult<void> copy_to_end(FontReader& reader, int out_fd) {
+  while (true) {
+    std::string chunk;
+    if (TRY(reader.read_some(kCopyChunk, chunk)) == 0) return {};
+    TRY(write_all(out_fd, chunk));
+  }
+}
+
+class OutputFile {
+ public:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  support::IoResult<void> close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    if (result < 0) return support::IoError::from_errno(errno);
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+support::IoResult<void> write_font_file(FontReader& reader, const FontRecord& font, OutputFile& out) {
+  const std::uint64_t header_size = font.end - font.start;
+  TRY(reader.seek(font.start));
+  TRY(copy_exactly(reader, header_size, out.get()));
+  TRY(reader.seek(header_size));
+  TRY(copy_to_end(reader, out.get()));
+  return out.close();
+}
+
+support::IoResult<void> create_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return support::IoError::from_errno(error.value());
+  return {};
+}
+
+}  // namespace
+
+support::IoResult<std::string> postscript_name(FontReader& reader, std::uint32_t table_offset) {
+  TRY(reader.seek(table_offset));
+  TRY(reader.skip(2));  // format
+  const std::uint16_t record_count = TRY(reader.read_u16());
+  const std::uint16_t storage_offset = TRY(reader.read_u16());
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> found;  // length, offset
+  for (std::uint16_t i = 0; i < record_count; ++i) {
+    TRY(reader.skip(6));  // platform, encoding, language
+    const std::uint16_t name_id = TRY(reader.read_u16());
+    const std::uint16_t length = TRY(reader.read_u16());
+    const std::uint16_t offset = TRY(reader.read_u16());
+    if (name_id == kPostScriptNameId && !found) found = {length, offset};
+  }
+  if (!found) return invalid_data("Name table missing postscript font.");
+  TRY(reader.seek(std::uint64_t{table_offset} + storage_offset + found->second));
+  return support::lossy_utf8(TRY(reader.read_bytes(found->first)));
+}
+
+support::IoResult<void> write_ttf(FontReader& reader, const FontRecord& font,
+                                  const std::filesystem::path& path) {
+  const std::filesystem::path temporary =
+      path.parent_path() / (path.stem().string() + "-" + support::random_lowercase_alnum(10) + ".ttf");
+  OutputFile out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (out.get() < 0) return support::IoError::from_errno(errno);
+  support::IoResult<void> written = write_font_file(reader, font, out);
+  if (written.ok() && ::rename(temporary.c_str(), path.c_str()) < 0)
+    written = support::IoError::from_errno(errno);
+  if (!written.ok()) ::unlink(temporary.c_str());
+  return written;
+}
+
+support::Result<std::vector<std::filesystem::path>> explode(const std::filesystem::path& collection,
+                                                            const std::filesystem::path& folder) {
+  FontReader reader = TRY_CONTEXT("opening " + collection.string(), FontReader::open(collection));
+  TRY(reader.skip(8));  // tag, major and minor version
+  const std::uint32_t font_count = TRY(reader.read_u32());
+  // Read the offsets one by one: a crafted count cannot make us reserve memory for it.
+  std::vector<std::uint32_t> offsets;
+  for (std::uint32_t i = 0; i < font_count; ++i) offsets.push_back(TRY(reader.read_u32()));
+
+  std::vector<FontRecord> fonts;
+  for (const std::uint32_t offset : offsets) fonts.push_back(TRY(read_font_record(reader, offset)));
+
+  TRY_CONTEXT("creating " + folder.string(), create_folder(folder));
+
+  std::vector<std::filesystem::path> written;
+  std::vector<std::string> refused;
+  for (const FontRecord& font : fonts) {
+    if (!is_plain_file_name(font.name)) {
+      refused.push_back(font.name);
+      continue;
+    }
+    const std::filesystem::path path = folder / (font.name + ".ttf");
+    TRY_CONTEXT("writing " + path.string(), write_ttf(reader, font, path));
+    written.push_back(path);
+  }
+  if (!refused.empty())
+    return support::ErrorChain(invalid_data("PostScript name is not a plain file name: \"" +
+                                            support::lossy_utf8(refused.front()) + "\""));
+  return written;
+}
+
+}  // namespace ttc_explode
