@@ -10,6 +10,7 @@ namespace {
 
 using testing::ScopedEnv;
 using testing::TempFolder;
+namespace fs = std::filesystem;
 
 class SystemMagick : public ::testing::Test {
  protected:
@@ -88,6 +89,17 @@ TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
   EXPECT_EQ(count_error(file("drawing.jpg")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("notes.tif")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("missing.tif")), numbrell::UnknownFileFormat);
+}
+
+TEST_F(SystemMagick, RelativeNamesAreNotReadAsFormatPrefixes) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder_.path());
+  convert({"-size", "20x30", "xc:white", "xc:black", "two.tif"});
+  fs::rename("two.tif", "jpeg:two.tif");
+  const auto count = count_image_frames("jpeg:two.tif");
+  fs::current_path(previous);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 2u);
 }
 
 }  // namespace

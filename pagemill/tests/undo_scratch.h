@@ -1,11 +1,14 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace pagemill::server {
 
@@ -36,6 +39,27 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The user that tests run as when they must not be root: root may write any file.
+inline constexpr int kNobody = 65534;
+
+// Runs one test of this program again as the user nobody, through setpriv, with the
+// environment variable `variable` set to `value`; the exit code of that run (0: passed).
+inline int run_test_as_nobody(const std::string& test_name, const std::string& variable, const std::string& value) {
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filter = "--gtest_filter=" + test_name;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv(variable.c_str(), value.c_str(), 1);
+    std::vector<const char*> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     exe.c_str(), filter.c_str(), nullptr};
+    ::execvp("setpriv", const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace pagemill::server

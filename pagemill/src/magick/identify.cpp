@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "pagemill/src/magick/runner.h"
@@ -127,8 +128,12 @@ support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view ou
 }
 
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path) {
+  // ImageMagick reads "name:" in front of a file name as a format; an absolute path
+  // always starts with "/", so the file named is the file read.
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::absolute(path, error);
   const platform::CompletedProcess identify =
-      TRY(run_magick({"identify", "-format", kIdentifyFormat, path.string()}));
+      TRY(run_magick({"identify", "-format", kIdentifyFormat, (error ? path : image).string()}));
   if (!identify.success()) return protocol_error::with_code(numbrell::UnknownFileFormat);
   return parse_identify_output(identify.output);
 }

@@ -5,6 +5,7 @@
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
 namespace {
@@ -23,8 +24,10 @@ Handlers real_handlers() {
   handlers.count_pages = [](const numbrell::CountPagesRequest& request) {
     return count_pages(request, magick::count_image_frames);
   };
-  handlers.handle_undo = [](const numbrell::UndoRequest&) -> HandlerResult<numbrell::UndoResponse> {
-    return not_yet("undo");
+  handlers.handle_undo = [](const numbrell::UndoRequest& request) {
+    return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
+      return not_yet("undoing an image");
+    });
   };
   handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
     return not_yet("stamping");

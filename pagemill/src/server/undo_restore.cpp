@@ -1,5 +1,7 @@
 #include "pagemill/src/server/undo_restore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -34,6 +36,16 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(
   support::IoError exists = support::IoError::from_errno(EEXIST);
   exists.message = support::lossy_utf8(target.string()) + ": " + exists.message;
   return exists;
+}
+
+support::IoResult<void> rename_to_restore_path(const std::filesystem::path& document,
+                                               const std::filesystem::path& restore_path) {
+  if (::renameat2(AT_FDCWD, document.c_str(), AT_FDCWD, restore_path.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // File systems without the no-replace form: the restore path was found free just before.
+  if (errno != EINVAL || ::rename(document.c_str(), restore_path.c_str()) != 0) {
+    return support::IoError::from_errno(errno);
+  }
+  return {};
 }
 
 }  // namespace pagemill::server

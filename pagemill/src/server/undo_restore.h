@@ -23,4 +23,9 @@ std::optional<std::string> plain_restore_name(std::string_view recorded);
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(
     const std::filesystem::path& document, std::string_view recorded);
 
+// Renames the document to its restore path without ever replacing a file that appeared
+// there in the meantime.
+support::IoResult<void> rename_to_restore_path(const std::filesystem::path& document,
+                                               const std::filesystem::path& restore_path);
+
 }  // namespace pagemill::server

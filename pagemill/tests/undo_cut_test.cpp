@@ -1,0 +1,192 @@
+#include "pagemill/src/server/undo_cut.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "pagemill/src/server/records.h"
+#include "pagemill/src/server/undo.h"
+#include "pagemill/tests/undo_scratch.h"
+#include "pagemillcore/src/server/os_string.h"
+
+namespace pagemill::server {
+namespace {
+
+// Stands for the bytes of a document before a save, and for one update after it; the
+// cut works on bytes and never parses them.
+const std::string kBefore = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\ntrailer\n<<>>\nstartxref\n9\n%%EOF\n";
+const std::string kUpdate = "2 0 obj\n<<>>\nendobj\nxref\n2 1\ntrailer\n<</Prev 9>>\nstartxref\n80\n%%EOF\n";
+
+std::string marker() { return std::string(UndoMarker::kText); }
+std::string note(const std::string& name) { return "% File Renamed: " + name + "\n"; }
+
+numbrell::UndoRequest undo_request(const std::filesystem::path& path) {
+  numbrell::UndoRequest request;
+  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+  return request;
+}
+
+pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
+  return handle_undo(undo_request(path), [](const std::filesystem::path&) {
+    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(
+        pagemillcore::server::error::with_code(numbrell::Internal));
+  });
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
+  struct Case {
+    std::string name;
+    std::string after_marker;
+    std::string restored_name;  // empty: restored in place
+  };
+  const Case cases[] = {
+      {"saved in place", kUpdate, ""},
+      {"renamed from a.pdf", note("a.pdf") + kUpdate, "a.pdf"},
+      {"a note without a name", note("") + kUpdate, ""},
+      {"a note in another letter case", "% file renamed: a.pdf\n" + kUpdate, ""},
+      {"a note naming a parent folder", note("../x.pdf") + kUpdate, ""},
+      {"a note naming an absolute path", note("/tmp/x.pdf") + kUpdate, ""},
+      {"a note naming the document itself", note("b.pdf") + kUpdate, ""},
+      {"a marker that ends the file", "", ""},
+      {"a save cut short", "2 0 obj\n<<", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    const auto document = folder.path() / "b.pdf";
+    write_bytes(document, kBefore + marker() + c.after_marker);
+
+    auto answer = undo(document);
+    ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+    if (c.restored_name.empty()) {
+      EXPECT_FALSE(answer.value().has_new_file_path());
+      EXPECT_EQ(read_bytes(document), kBefore);
+      EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
+    } else {
+      const auto restored = folder.path() / c.restored_name;
+      ASSERT_TRUE(answer.value().has_new_file_path());
+      EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
+      EXPECT_EQ(read_bytes(restored), kBefore);
+      EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
+    }
+  }
+}
+
+TEST(UndoAtMarker, TwoSavesAreTakenBackOneAtATime) {
+  const TempFolder folder;
+  const auto document = folder.path() / "b.pdf";
+  const std::string once = kBefore + marker() + kUpdate;
+  write_bytes(document, once + marker() + kUpdate);
+
+  ASSERT_TRUE(undo(document).ok());
+  EXPECT_EQ(read_bytes(document), once);
+  ASSERT_TRUE(undo(document).ok());
+  EXPECT_EQ(read_bytes(document), kBefore);
+}
+
+TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
+  const TempFolder folder;
+  const auto document = folder.path() / "b.pdf";
+  const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
+  write_bytes(document, stamped);
+  write_bytes(folder.path() / "a.pdf", "someone else's a.pdf");
+
+  auto answer = undo(document);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_NE(answer.error().notes().at("message").find("File exists"), std::string::npos)
+      << answer.error().DebugString();
+  EXPECT_EQ(read_bytes(document), stamped);
+  EXPECT_EQ(read_bytes(folder.path() / "a.pdf"), "someone else's a.pdf");
+}
+
+TEST(UndoAtMarker, KeepsAnUpdateThatAnotherProgramAppendedAfterOurs) {
+  const TempFolder folder;
+  const auto document = folder.path() / "b.pdf";
+  const std::string edited = kBefore + marker() + kUpdate + kUpdate;
+  write_bytes(document, edited);
+
+  // These bytes hold no undo records, so the in-document road has nothing to take back.
+  EXPECT_FALSE(undo(document).ok());
+  EXPECT_EQ(read_bytes(document), edited);
+}
+
+TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
+  const TempFolder folder;
+  bool image_asked = false;
+  const ImageUndo image_undo = [&](const std::filesystem::path&) {
+    image_asked = true;
+    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(numbrell::UndoResponse());
+  };
+  EXPECT_TRUE(handle_undo(undo_request(folder.path() / "scan.TIF"), image_undo).ok());
+  EXPECT_TRUE(image_asked);
+  for (const char* name : {"notes.txt", "noextension", ""}) {
+    auto answer = handle_undo(undo_request(name[0] ? folder.path() / name : std::filesystem::path()), image_undo);
+    ASSERT_FALSE(answer.ok()) << name;
+    EXPECT_EQ(answer.error().error_code(), numbrell::UnknownFileFormat) << name;
+  }
+  const auto document = folder.path() / "Report.PDF";
+  write_bytes(document, kBefore + marker() + kUpdate);
+  ASSERT_TRUE(handle_undo(undo_request(document), image_undo).ok());
+  EXPECT_EQ(read_bytes(document), kBefore);
+}
+
+// A file that cannot be cut in place: the part before the marker is copied and the
+// copy takes the file's place.
+TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
+  struct Case {
+    std::string note;
+    std::string restored_name;
+  };
+  const Case cases[] = {{"", "b.pdf"}, {note("a.pdf"), "a.pdf"}, {note("b.pdf"), "b.pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    const TempFolder folder;
+    const auto document = folder.path() / "b.pdf";
+    const std::string stamped = kBefore + marker() + c.note + kUpdate;
+    write_bytes(document, stamped);
+    auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
+    ASSERT_TRUE(read_only.ok());
+
+    auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size());
+    ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+    EXPECT_EQ(answer.value().has_new_file_path(), c.restored_name != "b.pdf");
+    EXPECT_EQ(read_bytes(folder.path() / c.restored_name), kBefore);
+    EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
+  }
+}
+
+constexpr const char* kReadOnlyDocument = "PAGEMILL_TEST_READ_ONLY_DOCUMENT";
+
+TEST(UndoAtMarker, ReadOnlyFileAsNobody) {
+  const char* document = std::getenv(kReadOnlyDocument);
+  if (document == nullptr) GTEST_SKIP() << "run by ReadOnlyFileIsLeftAsItIsWithPermission";
+  auto answer = undo(document);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().error_code(), numbrell::Permission) << answer.error().DebugString();
+}
+
+TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {
+  const TempFolder folder;
+  const auto document = folder.path() / "b.pdf";
+  const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
+  write_bytes(document, stamped);
+  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(document.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(document.c_str(), 0444), 0);
+
+  EXPECT_EQ(run_test_as_nobody("UndoAtMarker.ReadOnlyFileAsNobody", kReadOnlyDocument, document), 0);
+  EXPECT_EQ(read_bytes(document), stamped);
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
+}
+
+}  // namespace
+}  // namespace pagemill::server
