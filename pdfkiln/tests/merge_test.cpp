@@ -1,0 +1,151 @@
+// Merging identical new objects, renumbering the survivors and rewriting references.
+#include "pdfkiln/src/cos/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/tests/pdf_builder.h"
+
+namespace pdfkiln::cos {
+namespace {
+
+// Objects 1, 2 and 99: new objects start at 100.
+Document open_document() {
+  testing::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.object(99, "<< /Producer (test) >>");
+  pdf.classic_section("/Size 100 /Root 1 0 R");
+  auto document = Document::from_bytes(pdf.bytes(), "test.pdf");
+  EXPECT_TRUE(document.ok()) << document.error().text();
+  return std::move(document).value();
+}
+
+IndirectId ref(std::uint64_t number) { return IndirectId{number, 0}; }
+
+Object stream(std::string_view data, Dictionary dictionary = Dictionary{{"Length", 1}}) {
+  return Object(Stream{std::move(dictionary), InMemory{Bytes(data.begin(), data.end())}});
+}
+
+using Objects = std::map<std::uint64_t, Object>;
+
+Objects changed_objects(const Document& document) {
+  Objects objects;
+  for (const IndirectId id : document.store().changed_ids()) objects[id.object] = *document.store().changed_object(id);
+  return objects;
+}
+
+struct MergeCase {
+  const char* name;
+  Objects stored;       // changed and new objects, by number
+  std::uint64_t counter;  // next object number before the merge
+  Objects expected;
+  std::uint64_t expected_counter;
+  std::uint64_t saved;
+};
+
+TEST(MergeDuplicateObjects, MergesRenumbersAndRewrites) {
+  const Object font_file = stream("F");
+  const Dictionary d{{"Kind", "D"}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<MergeCase> cases = {
+      {"no new objects",
+       {{1, Dictionary{{"Type", "Catalog"}}}},
+       100,
+       {{1, Dictionary{{"Type", "Catalog"}}}},
+       100,
+       0},
+      {"equal dictionaries around a stream: dictionaries sort first",
+       {{1, Dictionary{{"Type", "Catalog"}, {"X", ref(102)}}}, {100, d}, {101, stream("s")}, {102, d}},
+       103,
+       {{1, Dictionary{{"Type", "Catalog"}, {"X", ref(100)}}}, {100, d}, {101, stream("s")}},
+       102,
+       1},
+      {"two font dictionaries over two equal font files need two passes",
+       {{100, font_file},
+        {101, font_file},
+        {102, Dictionary{{"FontFile", ref(100)}}},
+        {103, Dictionary{{"FontFile", ref(101)}}}},
+       104,
+       {{100, Dictionary{{"FontFile", ref(101)}}}, {101, font_file}},
+       102,
+       2},
+      {"a number below the threshold is an existing object",
+       {{50, d}, {100, d}},
+       101,
+       {{50, d}, {100, d}},
+       101,
+       0},
+      {"distinct objects are renumbered in content order and references follow",
+       {{100, stream("b")}, {101, Dictionary{{"Next", ref(100)}}}, {102, Array{ref(101)}}},
+       103,
+       {{100, Array{ref(101)}}, {101, Dictionary{{"Next", ref(102)}}}, {102, stream("b")}},
+       103,
+       0},
+      {"equal stream dictionaries with different data stay apart",
+       {{100, stream("a")}, {101, stream("b")}},
+       102,
+       {{100, stream("a")}, {101, stream("b")}},
+       102,
+       0},
+      {"objects holding not-a-number never merge and the sort still ends",
+       {{100, Array{nan}}, {101, d}, {102, Array{nan}}, {103, Dictionary{{"N", nan}}}, {104, d}},
+       105,
+       {{100, d}, {101, Array{nan}}, {102, Array{nan}}, {103, Dictionary{{"N", nan}}}},
+       104,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document = open_document();
+    for (const auto& [number, object] : c.stored) document.store_changed_object(object, ref(number));
+    document.next_object_number() = c.counter;
+    EXPECT_EQ(merge_duplicate_objects(document), c.saved);
+    EXPECT_EQ(document.next_object_number(), c.expected_counter);
+    // Not-a-number is unequal to itself, so those objects are compared by their text.
+    const Objects merged = changed_objects(document);
+    ASSERT_EQ(merged.size(), c.expected.size());
+    for (const auto& [number, object] : c.expected) {
+      ASSERT_TRUE(merged.contains(number)) << number;
+      EXPECT_EQ(merged.at(number).debug(), object.debug()) << number;
+    }
+  }
+}
+
+TEST(MergeDuplicateObjects, NewTrailerInfoStillResolvesToItsDictionary) {
+  Document document = open_document();
+  // Two identical content streams first, so that the /Info dictionary made afterwards
+  // is renumbered from 102 to 100 (dictionaries sort before streams).
+  document.store_changed_object(stream("q"), ref(document.new_object_number()));
+  document.store_changed_object(stream("q"), ref(document.new_object_number()));
+  ASSERT_TRUE(mutate_at_path(document, KeyPath{"Info", "Title"}, PathOptions::defaults(),
+                             [](Document&, Object& title) -> Result<void> {
+                               title = Object::parens_string("Exhibit");
+                               return {};
+                             })
+                  .ok());
+  ASSERT_EQ(*document.trailer().get("Info"), Object(ref(102)));
+
+  EXPECT_EQ(merge_duplicate_objects(document), 1u);
+  const Object* info = document.trailer().get("Info");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(*info, Object(ref(100)));
+  EXPECT_EQ(document.get_object(ref(100)).value(), Object(Dictionary{{"Title", Object::parens_string("Exhibit")}}));
+  EXPECT_EQ(document.get_object(ref(101)).value(), stream("q"));
+  EXPECT_TRUE(document.trailer_changed());
+}
+
+TEST(RewriteReferences, ReplacesMappedReferencesEverywhereButKeysAndData) {
+  const Renumbering renumbering = {{ref(5), ref(7)}, {IndirectId{6, 1}, ref(8)}};
+  Object object(Dictionary{{"A", Array{ref(5), ref(6), IndirectId{6, 1}}},
+                           {"S", Object(Stream{Dictionary{{"R", ref(5)}}, InMemory{{'5', ' ', '0', ' ', 'R'}}})}});
+  EXPECT_TRUE(rewrite_references(object, renumbering));
+  EXPECT_EQ(object, Object(Dictionary{{"A", Array{ref(7), ref(6), ref(8)}},
+                                      {"S", Object(Stream{Dictionary{{"R", ref(7)}}, InMemory{{'5', ' ', '0', ' ', 'R'}}})}}));
+  EXPECT_FALSE(rewrite_references(object, renumbering));
+}
+
+}  // namespace
+}  // namespace pdfkiln::cos
