@@ -6,6 +6,7 @@
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/server/count_pages.h"
 #include "pagemill/src/server/save_pdf.h"
+#include "pagemill/src/server/stamp_handler.h"
 #include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
@@ -30,8 +31,10 @@ Handlers real_handlers() {
       return not_yet("undoing an image");
     });
   };
-  handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
-    return not_yet("stamping");
+  handlers.handle_stamp = [](const numbrell::StampRequest& request, const FontMap& fonts) {
+    return handle_stamp(request, fonts, [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
+      return support::ErrorChain(not_yet("stamping an image"));
+    });
   };
   handlers.save_pdf = save_pdf;
   handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
