@@ -4,6 +4,8 @@
 
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/imagesave.h"
+#include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/count_pages.h"
 #include "pagemill/src/server/undo.h"
 
@@ -25,17 +27,14 @@ Handlers real_handlers() {
     return count_pages(request, magick::count_image_frames);
   };
   handlers.handle_undo = [](const numbrell::UndoRequest& request) {
-    return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
-      return not_yet("undoing an image");
-    });
+    return handle_undo(request, magick::undo_image);
   };
   handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
     return not_yet("stamping");
   };
   handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
-  handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
-      -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
+  handlers.save_image = magick::save_image;
   handlers.initialize_fonts = magick::initialize_fonts;
   return handlers;
 }
