@@ -9,6 +9,7 @@
 #include "pagemill/tests/magick_fixtures.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pdf_fixture.h"
 #include "program.h"
 
 namespace pagemill {
@@ -35,6 +36,19 @@ TEST(Program, ConnectToAMissingPipeFailsAtOnce) {
   Program program({"connect-to-server", "\\\\.\\pipe\\Numbrell-no-such-pipe-" + std::to_string(::getpid())});
   EXPECT_EQ(program.wait(), 1);
   EXPECT_EQ(program.err(), "Error: No such file or directory (os error 2)\n");
+}
+
+TEST(Program, CountPagesOfAPdfWithACrossReferenceStream) {
+  const fs::path dir = fs::temp_directory_path() / ("pagemill-count-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  testing::write_file(dir / "plain.pdf", testing::pdf_with_pages(3, "3"));
+  ASSERT_TRUE(testing::qpdf("--empty --pages " + (dir / "plain.pdf").string() + " -- --object-streams=generate " +
+                            (dir / "three.pdf").string()));
+  Program program({"count-pages", (dir / "three.pdf").string()});
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_TRUE(program.out().ends_with("\n3\n") || program.out() == "3\n") << program.out();
+  EXPECT_EQ(program.err(), "");
+  fs::remove_all(dir);
 }
 
 TEST(Program, RejectedCommandLineIsTheParsersToReport) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdfkiln/src/buffered.h"
+#include "pdfkiln/src/byteio.h"
 #include "pdfkiln/src/cos/updatewriter.h"
 
 namespace {

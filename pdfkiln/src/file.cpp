@@ -68,6 +68,14 @@ IoResult<std::uint64_t> File::seek_end() {
   return static_cast<std::uint64_t>(position);
 }
 
+IoResult<void> File::set_len(std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return invalid_seek();
+  while (::ftruncate(fd_, static_cast<off_t>(length)) < 0) {
+    if (errno != EINTR) return IoError::from_errno(errno);
+  }
+  return {};
+}
+
 IoResult<std::size_t> File::write(std::span<const std::uint8_t> bytes) {
   while (true) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());

@@ -30,6 +30,7 @@ class File final : public ReadWriteSeek {
   IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override;
   IoResult<void> flush() override { return {}; }
   IoResult<std::uint64_t> seek_end() override;
+  IoResult<void> set_len(std::uint64_t length) override;
 
   int descriptor() const { return fd_; }
 

@@ -121,6 +121,13 @@ TEST(UpdateWriter, ClassicTableGroupsRunsIntoSubsectionsOfTwentyByteRows) {
   EXPECT_EQ(*doc.trailer.get("Prev")->as_number(), 1000);
 }
 
+TEST(UpdateWriter, AClassicSectionWithoutObjectsHasOneEmptySubsection) {
+  Document doc;
+  MemorySink sink(700);
+  EXPECT_EQ(doc.write(sink).value(), 700u);
+  EXPECT_TRUE(sink.bytes().starts_with("xref\n0 0\ntrailer\n<<")) << sink.bytes();
+}
+
 TEST(UpdateWriter, OffsetsCountFromTheHeader) {
   Document doc;
   doc.header_offset = 300;

@@ -1,47 +1,48 @@
 #include "pagemill/src/server/count_pages.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/savedance.h"
 
 namespace pagemill::server {
 namespace {
 
 namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
 
-std::string lowercase_extension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (!extension.empty()) extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
+numbrell::CountPagesResponse with_count(std::uint32_t count) {
+  numbrell::CountPagesResponse response;
+  response.set_page_count(count);
+  return response;
 }
 
-bool is_image_extension(const std::string& extension) {
-  return extension == "jpg" || extension == "jpe" || extension == "jpeg" || extension == "tif" ||
-         extension == "tiff";
-}
-
-pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(
-    const std::filesystem::path&) {
-  return error::with_note(numbrell::Unimplemented, "feature", "counting the pages of a PDF");
+// The page tree root's /Count as it stands: the pages themselves are not walked, so
+// only the header, the cross-reference data, the catalog and the tree root are read.
+HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
+  support::Result<pdfkiln::cos::Document> opened = pdfkiln::cos::Document::open(path);
+  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  pdfkiln::cos::Document& document = opened.value();
+  if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  const support::Result<std::uint64_t> count =
+      pdfkiln::cos::get_u64_at_path(document, document.trailer(), {"Root", "Pages", "Count"});
+  if (!count.ok()) return error::from_any_error(count.error());
+  return with_count(static_cast<std::uint32_t>(count.value()));  // the low 32 bits
 }
 
 }  // namespace
 
-pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pages(
-    const numbrell::CountPagesRequest& request, const ImageFrameCounter& count_image_frames) {
+HandlerResult<numbrell::CountPagesResponse> count_pages(const numbrell::CountPagesRequest& request,
+                                                        const ImageFrameCounter& count_image_frames) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
-  const std::string extension = lowercase_extension(path);
+  const std::string extension = pdfkiln::lowercase_extension(path);
   if (extension == "pdf") return count_pdf_pages(path);
-  if (!is_image_extension(extension)) return error::with_code(numbrell::UnknownFileFormat);
+  if (!pdfkiln::is_supported_extension(extension)) return error::with_code(numbrell::UnknownFileFormat);
   support::Result<std::uint32_t> frames = count_image_frames(path);
   if (!frames.ok()) return error::from_any_error(std::move(frames).error());
-  numbrell::CountPagesResponse response;
-  response.set_page_count(frames.value());
-  return response;
+  return with_count(frames.value());
 }
 
 }  // namespace pagemill::server

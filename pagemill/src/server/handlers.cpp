@@ -7,6 +7,7 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/src/server/stamp_handler.h"
 #include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
@@ -29,8 +30,10 @@ Handlers real_handlers() {
   handlers.handle_undo = [](const numbrell::UndoRequest& request) {
     return handle_undo(request, magick::undo_image);
   };
-  handlers.handle_stamp = [](const numbrell::StampRequest&, const FontMap&) -> HandlerResult<Stamped> {
-    return not_yet("stamping");
+  handlers.handle_stamp = [](const numbrell::StampRequest& request, const FontMap& fonts) {
+    return handle_stamp(request, fonts, [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
+      return support::ErrorChain(not_yet("stamping an image"));
+    });
   };
   handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };

@@ -76,7 +76,9 @@ IoResult<std::uint64_t> write_classic(UpdateTarget& target, const std::vector<Ch
   }
 
   const std::uint64_t section_offset = TRY(offset_now(sink, target));
-  std::string table = "xref\n";
+  // A section needs at least one subsection to be read at all; an update without
+  // objects gets an empty one.
+  std::string table = rows.empty() ? "xref\n0 0\n" : "xref\n";
   for (std::size_t start = 0; start < rows.size();) {
     std::size_t end = start + 1;
     while (end < rows.size() && rows[end].object == rows[start].object + (end - start)) ++end;

@@ -1,0 +1,57 @@
+// Stamping and saving whole documents: every page gets its own Bates number, as in a
+// production run, so the page content streams cannot be merged.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "pagemill/src/server/records.h"
+#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/tests/stamp_fixture.h"
+#include "pagemill/tests/stamp_requests.h"
+#include "support/src/random_text.h"
+
+namespace pagemill::server {
+namespace {
+
+using namespace testing;
+
+void stamp_and_save(benchmark::State& state) {
+  const int page_count = static_cast<int>(state.range(0));
+  const ScratchFolder folder;
+  const auto path = folder / "document.pdf";
+  const std::string original = build_pdf({.pages = letter_pages(page_count)});
+
+  RequestSpec spec{.num_begin = "NBL000001", .num_end = fmt::format("NBL{:06}", page_count)};
+  for (int page = 1; page <= page_count; ++page) spec.stamps.push_back(stamp_spec(fmt::format("NBL{:06}", page)));
+  const numbrell::StampRequest request = stamp_request(path, spec);
+  const auto random = [](std::size_t n) { return support::random_lowercase_alnum(n); };
+
+  std::uintmax_t added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_file(path, original);
+    state.ResumeTiming();
+
+    auto stamped = stamp_pdf(request, path, stamp_date_text_now(), random);
+    if (!stamped.ok()) {
+      state.SkipWithError(stamped.error().DebugString().c_str());
+      break;
+    }
+    if (auto saved = save(stamped.value()); !saved.ok()) {
+      state.SkipWithError(saved.error().text().c_str());
+      break;
+    }
+
+    state.PauseTiming();
+    added = std::filesystem::file_size(path) - original.size();
+    state.ResumeTiming();
+  }
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(page_count), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes_added_per_page"] = static_cast<double>(added) / page_count;
+}
+
+BENCHMARK(stamp_and_save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pagemill::server

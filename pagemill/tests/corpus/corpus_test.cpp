@@ -1,0 +1,257 @@
+// Every real-world PDF of the shared corpus goes through the real pagemill over its
+// socket: page counts agree with qpdf's, clean files stamp, save and undo to the same
+// bytes, and files we cannot handle answer an error and stay untouched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pagemill_session.h"
+#include "platform/src/process.h"
+
+namespace pagemill::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CorpusFile {
+  std::string name;
+  int qpdf_check = 0;  // 0 clean, 3 warnings, 2 errors
+  bool encrypted = false;
+  std::optional<std::uint32_t> pages;
+};
+
+// Clean files that we answer with an error, and why. Each is named in the notes of
+// the work that left it so.
+const std::map<std::string, std::string>& known_unhandled() {
+  static const std::map<std::string, std::string> files{};
+  return files;
+}
+
+fs::path corpus_dir() { return fs::path(NUMBRELL_CORPUS_DIR); }
+
+std::vector<CorpusFile> load_manifest() {
+  std::ifstream in(corpus_dir() / "manifest.tsv");
+  std::vector<CorpusFile> files;
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    CorpusFile file;
+    std::string bytes, check, encrypted, pages;
+    std::getline(fields, file.name, '\t');
+    std::getline(fields, bytes, '\t');
+    std::getline(fields, check, '\t');
+    std::getline(fields, encrypted, '\t');
+    std::getline(fields, pages, '\t');
+    file.qpdf_check = std::stoi(check);
+    file.encrypted = encrypted == "1";
+    if (pages != "-") file.pages = static_cast<std::uint32_t>(std::stoul(pages));
+    files.push_back(file);
+  }
+  return files;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+platform::CompletedProcess run_tool(const std::string& program, std::vector<std::string> arguments) {
+  platform::Command command{fs::path("/usr/bin") / program, std::move(arguments),
+                            platform::Environment::of_current_process()};
+  auto completed = platform::run_capturing_output(command);
+  return completed.ok() ? completed.value() : platform::CompletedProcess{};
+}
+
+// A scratch folder with a copy of one corpus file: the corpus itself is never written.
+class Scratch {
+ public:
+  Scratch() : dir_(fs::temp_directory_path() / ("pagemill-corpus-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir_);
+  }
+  ~Scratch() { fs::remove_all(dir_); }
+  const fs::path& dir() const { return dir_; }
+
+  fs::path copy_in(const CorpusFile& file) {
+    // Our extension test looks at the letters, so the odd ".Pdf" names keep theirs.
+    const fs::path target = dir_ / "docs" / file.name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(corpus_dir() / "files" / file.name, target, fs::copy_options::overwrite_existing);
+    return target;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// Keeps a live server: a request that hangs or kills it counts as a failure and the
+// next request goes to a new one.
+class Server {
+ public:
+  explicit Server(const fs::path& dir) : dir_(dir) { restart(); }
+
+  std::optional<numbrell::ResponseWrapper> call(const numbrell::RequestWrapper& request) {
+    auto reply = session_->call(request);
+    if (!reply) restart();
+    return reply;
+  }
+
+ private:
+  void restart() { session_ = std::make_unique<PagemillSession>(dir_); }
+
+  fs::path dir_;
+  std::unique_ptr<PagemillSession> session_;
+};
+
+struct Tally {
+  std::string road;
+  int tried = 0;
+  int agreed = 0;
+  int failed = 0;
+  ~Tally() { std::printf("%s: %d tried, %d agreed, %d failed\n", road.c_str(), tried, agreed, failed); }
+};
+
+numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages) {
+  numbrell::RequestWrapper request;
+  request.set_uri("/nbl/stamp");
+  auto* stamp = request.mutable_stamp();
+  *stamp->mutable_file_path() = *pagemillcore::server::os_string_box_from_path(file);
+  stamp->set_font("Helvetica");
+  for (std::uint32_t page = 1; page <= pages; ++page) {
+    auto* spec = stamp->add_stamp_specs();
+    spec->set_text("CORPUS" + std::to_string(100000 + page));
+    spec->set_location(numbrell::BottomRight);
+    spec->set_font_size_in_points(10);
+    spec->set_distance_in_points(18);
+  }
+  stamp->set_tolk_bates_num_begin("CORPUS100001");
+  stamp->set_tolk_bates_num_end("CORPUS" + std::to_string(100000 + pages));
+  return request;
+}
+
+numbrell::RequestWrapper simple_request(const std::string& uri, const fs::path& file) {
+  numbrell::RequestWrapper request;
+  request.set_uri(uri);
+  if (uri == "/nbl/undo") *request.mutable_undo()->mutable_file_path() = *pagemillcore::server::os_string_box_from_path(file);
+  if (uri == "/nbl/save") request.mutable_save();
+  return request;
+}
+
+std::string page_text(const fs::path& file, std::uint32_t page) {
+  const std::string number = std::to_string(page);
+  return run_tool("pdftotext", {"-q", "-f", number, "-l", number, file.string(), "-"}).output;
+}
+
+std::string describe(const std::optional<numbrell::ResponseWrapper>& reply) {
+  return reply ? reply->ShortDebugString() : std::string("no answer (server hung or died)");
+}
+
+TEST(Corpus, PageCountsAgreeWithQpdf) {
+  Scratch scratch;
+  Server server(scratch.dir());
+  Tally tally{"countpages"};
+  for (const CorpusFile& file : load_manifest()) {
+    ++tally.tried;
+    const fs::path copy = scratch.copy_in(file);
+    const std::string before = read_bytes(copy);
+    const auto reply = server.call(count_pages_request(copy));
+    const bool answered = reply.has_value() && (reply->has_count_pages() || reply->has_error());
+    const bool comparable = file.pages && file.qpdf_check == 0 && !file.encrypted;
+    const bool agrees = answered && (!comparable || (reply->has_count_pages() && reply->count_pages().page_count() == *file.pages));
+    const bool untouched = read_bytes(copy) == before;
+    if (agrees && untouched && !(comparable && known_unhandled().count(file.name) == 0 && !reply->has_count_pages())) {
+      ++tally.agreed;
+    } else if (known_unhandled().count(file.name) == 0) {
+      ++tally.failed;
+      ADD_FAILURE() << file.name << ": " << describe(reply) << (untouched ? "" : " (file changed)");
+    }
+  }
+}
+
+TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
+  Scratch scratch;
+  Server server(scratch.dir());
+  Tally tally{"stamp-save-undo"};
+  for (const CorpusFile& file : load_manifest()) {
+    if (file.encrypted || file.qpdf_check != 0 || known_unhandled().count(file.name) != 0) continue;
+    ++tally.tried;
+    const fs::path copy = scratch.copy_in(file);
+    const std::string before = read_bytes(copy);
+    const auto fail = [&](const std::string& what) {
+      ++tally.failed;
+      ADD_FAILURE() << file.name << ": " << what;
+    };
+
+    const auto count = server.call(count_pages_request(copy));
+    if (!count || !count->has_count_pages() || count->count_pages().page_count() == 0) {
+      fail("count: " + describe(count));
+      continue;
+    }
+    const std::uint32_t pages = count->count_pages().page_count();
+    const auto stamped = server.call(stamp_request(copy, pages));
+    if (!stamped || !stamped->has_stamp() || stamped->stamp().page_stamped_count() != pages) {
+      fail("stamp: " + describe(stamped));
+      continue;
+    }
+    const auto saved = server.call(simple_request("/nbl/save", copy));
+    if (!saved || !saved->has_save()) {
+      fail("save: " + describe(saved));
+      continue;
+    }
+    if (!run_tool("qpdf", {"--check", copy.string()}).success()) {
+      fail("qpdf --check fails after save");
+      continue;
+    }
+    if (page_text(copy, 1).find("CORPUS100001") == std::string::npos ||
+        page_text(copy, pages).find("CORPUS" + std::to_string(100000 + pages)) == std::string::npos) {
+      fail("pdftotext does not find the stamp on the first and last page");
+      continue;
+    }
+    const auto undone = server.call(simple_request("/nbl/undo", copy));
+    if (!undone || !undone->has_undo()) {
+      fail("undo: " + describe(undone));
+      continue;
+    }
+    if (read_bytes(copy) != before) {
+      fail("undo did not give back the original bytes");
+      continue;
+    }
+    ++tally.agreed;
+  }
+}
+
+TEST(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
+  Scratch scratch;
+  Server server(scratch.dir());
+  Tally tally{"untouched"};
+  for (const CorpusFile& file : load_manifest()) {
+    if (!file.encrypted && file.qpdf_check == 0) continue;
+    ++tally.tried;
+    const fs::path copy = scratch.copy_in(file);
+    const std::string before = read_bytes(copy);
+    const auto stamped = server.call(stamp_request(copy, 1));
+    const bool answered = stamped.has_value() && (stamped->has_stamp() || stamped->has_error());
+    const bool encrypted_answer = !file.encrypted || (answered && stamped->has_error() &&
+                                                      stamped->error().error_code() == numbrell::Encrypted);
+    // A stamp that succeeds is only pending; nothing may reach the file without a save.
+    server.call(count_pages_request(copy));
+    if (answered && encrypted_answer && read_bytes(copy) == before) {
+      ++tally.agreed;
+    } else {
+      ++tally.failed;
+      ADD_FAILURE() << file.name << ": " << describe(stamped);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagemill::testing

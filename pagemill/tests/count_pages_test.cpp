@@ -1,0 +1,85 @@
+#include "pagemill/src/server/count_pages.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "pagemillcore/src/server/os_string.h"
+#include "pdf_fixture.h"
+
+namespace pagemill::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("count-pages-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string count(const fs::path& path) {
+    numbrell::CountPagesRequest request;
+    request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+    const auto counted = count_pages(request, [this](const fs::path& image) -> support::Result<std::uint32_t> {
+      frames_asked_ = image.filename().string();
+      return 5;
+    });
+    if (counted.ok()) return std::to_string(counted.value().page_count());
+    std::string out = numbrell::ErrorCode_Name(counted.error().error_code());
+    const std::map<std::string, std::string> notes(counted.error().notes().begin(), counted.error().notes().end());
+    for (const auto& [key, value] : notes) out += " " + key;
+    return out;
+  }
+
+  fs::path dir_;
+  std::string frames_asked_;
+};
+
+TEST_F(CountPages, ByExtensionAndPageTreeCount) {
+  testing::write_file(dir_ / "three.pdf", testing::pdf_with_pages(3, "3"));
+  testing::write_file(dir_ / "THREE.PDF", testing::pdf_with_pages(3, "3"));
+  testing::write_file(dir_ / "claims12.pdf", testing::pdf_with_pages(1, "12"));
+  testing::write_file(dir_ / "fraction.pdf", testing::pdf_with_pages(3, "3.9"));
+  testing::write_file(dir_ / "negative.pdf", testing::pdf_with_pages(1, "-2"));
+  testing::write_file(dir_ / "nocount.pdf", testing::pdf_with_pages(1, ""));
+  testing::write_file(dir_ / "notes.txt", "three");
+  ASSERT_TRUE(testing::qpdf("--empty --pages " + (dir_ / "three.pdf").string() + " -- --object-streams=generate " +
+                            (dir_ / "xrefstream.pdf").string()));
+  ASSERT_TRUE(testing::qpdf("--encrypt u o 256 -- " + (dir_ / "three.pdf").string() + " " +
+                            (dir_ / "encrypted.pdf").string()));
+
+  const std::map<std::string, std::string> expected = {
+      {"three.pdf", "3"},
+      {"THREE.PDF", "3"},
+      {"xrefstream.pdf", "3"},
+      {"claims12.pdf", "12"},
+      {"fraction.pdf", "3"},
+      {"negative.pdf", "0"},
+      {"nocount.pdf", "Corrupt message"},
+      {"encrypted.pdf", "Encrypted"},
+      {"missing.pdf", "NotFound message"},
+      {"notes.txt", "UnknownFileFormat"},
+      {"", "UnknownFileFormat"},
+  };
+  for (const auto& [name, answer] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(count(name.empty() ? fs::path() : dir_ / name), answer);
+  }
+  EXPECT_TRUE(frames_asked_.empty());
+}
+
+TEST_F(CountPages, ImagesAreCountedByTheirFrames) {
+  EXPECT_EQ(count(dir_ / "scan.TIFF"), "5");
+  EXPECT_EQ(frames_asked_, "scan.TIFF");
+}
+
+}  // namespace
+}  // namespace pagemill::server

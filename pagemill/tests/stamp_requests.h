@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pagemill/src/server/handlers.h"
+#include "pagemill/src/server/records.h"
+#include "pagemill/src/server/stamp_handler.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/save.h"
+#include "support/src/random_text.h"
+
+// Stamp requests as the desktop application sends them, and the save that follows.
+namespace pagemill::server::testing {
+
+inline numbrell::StampSpec stamp_spec(const std::string& text, int location = numbrell::BottomCenter,
+                                      float size = 12, float distance = 36) {
+  numbrell::StampSpec spec;
+  spec.set_text(text);
+  spec.set_location(static_cast<numbrell::Location>(location));
+  spec.set_font_size_in_points(size);
+  spec.set_distance_in_points(distance);
+  return spec;
+}
+
+struct RequestSpec {
+  std::vector<numbrell::StampSpec> stamps;
+  std::vector<std::string> labels;
+  std::string font = "Helvetica";
+  std::string num_begin;
+  std::string num_end;
+};
+
+inline numbrell::StampRequest stamp_request(const std::filesystem::path& path, const RequestSpec& spec) {
+  numbrell::StampRequest request;
+  *request.mutable_file_path() = pagemillcore::server::os_string_from_path(path);
+  for (const auto& stamp : spec.stamps) *request.add_stamp_specs() = stamp;
+  for (const auto& label : spec.labels) request.add_page_labels()->set_label(label);
+  request.set_font(spec.font);
+  request.set_tolk_bates_num_begin(spec.num_begin);
+  request.set_tolk_bates_num_end(spec.num_end);
+  return request;
+}
+
+inline HandlerResult<Stamped> stamp(const std::filesystem::path& path, const RequestSpec& spec) {
+  return handle_stamp(stamp_request(path, spec), FontMap{},
+                      [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
+                        return support::ErrorChain::message("no image stamper in this test");
+                      });
+}
+
+// Appends the stamped changes behind the undo marker, as "/nbl/save" does in place.
+inline support::Result<void> save(Stamped& stamped) {
+  auto& document = std::get<PendingSave::Pdf>(stamped.pending.result).document;
+  auto saved = pdfkiln::cos::save(*document, UndoMarker::bytes(), *pdfkiln::random_name_source());
+  document.reset();
+  return saved;
+}
+
+}  // namespace pagemill::server::testing

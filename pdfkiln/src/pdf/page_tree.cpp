@@ -1,0 +1,79 @@
+#include "pdfkiln/src/pdf/page_tree.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pdfkiln/src/cos/path_read.h"
+#include "support/src/log.h"
+
+namespace pdfkiln::pdf {
+namespace {
+
+constexpr const char* kTarget = "pdfkiln::pdf";
+
+IoError invalid_data(std::string text) { return IoError::with_kind(IoKind::InvalidData, std::move(text)); }
+
+class PageTreeWalk {
+ public:
+  PageTreeWalk(cos::Document& document, cos::PathOptions options, const PageOperation& operation)
+      : document_(document), options_(options), operation_(operation) {}
+
+  Result<void> visit(const std::optional<cos::Object>& node, PageStack& stack) {
+    const std::optional<cos::IndirectId> id = node ? node->as_ref() : std::nullopt;
+    if (!id) {
+      support::log_error(kTarget, "Expected page tree node to be indirect object, not {}",
+                         node ? node->debug() : std::string("None"));
+      return invalid_data("page tree node is not an indirect object");
+    }
+    if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end()) {
+      support::log_error(kTarget, "Page tree node {} is its own ancestor", id->text());
+      return invalid_data("page tree node " + id->text() + " is its own ancestor");
+    }
+    if (ancestors_.size() >= kMaxPageTreeDepth) {
+      support::log_error(kTarget, "Page tree is deeper than {} levels", kMaxPageTreeDepth);
+      return invalid_data("page tree is deeper than " + std::to_string(kMaxPageTreeDepth) + " levels");
+    }
+    cos::Object object = TRY(document_.resolve_id(*id));
+    cos::Dictionary* dictionary = object.as_dictionary();
+    if (dictionary == nullptr) {
+      support::log_error(kTarget, "Expected page tree node to be a dictionary, not {}", object.text());
+      return invalid_data("page tree node " + id->text() + " is not a dictionary");
+    }
+
+    support::log_trace(kTarget, "mutating page node {}", dictionary->text());
+    stack.push_back(std::move(*dictionary));
+    ancestors_.push_back(*id);
+    Result<void> visited = visit_children_or_page(stack);
+    ancestors_.pop_back();
+    cos::Dictionary node_dictionary = std::move(stack.back());
+    stack.pop_back();
+    if (!visited.ok()) return visited;
+    cos::update_object(document_, *id, cos::Object(std::move(node_dictionary)), options_);
+    return {};
+  }
+
+ private:
+  Result<void> visit_children_or_page(PageStack& stack) {
+    const cos::KeyPath kids_path{"Kids"};
+    support::log_trace("pdfkiln::cos::path", "looking up {}", kids_path.display());
+    auto kids = cos::get_array_at_path(document_, stack.back(), kids_path);
+    if (!kids.ok()) return operation_(document_, stack);
+    for (const cos::Object& kid : kids.value()) TRY(visit(kid, stack));
+    return {};
+  }
+
+  cos::Document& document_;
+  const cos::PathOptions options_;
+  const PageOperation& operation_;
+  std::vector<cos::IndirectId> ancestors_;
+};
+
+}  // namespace
+
+Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
+                            cos::PathOptions options, const PageOperation& operation) {
+  return PageTreeWalk(document, options, operation).visit(node, stack);
+}
+
+}  // namespace pdfkiln::pdf

@@ -1,0 +1,162 @@
+#include "pdfkiln/src/pdf/page_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdfkiln/tests/page_fixture.h"
+#include "support/src/log.h"
+
+namespace pdfkiln::pdf {
+namespace {
+
+using cos::Document;
+using cos::IndirectId;
+using cos::Object;
+
+Document open(const std::vector<std::string>& bodies) {
+  const std::string file = test::classic_pdf(bodies);
+  return Document::from_bytes(cos::Bytes(file.begin(), file.end()), "tree.pdf").value();
+}
+
+std::optional<Object> pages_of(Document& document) {
+  const Object catalog = document.resolve(*document.trailer().get("Root")).value();
+  const Object* pages = catalog.as_dictionary()->get("Pages");
+  return pages ? std::optional<Object>(*pages) : std::nullopt;
+}
+
+std::string name_of(const cos::Dictionary& node) {
+  const Object* name = node.get("Name");
+  return name ? std::string(name->as_name()->view()) : "?";
+}
+
+// root → [node A → [page 1, page 2], page 3]
+const std::vector<std::string> kNestedTree = {
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Name /root /Kids [3 0 R 6 0 R] /Count 3 /Rotate 90 >>",
+    "<< /Type /Pages /Name /A /Kids [4 0 R 5 0 R] /Count 2 >>",
+    "<< /Type /Page /Name /page1 >>",
+    "<< /Type /Page /Name /page2 /Rotate 180 >>",
+    "<< /Type /Page /Name /page3 >>",
+};
+
+TEST(PageTree, VisitsPagesDepthFirstWithTheirAncestors) {
+  Document document = open(kNestedTree);
+  std::vector<std::string> visits;
+  std::vector<double> rotations;
+  PageStack stack;
+  const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                     [&](Document& doc, PageStack& nodes) -> Result<void> {
+                                       std::string path;
+                                       for (const cos::Dictionary& node : nodes) path += name_of(node) + "/";
+                                       visits.push_back(path);
+                                       rotations.push_back(page_rotation(doc, nodes));
+                                       return {};
+                                     });
+  ASSERT_TRUE(walked.ok()) << walked.error().text();
+  EXPECT_EQ(visits, (std::vector<std::string>{"root/A/page1/", "root/A/page2/", "root/page3/"}));
+  EXPECT_EQ(rotations, (std::vector<double>{90, 180, 90}));
+  EXPECT_TRUE(stack.empty());
+  EXPECT_FALSE(document.has_changes());
+}
+
+TEST(PageTree, WritesChangedPagesBack) {
+  Document document = open(kNestedTree);
+  PageStack stack;
+  int page = 0;
+  ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                             [&](Document&, PageStack& nodes) -> Result<void> {
+                               nodes.back().insert("Seen", ++page);
+                               return {};
+                             })
+                  .ok());
+  for (const auto& [id, number] : {std::pair{4, 1}, {5, 2}, {6, 3}})
+    EXPECT_EQ(*document.get_object(IndirectId{std::uint64_t(id), 0}).value().as_dictionary()->get("Seen"),
+              Object(number));
+}
+
+TEST(PageTree, FailingPageStopsTheWalk) {
+  Document document = open(kNestedTree);
+  PageStack stack;
+  int visited = 0;
+  const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                     [&](Document&, PageStack& nodes) -> Result<void> {
+                                       nodes.back().insert("Seen", 1);
+                                       if (++visited == 2) return ErrorChain::message("page failed");
+                                       return {};
+                                     });
+  ASSERT_FALSE(walked.ok());
+  EXPECT_EQ(walked.error().text(), "page failed");
+  EXPECT_EQ(visited, 2);
+  EXPECT_TRUE(document.get_object(IndirectId{4, 0}).value().as_dictionary()->contains("Seen"));
+  EXPECT_FALSE(document.get_object(IndirectId{5, 0}).value().as_dictionary()->contains("Seen"));
+}
+
+TEST(PageTree, KidsThatAreNoArrayMakeAPage) {
+  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 5 /Count 0 >>"});
+  PageStack stack;
+  int pages = 0;
+  ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                             [&](Document&, PageStack&) -> Result<void> {
+                               ++pages;
+                               return {};
+                             })
+                  .ok());
+  EXPECT_EQ(pages, 1);
+}
+
+struct BadTree {
+  const char* name;
+  std::vector<std::string> bodies;
+  const char* logged;  // start of the error line
+};
+
+TEST(PageTree, MalformedTreesFailWithInvalidData) {
+  std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int node = 2; node < 2 + 300; ++node)
+    deep.push_back("<< /Kids [" + std::to_string(node + 1) + " 0 R] >>");
+  deep.push_back("<< /Type /Page >>");
+  const BadTree cases[] = {
+      {"direct root", {"<< /Type /Catalog /Pages << /Kids [] >> >>"}, "Expected page tree node to be indirect object, not Dictionary"},
+      {"missing root", {"<< /Type /Catalog >>"}, "Expected page tree node to be indirect object, not None"},
+      {"direct kid", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [<< >>] >>"}, "Expected page tree node to be indirect object"},
+      {"not a dictionary", {"<< /Type /Catalog /Pages 2 0 R >>", "[1 2]"}, "Expected page tree node to be a dictionary, not [1\n2]"},
+      {"self as kid", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [2 0 R] >>"}, "Page tree node 2 0 R is its own ancestor"},
+      {"cycle", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R] >>", "<< /Kids [4 0 R] >>", "<< /Kids [2 0 R] >>"},
+       "Page tree node 2 0 R is its own ancestor"},
+      {"deep", deep, "Page tree is deeper than 256 levels"},
+  };
+  for (const BadTree& bad : cases) {
+    Document document = open(bad.bodies);
+    support::LogCapture log;
+    PageStack stack;
+    const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                       [](Document&, PageStack&) -> Result<void> { return {}; });
+    ASSERT_FALSE(walked.ok()) << bad.name;
+    ASSERT_NE(walked.error().find<IoError>(), nullptr) << bad.name;
+    EXPECT_EQ(walked.error().find<IoError>()->kind, IoKind::InvalidData) << bad.name;
+    const auto errors = log.texts(support::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << bad.name;
+    EXPECT_TRUE(errors[0].starts_with(bad.logged)) << bad.name << ": " << errors[0];
+    EXPECT_FALSE(document.has_changes()) << bad.name;
+  }
+}
+
+TEST(PageTree, PageListedTwiceIsChangedByItsFirstVisitOnly) {
+  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"});
+  PageStack stack;
+  int visit = 0;
+  ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack,
+                             cos::PathOptions::none().keep_first_update(true),
+                             [&](Document&, PageStack& nodes) -> Result<void> {
+                               nodes.back().insert("Visit", ++visit);
+                               return {};
+                             })
+                  .ok());
+  EXPECT_EQ(visit, 2);
+  EXPECT_EQ(*document.get_object(IndirectId{3, 0}).value().as_dictionary()->get("Visit"), Object(1));
+}
+
+}  // namespace
+}  // namespace pdfkiln::pdf

@@ -1,0 +1,173 @@
+#include "pdfkiln/src/savedance.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "pdfkiln/src/reversereader.h"
+
+namespace pdfkiln {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FixedNames final : public RandomNameSource {
+ public:
+  std::string characters(std::size_t n) override { return std::string(n, 'x'); }
+};
+
+class TempFolder {
+ public:
+  TempFolder() : path_(fs::temp_directory_path() / ("pdfkiln-savedance-" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  fs::path file(const std::string& name, const std::string& contents) const {
+    std::ofstream(path_ / name, std::ios::binary) << contents;
+    return path_ / name;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(SiblingPath, KeepsFolderStemAndExtension) {
+  FixedNames names;
+  EXPECT_EQ(sibling_path("/docs/a.b.pdf", names), fs::path("/docs/a.b-xxxxxxxxxx.pdf"));
+  EXPECT_EQ(sibling_path("/docs/report", names), fs::path("/docs/report-xxxxxxxxxx"));
+  EXPECT_EQ(sibling_path("report.pdf", names), fs::path("report-xxxxxxxxxx.pdf"));
+}
+
+TEST(RandomNameSource, DrawsLowerCaseLettersAndDigits) {
+  const auto names = random_name_source();
+  const std::string drawn = names->characters(1000);
+  ASSERT_EQ(drawn.size(), 1000u);
+  for (const char c : drawn) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << c;
+}
+
+TEST(Extensions, LowerCasedAndSupported) {
+  EXPECT_EQ(lowercase_extension("/scans/Scan.TIFF"), "tiff");
+  EXPECT_EQ(lowercase_extension("/scans/Scan"), "");
+  EXPECT_EQ(lowercase_extension("/scans/a.tar.GZ"), "gz");
+  EXPECT_EQ(lowercase_extension("/scans/x.\xC3\x89"), "\xC3\xA9");
+  for (const char* yes : {"pdf", "jpg", "jpe", "tif", "jpeg", "tiff"}) EXPECT_TRUE(is_supported_extension(yes)) << yes;
+  for (const char* no : {"PDF", "png", "jfif", ""}) EXPECT_FALSE(is_supported_extension(no)) << no;
+}
+
+TEST(CopyFileContents, CopiesExactlyTheCountAsked) {
+  const std::string text = "0123456789";
+  SliceReader reader(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  MemoryFile out;
+  ASSERT_TRUE(copy_file_contents(reader, out, 4).ok());
+  EXPECT_EQ(out.bytes().size(), 4u);
+  ASSERT_TRUE(copy_file_contents(reader, out, 0).ok());
+  const auto short_copy = copy_file_contents(reader, out, 100);
+  ASSERT_FALSE(short_copy.ok());
+  EXPECT_EQ(short_copy.error().kind, support::IoKind::UnexpectedEof);
+  EXPECT_EQ(out.bytes().size(), 10u);
+}
+
+TEST(OpenFileFallbackReadOnly, FallsBackForReadOnlyFilesAndReportsMissingOnes) {
+  TempFolder folder;
+  const fs::path path = folder.file("locked.pdf", "%PDF-1.4");
+  fs::permissions(path, fs::perms::owner_read);
+  const bool root = ::geteuid() == 0;  // permissions do not bind root
+  auto opened = open_file_fallback_read_only(OpenMode::ReadWrite, path);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(opened.value().with_given_mode, root);
+
+  const auto missing = open_file_fallback_read_only(OpenMode::ReadWrite, folder.path() / "none.pdf");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, support::IoKind::NotFound);
+}
+
+TEST(File, WritingAFileOpenedForReadingIsPermissionDenied) {
+  TempFolder folder;
+  const fs::path path = folder.file("doc.pdf", "%PDF-1.4");
+  auto file = File::open(path, OpenMode::ReadOnly).value();
+  const std::uint8_t byte = 'x';
+  const auto written = file->write(std::span(&byte, 1));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, support::IoKind::PermissionDenied);
+  EXPECT_EQ(written.error().message, "Bad file descriptor (os error 9)");
+}
+
+TEST(File, CreateNewRefusesAnExistingFile) {
+  TempFolder folder;
+  const fs::path path = folder.file("doc.pdf", "x");
+  EXPECT_FALSE(File::open(path, OpenMode::CreateNew).ok());
+  auto created = File::open(folder.path() / "new.pdf", OpenMode::CreateNew);
+  ASSERT_TRUE(created.ok());
+  const std::vector<std::uint8_t> bytes = {'a', 'b', 'c'};
+  ASSERT_TRUE(created.value()->write_all(bytes).ok());
+  ASSERT_TRUE(created.value()->set_len(1).ok());
+  EXPECT_EQ(created.value()->seek_end().value(), 1u);
+}
+
+// A memory file that counts its reads.
+class CountingFile final : public ReadWriteSeek {
+ public:
+  explicit CountingFile(std::string text) : inner_(std::vector<std::uint8_t>(text.begin(), text.end())) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
+    ++reads;
+    return inner_.read(out);
+  }
+  IoResult<void> seek(std::uint64_t offset) override { return inner_.seek(offset); }
+  IoResult<std::uint64_t> position() override { return inner_.position(); }
+  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
+  IoResult<void> flush() override { return {}; }
+  IoResult<std::uint64_t> seek_end() override { return inner_.seek_end(); }
+  int reads = 0;
+
+ private:
+  MemoryFile inner_;
+};
+
+TEST(ReverseFind, FindsTheLastOccurrence) {
+  struct Case {
+    std::string file;
+    std::string needle;
+    std::optional<std::uint64_t> found;
+  };
+  const std::string block(16384, '.');
+  const std::vector<Case> cases = {
+      {"abc startxref def startxref ghi", "startxref", 18},
+      {"needle", "needle", 0},
+      {"", "x", std::nullopt},
+      {"abcdef", "xyz", std::nullopt},
+      {"aab", "ab", 1},
+      {"abab", "abab", 0},
+      // A partial match at the end, a full one further towards the start.
+      {"xxabcabcab", "abcab", 5},
+      {"aaaab", "aab", 2},
+      // The occurrence straddles the boundary of the last 16 KiB block.
+      {"MARK" + block.substr(2), "MARK", 0},
+      {"ab" + std::string("MARK") + block.substr(4) + "z", "MARK", 2},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.needle + " in " + row.file.substr(0, 20));
+    CountingFile file(row.file);
+    const auto found = reverse_find(file, std::span(reinterpret_cast<const std::uint8_t*>(row.needle.data()),
+                                                    row.needle.size()));
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value(), row.found);
+  }
+}
+
+TEST(ReverseFind, ReadsOneBlockWhenTheNeedleIsNearTheEnd) {
+  const std::string tail = "startxref\n1234\n%%EOF\n";
+  CountingFile near(std::string(100000, ' ') + tail);
+  const std::string needle = "startxref";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(needle.data()), needle.size());
+  EXPECT_EQ(reverse_find(near, bytes).value(), 100000u);
+  EXPECT_EQ(near.reads, 1);
+
+  CountingFile far(tail + std::string(100000, ' '));
+  EXPECT_EQ(reverse_find(far, bytes).value(), 0u);
+  EXPECT_EQ(far.reads, 7);  // 100021 bytes in blocks of 16384
+}
+
+}  // namespace
+}  // namespace pdfkiln
