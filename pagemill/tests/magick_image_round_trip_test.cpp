@@ -4,6 +4,7 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
+#include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
@@ -277,6 +278,45 @@ TEST_F(ImageRoundTrip, StandardFontNamesDrawWithTheLiberationFonts) {
   EXPECT_NE(script_bytes().find("-font \"/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf\""),
             std::string::npos);
   EXPECT_GT(differing_pixels(scan.string(), image_of(stamped).stamped.string()), 0);
+}
+
+numbrell::ResponseWrapper serve(server::ServerState& state, numbrell::RequestWrapper request) {
+  numbrell::ResponseWrapper response;
+  response.ParseFromString(server::dispatch(state, server::real_handlers(), std::move(request)).value());
+  return response;
+}
+
+TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
+  const fs::path scan = scratch_.file("scan.tif");
+  testing::write_three_frame_tiff(scan);
+  const std::string original = read_bytes(scan);
+  server::ServerState state;
+  state.fonts = ImageScratch::liberation_fonts();
+
+  numbrell::RequestWrapper stamp;
+  stamp.set_uri("/nbl/stamp");
+  *stamp.mutable_stamp() = stamp_request(scan, {{"ABC0001"}, {"ABC0002"}, {"ABC0003"}, {"ABC0004"}});
+  const numbrell::ResponseWrapper stamped = serve(state, stamp);
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  EXPECT_EQ(stamped.stamp().page_count(), 3u);
+  EXPECT_EQ(stamped.stamp().page_stamped_count(), 3u);
+
+  const fs::path renamed = scratch_.file("ABC0001.tif");
+  numbrell::RequestWrapper save;
+  save.set_uri("/nbl/save");
+  save.mutable_save()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(renamed).release());
+  ASSERT_TRUE(serve(state, save).has_save());
+  EXPECT_FALSE(fs::exists(scan));
+
+  numbrell::RequestWrapper undo;
+  undo.set_uri("/nbl/undo");
+  undo.mutable_undo()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(renamed).release());
+  const numbrell::ResponseWrapper undone = serve(state, undo);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.undo().new_file_path()), scan);
+  EXPECT_EQ(read_bytes(scan), original);
+  EXPECT_FALSE(fs::exists(renamed));
+  EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::UnknownFileFormat) << "the file is gone";
 }
 
 }  // namespace

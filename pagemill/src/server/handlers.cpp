@@ -5,6 +5,7 @@
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/imagesave.h"
+#include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/count_pages.h"
 #include "pagemill/src/server/stamp_handler.h"
@@ -31,9 +32,7 @@ Handlers real_handlers() {
     return handle_undo(request, magick::undo_image);
   };
   handlers.handle_stamp = [](const numbrell::StampRequest& request, const FontMap& fonts) {
-    return handle_stamp(request, fonts, [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
-      return support::ErrorChain(not_yet("stamping an image"));
-    });
+    return handle_stamp(request, fonts, magick::stamp_image);
   };
   handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
