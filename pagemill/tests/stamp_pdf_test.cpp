@@ -192,6 +192,15 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
   const auto encrypted = write("locked.pdf", encrypted_bytes);
   const auto text = write("notes.txt", "not a pdf");
   const auto no_extension = write("noext", build_pdf({.pages = letter_pages(1)}));
+  PdfBuilder array_root;
+  const auto catalog_not_dictionary = write("array-root.pdf", array_root.build(array_root.add("[1 2 3]")));
+  PdfBuilder countless;
+  const int catalog = countless.reserve();
+  const int pages = countless.reserve();
+  const int page = countless.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] >>", pages));
+  countless.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count /Many >>", page));
+  countless.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  const auto no_count = write("no-count.pdf", countless.build(catalog));
   numbrell::StampSpec dodging = stamp_spec("X");
   dodging.set_dodge(true);
 
@@ -212,6 +221,8 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
       {text, {.stamps = {stamp_spec("X")}}, numbrell::UnknownFileFormat, nullptr},
       {no_extension, {.stamps = {stamp_spec("X")}}, numbrell::UnknownFileFormat, nullptr},
       {folder / "missing.pdf", {.stamps = {stamp_spec("X")}}, numbrell::NotFound, nullptr},
+      {catalog_not_dictionary, {.stamps = {stamp_spec("X")}}, numbrell::Corrupt, nullptr},
+      {no_count, {.labels = {"A"}}, numbrell::Corrupt, nullptr},
   };
   const std::string plain_bytes = read_file(plain);
   for (const Case& c : cases) {

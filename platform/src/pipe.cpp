@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "support/src/log.h"
+#include "support/src/random_text.h"
 
 namespace platform {
 namespace {
@@ -110,6 +112,28 @@ IoResult<void> remove_stale_socket(const std::filesystem::path& path) {
   return {};
 }
 
+// Binds `fd` at `path` with mode 0600. The umask decides the mode at bind; one thread,
+// so the brief change is seen by nothing else.
+IoResult<void> bind_private(int fd, const std::filesystem::path& path) {
+  const sockaddr_un address = TRY(socket_address(path));
+  const mode_t previous_mask = ::umask(0177);
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bind_errno = errno;
+  ::umask(previous_mask);
+  if (bound != 0) return IoError::from_errno(bind_errno);
+  return {};
+}
+
+// Moves the listening socket file to its name without replacing anything there. A
+// stale socket in the way is removed once; a live one is left alone.
+IoResult<void> publish_socket(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EEXIST || attempt > 0) return last_error();
+    TRY(remove_stale_socket(to));
+  }
+}
+
 }  // namespace
 
 IoResult<std::filesystem::path> pipe_path(std::string_view name) {
@@ -175,21 +199,24 @@ IoResult<PipeStream> connect_pipe(std::string_view name) {
 
 IoResult<PipeListener> PipeListener::create(std::string_view name) {
   const std::filesystem::path path = TRY(pipe_path(name));
-  const sockaddr_un address = TRY(socket_address(path));
-  TRY(remove_stale_socket(path));
+  TRY(socket_address(path));
+  // The socket listens under a name of its own first and only then takes the pipe's
+  // name, so a client never finds the name before the server accepts connections.
+  std::filesystem::path staging = path;
+  staging += "." + support::random_lowercase_alnum(10);
   FdGuard fd(TRY(new_socket()));
-  // The umask decides the socket file's mode at bind; one thread, so the brief change
-  // is seen by nothing else.
-  const mode_t previous_mask = ::umask(0177);
-  const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const int bind_errno = errno;
-  ::umask(previous_mask);
-  if (bound != 0) return IoError::from_errno(bind_errno);
+  TRY(bind_private(fd.get(), staging));
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return last_error();
-  PipeListener listener(fd.release(), path, info.st_dev, info.st_ino);
-  if (::listen(listener.fd_, 1) != 0) return last_error();
-  return listener;
+  if (::listen(fd.get(), 1) != 0 || ::lstat(staging.c_str(), &info) != 0) {
+    const IoError error = last_error();
+    ::unlink(staging.c_str());
+    return error;
+  }
+  if (IoResult<void> published = publish_socket(staging, path); !published.ok()) {
+    ::unlink(staging.c_str());
+    return std::move(published).error();
+  }
+  return PipeListener(fd.release(), path, info.st_dev, info.st_ino);
 }
 
 PipeListener::PipeListener(PipeListener&& other) noexcept

@@ -138,6 +138,7 @@ TEST(Pipe, ReplacesAStaleSocketButNotALiveOne) {
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().message, "Address already in use (os error 98)");
     EXPECT_TRUE(fs::exists(path));  // the refused second server left the first one's socket
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
   }
   // A socket file whose server died without removing it.
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
