@@ -27,7 +27,31 @@ IoError IoError::from_errno(int error_number) {
                  std::string(text) + " (os error " + std::to_string(error_number) + ")"};
 }
 
+namespace {
+
+// What an error made from a kind alone says, so that no error reaches a user blank.
+const char* kind_text(IoKind kind) {
+  switch (kind) {
+    case IoKind::NotFound:
+      return "entity not found";
+    case IoKind::PermissionDenied:
+      return "permission denied";
+    case IoKind::InvalidInput:
+      return "invalid input parameter";
+    case IoKind::InvalidData:
+      return "invalid data";
+    case IoKind::UnexpectedEof:
+      return "unexpected end of file";
+    case IoKind::Other:
+      return "other error";
+  }
+  return "other error";
+}
+
+}  // namespace
+
 IoError IoError::with_kind(IoKind kind, std::string message) {
+  if (message.empty()) message = kind_text(kind);
   return IoError{kind, 0, std::move(message)};
 }
 

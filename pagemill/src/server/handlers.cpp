@@ -4,6 +4,9 @@
 
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/imagesave.h"
+#include "pagemill/src/magick/imagestamp.h"
+#include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/count_pages.h"
 #include "pagemill/src/server/stamp_handler.h"
 #include "pagemill/src/server/undo.h"
@@ -26,19 +29,14 @@ Handlers real_handlers() {
     return count_pages(request, magick::count_image_frames);
   };
   handlers.handle_undo = [](const numbrell::UndoRequest& request) {
-    return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
-      return not_yet("undoing an image");
-    });
+    return handle_undo(request, magick::undo_image);
   };
   handlers.handle_stamp = [](const numbrell::StampRequest& request, const FontMap& fonts) {
-    return handle_stamp(request, fonts, [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
-      return support::ErrorChain(not_yet("stamping an image"));
-    });
+    return handle_stamp(request, fonts, magick::stamp_image);
   };
   handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&)
       -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving a PDF"); };
-  handlers.save_image = [](const PendingSave::Image&, const std::filesystem::path&)
-      -> HandlerResult<numbrell::SaveResponse> { return not_yet("saving an image"); };
+  handlers.save_image = magick::save_image;
   handlers.initialize_fonts = magick::initialize_fonts;
   return handlers;
 }
