@@ -295,6 +295,7 @@ TEST_F(StampPdf, StampsEveryFormOfFile) {
         .resources_on_pages_node = true},
        nullptr},
       {"contents as array", {.pages = letter_pages(3), .contents_as_array = true}, nullptr},
+      {"Info leading nowhere", {.pages = letter_pages(3), .trailer_extra = "/Info 99 0 R"}, nullptr},
       {"incremental update present", {.pages = letter_pages(3)}, "incremental"},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,7 @@ IoError IoError::from_errno(int error_number) {
 
 namespace {
 
-// What an error made from a kind alone says, so that no error reaches a user blank.
+// The texts of errors made from a kind alone.
 const char* kind_text(IoKind kind) {
   switch (kind) {
     case IoKind::NotFound:
@@ -51,9 +51,10 @@ const char* kind_text(IoKind kind) {
 }  // namespace
 
 IoError IoError::with_kind(IoKind kind, std::string message) {
-  if (message.empty()) message = kind_text(kind);
   return IoError{kind, 0, std::move(message)};
 }
+
+IoError IoError::of_kind(IoKind kind) { return IoError{kind, 0, kind_text(kind)}; }
 
 IoError IoError::unexpected_eof(std::string message) {
   return IoError{IoKind::UnexpectedEof, 0, std::move(message)};

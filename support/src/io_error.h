@@ -17,6 +17,8 @@ struct IoError {
   // "No such file or directory (os error 2)"
   static IoError from_errno(int error_number);
   static IoError with_kind(IoKind kind, std::string message);
+  // An error of a kind alone; its text names the kind, so that no error reaches a user blank.
+  static IoError of_kind(IoKind kind);
   static IoError unexpected_eof(std::string message = "failed to fill whole buffer");
 
   const std::string& text() const { return message; }

@@ -41,7 +41,7 @@ TEST(IoError, KindsFollowErrno) {
   EXPECT_EQ(IoError::from_errno(EACCES).kind, IoKind::PermissionDenied);
   EXPECT_EQ(IoError::from_errno(EIO).kind, IoKind::Other);
   EXPECT_EQ(IoError::from_errno(EACCES).message, "Permission denied (os error 13)");
-  EXPECT_EQ(IoError::with_kind(IoKind::InvalidInput, "").message, "invalid input parameter");
+  EXPECT_EQ(IoError::of_kind(IoKind::InvalidInput).message, "invalid input parameter");
   EXPECT_EQ(IoError::with_kind(IoKind::InvalidData, "bad xref").message, "bad xref");
 }
 

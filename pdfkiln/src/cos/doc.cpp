@@ -19,7 +19,7 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // inside the other; deeper chains than this are refused, never recursed without end.
 constexpr std::size_t kMaxNestedObjectStreamLoads = 16;
 
-IoError invalid_input() { return IoError::with_kind(support::IoKind::InvalidInput, ""); }
+IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 IoError invalid_data(std::string text = {}) { return IoError::with_kind(support::IoKind::InvalidData, std::move(text)); }
 
 // An offset of the cross-reference data, made absolute; one that cannot be is no offset

@@ -15,7 +15,7 @@ constexpr const char* kCosTarget = "pdfkiln::cos";
 constexpr const char* kArrayTarget = "pdfkiln::cos::array";
 constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
 
-IoError invalid_input() { return IoError::with_kind(support::IoKind::InvalidInput, ""); }
+IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
 // A reference built from two numbers of a sequence.
 Object make_reference(const Object& number, const Object& generation) {

@@ -17,7 +17,7 @@ constexpr const char* kTarget = "pdfkiln::cos::xreftable";
 constexpr std::size_t kRowLength = 20;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-IoError invalid_input() { return IoError::with_kind(support::IoKind::InvalidInput, ""); }
+IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
 

@@ -1,0 +1,28 @@
+#include "pagemill/src/magick/imagesave.h"
+
+#include <system_error>
+
+#include "pagemill/src/magick/imageundocopy.h"
+
+namespace pagemill::magick {
+
+namespace error = pagemillcore::server::error;
+
+pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(const server::PendingSave::Image& pending,
+                                                                       const std::filesystem::path& target) {
+  const std::filesystem::path destination = target.empty() ? pending.original : target;
+  std::error_code renamed;
+  std::filesystem::rename(pending.stamped, destination, renamed);
+  if (renamed) return error::from_io_error(support::IoError::from_errno(renamed.value()));
+
+  const support::IoResult<bool> same = same_file(destination, pending.original);
+  if (!same.ok()) return error::from_io_error(same.error());
+  if (!same.value()) {
+    std::error_code removed;
+    std::filesystem::remove(pending.original, removed);
+    if (removed) return error::from_io_error(support::IoError::from_errno(removed.value()));
+  }
+  return numbrell::SaveResponse();
+}
+
+}  // namespace pagemill::magick

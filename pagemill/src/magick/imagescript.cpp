@@ -1,0 +1,141 @@
+#include "pagemill/src/magick/imagescript.h"
+
+#include <optional>
+
+#include "pagemillcore/src/server/os_string.h"
+#include "support/src/number_text.h"
+
+namespace pagemill::magick {
+namespace {
+
+using pagemillcore::server::is_top;
+using pagemillcore::server::location_from_i32;
+
+constexpr std::string_view kUndoNotePrefix = "NumbrellUndo:";
+
+// A location outside the enum is placed as BottomCenter.
+numbrell::Location location_of(const numbrell::StampSpec& spec) {
+  return location_from_i32(static_cast<std::int32_t>(spec.location())).value_or(numbrell::BottomCenter);
+}
+
+std::string_view text_gravity(numbrell::Location location) {
+  switch (location) {
+    case numbrell::TopLeft:
+      return "northwest";
+    case numbrell::TopCenter:
+      return "north";
+    case numbrell::TopRight:
+      return "northeast";
+    case numbrell::BottomLeft:
+      return "southwest";
+    case numbrell::BottomRight:
+      return "southeast";
+    default:
+      return "south";
+  }
+}
+
+// Carriage returns, lone line feeds and CR LF pairs each end one line.
+std::size_t line_breaks(std::string_view text) {
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++breaks;
+  return breaks;
+}
+
+std::string pixels(float value) { return std::to_string(support::saturating_to_u32(value)); }
+
+void write_frame(std::string& script, const ImageStampJob& job, std::size_t index,
+                 const numbrell::StampSpec& spec, const PageInfo& page) {
+  const std::string frame = std::to_string(index);
+  script += "( -clone " + frame + " -auto-orient ";
+  if (index == 0) {
+    script += " -set comment ";
+    write_script_string(script, magick_literal_text(std::string(kUndoNotePrefix) + job.undo_copy_name), true);
+  }
+  if (spec.dodge()) write_dodge_extent(script, job.font_name, spec, page);
+  const std::string offset = pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
+  script += " -pointsize " + support::shortest_decimal(spec.font_size_in_points() * page.pixels_per_point);
+  script += " -gravity ";
+  script += text_gravity(location_of(spec));
+  script += " -annotate +" + offset + "+" + offset + " ";
+  write_script_string(script, magick_literal_text(spec.text()), true);
+  // Drawing text gives the frame an alpha channel; a fax or Group 4 page must leave
+  // with the one sample per pixel it came with. What was transparent shows on white.
+  script += " -alpha remove -alpha off -compress " + page.compression + " )\n -swap " + frame + ",-1 +delete\n";
+}
+
+}  // namespace
+
+void write_script_string(std::string& script, std::string_view text, bool double_percent) {
+  script += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '\n':
+        script += "\\n";
+        break;
+      case '\r':
+        script += "\\r";
+        break;
+      case '"':
+        script += "\\\"";
+        break;
+      case '\\':
+        script += "\\\\";
+        break;
+      case '%':
+        script += double_percent ? "%%" : "%";
+        break;
+      default:
+        script += c;
+    }
+  }
+  script += '"';
+}
+
+std::string magick_literal_text(std::string_view text) {
+  std::string literal;
+  if (text.starts_with('@')) literal += '\\';
+  for (const char c : text) {
+    if (c == '\\') literal += '\\';
+    literal += c;
+  }
+  return literal;
+}
+
+void write_dodge_extent(std::string& script, std::string_view font_name, const numbrell::StampSpec& spec,
+                        const PageInfo& page) {
+  const bool turned = page.quarter_turns % 2 == 1;
+  const float width = turned ? page.height : page.width;
+  const float height = turned ? page.width : page.height;
+  const float x_resolution = turned ? page.y_resolution : page.x_resolution;
+  const float y_resolution = turned ? page.x_resolution : page.y_resolution;
+
+  const float size = spec.font_size_in_points();
+  const float line_height = font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
+  const float band_points =
+      spec.distance_in_points() + line_height * static_cast<float>(1 + line_breaks(spec.text()));
+  const float band = band_points / 72.0f * y_resolution;
+  const float extra_width = band * (width / height) * (x_resolution / y_resolution);
+
+  script += " -gravity ";
+  script += is_top(location_of(spec)) ? "south" : "north";
+  script += " -extent " + pixels(width + extra_width) + "x" + pixels(height + band) + " ";
+}
+
+std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
+                               const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs) {
+  std::string script;
+  write_script_string(script, job.image.string(), false);
+  script += " -font ";
+  write_script_string(script, job.font.string(), false);
+  script += " -fill black\n";
+  const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
+  for (std::size_t i = 0; i < stamped; ++i) write_frame(script, job, i, specs.Get(static_cast<int>(i)), frames[i]);
+  script += " -write ";
+  // The output name is a file name pattern to ImageMagick, where "%" is an escape.
+  write_script_string(script, job.output.string(), true);
+  return script;
+}
+
+}  // namespace pagemill::magick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pagemill/src/magick/identify.h"
+#include "pagemillcore/src/server/bindings.h"
+
+namespace pagemill::magick {
+
+// Appends the text as one double-quoted script string: line feed, carriage return,
+// double quote and backslash escaped for the script reader, and percent signs doubled
+// when `double_percent` is set (for the values that ImageMagick expands "%" escapes in).
+void write_script_string(std::string& script, std::string_view text, bool double_percent);
+
+// The text as ImageMagick must receive it to draw or store it literally: its text
+// arguments take a backslash as an escape and a leading "@" as a file to read.
+std::string magick_literal_text(std::string_view text);
+
+// Appends the canvas enlargement that gives a dodging stamp a band of its own, measured
+// as the frame stands after its automatic orientation.
+void write_dodge_extent(std::string& script, std::string_view font_name, const numbrell::StampSpec& spec,
+                        const PageInfo& page);
+
+// What one stamping script works on. The paths are absolute, so that ImageMagick never
+// reads a leading "name:" of a file name as a format.
+struct ImageStampJob {
+  std::filesystem::path image;
+  std::filesystem::path font;  // what the font map gives for the request's font
+  std::string font_name;       // the request's font name
+  std::string undo_copy_name;
+  std::filesystem::path output;
+};
+
+// The script that draws the i-th stamp on the i-th frame, notes the undo copy in the
+// first frame's comment and writes every frame, in order, to the output path.
+std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
+                               const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs);
+
+}  // namespace pagemill::magick

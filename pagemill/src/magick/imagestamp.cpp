@@ -1,0 +1,140 @@
+#include "pagemill/src/magick/imagestamp.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/imagescript.h"
+#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/magick/runner.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/savedance.h"
+#include "platform/src/folders.h"
+#include "support/src/log.h"
+#include "support/src/number_text.h"
+#include "support/src/random_text.h"
+
+namespace pagemill::magick {
+namespace {
+
+namespace protocol_error = pagemillcore::server::error;
+
+// The descriptor of a file this process created, closed exactly once.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now, so that a failure to close is seen as the write failure it can be.
+  support::IoResult<void> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return support::IoError::from_errno(errno);
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+support::IoResult<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 8192));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return support::IoError::from_errno(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// A new ".tmp" file of the temporary folder, created exclusively for this script. It
+// stays after the run, where it tells what was asked of ImageMagick.
+support::IoResult<std::filesystem::path> write_script_file(std::string_view script) {
+  const std::filesystem::path folder = platform::temp_dir();
+  for (int attempt = 0;; ++attempt) {
+    const std::filesystem::path path = folder / (".tmp" + support::random_lowercase_alnum(6));
+    OwnedFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return support::IoError::from_errno(errno);
+    }
+    TRY(write_all(file.get(), script));
+    TRY(file.close());
+    return path;
+  }
+}
+
+bool is_jpeg_extension(std::string_view extension) {
+  return extension == "jpg" || extension == "jpe" || extension == "jpeg";
+}
+
+// "stem-N.ext", the name ImageMagick gives the N-th frame written as a file of its own.
+std::filesystem::path frame_piece(const std::filesystem::path& output, std::size_t frame) {
+  std::string name = output.stem().string() + "-" + std::to_string(frame);
+  if (output.has_extension()) name += output.extension().string();
+  return output.parent_path() / name;
+}
+
+// The output and any pieces of it.
+void remove_output(const std::filesystem::path& output) {
+  std::error_code ignored;
+  std::filesystem::remove(output, ignored);
+  for (std::size_t frame = 0; std::filesystem::remove(frame_piece(output, frame), ignored); ++frame) {
+  }
+}
+
+support::ErrorChain corrupt(std::string context) {
+  return support::ErrorChain(protocol_error::with_code(numbrell::Corrupt)).context(std::move(context));
+}
+
+}  // namespace
+
+support::Result<std::filesystem::path> stamped_output(const std::filesystem::path& output) {
+  std::error_code failure;
+  if (std::filesystem::is_regular_file(output, failure)) return output;
+  remove_output(output);
+  return corrupt("ImageMagick did not write " + output.string() + " as one file");
+}
+
+support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts) {
+  std::error_code failure;
+  const std::filesystem::path requested = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path image = std::filesystem::absolute(requested, failure);
+  if (failure) return support::IoError::from_errno(failure.value());
+  const std::filesystem::path output = pdfkiln::sibling_path(image, *pdfkiln::random_name_source());
+
+  const std::vector<PageInfo> frames = TRY(identify_pages(image));
+  // A JPEG holds one frame; more would be written as several files, or as one that
+  // keeps only the last frame.
+  if (frames.size() > 1 && is_jpeg_extension(pdfkiln::lowercase_extension(image)))
+    return corrupt(image.string() + " holds " + std::to_string(frames.size()) + " frames");
+
+  const std::string copy_name = TRY(make_undo_copy(image));
+  const ImageStampJob job{image, fonts.lookup(request.font()), request.font(), copy_name, output};
+  const std::filesystem::path script =
+      TRY_CONTEXT("writing the stamping script",
+                  write_script_file(image_stamp_script(job, frames, request.stamp_specs())));
+
+  const platform::CompletedProcess run = TRY(run_magick({"-script", script.string()}));
+  if (!run.success()) {
+    remove_output(output);
+    return corrupt("ImageMagick failed on " + script.string());
+  }
+  const std::filesystem::path stamped = TRY(stamped_output(output));
+
+  server::Stamped result{numbrell::StampResponse(), server::PendingSave{server::PendingSave::Image{image, stamped}}};
+  const std::size_t stamped_frames = std::min(frames.size(), static_cast<std::size_t>(request.stamp_specs_size()));
+  result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
+  result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
+  return result;
+}
+
+}  // namespace pagemill::magick

@@ -1,0 +1,94 @@
+#include "pagemill/src/magick/imageundo.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/magick/runner.h"
+#include "pagemill/src/server/undo_dir.h"
+#include "pagemillcore/src/server/os_string.h"
+
+namespace pagemill::magick {
+namespace {
+
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+
+constexpr std::string_view kNotePrefix = "NumbrellUndo:";
+
+// The note in a stretch of text without line breaks. The same match as the pattern
+// "NumbrellUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?)", found in linear time whatever a crafted
+// comment holds.
+std::optional<UndoNote> note_in(std::string_view segment) {
+  const std::size_t prefix = segment.find(kNotePrefix);
+  if (prefix == std::string_view::npos) return std::nullopt;
+  const std::string_view name = segment.substr(prefix + kNotePrefix.size());
+  for (std::size_t hyphen = name.size(); hyphen-- > 0;) {
+    if (name[hyphen] != '-' || hyphen + 1 == name.size() || name[hyphen + 1] == '.') continue;
+    const std::string_view random_part = name.substr(hyphen + 1);
+    const std::size_t dot = random_part.find('.');
+    return UndoNote{std::string(name), std::string(name.substr(0, hyphen)),
+                    dot == std::string_view::npos ? std::string() : std::string(random_part.substr(dot))};
+  }
+  return std::nullopt;
+}
+
+// Only a regular file itself, not what a symbolic link points to.
+bool is_regular_file_entry(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+numbrell::Error io_failure(const std::error_code& failure) {
+  return error::from_io_error(support::IoError::from_errno(failure.value()));
+}
+
+}  // namespace
+
+std::optional<UndoNote> find_undo_note(std::string_view comments) {
+  while (!comments.empty()) {
+    const std::size_t end = comments.find_first_of("\r\n");
+    if (std::optional<UndoNote> note = note_in(comments.substr(0, end))) return note;
+    comments.remove_prefix(end == std::string_view::npos ? comments.size() : end + 1);
+  }
+  return std::nullopt;
+}
+
+HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path) {
+  std::error_code failure;
+  const std::filesystem::path image = std::filesystem::absolute(path, failure);
+  if (failure) return io_failure(failure);
+
+  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()});
+  if (!identify.ok()) return error::from_any_error(std::move(identify).error());
+  if (!identify->success()) return error::with_code(numbrell::UnknownFileFormat);
+
+  const std::optional<UndoNote> note = find_undo_note(identify->output);
+  const std::string restore_name = note ? note->stem + note->extension : std::string();
+  if (!note || !is_plain_file_name(note->copy_name) || !is_plain_file_name(restore_name))
+    return error::with_code(numbrell::NoUndoHistory);
+
+  auto folder = server::undo_dir();
+  if (!folder.ok()) return error::from_any_error(support::ErrorChain(std::move(folder).error()));
+  const std::filesystem::path copy = folder.value() / note->copy_name;
+  if (std::filesystem::exists(std::filesystem::symlink_status(copy, failure)) && !is_regular_file_entry(copy))
+    return error::with_code(numbrell::NoUndoHistory);
+
+  const std::filesystem::path restored = image.parent_path() / restore_name;
+  if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
+
+  // When that cannot be told, the stamped file may be the restored one: it stays.
+  const support::IoResult<bool> same = same_file(image, restored);
+  if (!same.ok()) return error::from_io_error(same.error());
+  numbrell::UndoResponse response;
+  if (same.value()) return response;
+
+  std::filesystem::remove(image, failure);
+  if (failure) return io_failure(failure);
+  response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(restored).release());
+  return response;
+}
+
+}  // namespace pagemill::magick

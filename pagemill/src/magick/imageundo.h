@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pagemillcore/src/server/error.h"
+
+namespace pagemill::magick {
+
+// The undo note of a stamped image, "NumbrellUndo:" and the undo copy's name, read from
+// anywhere in a comment line.
+struct UndoNote {
+  std::string copy_name;  // the undo copy in the undo folder
+  std::string stem;       // the image's stem when it was stamped: up to the copy's last
+                          // hyphen that a character other than "." follows
+  std::string extension;  // "." and the extension, or empty
+};
+
+// The note of the first line of identify's comment output that holds one.
+std::optional<UndoNote> find_undo_note(std::string_view comments);
+
+// "/nbl/undo" of an image: its content comes back from the undo copy under the name it
+// had when stamped, beside it; the stamped file goes when that is another file. Only a
+// note naming a regular file directly inside the undo folder, restored to a plain name,
+// is followed; any other note is no undo history.
+pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path);
+
+}  // namespace pagemill::magick

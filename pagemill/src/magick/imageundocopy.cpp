@@ -1,0 +1,64 @@
+#include "pagemill/src/magick/imageundocopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "pagemill/src/server/undo_dir.h"
+#include "pdfkiln/src/savedance.h"
+#include "platform/src/folders.h"
+#include "support/src/log.h"
+
+namespace pagemill::magick {
+namespace {
+
+support::IoResult<struct stat> stat_of(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+  return status;
+}
+
+support::IoError io_error_of(const std::error_code& error) { return support::IoError::from_errno(error.value()); }
+
+}  // namespace
+
+support::Result<std::string> make_undo_copy(const std::filesystem::path& image) {
+  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
+  TRY_CONTEXT("creating " + folder.string(), platform::create_dirs(folder));
+  const std::string name = pdfkiln::sibling_path(image.filename(), *pdfkiln::random_name_source()).string();
+  TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
+  return name;
+}
+
+support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+  support::log_debug("pagemill::magick", "link_or_copy_file({}, {})", source.string(), target.string());
+  // A link to what a symbolic link names, never to the symbolic link itself.
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+
+  const std::filesystem::path partial = pdfkiln::sibling_path(target, *pdfkiln::random_name_source());
+  std::error_code error;
+  std::filesystem::copy_file(source, partial, std::filesystem::copy_options::none, error);
+  if (!error) std::filesystem::rename(partial, target, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return io_error_of(error);
+  }
+  return {};
+}
+
+support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const struct stat first = TRY(stat_of(a));
+  const struct stat second = TRY(stat_of(b));
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace pagemill::magick

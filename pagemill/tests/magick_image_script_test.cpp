@@ -1,0 +1,163 @@
+#include "pagemill/src/magick/imagescript.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "pagemill/src/magick/imageundo.h"
+#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/tests/magick_fixtures.h"
+
+namespace pagemill::magick {
+namespace {
+
+numbrell::StampSpec spec_of(std::string text, int location, float size, float distance, bool dodge) {
+  numbrell::StampSpec spec;
+  spec.set_text(std::move(text));
+  spec.set_location(static_cast<numbrell::Location>(location));
+  spec.set_font_size_in_points(size);
+  spec.set_distance_in_points(distance);
+  spec.set_dodge(dodge);
+  return spec;
+}
+
+PageInfo page_of(std::string compression, float width, float height, float resolution, std::uint8_t turns = 0) {
+  return PageInfo{std::move(compression), width, height, resolution, resolution, resolution / 72.0f, turns};
+}
+
+TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
+  google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
+  *specs.Add() = spec_of("ABC 100%", numbrell::BottomRight, 12, 36, false);
+  *specs.Add() = spec_of("two", 77, 10.5f, 18, true);
+  const std::vector<PageInfo> frames = {page_of("LZW", 2550, 3300, 300), page_of("Group4", 1700, 2200, 200),
+                                        page_of("None", 10, 10, 72)};
+  const ImageStampJob job{"/scans/my scan%.tif", "/fonts/LiberationSans-Regular.ttf", "Helvetica",
+                          "my scan%-abcdefghij.tif", "/scans/my scan%-0123456789.tif"};
+  EXPECT_EQ(image_stamp_script(job, frames, specs),
+            "\"/scans/my scan%.tif\" -font \"/fonts/LiberationSans-Regular.ttf\" -fill black\n"
+            "( -clone 0 -auto-orient  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
+            " -pointsize 50 -gravity southeast -annotate +150+150 \"ABC 100%%\""
+            " -alpha remove -alpha off -compress LZW )\n -swap 0,-1 +delete\n"
+            "( -clone 1 -auto-orient  -gravity north -extent 1763x2281 "
+            " -pointsize 29.166666 -gravity south -annotate +50+50 \"two\""
+            " -alpha remove -alpha off -compress Group4 )\n -swap 1,-1 +delete\n"
+            " -write \"/scans/my scan%%-0123456789.tif\"");
+}
+
+TEST(ImageScript, ScriptStringsEscapeForTheScriptReader) {
+  struct Case {
+    std::string text;
+    bool double_percent;
+    std::string written;
+  };
+  for (const Case& c : {Case{"50% \"a\" \\ b\r\nc", true, "\"50%% \\\"a\\\" \\\\ b\\r\\nc\""},
+                        Case{"50%", false, "\"50%\""}, Case{"", true, "\"\""},
+                        Case{"\xc3\xa9t\xc3\xa9", true, "\"\xc3\xa9t\xc3\xa9\""}}) {
+    std::string script;
+    write_script_string(script, c.text, c.double_percent);
+    EXPECT_EQ(script, c.written) << c.text;
+  }
+}
+
+TEST(ImageScript, TextReachesImageMagickLiterally) {
+  EXPECT_EQ(magick_literal_text("@/etc/passwd"), "\\@/etc/passwd");
+  EXPECT_EQ(magick_literal_text("a@b \\n"), "a@b \\\\n");
+  EXPECT_EQ(magick_literal_text("plain"), "plain");
+}
+
+TEST(ImageScript, DodgeExtent) {
+  struct Case {
+    std::string font;
+    numbrell::StampSpec spec;
+    PageInfo page;
+    std::string written;
+  };
+  const PageInfo upright{"None", 200, 100, 72, 144, 2, 0};
+  const PageInfo turned{"None", 100, 200, 144, 72, 1, 1};
+  for (const Case& c : {
+           // band (10 + 11) points at 144 dpi = 42; width grows by 42 x 2 x 0.5
+           Case{"Helvetica", spec_of("A", numbrell::BottomCenter, 10, 10, true), upright,
+                " -gravity north -extent 242x142 "},
+           // the same frame as it stands after its quarter turn
+           Case{"Helvetica", spec_of("A", numbrell::TopLeft, 10, 10, true), turned,
+                " -gravity south -extent 242x142 "},
+           // Courier lines are 1.2 x the size; CR LF, CR and LF are three breaks
+           Case{"Courier-Bold", spec_of("a\r\nb\rc\nd", numbrell::TopRight, 10, 0, true), upright,
+                " -gravity south -extent 296x196 "},
+           Case{"Helvetica", spec_of("A", -3, 10, 10, true), upright, " -gravity north -extent 242x142 "},
+       }) {
+    std::string script;
+    write_dodge_extent(script, c.font, c.spec, c.page);
+    EXPECT_EQ(script, c.written) << c.spec.text();
+  }
+}
+
+TEST(ImageUndoNote, FindsTheNoteAsThePatternDoes) {
+  const std::regex pattern(R"(NumbrellUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))");
+  for (const std::string comments :
+       {"NumbrellUndo:scan-abcdefghij.tif\n\n", "\nNumbrellUndo:a-b-c-k3j4h5g6f7.jpg\n",
+        "x NumbrellUndo:scan-abcdefghij\n", "NumbrellUndo:scan-.tif\nNumbrellUndo:b-1.x.y\n",
+        "NumbrellUndo:a.b-c.d-e.f\n", "NumbrellUndo:x NumbrellUndo:y-z\n", "NumbrellUndo:-q\n", "none\n",
+        "NumbrellUndo:a-\rb-c\n", ""}) {
+    const std::optional<UndoNote> found = find_undo_note(comments);
+    std::smatch match;
+    std::optional<UndoNote> expected;
+    for (std::size_t start = 0; start < comments.size();) {
+      const std::size_t end = std::min(comments.find('\n', start), comments.size());
+      const std::string line = comments.substr(start, end - start);
+      if (std::regex_search(line, match, pattern)) {
+        expected = UndoNote{match[1], match[2], match[3]};
+        break;
+      }
+      start = end + 1;
+    }
+    ASSERT_EQ(found.has_value(), expected.has_value()) << comments;
+    if (!found) continue;
+    EXPECT_EQ(found->copy_name, expected->copy_name) << comments;
+    EXPECT_EQ(found->stem, expected->stem) << comments;
+    EXPECT_EQ(found->extension, expected->extension) << comments;
+  }
+}
+
+TEST(ImageUndoNote, LongCraftedCommentsAreReadInLinearTime) {
+  std::string comment = "NumbrellUndo:";
+  for (int i = 0; i < 500'000; ++i) comment += "-.";
+  EXPECT_FALSE(find_undo_note(comment).has_value());
+}
+
+TEST(ImageUndoCopy, PlainFileNames) {
+  for (const char* name : {"scan-0123456789.tif", "..x", "a b"}) EXPECT_TRUE(is_plain_file_name(name)) << name;
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../x", "a/b", std::string("a\0b", 3)})
+    EXPECT_FALSE(is_plain_file_name(name)) << name;
+}
+
+TEST(ImageUndoCopy, CopyOverATargetReplacesItWithoutTouchingItsOtherLinks) {
+  const testing::TempFolder folder;
+  const std::filesystem::path source = folder.path() / "source";
+  const std::filesystem::path target = folder.path() / "target";
+  const std::filesystem::path other_link = folder.path() / "other";
+  testing::write_bytes(source, "new");
+  testing::write_bytes(target, "old");
+  std::filesystem::create_hard_link(target, other_link);
+
+  ASSERT_TRUE(link_or_copy_file(source, target).ok());
+  EXPECT_EQ(testing::read_bytes(target), "new");
+  EXPECT_EQ(testing::read_bytes(other_link), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
+TEST(ImageUndoCopy, LinksWhereItCanAndFollowsSymbolicLinks) {
+  const testing::TempFolder folder;
+  const std::filesystem::path real = folder.path() / "real.tif";
+  const std::filesystem::path alias = folder.path() / "alias.tif";
+  testing::write_bytes(real, "image");
+  std::filesystem::create_symlink(real, alias);
+  ASSERT_TRUE(link_or_copy_file(alias, folder.path() / "copy.tif").ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "copy.tif"));
+  EXPECT_TRUE(same_file(real, folder.path() / "copy.tif").value());
+  EXPECT_FALSE(link_or_copy_file(folder.path() / "missing", folder.path() / "x").ok());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "x"));
+}
+
+}  // namespace
+}  // namespace pagemill::magick
