@@ -1,7 +1,5 @@
 #include "pagemill/src/server/handlers.h"
 
-#include <string>
-
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/imagesave.h"
