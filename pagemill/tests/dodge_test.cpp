@@ -4,6 +4,7 @@
 
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/tests/pdf_builder.h"
 
 #include <sstream>
@@ -66,7 +67,7 @@ TEST(DodgeTransform, ShrinksTheContentAwayFromTheStampsBand) {
       {numbrell::TopCenter, 90, {r, 0, 0, r, 48, (792 - 792 * r) / 2}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "location " << c.location << " rotate " << c.rotate);
+    SCOPED_TRACE(::testing::Message() << "location " << c.location << " rotate " << c.rotate);
     const Written written = dodge_letter(c.location, c.rotate, 48);
     expect_near(written.matrix_operands, c.matrix, 1e-4);
     EXPECT_EQ(written.clip, "0 0 612 792 re W n\n");
@@ -82,6 +83,20 @@ TEST(DodgeTransform, LetterPrefixReadsAsTheShortestFloatForms) {
   EXPECT_NE(text.find(" 0 0 0.93939"), std::string::npos) << text;
   EXPECT_NE(text.find(" 18.545"), std::string::npos) << text;
   EXPECT_NE(text.find(" 48 cm\n0 0 612 792 re W n\n"), std::string::npos) << text;
+}
+
+TEST(DodgeTransform, StampedLetterPageCarriesTheShrinkInFrontOfItsContent) {
+  const testing::ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  testing::write_file(document, testing::build_pdf({.pages = testing::letter_pages(1)}));
+  testing::stamp_and_save(document, {.stamps = {testing::dodge_spec("ABC-000001")}});
+  const auto expanded = folder / "expanded.pdf";
+  ASSERT_EQ(testing::run_command("qpdf --qdf --object-streams=disable " + testing::quoted(document) + " " +
+                                 testing::quoted(expanded))
+                .exit_code,
+            0);
+  const std::string text = testing::read_file(expanded);
+  EXPECT_NE(text.find("q\n0.93939394 0 0 0.93939394 18.545454 48 cm\n0 0 612 792 re W n\n"), std::string::npos);
 }
 
 TEST(DodgeTransform, PageWithoutVisibleBoxFails) {

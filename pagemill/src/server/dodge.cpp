@@ -82,8 +82,8 @@ support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionar
 }  // namespace
 
 support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, const pdf::PageStack& stack,
-                                                    numbrell::Location location, double band_height,
-                                                    pdfkiln::ByteSink& prefix) {
+                                                   numbrell::Location location, double band_height,
+                                                   pdfkiln::ByteSink& prefix) {
   const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
   const pdf::Rectangle visible = TRY(pdf::page_visible_box(resolver, stack));
   const pdf::Rectangle page = visible.transform(upright);

@@ -21,10 +21,9 @@ namespace pagemill::server {
 // the content stream put in front of the page's content. The page is the top of
 // `stack`. Fails when the page has no usable visible box or a matrix cannot be inverted.
 support::Result<pdfkiln::pdf::Matrix> write_dodge_transform(pdfkiln::cos::Resolver& resolver,
-                                                             const pdfkiln::pdf::PageStack& stack,
-                                                             numbrell::Location location,
-                                                             double band_height,
-                                                             pdfkiln::ByteSink& prefix);
+                                                            const pdfkiln::pdf::PageStack& stack,
+                                                            numbrell::Location location, double band_height,
+                                                            pdfkiln::ByteSink& prefix);
 
 // Keeps the rest of the page in step with its shrunk content and records how to take
 // the shrink back: pattern matrices and annotation rectangles are mapped by M, the

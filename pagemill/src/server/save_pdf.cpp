@@ -57,7 +57,8 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   const std::string marker(UndoMarker::kText);
 
   if (target.empty() || same_file(target, path)) {
-    if (auto saved = save_behind(*document, marker); !saved.ok()) return error::from_any_error(std::move(saved).error());
+    if (auto saved = save_behind(*document, marker); !saved.ok())
+      return error::from_any_error(std::move(saved).error());
     return numbrell::SaveResponse();
   }
 

@@ -12,8 +12,7 @@ namespace pagemill::server {
 namespace error = pagemillcore::server::error;
 using pagemillcore::server::HandlerResult;
 
-HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request,
-                                                  const ImageUndo& undo_image) {
+HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
   const std::string extension = pdfkiln::lowercase_extension(path);
   if (extension != "pdf") {

@@ -26,7 +26,8 @@ support::IoResult<bool> only_our_update_follows(pdfkiln::File& file, std::uint64
 // that cannot be cut in place is copied up to the marker and the copy takes its place,
 // unless the user may not write the file: then nothing changes and the answer is
 // Permission. The file is closed before the call returns.
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(
-    std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path, std::uint64_t marker_offset);
+pagemillcore::server::HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln::File> file,
+                                                                               const std::filesystem::path& path,
+                                                                               std::uint64_t marker_offset);
 
 }  // namespace pagemill::server

@@ -24,17 +24,15 @@ using pagemillcore::server::HandlerResult;
 
 namespace {
 
-// Change only what is there; a dictionary created on the way would be indirect.
-cos::PathOptions undo_options() { return cos::PathOptions::defaults().create_missing(false).keep_first_update(false); }
-
 support::Result<void> remove_keys_at(cos::Document& document, const cos::KeyPath& path,
                                      std::initializer_list<std::string_view> keys) {
-  return cos::mutate_at_path(document, path, undo_options(), [&](cos::Document&, cos::Object& value) -> support::Result<void> {
-    if (cos::Dictionary* dictionary = value.as_dictionary()) {
-      for (const std::string_view key : keys) dictionary->remove(key);
-    }
-    return {};
-  });
+  return cos::mutate_at_path(document, path, undo_path_options(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               if (cos::Dictionary* dictionary = value.as_dictionary()) {
+                                 for (const std::string_view key : keys) dictionary->remove(key);
+                               }
+                               return {};
+                             });
 }
 
 support::Result<void> remove_undo_data(cos::Document& document) {
@@ -55,7 +53,7 @@ support::Result<void> blank_stamp_font(cos::Document& document, cos::IndirectId 
       continue;
     }
     blank_font(document, object);
-    cos::update_object(document, id, std::move(object), undo_options());
+    cos::update_object(document, id, std::move(object), undo_path_options());
     return {};
   }
   return support::ErrorChain::message("Exceeded indirect pointer limit.");
@@ -75,22 +73,22 @@ support::Result<void> blank_stamp_fonts(cos::Document& document, const cos::Dict
 // its own: only labels of the shape a stamp writes are taken away.
 support::Result<void> restore_page_labels(cos::Document& document, const cos::Dictionary& record) {
   const bool has_backup = record.contains(kPageLabelsKey);
-  const cos::Object backup = has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{kPageLabelsKey}))
-                                        : cos::Object();
-  return cos::mutate_at_path(
-      document, cos::KeyPath{"Root"}, undo_options(), [&](cos::Document& doc, cos::Object& catalog_object) -> support::Result<void> {
-        cos::Dictionary* catalog = catalog_object.as_dictionary();
-        if (catalog == nullptr) return {};
-        if (has_backup) {
-          // Set in the catalog itself: the stamp's labels object stays as it is, so a
-          // backup that refers to an object can never come to refer to itself.
-          catalog->insert(cos::Name(kPageLabelsKey), backup);
-        } else if (const cos::Object* labels = catalog->get(kPageLabelsKey);
-                   labels != nullptr && labels_written_by_stamp(doc, *labels)) {
-          catalog->remove(kPageLabelsKey);
-        }
-        return {};
-      });
+  const cos::Object backup =
+      has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{kPageLabelsKey})) : cos::Object();
+  return cos::mutate_at_path(document, cos::KeyPath{"Root"}, undo_path_options(),
+                             [&](cos::Document& doc, cos::Object& catalog_object) -> support::Result<void> {
+                               cos::Dictionary* catalog = catalog_object.as_dictionary();
+                               if (catalog == nullptr) return {};
+                               if (has_backup) {
+                                 // Set in the catalog itself: the stamp's labels object stays as it is, so a
+                                 // backup that refers to an object can never come to refer to itself.
+                                 catalog->insert(cos::Name(kPageLabelsKey), backup);
+                               } else if (const cos::Object* labels = catalog->get(kPageLabelsKey);
+                                          labels != nullptr && labels_written_by_stamp(doc, *labels)) {
+                                 catalog->remove(kPageLabelsKey);
+                               }
+                               return {};
+                             });
 }
 
 // The document's folder joined with the name that a renaming save recorded, when it
@@ -112,9 +110,11 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
   cos::Document& document = opened.value();
 
   std::optional<std::filesystem::path> restore_path;
-  auto record = cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root", kPieceInfoKey, kProductKey});
+  auto record =
+      cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root", kPieceInfoKey, kProductKey});
   if (record.ok()) {
-    if (auto removed = remove_undo_data(document); !removed.ok()) return error::from_any_error(std::move(removed).error());
+    if (auto removed = remove_undo_data(document); !removed.ok())
+      return error::from_any_error(std::move(removed).error());
     if (auto removed = remove_bates_info_keys(document); !removed.ok()) {
       return error::from_any_error(std::move(removed).error());
     }

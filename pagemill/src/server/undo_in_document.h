@@ -14,7 +14,7 @@ namespace pagemill::server {
 // the document are reversed and saved as one more update, and the document gets its
 // recorded old name back. NoUndoHistory, with the file untouched, when the document
 // holds no records. Takes the open file over.
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(
-    std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path);
+pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfkiln::File> file,
+                                                                                 const std::filesystem::path& path);
 
 }  // namespace pagemill::server

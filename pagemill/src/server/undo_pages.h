@@ -1,12 +1,13 @@
 #pragma once
 
+#include "pdfkiln/src/cos/path_mutate.h"
 #include "support/src/result.h"
 
-namespace pdfkiln::cos {
-class Document;
-}
-
 namespace pagemill::server {
+
+// The walks of the undo change what is there and create nothing; later changes of an
+// object replace earlier ones.
+pdfkiln::cos::PathOptions undo_path_options();
 
 // Takes back the page shrink of every page that a dodge stamp shrank: the page's
 // UndoMatrix is put in front of its content with "q ... cm" and "Q" behind it, and the

@@ -17,8 +17,8 @@ std::optional<std::string> plain_restore_name(std::string_view recorded) {
   return name;
 }
 
-support::IoResult<std::optional<std::filesystem::path>> restore_path_for(
-    const std::filesystem::path& document, std::string_view recorded) {
+support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
+                                                                         std::string_view recorded) {
   const std::optional<std::string> name = plain_restore_name(recorded);
   if (!name) return std::optional<std::filesystem::path>();
   std::filesystem::path target = document.parent_path() / *name;

@@ -20,8 +20,8 @@ std::optional<std::string> plain_restore_name(std::string_view recorded);
 // document's own folder joined with the plain name. None when there is no usable name
 // or when that path is the document itself. A path that exists and is another file is
 // an error ("File exists"), so undo never replaces someone else's file.
-support::IoResult<std::optional<std::filesystem::path>> restore_path_for(
-    const std::filesystem::path& document, std::string_view recorded);
+support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
+                                                                         std::string_view recorded);
 
 // Renames the document to its restore path without ever replacing a file that appeared
 // there in the meantime.
