@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/tests/pdf_builder.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +89,90 @@ TEST(DodgeTransform, PageWithoutVisibleBoxFails) {
   pdfkiln::VectorSink prefix;
   const pdf::PageStack stack{cos::Dictionary{{"Type", "Page"}}};
   EXPECT_FALSE(write_dodge_transform(resolver, stack, numbrell::BottomCenter, 48, prefix).ok());
+}
+
+void expect_matrix_near(const pdf::Matrix& actual, const pdf::Matrix& expected) {
+  expect_near({actual.a, actual.b, actual.c, actual.d, actual.e, actual.f},
+              {expected.a, expected.b, expected.c, expected.d, expected.e, expected.f}, 1e-4);
+}
+
+// One page with a pattern without /Matrix, one with, and an annotation, as stamping
+// leaves it before the dodge records: Resources direct in the page.
+cos::Document page_document() {
+  pdfkiln::testing::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  pdf.object(3, "<< /PatternType 2 /Matrix [2 0 0 2 5 5] >>");
+  pdf.object(4,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Pattern << /Plain << /PatternType 2 "
+             ">> /Shared 3 0 R >> >> /Annots [<< /Subtype /Link /Rect [100 100 200 150] >> << /Subtype /Link >>] >>");
+  pdf.classic_section("/Size 5 /Root 1 0 R");
+  auto document = cos::Document::from_bytes(pdf.bytes());
+  EXPECT_TRUE(document.ok());
+  return std::move(document).value();
+}
+
+pdf::PageStack stack_of(cos::Document& document) {
+  const cos::Object page = document.resolve(cos::IndirectId{4, 0}).value();
+  return {cos::Dictionary{{"Type", "Pages"}}, *page.as_dictionary()};
+}
+
+pdf::Matrix dodge_matrix(cos::Document& document, const pdf::PageStack& stack, numbrell::Location location,
+                         double band) {
+  pdfkiln::VectorSink prefix;
+  return write_dodge_transform(document, stack, location, band, prefix).value();
+}
+
+TEST(RecordDodge, UndoMatrixCancelsEveryShrinkSoFar) {
+  cos::Document document = page_document();
+  pdf::PageStack stack = stack_of(document);
+  const cos::Object date = cos::Object::parens_string("D:20240305140709+01'00'");
+  const pdf::Matrix first = dodge_matrix(document, stack, numbrell::BottomCenter, 48);
+  ASSERT_TRUE(record_dodge(document, stack.back(), first, date).ok());
+  EXPECT_TRUE(stack.back().get("PieceInfo")->is_ref());
+  const pdf::Matrix second = dodge_matrix(document, stack, numbrell::TopRight, 60);
+  ASSERT_TRUE(record_dodge(document, stack.back(), second, date).ok());
+
+  auto recorded = cos::get_at_path(document, stack.back(), {"PieceInfo", "Numbrell", "Private", "UndoMatrix"});
+  ASSERT_TRUE(recorded.ok());
+  const pdf::Matrix undo = pdf::Matrix::from_object(document, recorded.value()).value();
+  expect_matrix_near(undo, pdf::Matrix::concat(pdf::Matrix::inverse(first).value(),
+                                                pdf::Matrix::inverse(second).value()));
+  // Content shrunk by the first stamp, then by the second, then put back.
+  expect_matrix_near(pdf::Matrix::concat(undo, pdf::Matrix::concat(second, first)), pdf::Matrix::identity());
+
+  EXPECT_EQ(*stack.back().get("LastModified"), date);
+  auto product_date = cos::get_at_path(document, stack.back(), {"PieceInfo", "Numbrell", "LastModified"});
+  ASSERT_TRUE(product_date.ok());
+  EXPECT_EQ(product_date.value(), date);
+}
+
+TEST(RecordDodge, PatternsAndAnnotationsFollowTheShrunkContent) {
+  cos::Document document = page_document();
+  pdf::PageStack stack = stack_of(document);
+  const pdf::Matrix dodge = dodge_matrix(document, stack, numbrell::BottomCenter, 48);
+  ASSERT_TRUE(record_dodge(document, stack.back(), dodge, cos::Object::parens_string("D:x")).ok());
+
+  auto plain = cos::get_at_path(document, stack.back(), {"Resources", "Pattern", "Plain", "Matrix"});
+  ASSERT_TRUE(plain.ok());
+  expect_matrix_near(pdf::Matrix::from_object(document, plain.value()).value(), dodge);
+  auto shared = cos::get_at_path(document, stack.back(), {"Resources", "Pattern", "Shared", "Matrix"});
+  ASSERT_TRUE(shared.ok());
+  expect_matrix_near(pdf::Matrix::from_object(document, shared.value()).value(),
+                     pdf::Matrix::concat(dodge, pdf::Matrix{2, 0, 0, 2, 5, 5}));
+
+  const cos::Array& annotations = *stack.back().get("Annots")->as_array();
+  const pdf::Rectangle moved = pdf::Rectangle::from_object(document, *annotations[0].as_dictionary()->get("Rect")).value();
+  const pdf::Rectangle expected = pdf::Rectangle{100, 100, 200, 150}.transform(dodge);
+  expect_near({moved.x1, moved.y1, moved.x2, moved.y2}, {expected.x1, expected.y1, expected.x2, expected.y2}, 1e-3);
+  EXPECT_FALSE(annotations[1].as_dictionary()->contains("Rect"));
+}
+
+TEST(RecordDodge, BandAsHighAsThePageCannotBeUndoneAndFails) {
+  cos::Document document = page_document();
+  pdf::PageStack stack = stack_of(document);
+  const pdf::Matrix flat = dodge_matrix(document, stack, numbrell::BottomCenter, 792);
+  EXPECT_FALSE(record_dodge(document, stack.back(), flat, cos::Object::parens_string("D:x")).ok());
 }
 
 }  // namespace

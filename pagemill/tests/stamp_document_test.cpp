@@ -137,12 +137,15 @@ TEST_F(StampDocument, InformationKeys) {
       {"Info with both numbers", "/Info << /Title (T) >>", "A1", "A9", true},
       {"only the first", "", "A1", "", true},
       {"only the last", "", "", "A9", true},
+      {"Info leading nowhere", "/Info 99 0 R", "A1", "", true},
+      {"Info that is no dictionary", "/Info (text)", "", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stamp_bytes(one_page("", c.trailer_extra), {.stamps = {stamp_spec("X")}, .num_begin = c.begin, .num_end = c.end});
-    if (c.trailer_extra.empty()) {
+    if (c.trailer_extra.find("<<") == std::string::npos) {
       EXPECT_TRUE(at({"Info"}).is_ref()) << "a new Info is an indirect object";
+      EXPECT_FALSE(std::get<PendingSave::Pdf>(stamped_.pending.result).document->store().is_changed(99));
     }
     const cos::Dictionary info = *resolved({"Info"}).as_dictionary();
     EXPECT_EQ(info.get("ModDate")->text(), "(D:20240305140709+01'00')");

@@ -201,7 +201,8 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
   countless.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count /Many >>", page));
   countless.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
   const auto no_count = write("no-count.pdf", countless.build(catalog));
-  numbrell::StampSpec dodging = stamp_spec("X");
+  // A band as high as the page leaves no room for the content: the shrink cannot be undone.
+  numbrell::StampSpec dodging = stamp_spec("X", numbrell::BottomCenter, 12, 780);
   dodging.set_dodge(true);
 
   struct Case {
@@ -217,7 +218,7 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
       {plain, {.stamps = {stamp_spec("X")}, .font = "helvetica"}, numbrell::BadRequest,
        "helvetica is not one of the 14 predefined PDF fonts."},
       {plain, {}, numbrell::BadRequest, "labels and stamp both empty: nothing to do"},
-      {plain, {.stamps = {dodging}}, numbrell::Unimplemented, nullptr},
+      {plain, {.stamps = {dodging}}, numbrell::Internal, nullptr},
       {text, {.stamps = {stamp_spec("X")}}, numbrell::UnknownFileFormat, nullptr},
       {no_extension, {.stamps = {stamp_spec("X")}}, numbrell::UnknownFileFormat, nullptr},
       {folder / "missing.pdf", {.stamps = {stamp_spec("X")}}, numbrell::NotFound, nullptr},
@@ -294,6 +295,7 @@ TEST_F(StampPdf, StampsEveryFormOfFile) {
         .resources_on_pages_node = true},
        nullptr},
       {"contents as array", {.pages = letter_pages(3), .contents_as_array = true}, nullptr},
+      {"Info leading nowhere", {.pages = letter_pages(3), .trailer_extra = "/Info 99 0 R"}, nullptr},
       {"incremental update present", {.pages = letter_pages(3)}, "incremental"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,10 @@
 #include "pagemill/src/server/dodge.h"
 
+#include "pagemill/src/server/records.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/page_transforms.h"
 
 namespace pagemill::server {
 
@@ -24,6 +28,57 @@ pdf::Matrix upright_shrink(const pdf::Rectangle& page, bool top, double band_hei
   return pdf::Matrix::concat(pdf::Matrix::translate(tx, ty), shrink);
 }
 
+// The page's own value under `key`, references followed, put directly into the page,
+// so that changing it changes this page only.
+support::Result<void> make_direct(cos::Document& document, cos::Dictionary& page, std::string_view key) {
+  const cos::Object* value = page.get(key);
+  if (value == nullptr) return {};
+  page.insert(cos::Name(key), TRY(document.resolve(*value)));
+  return {};
+}
+
+// Walks that change what is there and create nothing.
+cos::PathOptions existing_only() { return cos::PathOptions::defaults().create_missing(false); }
+// Walks that create what is missing as direct dictionaries.
+cos::PathOptions direct_creating() { return cos::PathOptions::defaults().create_indirect(false); }
+
+support::Result<void> shrink_patterns(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge) {
+  return cos::mutate_at_path(document, page, cos::KeyPath{"Resources", "Pattern"}, existing_only(),
+                             [&](cos::Document& doc, cos::Object& patterns) -> support::Result<void> {
+                               return pdf::mutate_pattern_matrices(doc, patterns, dodge);
+                             });
+}
+
+support::Result<void> shrink_annotations(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge) {
+  TRY(make_direct(document, page, "Annots"));
+  return cos::mutate_at_path(document, page, cos::KeyPath{"Annots"}, existing_only(),
+                             [&](cos::Document& doc, cos::Object& annotations) -> support::Result<void> {
+                               // An annotation that cannot be moved stays where it is; the
+                               // stamp goes on.
+                               (void)pdf::mutate_array_elements(doc, annotations, dodge);
+                               return {};
+                             });
+}
+
+// UndoMatrix = inverse(M) × the earlier UndoMatrix (identity when there is none that
+// reads as a matrix): the shrinks of all dodge stamps so far, taken back in one.
+support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionary& product, const pdf::Matrix& dodge,
+                                         const cos::Object& date) {
+  const pdf::Matrix undo_dodge = TRY(pdf::Matrix::inverse(dodge));
+  TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey, kUndoMatrixKey}, direct_creating(),
+                          [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
+                            auto earlier = pdf::Matrix::from_object(doc, value);
+                            const pdf::Matrix before = earlier.ok() ? earlier.value() : pdf::Matrix::identity();
+                            value = cos::Object::from_matrix(pdf::Matrix::concat(before, undo_dodge));
+                            return {};
+                          }));
+  return cos::mutate_at_path(document, product, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = date;
+                               return {};
+                             });
+}
+
 }  // namespace
 
 support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, const pdf::PageStack& stack,
@@ -43,6 +98,24 @@ support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, cons
   TRY(visible.write_re_operands(prefix));
   TRY(prefix.write(" re W n\n"));
   return dodge;
+}
+
+support::Result<void> record_dodge(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge,
+                                   const cos::Object& date) {
+  TRY(shrink_patterns(document, page, dodge));
+  TRY(shrink_annotations(document, page, dodge));
+  TRY(make_direct(document, page, kPieceInfoKey));
+  TRY(cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey, kProductKey}, cos::PathOptions::defaults(),
+                          [&](cos::Document& doc, cos::Object& product) -> support::Result<void> {
+                            if (product.as_dictionary() == nullptr) product = cos::Dictionary();
+                            return record_undo_matrix(doc, *product.as_dictionary(), dodge, date);
+                          }));
+  TRY(make_direct(document, page, kLastModifiedKey));
+  return cos::mutate_at_path(document, page, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = date;
+                               return {};
+                             });
 }
 
 }  // namespace pagemill::server

@@ -38,19 +38,25 @@ cos::PathOptions creating_options() { return cos::PathOptions::defaults().keep_f
 
 support::Result<void> write_info_keys(cos::Document& document, const numbrell::StampRequest& request,
                                       const cos::Object& date) {
-  return cos::mutate_at_path(
-      document, cos::KeyPath{"Info"}, creating_options(), [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
-        if (auto* info = value.as_dictionary()) {
-          set_info_bates_keys(request, *info, date);
-          return {};
-        }
-        cos::Dictionary info;
-        set_info_bates_keys(request, info, date);
-        const cos::IndirectId id{doc.new_object_number(), 0};
-        cos::update_object(doc, id, std::move(info), creating_options());
-        value = id;
-        return {};
-      });
+  const cos::Object* current = document.trailer().get("Info");
+  const cos::Object resolved = current ? TRY(document.resolve(*current)) : cos::Object();
+  if (resolved.as_dictionary()) {
+    return cos::mutate_at_path(document, cos::KeyPath{"Info"}, creating_options(),
+                               [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                                 if (auto* info = value.as_dictionary()) set_info_bates_keys(request, *info, date);
+                                 return {};
+                               });
+  }
+  // The trailer is pointed at a new dictionary directly: a reference that leads nowhere
+  // must not be followed, or its number would end up holding a reference itself.
+  cos::Dictionary info;
+  set_info_bates_keys(request, info, date);
+  const cos::IndirectId id{document.new_object_number(), 0};
+  cos::update_object(document, id, std::move(info), creating_options());
+  cos::Dictionary trailer = document.trailer();
+  trailer.insert("Info", id);
+  document.set_trailer(std::move(trailer));
+  return {};
 }
 
 // The stamp font of this request, listed under the document's private data. Its

@@ -1,5 +1,8 @@
 #include "pagemill/src/server/stamp_page.h"
 
+#include <optional>
+
+#include "pagemill/src/server/dodge.h"
 #include "pagemill/src/server/stamp_location.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
@@ -62,19 +65,21 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
 
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,
                                  PagePassContext& context) {
-  if (spec.dodge()) {
-    // Shrinking the page's own content out of the stamp's way is not in this build yet;
-    // refusing keeps the document as it was rather than covering its content.
-    return support::ErrorChain(
-        pagemillcore::server::error::with_note(numbrell::Unimplemented, "feature", "dodge"));
-  }
   ++context.stamped_count;
   pdfkiln::VectorSink prefix;
   TRY(prefix.write("q\n"));
   pdfkiln::VectorSink suffix;
-  TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
+  const double height =
+      TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
+  std::optional<pdf::Matrix> dodge;
+  if (spec.dodge()) {
+    const double band = static_cast<double>(spec.distance_in_points()) + height;
+    dodge = TRY(write_dodge_transform(document, stack, stamp_location(spec.location()), band, prefix));
+  }
   TRY(pdf::append_page_content(document, prefix.bytes(), stack, suffix.bytes()));
-  return add_stamp_font(document, stack, context);
+  TRY(add_stamp_font(document, stack, context));
+  if (dodge) TRY(record_dodge(document, stack.back(), *dodge, context.date));
+  return {};
 }
 
 }  // namespace pagemill::server

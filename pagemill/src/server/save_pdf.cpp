@@ -1,0 +1,82 @@
+#include "pagemill/src/server/save_pdf.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pagemill/src/server/records.h"
+#include "pagemillcore/src/server/renamenote.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/text_encoding.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+
+namespace {
+
+// The same file, as the file system identifies it; a target that cannot be examined
+// (usually: it does not exist yet) is another file.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+support::Result<void> save_behind(cos::Document& document, const std::string& separator) {
+  const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
+  TRY_CONTEXT("save_changes()",
+              cos::save(document, std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()),
+                        *names));
+  return {};
+}
+
+support::Result<void> record_file_name(cos::Document& document, const std::string& old_name) {
+  const cos::PathOptions options = cos::PathOptions::defaults().keep_first_update(false);
+  return cos::mutate_at_path(document, cos::KeyPath{"Root", kPieceInfoKey, kProductKey, kFileNameKey}, options,
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = cos::Object::parens_string(old_name);
+                               return {};
+                             });
+}
+
+}  // namespace
+
+HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const std::filesystem::path& target) {
+  std::shared_ptr<cos::Document> document = std::move(pending.document);
+  const std::filesystem::path path = document->path();
+  const std::string marker(UndoMarker::kText);
+
+  if (target.empty() || same_file(target, path)) {
+    if (auto saved = save_behind(*document, marker); !saved.ok()) return error::from_any_error(std::move(saved).error());
+    return numbrell::SaveResponse();
+  }
+
+  const std::string old_name = pagemillcore::server::old_file_name(path);
+  if (auto recorded = record_file_name(*document, old_name); !recorded.ok()) {
+    return error::from_any_error(std::move(recorded).error());
+  }
+  if (auto saved = save_behind(*document, marker + pagemillcore::server::RenameNote::for_old_name(old_name));
+      !saved.ok()) {
+    return error::from_any_error(std::move(saved).error());
+  }
+  // The file is closed before it moves.
+  document.reset();
+  if (::rename(path.c_str(), target.c_str()) != 0) {
+    support::ErrorChain renamed = support::IoError::from_errno(errno);
+    return error::from_any_error(std::move(renamed).context("rename(" + support::lossy_utf8(path.native()) + ", " +
+                                                            support::lossy_utf8(target.native()) + ")"));
+  }
+  return numbrell::SaveResponse();
+}
+
+}  // namespace pagemill::server

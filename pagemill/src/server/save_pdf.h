@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+#include "pagemill/src/server/pending_save.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/error.h"
+
+namespace pagemill::server {
+
+// "/nbl/save" of a stamped PDF: appends the stamp to the document's own file as one
+// incremental update behind the undo marker. A target other than the document itself
+// (empty: in place) renames the file afterwards; the old name is then recorded twice,
+// in a rename note behind the marker and in the document's FileName record, so that
+// both kinds of undo can give it back. The document is closed before the call returns.
+pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending,
+                                                                     const std::filesystem::path& target);
+
+}  // namespace pagemill::server

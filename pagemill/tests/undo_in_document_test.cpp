@@ -1,0 +1,193 @@
+#include "pagemill/src/server/undo_in_document.h"
+
+#include <gtest/gtest.h>
+
+#include "pagemill/tests/undo_scratch.h"
+#include "pagemill/tests/undo_pdf_fixture.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/path_read.h"
+
+namespace pagemill::server::testing {
+namespace {
+
+namespace cos = pdfkiln::cos;
+
+const RequestSpec kDodgeStamp{
+    .stamps = {dodge_spec("XQZ-000001"), dodge_spec("XQZ-000002", numbrell::TopRight), stamp_spec("XQZ-000003")},
+    .labels = {"XQZ-000001", "XQZ-000002", "XQZ-000003"},
+    .num_begin = "XQZ-000001",
+    .num_end = "XQZ-000003"};
+
+// A save by another program: our library appends an update without any marker.
+void edit_title(const std::filesystem::path& path, const std::string& title) {
+  auto opened = cos::Document::open(path);
+  ASSERT_TRUE(opened.ok());
+  cos::Document& document = opened.value();
+  ASSERT_TRUE(cos::mutate_at_path(document, cos::KeyPath{"Info"}, cos::PathOptions::defaults(),
+                                  [&](cos::Document&, cos::Object& info) -> support::Result<void> {
+                                    if (info.as_dictionary() == nullptr) info = cos::Dictionary();
+                                    info.as_dictionary()->insert("Title", cos::Object::text_string(title));
+                                    return {};
+                                  })
+                  .ok());
+  ASSERT_TRUE(cos::save(document, {}, *pdfkiln::random_name_source()).ok());
+}
+
+// The objects that the document still uses: a rewrite by qpdf leaves out those that
+// the updates made unreachable.
+std::string qpdf_json(const std::filesystem::path& path) {
+  const auto reachable = path.parent_path() / "reachable.pdf";
+  EXPECT_EQ(run_command("qpdf " + quoted(path) + " " + quoted(reachable)).exit_code, 0);
+  return run_command("qpdf --json=2 --json-key=qpdf " + quoted(reachable)).output;
+}
+
+void expect_no_stamp_records(const std::filesystem::path& path) {
+  const std::string json = qpdf_json(path);
+  ASSERT_NE(json.find("\"/Root\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("tolk_bates"), std::string::npos);
+  EXPECT_EQ(json.find("/Numbrell"), std::string::npos);
+  EXPECT_EQ(json.find("/UndoMatrix"), std::string::npos);
+  EXPECT_EQ(page_text(path, 1, 100).find("XQZ"), std::string::npos) << page_text(path, 1, 100);
+}
+
+void expect_renders_like(const std::filesystem::path& undone, const std::filesystem::path& original,
+                         const std::filesystem::path& folder) {
+  const auto expected = render_pages(original, folder);
+  const auto actual = render_pages(undone, folder);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t page = 0; page < actual.size(); ++page) {
+    // Glyphs snap to whole pixels, so a text line may land one pixel row off; a shrink
+    // that is not taken back changes a tenth of the page.
+    EXPECT_LT(differing_share(actual[page], expected[page]), 0.005) << "page " << page + 1;
+  }
+}
+
+TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) {
+  const ScratchFolder folder;
+  const auto original = folder / "original.pdf";
+  const auto document = folder / "a.pdf";
+  write_file(original, build_drawn_pdf(4));
+  write_file(document, read_file(original));
+  stamp_and_save(document, kDodgeStamp);
+  const auto stamped = render_pages(document, folder.path());
+  const auto unstamped = render_pages(original, folder.path());
+  ASSERT_GT(differing_share(stamped[0], unstamped[0]), 0.05);  // the render tells a shrink apart
+
+  const auto rewritten = folder / "rewritten.pdf";
+  ASSERT_EQ(run_command("qpdf " + quoted(document) + " " + quoted(rewritten)).exit_code, 0);
+  ASSERT_EQ(read_file(rewritten).find(marker_text()), std::string::npos);
+
+  auto undone = undo(rewritten);
+  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  EXPECT_FALSE(undone.value().has_new_file_path());
+  EXPECT_EQ(qpdf_check(rewritten).exit_code, 0) << qpdf_check(rewritten).output;
+  expect_no_stamp_records(rewritten);
+  EXPECT_NE(page_text(rewritten, 2, 2).find("Own text 2"), std::string::npos);
+  expect_renders_like(rewritten, original, folder.path());
+
+  const std::string after_first = read_file(rewritten);
+  auto again = undo(rewritten);
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().error_code(), numbrell::NoUndoHistory);
+  EXPECT_EQ(read_file(rewritten), after_first);
+}
+
+TEST(UndoInDocument, KeepsTheChangeOfAnUpdateAppendedAfterOurSave) {
+  const ScratchFolder folder;
+  const auto original = folder / "original.pdf";
+  const auto document = folder / "a.pdf";
+  write_file(original, build_drawn_pdf(3));
+  write_file(document, read_file(original));
+  stamp_and_save(document, kDodgeStamp);
+  edit_title(document, "Edited elsewhere");
+  const std::string edited = read_file(document);
+
+  auto undone = undo(document);
+  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  const std::string after = read_file(document);
+  EXPECT_EQ(after.substr(0, edited.size()), edited);  // nothing was cut
+  EXPECT_EQ(after.substr(edited.size(), 1), "\n");
+  EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
+  expect_no_stamp_records(document);
+  EXPECT_NE(qpdf_json(document).find("Edited elsewhere"), std::string::npos) << qpdf_json(document);
+  expect_renders_like(document, original, folder.path());
+}
+
+TEST(UndoInDocument, RecordedFileNameRenamesTheDocumentBack) {
+  const ScratchFolder folder;
+  const auto a = folder / "a.pdf";
+  const auto b = folder / "b.pdf";
+  write_file(a, build_drawn_pdf(1));
+  stamp_and_save(a, {.stamps = {stamp_spec("XQZ-1")}}, b);
+  ASSERT_EQ(run_command("qpdf --replace-input " + quoted(b)).exit_code, 0);
+
+  auto undone = undo(b);
+  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.value().has_new_file_path());
+  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.value().new_file_path()), a);
+  EXPECT_FALSE(std::filesystem::exists(b));
+  expect_no_stamp_records(a);
+}
+
+TEST(UndoInDocument, NeverStampedDocumentHasNoUndoHistory) {
+  const ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  write_file(document, build_drawn_pdf(2));
+  const std::string original = read_file(document);
+  auto undone = undo(document);
+  ASSERT_FALSE(undone.ok());
+  EXPECT_EQ(undone.error().error_code(), numbrell::NoUndoHistory);
+  EXPECT_TRUE(undone.error().notes().empty());
+  EXPECT_EQ(read_file(document), original);
+}
+
+TEST(UndoInDocument, ReadOnlyRewrittenFileIsLeftAsItIsWithPermission) {
+  const ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  write_file(document, build_drawn_pdf(1));
+  stamp_and_save(document, {.stamps = {dodge_spec("XQZ-1")}});
+  ASSERT_EQ(run_command("qpdf --replace-input " + quoted(document)).exit_code, 0);
+  const std::string rewritten = read_file(document);
+  ASSERT_TRUE(hand_to_nobody_read_only(document));
+
+  EXPECT_EQ(run_test_as_nobody(kReadOnlyUndoTest, kReadOnlyDocument, document), 0);
+  EXPECT_EQ(read_file(document), rewritten);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Labels after an undo of a rewritten file: the document's own labels, whether or not
+// the stamp wrote labels of its own.
+TEST(UndoInDocument, PageLabelsAreThoseTheDocumentHadBefore) {
+  struct Case {
+    std::string name;
+    std::string catalog_extra;
+    std::vector<std::string> stamp_labels;
+    bool labels_after;
+  };
+  const Case cases[] = {
+      {"own labels, stamped with labels", "/PageLabels << /Nums [0 << /S /r >>] >>", {"L1", "L2"}, true},
+      {"own labels, stamped without labels", "/PageLabels << /Nums [0 << /S /r >>] >>", {}, true},
+      {"no labels, stamped with labels", "", {"L1", "L2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder folder;
+    const auto document = folder / "a.pdf";
+    write_file(document, build_drawn_pdf(2, c.catalog_extra));
+    stamp_and_save(document, {.stamps = {stamp_spec("XQZ-1")}, .labels = c.stamp_labels});
+    ASSERT_EQ(run_command("qpdf --replace-input " + quoted(document)).exit_code, 0);
+
+    ASSERT_TRUE(undo(document).ok());
+    auto opened = cos::Document::open(document);
+    ASSERT_TRUE(opened.ok());
+    auto labels = cos::get_dictionary_at_path(opened.value(), opened.value().trailer(), {"Root", "PageLabels"});
+    EXPECT_EQ(labels.ok(), c.labels_after);
+    if (c.labels_after) {
+      ASSERT_TRUE(labels.ok());
+      EXPECT_EQ(*labels.value().get("Nums"), cos::Object(cos::Array{0, cos::Dictionary{{"S", "r"}}}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagemill::server::testing
