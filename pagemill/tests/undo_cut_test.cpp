@@ -8,6 +8,7 @@
 
 #include "pagemill/src/server/records.h"
 #include "pagemill/src/server/undo.h"
+#include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/os_string.h"
 
@@ -61,66 +62,66 @@ TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempFolder folder;
+    const testing::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
-    write_bytes(document, kBefore + marker() + c.after_marker);
+    testing::write_file(document, kBefore + marker() + c.after_marker);
 
     auto answer = undo(document);
     ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
     if (c.restored_name.empty()) {
       EXPECT_FALSE(answer.value().has_new_file_path());
-      EXPECT_EQ(read_bytes(document), kBefore);
+      EXPECT_EQ(testing::read_file(document), kBefore);
       EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
     } else {
       const auto restored = folder.path() / c.restored_name;
       ASSERT_TRUE(answer.value().has_new_file_path());
       EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
-      EXPECT_EQ(read_bytes(restored), kBefore);
+      EXPECT_EQ(testing::read_file(restored), kBefore);
       EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
     }
   }
 }
 
 TEST(UndoAtMarker, TwoSavesAreTakenBackOneAtATime) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string once = kBefore + marker() + kUpdate;
-  write_bytes(document, once + marker() + kUpdate);
+  testing::write_file(document, once + marker() + kUpdate);
 
   ASSERT_TRUE(undo(document).ok());
-  EXPECT_EQ(read_bytes(document), once);
+  EXPECT_EQ(testing::read_file(document), once);
   ASSERT_TRUE(undo(document).ok());
-  EXPECT_EQ(read_bytes(document), kBefore);
+  EXPECT_EQ(testing::read_file(document), kBefore);
 }
 
 TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
-  write_bytes(document, stamped);
-  write_bytes(folder.path() / "a.pdf", "someone else's a.pdf");
+  testing::write_file(document, stamped);
+  testing::write_file(folder.path() / "a.pdf", "someone else's a.pdf");
 
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(answer.error().notes().at("message").find("File exists"), std::string::npos)
       << answer.error().DebugString();
-  EXPECT_EQ(read_bytes(document), stamped);
-  EXPECT_EQ(read_bytes(folder.path() / "a.pdf"), "someone else's a.pdf");
+  EXPECT_EQ(testing::read_file(document), stamped);
+  EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's a.pdf");
 }
 
 TEST(UndoAtMarker, KeepsAnUpdateThatAnotherProgramAppendedAfterOurs) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string edited = kBefore + marker() + kUpdate + kUpdate;
-  write_bytes(document, edited);
+  testing::write_file(document, edited);
 
   // These bytes hold no undo records, so the in-document road has nothing to take back.
   EXPECT_FALSE(undo(document).ok());
-  EXPECT_EQ(read_bytes(document), edited);
+  EXPECT_EQ(testing::read_file(document), edited);
 }
 
 TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   bool image_asked = false;
   const ImageUndo image_undo = [&](const std::filesystem::path&) {
     image_asked = true;
@@ -134,9 +135,9 @@ TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
     EXPECT_EQ(answer.error().error_code(), numbrell::UnknownFileFormat) << name;
   }
   const auto document = folder.path() / "Report.PDF";
-  write_bytes(document, kBefore + marker() + kUpdate);
+  testing::write_file(document, kBefore + marker() + kUpdate);
   ASSERT_TRUE(handle_undo(undo_request(document), image_undo).ok());
-  EXPECT_EQ(read_bytes(document), kBefore);
+  EXPECT_EQ(testing::read_file(document), kBefore);
 }
 
 // A file that cannot be cut in place: the part before the marker is copied and the
@@ -149,42 +150,38 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
   const Case cases[] = {{"", "b.pdf"}, {note("a.pdf"), "a.pdf"}, {note("b.pdf"), "b.pdf"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
-    const TempFolder folder;
+    const testing::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
     const std::string stamped = kBefore + marker() + c.note + kUpdate;
-    write_bytes(document, stamped);
+    testing::write_file(document, stamped);
     auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
     ASSERT_TRUE(read_only.ok());
 
     auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size());
     ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
     EXPECT_EQ(answer.value().has_new_file_path(), c.restored_name != "b.pdf");
-    EXPECT_EQ(read_bytes(folder.path() / c.restored_name), kBefore);
+    EXPECT_EQ(testing::read_file(folder.path() / c.restored_name), kBefore);
     EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
   }
 }
 
-constexpr const char* kReadOnlyDocument = "PAGEMILL_TEST_READ_ONLY_DOCUMENT";
-
-TEST(UndoAtMarker, ReadOnlyFileAsNobody) {
+TEST(UndoAsNobody, ReadOnlyFileAnswersPermission) {
   const char* document = std::getenv(kReadOnlyDocument);
-  if (document == nullptr) GTEST_SKIP() << "run by ReadOnlyFileIsLeftAsItIsWithPermission";
+  if (document == nullptr) GTEST_SKIP() << "run as nobody by the read-only tests";
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().error_code(), numbrell::Permission) << answer.error().DebugString();
 }
 
 TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
-  write_bytes(document, stamped);
-  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(::chown(document.c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(::chmod(document.c_str(), 0444), 0);
+  testing::write_file(document, stamped);
+  ASSERT_TRUE(hand_to_nobody_read_only(document));
 
-  EXPECT_EQ(run_test_as_nobody("UndoAtMarker.ReadOnlyFileAsNobody", kReadOnlyDocument, document), 0);
-  EXPECT_EQ(read_bytes(document), stamped);
+  EXPECT_EQ(run_test_as_nobody(kReadOnlyUndoTest, kReadOnlyDocument, document), 0);
+  EXPECT_EQ(testing::read_file(document), stamped);
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
 }
 

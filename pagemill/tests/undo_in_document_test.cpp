@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pagemill/tests/undo_scratch.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
@@ -139,6 +140,20 @@ TEST(UndoInDocument, NeverStampedDocumentHasNoUndoHistory) {
   EXPECT_EQ(undone.error().error_code(), numbrell::NoUndoHistory);
   EXPECT_TRUE(undone.error().notes().empty());
   EXPECT_EQ(read_file(document), original);
+}
+
+TEST(UndoInDocument, ReadOnlyRewrittenFileIsLeftAsItIsWithPermission) {
+  const ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  write_file(document, build_drawn_pdf(1));
+  stamp_and_save(document, {.stamps = {dodge_spec("XQZ-1")}});
+  ASSERT_EQ(run_command("qpdf --replace-input " + quoted(document)).exit_code, 0);
+  const std::string rewritten = read_file(document);
+  ASSERT_TRUE(hand_to_nobody_read_only(document));
+
+  EXPECT_EQ(run_test_as_nobody(kReadOnlyUndoTest, kReadOnlyDocument, document), 0);
+  EXPECT_EQ(read_file(document), rewritten);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 // Labels after an undo of a rewritten file: the document's own labels, whether or not

@@ -4,7 +4,7 @@
 
 #include "pagemill/src/server/records.h"
 #include "pagemill/src/server/undo_in_document.h"
-#include "pagemill/tests/undo_scratch.h"
+#include "pagemill/tests/stamp_fixture.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
@@ -53,17 +53,17 @@ cos::Object at(cos::Document& document, cos::KeyPath path) {
 }
 
 TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
   const std::string stamped = stamped_by_hand("a.pdf");
-  write_bytes(document_path, stamped);
+  testing::write_file(document_path, stamped);
 
   auto answer = undo_in_document(document_path);
   ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
   const auto restored = folder.path() / "a.pdf";
   EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
   EXPECT_FALSE(std::filesystem::exists(document_path));
-  const std::string undone = read_bytes(restored);
+  const std::string undone = testing::read_file(restored);
   ASSERT_EQ(undone.substr(0, stamped.size()), stamped);
   EXPECT_EQ(undone.substr(stamped.size(), 1), "\n");
   EXPECT_EQ(std::system(("qpdf --check '" + restored.string() + "' >/dev/null").c_str()), 0);
@@ -100,9 +100,9 @@ TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
 TEST(UndoRecords, RecordedNameThatIsNoPlainNameRestoresInPlace) {
   for (const std::string name : {"../a.pdf", "/tmp/a.pdf", "old\\\\a.pdf", ""}) {
     SCOPED_TRACE(name);
-    const TempFolder folder;
+    const testing::ScratchFolder folder;
     const auto document_path = folder.path() / "b.pdf";
-    write_bytes(document_path, stamped_by_hand(name));
+    testing::write_file(document_path, stamped_by_hand(name));
     auto answer = undo_in_document(document_path);
     ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
     EXPECT_FALSE(answer.value().has_new_file_path());
@@ -111,17 +111,17 @@ TEST(UndoRecords, RecordedNameThatIsNoPlainNameRestoresInPlace) {
 }
 
 TEST(UndoRecords, AnotherFileOfTheRecordedNameStopsTheUndoBeforeAnythingIsWritten) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
   const std::string stamped = stamped_by_hand("a.pdf");
-  write_bytes(document_path, stamped);
-  write_bytes(folder.path() / "a.pdf", "someone else's");
+  testing::write_file(document_path, stamped);
+  testing::write_file(folder.path() / "a.pdf", "someone else's");
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(answer.error().notes().at("message").find("File exists"), std::string::npos);
-  EXPECT_EQ(read_bytes(document_path), stamped);
-  EXPECT_EQ(read_bytes(folder.path() / "a.pdf"), "someone else's");
+  EXPECT_EQ(testing::read_file(document_path), stamped);
+  EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's");
 }
 
 TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
@@ -129,14 +129,14 @@ TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Numbrell << /Fonts [] >> >> >>");
   pdf.object(2, "<< /Type /Pages /Kids [<< /Type /Page >>] /Count 1 >>");
   pdf.classic_section("/Size 3 /Root 1 0 R");
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
-  write_bytes(document_path, pdf.text());
+  testing::write_file(document_path, pdf.text());
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().error_code(), numbrell::Corrupt);
-  EXPECT_EQ(read_bytes(document_path), pdf.text());
+  EXPECT_EQ(testing::read_file(document_path), pdf.text());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "pagemill/tests/undo_scratch.h"
+#include "pagemill/tests/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {
@@ -31,7 +31,7 @@ TEST(PlainRestoreName, OnlyOnePlainFileNameIsUsed) {
 }
 
 TEST(RestorePath, IsTheDocumentsFolderWithTheNameUnlessThatIsAnotherExistingFile) {
-  const TempFolder folder;
+  const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   std::ofstream(document) << "stamped";
 

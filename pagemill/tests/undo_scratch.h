@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,6 +44,17 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 
 // The user that tests run as when they must not be root: root may write any file.
 inline constexpr int kNobody = 65534;
+
+// The test that undoes, as nobody, the document named by kReadOnlyDocument and expects
+// Permission; it skips itself in an ordinary run.
+inline constexpr const char* kReadOnlyUndoTest = "UndoAsNobody.ReadOnlyFileAnswersPermission";
+inline constexpr const char* kReadOnlyDocument = "PAGEMILL_TEST_READ_ONLY_DOCUMENT";
+
+// Makes the file read-only and nobody's, in a folder that nobody may write.
+inline bool hand_to_nobody_read_only(const std::filesystem::path& file) {
+  return ::chown(file.parent_path().c_str(), kNobody, kNobody) == 0 && ::chown(file.c_str(), kNobody, kNobody) == 0 &&
+         ::chmod(file.c_str(), 0444) == 0;
+}
 
 // Runs one test of this program again as the user nobody, through setpriv, with the
 // environment variable `variable` set to `value`; the exit code of that run (0: passed).
