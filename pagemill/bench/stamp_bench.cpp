@@ -38,7 +38,7 @@ void stamp_and_save(benchmark::State& state) {
       break;
     }
     if (auto saved = save(stamped.value()); !saved.ok()) {
-      state.SkipWithError(saved.error().text().c_str());
+      state.SkipWithError(saved.error().DebugString().c_str());
       break;
     }
 

@@ -13,6 +13,16 @@ namespace {
 
 using namespace testing;
 
+// One request served as the pipe loop serves it.
+numbrell::ResponseWrapper serve(ServerState& state, const std::string& uri, const numbrell::StampRequest& stamp) {
+  numbrell::RequestWrapper request;
+  request.set_uri(uri);
+  if (uri == "/nbl/stamp") *request.mutable_stamp() = stamp;
+  numbrell::ResponseWrapper response;
+  response.ParseFromString(dispatch(state, real_handlers(), std::move(request)).value());
+  return response;
+}
+
 class StampPdf : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const std::string& bytes) {
@@ -27,7 +37,7 @@ class StampPdf : public ::testing::Test {
     EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : stamped.error().DebugString());
     if (!stamped.ok()) return {};
     auto saved = save(stamped.value());
-    EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().text());
+    EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().DebugString());
     const CommandResult check = qpdf_check(path);
     EXPECT_EQ(check.exit_code, 0) << check.output;
     return stamped.value().response;
@@ -38,8 +48,16 @@ class StampPdf : public ::testing::Test {
 
 TEST_F(StampPdf, StampsThePagesThatHaveAStampSpec) {
   const auto path = write("five.pdf", build_pdf({.pages = letter_pages(5)}));
-  const auto response =
-      stamp_and_save(path, {.stamps = {stamp_spec("ALPHA-1"), stamp_spec("ALPHA-2"), stamp_spec("ALPHA-3")}});
+  ServerState state;
+  const auto answer = serve(
+      state, "/nbl/stamp",
+      stamp_request(path, {.stamps = {stamp_spec("ALPHA-1"), stamp_spec("ALPHA-2"), stamp_spec("ALPHA-3")}}));
+  ASSERT_TRUE(answer.has_stamp()) << answer.DebugString();
+  EXPECT_TRUE(serve(state, "/nbl/save", {}).has_save());
+  const CommandResult check = qpdf_check(path);
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+
+  const numbrell::StampResponse& response = answer.stamp();
   EXPECT_EQ(response.page_count(), 5u);
   EXPECT_EQ(response.page_stamped_count(), 3u);
   EXPECT_EQ(response.page_renamed_count(), 0u);
@@ -237,15 +255,6 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
   }
   EXPECT_EQ(read_file(encrypted), encrypted_bytes);
   EXPECT_EQ(read_file(plain), plain_bytes);
-}
-
-numbrell::ResponseWrapper serve(ServerState& state, const std::string& uri, const numbrell::StampRequest& stamp) {
-  numbrell::RequestWrapper request;
-  request.set_uri(uri);
-  if (uri == "/nbl/stamp") *request.mutable_stamp() = stamp;
-  numbrell::ResponseWrapper response;
-  response.ParseFromString(dispatch(state, real_handlers(), std::move(request)).value());
-  return response;
 }
 
 TEST_F(StampPdf, AFailedStampLeavesNoPendingSave) {

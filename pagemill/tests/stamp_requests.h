@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/server/save_pdf.h"
 #include "pagemill/src/server/stamp_handler.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
-#include "pdfkiln/src/cos/save.h"
-#include "support/src/random_text.h"
 
 // Stamp requests as the desktop application sends them, and the save that follows.
 namespace pagemill::server::testing {
@@ -51,12 +49,9 @@ inline HandlerResult<Stamped> stamp(const std::filesystem::path& path, const Req
                       });
 }
 
-// Appends the stamped changes behind the undo marker, as "/nbl/save" does in place.
-inline support::Result<void> save(Stamped& stamped) {
-  auto& document = std::get<PendingSave::Pdf>(stamped.pending.result).document;
-  auto saved = pdfkiln::cos::save(*document, UndoMarker::bytes(), *pdfkiln::random_name_source());
-  document.reset();
-  return saved;
+// "/nbl/save" in place: the stamped changes behind the undo marker.
+inline HandlerResult<numbrell::SaveResponse> save(Stamped& stamped) {
+  return save_pdf(std::move(std::get<PendingSave::Pdf>(stamped.pending.result)), {});
 }
 
 }  // namespace pagemill::server::testing

@@ -6,6 +6,7 @@
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/cos/save.h"
 
 namespace pagemill::server::testing {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pdfkiln/src/parsestate.h"
 #include "support/src/number_text.h"
 
 namespace pdfkiln {
@@ -11,25 +12,8 @@ using cos::Object;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool name_byte_needs_escape(std::uint8_t b) {
-  if (b <= 0x20 || b >= 0x7F) return true;
-  switch (b) {
-    case '#':
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-      return true;
-    default:
-      return false;
-  }
-}
+// Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a name.
+bool name_byte_needs_escape(std::uint8_t b) { return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b); }
 
 bool starts_with_delimiter(const Object& object) {
   switch (object.kind()) {
