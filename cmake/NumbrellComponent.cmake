@@ -1,6 +1,6 @@
 # Every component is a static library of the sources below its src/ folder, a test
-# program of everything in its tests/ folder, optional benchmarks in bench/ and, in a
-# fuzzing build, one libFuzzer program per file in fuzz/.
+# program of everything in its tests/ folder, optional benchmarks in bench/ and the
+# fuzz targets in fuzz/.
 # Sources are globbed so that adding a file needs no edit here.
 
 function(numbrell_library name)
@@ -38,17 +38,25 @@ function(numbrell_benchmarks name)
   endforeach()
 endfunction()
 
+# A fuzzing build makes one libFuzzer program per file in fuzz/; every other build
+# replays that file's saved inputs in tests/fuzz-regressions/<stem> as a test.
 function(numbrell_fuzzers name)
-  if(NOT NUMBRELL_FUZZ)
-    return()
-  endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(fuzzer ${fuzzers})
     get_filename_component(stem ${fuzzer} NAME_WE)
-    add_executable(fuzz_${stem} ${fuzzer})
-    target_link_libraries(fuzz_${stem} PRIVATE ${name})
-    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
-    set_property(GLOBAL APPEND PROPERTY NUMBRELL_FUZZ_TARGETS fuzz_${stem})
+    if(NUMBRELL_FUZZ)
+      add_executable(fuzz_${stem} ${fuzzer})
+      target_link_libraries(fuzz_${stem} PRIVATE ${name})
+      target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    else()
+      set(inputs ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz-regressions/${stem})
+      if(NOT EXISTS ${inputs})
+        continue()
+      endif()
+      add_executable(replay_${stem} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_link_libraries(replay_${stem} PRIVATE ${name})
+      add_test(NAME ${name}.fuzz_regressions.${stem} COMMAND replay_${stem} ${inputs})
+    endif()
   endforeach()
 endfunction()
 

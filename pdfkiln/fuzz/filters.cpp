@@ -7,7 +7,7 @@
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/cos/stream_xrefrows.h"
-#include "support/src/log.h"
+#include "support/src/fuzz_logging.h"
 
 namespace {
 
@@ -44,8 +44,12 @@ Dictionary dictionary_from(std::span<const std::uint8_t>& input) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  support::format_and_discard_every_log_message();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const support::LogCapture quiet([](const support::LogRecord&) {});
   std::span<const std::uint8_t> input(data, size);
   Dictionary dictionary = dictionary_from(input);
   dictionary.insert("Length", Object::from_u64(input.size()));

@@ -4,17 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
-#include "support/src/log.h"
+#include "support/src/fuzz_logging.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("PAGEMILL_LOG", "trace", 1);
-  support::init_logging();
-  static support::LogCapture discard([](const support::LogRecord&) {});
+  support::format_and_discard_every_log_message();
   return 0;
 }
 

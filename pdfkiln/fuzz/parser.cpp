@@ -2,19 +2,15 @@
 // read back out, so that both sides meet hostile input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
 #include "pdfkiln/src/reader.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/render.h"
-#include "support/src/log.h"
+#include "support/src/fuzz_logging.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("PAGEMILL_LOG", "trace", 1);
-  support::init_logging();
-  // Every message is still formatted, but none is printed.
-  static support::LogCapture discard([](const support::LogRecord&) {});
+  support::format_and_discard_every_log_message();
   return 0;
 }
 
