@@ -16,7 +16,7 @@ support::IoError end_of_data() { return support::IoError::unexpected_eof(); }
 support::IoResult<std::span<const std::uint8_t>> BufferedPipeReader::available() {
   if (begin_ == end_) {
     begin_ = 0;
-    end_ = TRY(stream_.read(buffer_));
+    end_ = TRY(source_(buffer_));
   }
   return std::span<const std::uint8_t>(buffer_.data() + begin_, end_ - begin_);
 }

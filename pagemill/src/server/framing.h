@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/src/pipe.h"
 #include "support/src/result.h"
@@ -16,11 +18,17 @@ namespace pagemill::server {
 // A request may claim up to 4 GiB; anything above this is refused before it is read.
 inline constexpr std::uint32_t kMaxFrameLength = 64u << 20;
 
+// Where a reader's bytes come from: up to buffer.size() bytes per call, 0 at the end of
+// the data. The server reads a pipe; the fuzz target reads memory.
+using ByteSource = std::function<support::IoResult<std::size_t>(std::span<std::uint8_t>)>;
+
 // Reads a pipe through an 8192-byte buffer, so that a length and a small body usually
 // come from one read.
 class BufferedPipeReader {
  public:
-  explicit BufferedPipeReader(platform::PipeStream& stream) : stream_(stream) {}
+  explicit BufferedPipeReader(platform::PipeStream& stream)
+      : BufferedPipeReader([&stream](std::span<std::uint8_t> buffer) { return stream.read(buffer); }) {}
+  explicit BufferedPipeReader(ByteSource source) : source_(std::move(source)) {}
 
   // Exactly out.size() bytes, or "failed to fill whole buffer" when the data ends first.
   support::IoResult<void> read_exact(std::span<std::uint8_t> out);
@@ -32,7 +40,7 @@ class BufferedPipeReader {
   support::IoResult<std::span<const std::uint8_t>> available();
   void consume(std::size_t count) { begin_ += count; }
 
-  platform::PipeStream& stream_;
+  ByteSource source_;
   std::array<std::uint8_t, 8192> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

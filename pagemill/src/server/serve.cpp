@@ -1,22 +1,26 @@
 #include "pagemill/src/server/serve.h"
 
 #include "pagemill/src/server/dispatch.h"
-#include "pagemill/src/server/framing.h"
 #include "support/src/log.h"
 
 namespace pagemill::server {
 
-support::IoError serve_messages(platform::PipeStream& stream, ServerState& state,
-                                const Handlers& handlers) {
-  BufferedPipeReader reader(stream);
+support::IoError serve_frames(BufferedPipeReader& reader, const ReplySink& send, ServerState& state,
+                              const Handlers& handlers) {
   for (;;) {
     support::IoResult<std::string> body = read_frame(reader);
     if (!body.ok()) return std::move(body).error();
     const std::optional<std::string> reply = handle_message(state, handlers, std::move(body).value());
     if (!reply) continue;
-    if (support::IoResult<void> written = write_frame(stream, *reply); !written.ok())
-      return std::move(written).error();
+    if (support::IoResult<void> sent = send(*reply); !sent.ok()) return std::move(sent).error();
   }
+}
+
+support::IoError serve_messages(platform::PipeStream& stream, ServerState& state,
+                                const Handlers& handlers) {
+  BufferedPipeReader reader(stream);
+  return serve_frames(
+      reader, [&stream](std::string_view body) { return write_frame(stream, body); }, state, handlers);
 }
 
 support::IoError connect_to_server(std::string_view pipe_name, const Handlers& handlers) {
