@@ -17,6 +17,7 @@
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/savedance.h"
 #include "support/src/fuzz_logging.h"
@@ -138,6 +139,8 @@ support::IoResult<void> check_reply(std::string_view body) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   support::format_and_discard_every_log_message();
+  // As the server does: protobuf's complaints about a request join our log.
+  pagemillcore::server::route_protobuf_logs();
   return 0;
 }
 
