@@ -51,7 +51,6 @@ const char* kind_text(IoKind kind) {
 }  // namespace
 
 IoError IoError::with_kind(IoKind kind, std::string message) {
-  if (message.empty()) return of_kind(kind);
   return IoError{kind, 0, std::move(message)};
 }
 

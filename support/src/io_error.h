@@ -16,7 +16,6 @@ struct IoError {
 
   // "No such file or directory (os error 2)"
   static IoError from_errno(int error_number);
-  // An empty message takes the kind's text, as of_kind gives it.
   static IoError with_kind(IoKind kind, std::string message);
   // An error of a kind alone; its text names the kind, so that no error reaches a user blank.
   static IoError of_kind(IoKind kind);

@@ -43,8 +43,6 @@ TEST(IoError, KindsFollowErrno) {
   EXPECT_EQ(IoError::from_errno(EACCES).message, "Permission denied (os error 13)");
   EXPECT_EQ(IoError::of_kind(IoKind::InvalidInput).message, "invalid input parameter");
   EXPECT_EQ(IoError::with_kind(IoKind::InvalidData, "bad xref").message, "bad xref");
-  // Nothing reaches a user blank: a kind without text of its own names the kind.
-  EXPECT_EQ(IoError::with_kind(IoKind::InvalidData, "").message, "invalid data");
 }
 
 }  // namespace
