@@ -47,6 +47,13 @@ numbrell::RequestWrapper count(const std::string& path) {
   return r;
 }
 
+// "/d/a.pdf", a NUL code unit, then ".txt": the system would stop at the NUL.
+std::unique_ptr<numbrell::OsString> path_with_nul() {
+  auto path = os_string_box_from_path("/d/a.pdf");
+  for (const char unit : std::string_view("\0.txt", 5)) path->add_chars(static_cast<unsigned char>(unit));
+  return path;
+}
+
 // A reply in short: "id=7 error NoPendingSave {}", "save", "no reply".
 std::string describe(const std::optional<std::string>& bytes) {
   if (!bytes) return "no reply";
@@ -89,6 +96,10 @@ struct Scenario {
 TEST(Dispatch, PendingSaveAndUris) {
   numbrell::RequestWrapper stamp_with_undo_member = request("/nbl/stamp");
   stamp_with_undo_member.mutable_undo()->set_allocated_file_path(os_string_box_from_path("/d/u.pdf").release());
+  numbrell::RequestWrapper stamp_with_nul = stamp("");
+  stamp_with_nul.mutable_stamp()->set_allocated_file_path(path_with_nul().release());
+  numbrell::RequestWrapper save_with_nul = save();
+  save_with_nul.mutable_save()->set_allocated_file_path(path_with_nul().release());
   numbrell::RequestWrapper fonts = request("/nbl/initialize_fonts");
   (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] =
       *os_string_box_from_path("/f/LiberationSans-Regular.ttf");
@@ -119,6 +130,12 @@ TEST(Dispatch, PendingSaveAndUris) {
       {"a stamp uri carrying the undo member stamps an empty request",
        {{stamp_with_undo_member, "error Corrupt {}"}},
        {"handle_stamp  fonts=0"}},
+      {"a path holding a NUL character is refused and keeps the pending save",
+       {{stamp("/d/a.pdf"), "stamp 1"},
+        {stamp_with_nul, "error BadRequest {explanation=a path holds a NUL character, which no file name can;}"},
+        {save_with_nul, "error BadRequest {explanation=a path holds a NUL character, which no file name can;}"},
+        {save(), "save"}},
+       {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"undo discards the pending save",
        {{stamp("/d/a.pdf"), "stamp 1"}, {request("/nbl/undo"), "error NoUndoHistory {}"}, {save(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "handle_undo "}},

@@ -66,6 +66,22 @@ TEST(FontMap, CollectionThatCannotBeSplitIsLoggedOnceAndPassedOver) {
   EXPECT_EQ(fonts.lookup("WenQuanYiMicroHei"), folder.path() / "fonts" / "WenQuanYiMicroHei.ttf");
 }
 
+TEST(FontMap, PathsHoldingANulCharacterAreLeftOut) {
+  const TempFolder folder;
+  numbrell::InitializeFontsRequest request = standard_request();
+  numbrell::OsString with_nul = os_string_from_path(kMicroHei);
+  with_nul.add_chars(0);
+  *request.add_ttc_path() = with_nul;
+  (*request.mutable_ttf_path())["Arial"] = with_nul;
+  support::LogCapture log;
+  const FontMap fonts = FontMap::create(request, folder.path() / "fonts");
+
+  EXPECT_EQ(log.texts(support::LogLevel::Error).size(), 1u);
+  EXPECT_FALSE(fs::exists(folder.path() / "fonts"));
+  EXPECT_EQ(fonts.lookup("Arial"), "Arial");
+  EXPECT_EQ(fonts.lookup("Courier"), "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
+}
+
 TEST(FontMap, InitializeFontsUsesThePerUserFontsFolder) {
   const TempFolder data;
   const ScopedEnv xdg("XDG_DATA_HOME", data.path().string());

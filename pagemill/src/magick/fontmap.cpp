@@ -5,6 +5,7 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "platform/src/folders.h"
 #include "support/src/log.h"
+#include "support/src/text_encoding.h"
 #include "ttc_explode/src/explode.h"
 
 namespace pagemill::magick {
@@ -17,6 +18,10 @@ constexpr std::string_view kTarget = "pagemill::magick::fontmap";
 FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::filesystem::path fonts_dir) {
   for (const numbrell::OsString& collection : request.ttc_path()) {
     const std::filesystem::path path = pagemillcore::server::path_from_os_string(collection);
+    if (pagemillcore::server::holds_nul(collection)) {
+      support::log_error(kTarget, "Failed to explode {}", support::lossy_utf8(path.native()));
+      continue;
+    }
     const auto written = ttc_explode::explode(path, fonts_dir);
     if (!written.ok()) {
       support::log_error(kTarget, "Failed to explode {}", path.string());
@@ -24,8 +29,13 @@ FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::fi
     }
   }
   FontMap fonts;
-  for (const auto& [name, path] : request.ttf_path())
+  for (const auto& [name, path] : request.ttf_path()) {
+    if (pagemillcore::server::holds_nul(path)) {
+      support::log_warn(kTarget, "font {} names a path with a NUL character; it is left out", name);
+      continue;
+    }
     fonts.ttf_paths.emplace(name, pagemillcore::server::path_from_os_string(path));
+  }
   fonts.fonts_dir = std::move(fonts_dir);
   return fonts;
 }

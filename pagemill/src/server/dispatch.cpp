@@ -46,6 +46,12 @@ void answer(numbrell::ResponseWrapper& reply, HandlerResult<Response> result,
 
 using Reply = numbrell::ResponseWrapper;
 
+bool names_a_path_with_nul(const numbrell::RequestWrapper& request) {
+  using pagemillcore::server::holds_nul;
+  return holds_nul(request.count_pages().file_path()) || holds_nul(request.stamp().file_path()) ||
+         holds_nul(request.undo().file_path()) || holds_nul(request.save().file_path());
+}
+
 // One served uri: fills the reply, or says that none is due.
 using Route = bool (*)(ServerState&, const Handlers&, numbrell::RequestWrapper&, Reply&);
 
@@ -146,6 +152,10 @@ std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers
   reply.set_request_id(request.id());
   for (const RouteEntry& route : kRoutes) {
     if (request.uri() != route.uri) continue;
+    if (names_a_path_with_nul(request)) {
+      *reply.mutable_error() = error::bad_request("a path holds a NUL character, which no file name can");
+      return encode(reply);
+    }
     if (!route.keeps_pending) state.pending.reset();
     if (!route.serve(state, handlers, request, reply)) return std::nullopt;
     return encode(reply);

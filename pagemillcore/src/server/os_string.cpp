@@ -1,5 +1,7 @@
 #include "pagemillcore/src/server/os_string.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "support/src/text_encoding.h"
@@ -24,6 +26,11 @@ std::filesystem::path path_from_os_string(const numbrell::OsString& os_string) {
   for (const std::uint32_t element : os_string.chars())
     units.push_back(static_cast<std::uint16_t>(element & 0xFFFF));
   return std::filesystem::path(support::utf16_to_wtf8(units));
+}
+
+bool holds_nul(const numbrell::OsString& os_string) {
+  return std::any_of(os_string.chars().begin(), os_string.chars().end(),
+                     [](const std::uint32_t element) { return (element & 0xFFFF) == 0; });
 }
 
 std::optional<numbrell::Location> location_from_i32(std::int32_t number) {

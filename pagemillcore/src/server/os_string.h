@@ -24,6 +24,10 @@ std::unique_ptr<numbrell::OsString> os_string_box_from_path(const std::filesyste
 // An absent field reads as OsString::default_instance(), the empty path.
 std::filesystem::path path_from_os_string(const numbrell::OsString& os_string);
 
+// Whether a code unit is NUL. No Linux path can hold one: the system calls would stop
+// at it and reach another file than the one named, so such a path is refused.
+bool holds_nul(const numbrell::OsString& os_string);
+
 // The location for 0 to 5; any other number, negative ones included, is none. The
 // stampers place a stamp with no location as BottomCenter.
 std::optional<numbrell::Location> location_from_i32(std::int32_t number);
