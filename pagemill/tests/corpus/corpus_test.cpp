@@ -33,8 +33,6 @@ const std::map<std::string, std::string>& known_unhandled() {
   static const std::map<std::string, std::string> files{
       {"qpdf__qtest__qpdf__bad-xref.pdf", "table rows are not 20 bytes; we do not rebuild a table"},
       {"qpdf__qtest__qpdf__tiff-predictor.pdf", "the TIFF predictor (2) is not implemented"},
-      {"qpdf__qtest__qpdf__no-space-compressed-object.pdf",
-       "object-stream members are read in sequence, not at their header offsets"},
       {"qpdf__qtest__qpdf__filter-on-write-out.pdf", "counts 0 pages; not yet investigated"},
       {"examples__qtest__mod-info__files__no-info.pdf", "pdftotext does not find the stamp; not yet investigated"},
       {"qpdf__qtest__qpdf__dr-with-indirect-item-out.pdf", "pdftotext does not find the stamp; not yet investigated"},
