@@ -76,6 +76,16 @@ TEST_F(CountPages, ByExtensionAndPageTreeCount) {
   EXPECT_TRUE(frames_asked_.empty());
 }
 
+TEST_F(CountPages, AFileWithoutCrossReferenceDataIsCorruptWithAText) {
+  testing::write_file(dir_ / "damaged.pdf", "trailer<</Encrypt 6 0 R>>\n6 0 obj<</Filter/Standard>>");
+  numbrell::CountPagesRequest request;
+  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(dir_ / "damaged.pdf").release());
+  const auto counted = count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> { return 1; });
+  ASSERT_FALSE(counted.ok());
+  EXPECT_EQ(counted.error().error_code(), numbrell::Corrupt);
+  EXPECT_EQ(counted.error().notes().at("message"), "invalid data\r\n");
+}
+
 TEST_F(CountPages, ImagesAreCountedByTheirFrames) {
   EXPECT_EQ(count(dir_ / "scan.TIFF"), "5");
   EXPECT_EQ(frames_asked_, "scan.TIFF");

@@ -79,9 +79,11 @@ class Program {
   bool exited_ = false;
 };
 
-// Waits until `path` exists (a server's socket), at most a few seconds.
+// Waits until `path` exists (a server's socket). The bound is generous because a
+// sanitized server under a fully parallel test run can take seconds to start; a healthy
+// start returns within milliseconds.
 inline bool wait_for(const std::filesystem::path& path) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (std::filesystem::exists(path)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

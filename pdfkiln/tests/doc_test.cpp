@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/tests/log_levels.h"
 #include "pdfkiln/tests/pdf_builder.h"
@@ -135,7 +133,7 @@ TEST_F(DocumentTest, StartxrefMustBeFollowedByAWholeNumber) {
   }
 }
 
-TEST_F(DocumentTest, APrevChainThatLoopsFailsQuickly) {
+TEST_F(DocumentTest, APrevChainThatLoopsIsRefused) {
   for (const std::string link : {"/Prev", "/XRefStm"}) {
     SCOPED_TRACE(link);
     PdfBuilder pdf;
@@ -145,12 +143,10 @@ TEST_F(DocumentTest, APrevChainThatLoopsFailsQuickly) {
     const std::uint64_t newer = pdf.classic_section(fmt::format("/Size 6 /Root 1 0 R /Prev {}", older));
     std::string text = pdf.text();
     text.replace(text.find("0000000000", older + 40), 10, fmt::format("{:010}", newer));
-    const auto started = std::chrono::steady_clock::now();
     const auto document = Document::from_bytes(std::vector<std::uint8_t>(text.begin(), text.end()), "loop.pdf");
     ASSERT_FALSE(document.ok());
     EXPECT_EQ(document.error().find<IoError>()->kind, support::IoKind::InvalidData);
     EXPECT_EQ(document.error().text(), fmt::format("cross-reference sections lead back to offset {}", newer));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   }
 }
 

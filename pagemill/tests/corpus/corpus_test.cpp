@@ -31,19 +31,31 @@ struct CorpusFile {
 // the work that left it so.
 const std::map<std::string, std::string>& known_unhandled() {
   static const std::map<std::string, std::string> files{
-      {"qpdf__qtest__qpdf__bad-xref.pdf", "table rows are not 20 bytes; we do not rebuild a table"},
-      {"qpdf__qtest__qpdf__tiff-predictor.pdf", "the TIFF predictor (2) is not implemented"},
-      {"qpdf__qtest__qpdf__filter-on-write-out.pdf", "counts 0 pages; not yet investigated"},
-      {"examples__qtest__mod-info__files__no-info.pdf", "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__dr-with-indirect-item-out.pdf", "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__png-filters-1-column.pdf", "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__png-filters-no-columns-decoded.pdf",
-       "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__png-filters-no-columns.pdf", "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__png-filters.pdf", "pdftotext does not find the stamp; not yet investigated"},
-      {"qpdf__qtest__qpdf__issue-147.pdf", "damaged file answered with a blank error; not yet investigated"},
+      {"qpdf__qtest__qpdf__bad-xref.pdf",
+       "its cross-reference rows are not 20 bytes (text after rows, blank lines, an object missing); "
+       "rows are read as the format fixes them and a damaged table is not rebuilt from the objects"},
+      {"qpdf__qtest__qpdf__tiff-predictor.pdf",
+       "its cross-reference stream uses the TIFF predictor (2), which answers Unimplemented"},
   };
   return files;
+}
+
+// Encrypted files that answer another error than Encrypted, the one they answer, and why.
+struct OtherAnswer {
+  numbrell::ErrorCode code;
+  std::string reason;
+};
+const std::map<std::string, OtherAnswer>& encrypted_answering_otherwise() {
+  static const std::map<std::string, OtherAnswer> files{
+      {"qpdf__qtest__qpdf__issue-147.pdf",
+       {numbrell::Corrupt, "no \"startxref\": the file cannot be opened, so its /Encrypt is never read"}},
+  };
+  return files;
+}
+
+numbrell::ErrorCode expected_error(const CorpusFile& file) {
+  const auto other = encrypted_answering_otherwise().find(file.name);
+  return other == encrypted_answering_otherwise().end() ? numbrell::Encrypted : other->second.code;
 }
 
 fs::path corpus_dir() { return fs::path(NUMBRELL_CORPUS_DIR); }
@@ -129,7 +141,11 @@ struct Tally {
   int tried = 0;
   int agreed = 0;
   int failed = 0;
-  ~Tally() { std::printf("%s: %d tried, %d agreed, %d failed\n", road.c_str(), tried, agreed, failed); }
+  int listed = 0;  // known not to be handled, with the reason in known_unhandled()
+  ~Tally() {
+    std::printf("%s: %d tried, %d agreed, %d failed, %d listed as not handled\n", road.c_str(), tried, agreed,
+                failed, listed);
+  }
 };
 
 numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages) {
@@ -158,9 +174,14 @@ numbrell::RequestWrapper simple_request(const std::string& uri, const fs::path& 
   return request;
 }
 
+// Some corpus pages are an inch or less across, so a stamp at its distance from the edge
+// lies partly or wholly outside them; pdftotext keeps only text inside the area it is
+// given, so the area reaches far beyond any page.
 std::string page_text(const fs::path& file, std::uint32_t page) {
   const std::string number = std::to_string(page);
-  return run_tool("pdftotext", {"-q", "-f", number, "-l", number, file.string(), "-"}).output;
+  return run_tool("pdftotext", {"-q", "-f", number, "-l", number, "-x", "-100000", "-y", "-100000", "-W", "200000",
+                                "-H", "200000", file.string(), "-"})
+      .output;
 }
 
 std::string describe(const std::optional<numbrell::ResponseWrapper>& reply) {
@@ -182,7 +203,9 @@ TEST(Corpus, PageCountsAgreeWithQpdf) {
     const bool untouched = read_bytes(copy) == before;
     if (agrees && untouched && !(comparable && known_unhandled().count(file.name) == 0 && !reply->has_count_pages())) {
       ++tally.agreed;
-    } else if (known_unhandled().count(file.name) == 0) {
+    } else if (known_unhandled().count(file.name) != 0) {
+      ++tally.listed;
+    } else {
       ++tally.failed;
       ADD_FAILURE() << file.name << ": " << describe(reply) << (untouched ? "" : " (file changed)");
     }
@@ -194,8 +217,12 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
   Server server(scratch.dir());
   Tally tally{"stamp-save-undo"};
   for (const CorpusFile& file : load_manifest()) {
-    if (file.encrypted || file.qpdf_check != 0 || known_unhandled().count(file.name) != 0) continue;
+    if (file.encrypted || file.qpdf_check != 0) continue;
     ++tally.tried;
+    if (known_unhandled().count(file.name) != 0) {
+      ++tally.listed;
+      continue;
+    }
     const fs::path copy = scratch.copy_in(file);
     const std::string before = read_bytes(copy);
     const auto fail = [&](const std::string& what) {
@@ -204,11 +231,22 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
     };
 
     const auto count = server.call(count_pages_request(copy));
-    if (!count || !count->has_count_pages() || count->count_pages().page_count() == 0) {
+    if (!count || !count->has_count_pages() || (file.pages && count->count_pages().page_count() != *file.pages)) {
       fail("count: " + describe(count));
       continue;
     }
     const std::uint32_t pages = count->count_pages().page_count();
+    if (pages == 0) {
+      // Nothing to stamp: the request is refused and the document stays as it was.
+      const auto refused = server.call(stamp_request(copy, 0));
+      if (refused && refused->has_error() && refused->error().error_code() == numbrell::BadRequest &&
+          read_bytes(copy) == before) {
+        ++tally.agreed;
+      } else {
+        fail("stamp of a document without pages: " + describe(refused));
+      }
+      continue;
+    }
     const auto stamped = server.call(stamp_request(copy, pages));
     if (!stamped || !stamped->has_stamp() || stamped->stamp().page_stamped_count() != pages) {
       fail("stamp: " + describe(stamped));
@@ -253,12 +291,14 @@ TEST(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
     const auto stamped = server.call(stamp_request(copy, 1));
     const bool answered = stamped.has_value() && (stamped->has_stamp() || stamped->has_error());
     const bool encrypted_answer = !file.encrypted || (answered && stamped->has_error() &&
-                                                      stamped->error().error_code() == numbrell::Encrypted);
+                                                      stamped->error().error_code() == expected_error(file));
     // A stamp that succeeds is only pending; nothing may reach the file without a save.
     server.call(count_pages_request(copy));
     if (answered && encrypted_answer && read_bytes(copy) == before) {
       ++tally.agreed;
-    } else if (known_unhandled().count(file.name) == 0) {
+    } else if (known_unhandled().count(file.name) != 0) {
+      ++tally.listed;
+    } else {
       ++tally.failed;
       ADD_FAILURE() << file.name << ": " << describe(stamped);
     }

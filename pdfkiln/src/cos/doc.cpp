@@ -21,7 +21,9 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kMaxNestedObjectStreamLoads = 16;
 
 IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
-IoError invalid_data(std::string text = {}) { return IoError::with_kind(support::IoKind::InvalidData, std::move(text)); }
+// Without a text of its own the error names its kind, so that no answer reaches a user blank.
+IoError invalid_data() { return IoError::of_kind(support::IoKind::InvalidData); }
+IoError invalid_data(std::string text) { return IoError::with_kind(support::IoKind::InvalidData, std::move(text)); }
 
 // An offset of the cross-reference data, made absolute; one that cannot be is no offset
 // of this file.
