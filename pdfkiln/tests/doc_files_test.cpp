@@ -85,6 +85,18 @@ TEST_F(QpdfFixtures, EveryFormOpensWithTheSamePages) {
   }
 }
 
+// An object stream whose writer put "1234" and "5678" side by side: each member ends
+// where the next begins, and every later member keeps its own number.
+TEST(Corpus, ObjectStreamMembersWrittenWithoutBlanksKeepTheirNumbers) {
+  const fs::path file = fs::path(NUMBRELL_CORPUS_DIR) / "files" / "qpdf__qtest__qpdf__no-space-compressed-object.pdf";
+  Document document = Document::from_bytes(read_file(file), file).value();
+  EXPECT_EQ(document.get_object({7, 0}).value(), Object(1234));
+  EXPECT_EQ(document.get_object({8, 0}).value(), Object(5678));
+  EXPECT_EQ(document.get_object({9, 0}).value(), Object::parens_string("orig-3"));
+  EXPECT_EQ(document.get_object({10, 0}).value(), Object::parens_string("orig-4"));
+  EXPECT_EQ(get_u64_at_path(document, Dictionary(document.trailer()), {"Root", "Pages", "Count"}).value(), 1u);
+}
+
 // Every file of the corpus opens or fails with an error; where qpdf finds the file
 // clean, the page count agrees with its own.
 TEST(Corpus, EveryFileOpensAndCleanOnesCountTheirPages) {
@@ -121,9 +133,6 @@ TEST(Corpus, EveryFileOpensAndCleanOnesCountTheirPages) {
       (void)document.get_object({number, 0});
     // Encrypted object streams cannot be read: nothing here decrypts.
     if (check != "0" || pages == "-" || encrypted == "1") continue;
-    // Its object stream runs two numbers together ("1234" "5678"); objects of a stream
-    // are read in sequence, not at their header offsets, so the pairing is lost.
-    if (file == "qpdf__qtest__qpdf__no-space-compressed-object.pdf") continue;
     const auto count = get_u64_at_path(document, Dictionary(document.trailer()), {"Root", "Pages", "Count"});
     ASSERT_TRUE(count.ok()) << count.error().text();
     EXPECT_EQ(count.value(), std::stoull(pages));

@@ -253,6 +253,58 @@ TEST_F(DocumentTest, ObjectStreamWithAnIncompleteHeaderPairsWhatItCan) {
   EXPECT_EQ(document.get_object({13, 0}).value(), Object(Dictionary{{"B", 2}}));
 }
 
+TEST_F(DocumentTest, ObjectStreamMembersWrittenWithoutBlanksAreReadAtTheirOffsets) {
+  // Read one after the other, "1234" and "5678" would run into one number and every
+  // later member would be paired with the wrong object number.
+  const std::string header = "12 0 13 4 14 8 15 12 16 20 17 25 18 28 19 32\n";
+  const std::string members = "12345678[/A]<</B 2>>9 0 R(s)truefalse";
+  std::vector<std::array<std::uint64_t, 3>> rows;
+  for (std::uint64_t index = 2; index < 8; ++index) rows.push_back({2, 10, index});  // 14 to 19
+  Document document = open_bytes(
+      object_stream_file(fmt::format("/Type /ObjStm /N 8 /First {}", header.size()), header + members, rows).bytes);
+  LogCapture capture;
+  const std::vector<Object> expected = {1234,
+                                        5678,
+                                        Array{"A"},
+                                        Dictionary{{"B", 2}},
+                                        IndirectId{9, 0},
+                                        Object::parens_string("s"),
+                                        Object::boolean(true),
+                                        Object::boolean(false)};
+  for (std::uint64_t k = 0; k < expected.size(); ++k)
+    EXPECT_EQ(document.get_object({12 + k, 0}).value(), expected[k]) << "object " << 12 + k;
+  EXPECT_TRUE(capture.texts(LogLevel::Warn).empty());
+  EXPECT_EQ(page_count(document), 3u);
+}
+
+TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequence) {
+  struct Case {
+    const char* name;
+    const char* entries;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"no /First", "/N 2", "12 0 13 11 "},
+      {"/First no number", "/N 2 /First /Eleven", "12 0 13 11 "},
+      {"/First beyond the data", "/N 2 /First 500", "12 0 13 11 "},
+      {"/N more than the header holds", "/N 3 /First 11", "12 0 13 11 "},
+      {"/N fewer than the header holds", "/N 1 /First 11", "12 0 13 11 "},
+      {"an offset beyond the data", "/N 2 /First 12", "12 0 13 500 "},
+      {"two members at one offset", "/N 2 /First 10", "12 0 13 0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = std::string(c.header) + "<< /A 1 >> << /B 2 >> 99";
+    Document document = open_bytes(object_stream_file(std::string("/Type /ObjStm ") + c.entries, content).bytes);
+    LogCapture capture;
+    EXPECT_EQ(document.get_object({12, 0}).value(), Object(Dictionary{{"A", 1}}));
+    const auto warnings = capture.texts(LogLevel::Warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("header size doesn't match object count in <<"));
+    EXPECT_EQ(document.get_object({13, 0}).value(), Object(Dictionary{{"B", 2}}));
+  }
+}
+
 TEST_F(DocumentTest, ObjectStreamsCannotNestOrNeedThemselves) {
   {
     // 14 is placed inside object stream 12, which itself is compressed.

@@ -36,8 +36,6 @@ const std::map<std::string, std::string>& known_unhandled() {
        "rows are read as the format fixes them and a damaged table is not rebuilt from the objects"},
       {"qpdf__qtest__qpdf__tiff-predictor.pdf",
        "its cross-reference stream uses the TIFF predictor (2), which answers Unimplemented"},
-      {"qpdf__qtest__qpdf__no-space-compressed-object.pdf",
-       "object-stream members are read in sequence, not at their header offsets"},
   };
   return files;
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "pdfkiln/src/cos/objectstream.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/reversereader.h"
@@ -220,17 +221,29 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
   const std::uint64_t length = stream_length(stream->dictionary, document);
   const FilterList filters = TRY(read_filter_list(stream->dictionary, document));
 
-  std::vector<Object> sequence;
+  DecodedBytes decoded;
   {
     ReadWriteSeekBox::Loan loan(document.file_, "load_objects()::Compressed");
     BufferedReader reader(loan.file());
     StreamWindow window = TRY(StreamWindow::open(stream->source, &reader, length));
-    TRY(decode_stream(filters, window, [&](Reader& decoded) -> Result<void> {
-      ParseState state(decoded, "object stream " + stream_id.text());
-      sequence = parse_object_sequence(state);
+    TRY(decode_stream(filters, window, [&](Reader& data) -> Result<void> {
+      decoded = read_until_failure(data);
       return {};
     }));
   }
+
+  const std::string source = "object stream " + stream_id.text();
+  LoadedObjects loaded;
+  loaded.object_stream = stream_id;
+  if (auto members = members_at_offsets(decoded, stream->dictionary, source)) {
+    loaded.objects = std::move(*members);
+    return loaded;
+  }
+  // Without usable offsets the objects are read one after the other and paired with the
+  // header's numbers in order.
+  DecodedReplay replay(decoded);
+  ParseState state(replay, source);
+  std::vector<Object> sequence = parse_object_sequence(state);
 
   const Object stream_object(std::move(*stream));
   if (sequence.size() % 3 != 0)
@@ -245,8 +258,6 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
       support::log_warn(kTarget, "invalid object number {} in {}", number.text(), stream_object.text());
     }
   }
-  LoadedObjects loaded;
-  loaded.object_stream = stream_id;
   for (std::size_t k = 0; k < ids.size() && 2 * count + k < sequence.size(); ++k)
     loaded.objects.push_back({std::move(sequence[2 * count + k]), ids[k]});
   return loaded;

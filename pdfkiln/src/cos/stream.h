@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,6 +88,14 @@ using StreamConsumer = std::function<Result<void>(Reader& decoded)>;
 // them fails with invalid data.
 Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
                            std::uint64_t max_decoded = kMaxDecodedSize);
+
+// Decoded data read to its end, or up to the failure that ended it early; the bytes
+// before such a failure are kept.
+struct DecodedBytes {
+  Bytes data;
+  std::optional<IoError> failure;
+};
+DecodedBytes read_until_failure(Reader& decoded);
 
 // A stream's whole decoded data in memory, with /Length, /Filter and /DecodeParms
 // resolved through `resolver`. `file` may be null for an InMemory stream. Any

@@ -121,6 +121,22 @@ Result<void> decode_stream(const FilterList& filters, Reader& window, const Stre
   return consumer(limited);
 }
 
+DecodedBytes read_until_failure(Reader& decoded) {
+  constexpr std::size_t kStep = 65536;
+  DecodedBytes read;
+  for (;;) {
+    const std::size_t start = read.data.size();
+    read.data.resize(start + kStep);
+    auto count = decoded.read(std::span(read.data).subspan(start));
+    read.data.resize(start + (count.ok() ? count.value() : 0));
+    if (!count.ok()) {
+      read.failure = std::move(count).error();
+      return read;
+    }
+    if (count.value() == 0) return read;
+  }
+}
+
 Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekReader* file, Resolver& resolver,
                                      std::uint64_t max_decoded) {
   const std::uint64_t length = stream_length(stream.dictionary, resolver);
@@ -128,14 +144,10 @@ Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekReader* file, Res
   StreamWindow window = TRY(StreamWindow::open(stream.source, file, length));
   Bytes data;
   const auto collect = [&data](Reader& decoded) -> Result<void> {
-    constexpr std::size_t kStep = 65536;
-    for (;;) {
-      const std::size_t start = data.size();
-      data.resize(start + kStep);
-      const std::size_t count = TRY(decoded.read(std::span(data).subspan(start)));
-      data.resize(start + count);
-      if (count == 0) return {};
-    }
+    DecodedBytes read = read_until_failure(decoded);
+    if (read.failure) return std::move(*read.failure);
+    data = std::move(read.data);
+    return {};
   };
   TRY(decode_stream(filters, window, collect, max_decoded));
   return data;
