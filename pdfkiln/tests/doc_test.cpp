@@ -242,17 +242,6 @@ TEST_F(DocumentTest, OneReadOfAnObjectStreamCachesAllItsMembers) {
   EXPECT_EQ(page_count(document), 3u);
 }
 
-TEST_F(DocumentTest, ObjectStreamWithAnIncompleteHeaderPairsWhatItCan) {
-  const std::string content = "12 0 13 11 << /A 1 >> << /B 2 >> 99";
-  Document document = open_bytes(object_stream_file("/Type /ObjStm", content).bytes);
-  LogCapture capture;
-  EXPECT_EQ(document.get_object({12, 0}).value(), Object(Dictionary{{"A", 1}}));
-  const auto warnings = capture.texts(LogLevel::Warn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("header size doesn't match object count in <<"));
-  EXPECT_EQ(document.get_object({13, 0}).value(), Object(Dictionary{{"B", 2}}));
-}
-
 TEST_F(DocumentTest, ObjectStreamMembersWrittenWithoutBlanksAreReadAtTheirOffsets) {
   // Read one after the other, "1234" and "5678" would run into one number and every
   // later member would be paired with the wrong object number.
@@ -277,13 +266,14 @@ TEST_F(DocumentTest, ObjectStreamMembersWrittenWithoutBlanksAreReadAtTheirOffset
   EXPECT_EQ(page_count(document), 3u);
 }
 
-TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequence) {
+TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequenceAndPairWhatTheyCan) {
   struct Case {
     const char* name;
     const char* entries;
     const char* header;
   };
   const Case cases[] = {
+      {"neither /N nor /First", "", "12 0 13 11 "},
       {"no /First", "/N 2", "12 0 13 11 "},
       {"/First no number", "/N 2 /First /Eleven", "12 0 13 11 "},
       {"/First beyond the data", "/N 2 /First 500", "12 0 13 11 "},
