@@ -17,9 +17,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Unit and integration tests, then the unit tests again under ASan and UBSan.
+# Unit and integration tests, the real-world corpus (whose summary lines are shown even
+# when it passes), then the unit tests again under ASan and UBSan.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
+	  then sed -n 's/^[0-9]*: \(.* tried, .*\)/\1/p' corpus.log; else cat corpus.log; exit 1; fi
 	$(MAKE) test-asan
 
 test-asan: deps
