@@ -102,5 +102,21 @@ TEST(SavePdf, FailedRenameKeepsTheSavedFileUnderItsName) {
   EXPECT_EQ(qpdf_check(document).exit_code, 0);
 }
 
+TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {
+  for (const std::string name : {"a\nb.pdf", "a\rb.pdf"}) {
+    const ScratchFolder folder;
+    const auto document = folder / name;
+    write_file(document, build_pdf({.pages = letter_pages(1)}));
+    const std::string original = read_file(document);
+    auto stamped = stamp(document, kStamp);
+    ASSERT_TRUE(stamped.ok());
+    auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), folder / "b.pdf");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().error_code(), numbrell::BadRequest);
+    EXPECT_EQ(read_file(document), original);
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.pdf"));
+  }
+}
+
 }  // namespace
 }  // namespace pagemill::server::testing

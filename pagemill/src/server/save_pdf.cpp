@@ -63,6 +63,10 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   }
 
   const std::string old_name = pagemillcore::server::old_file_name(path);
+  // The note is one comment line: a line break in the name would end it early, and undo
+  // would give the file back under another name.
+  if (old_name.find_first_of("\r\n") != std::string::npos)
+    return error::bad_request("the file's name holds a line break, which a renaming save cannot record for undo");
   if (auto recorded = record_file_name(*document, old_name); !recorded.ok()) {
     return error::from_any_error(std::move(recorded).error());
   }
