@@ -60,7 +60,7 @@ void write_group4_page(const std::filesystem::path& path, int width, int height,
   std::string pbm = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
   for (int y = 0; y < height; ++y) pbm.append(row_bytes, y % 200 < 10 ? '\xff' : '\0');
   const std::filesystem::path pbm_path = path.string() + ".pbm";
-  write_bytes(pbm_path, pbm);
+  write_file(pbm_path, pbm);
   run_tool("/usr/bin/ppm2tiff", {"-c", "g4", "-R", std::to_string(dpi), pbm_path.string(), path.string()});
   std::filesystem::remove(pbm_path);
 }
@@ -68,7 +68,7 @@ void write_group4_page(const std::filesystem::path& path, int width, int height,
 void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation) {
   const std::filesystem::path plain = path.string() + ".plain.jpg";
   run_tool(kSystemMagickHome / "convert", {"-size", "20x30", "xc:white", plain.string()});
-  const std::string jpeg = read_bytes(plain);
+  const std::string jpeg = read_file(plain);
   std::filesystem::remove(plain);
   // APP1 "Exif": a big-endian TIFF header and one IFD holding Orientation (0x0112, SHORT).
   const std::string tiff = std::string("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
@@ -77,7 +77,7 @@ void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int ori
   const std::size_t length = payload.size() + 2;
   const std::string segment = std::string("\xff\xe1") + static_cast<char>(length >> 8) +
                               static_cast<char>(length & 0xff) + payload;
-  write_bytes(path, jpeg.substr(0, 2) + segment + jpeg.substr(2));
+  write_file(path, jpeg.substr(0, 2) + segment + jpeg.substr(2));
 }
 
 }  // namespace pagemill::magick::testing

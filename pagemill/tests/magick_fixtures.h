@@ -13,9 +13,9 @@
 
 namespace pagemill::magick::testing {
 
-using pagemill::server::TempFolder;
-using pagemill::server::write_bytes;
-using pagemill::server::read_bytes;
+using pagemill::testing::read_file;
+using pagemill::testing::ScratchFolder;
+using pagemill::testing::write_file;
 
 // Debian's ImageMagick 6, as scripts/install-deps installs it.
 inline const std::filesystem::path kSystemMagickHome = "/usr/bin";
@@ -62,7 +62,7 @@ class FakeMagickHome {
   const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnv home_;
 };
 

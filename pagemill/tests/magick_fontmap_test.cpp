@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using pagemillcore::server::os_string_from_path;
 using testing::ScopedEnv;
-using testing::TempFolder;
+using testing::ScratchFolder;
 
 const fs::path kMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -28,8 +28,8 @@ numbrell::InitializeFontsRequest standard_request() {
 }
 
 TEST(FontMap, LooksUpTheMapThenTheFontsFolderThenTheName) {
-  const TempFolder folder;
-  testing::write_bytes(folder.path() / "Split-Font.ttf", "font");
+  const ScratchFolder folder;
+  testing::write_file(folder.path() / "Split-Font.ttf", "font");
   fs::create_directory(folder.path() / "Folder.ttf");
   const FontMap fonts = FontMap::create(standard_request(), folder.path());
 
@@ -42,7 +42,7 @@ TEST(FontMap, LooksUpTheMapThenTheFontsFolderThenTheName) {
 }
 
 TEST(FontMap, SplitsCollectionsIntoTheFontsFolder) {
-  const TempFolder folder;
+  const ScratchFolder folder;
   numbrell::InitializeFontsRequest request = standard_request();
   *request.add_ttc_path() = os_string_from_path(kMicroHei);
   const FontMap fonts = FontMap::create(request, folder.path() / "fonts");
@@ -51,7 +51,7 @@ TEST(FontMap, SplitsCollectionsIntoTheFontsFolder) {
 }
 
 TEST(FontMap, CollectionThatCannotBeSplitIsLoggedOnceAndPassedOver) {
-  const TempFolder folder;
+  const ScratchFolder folder;
   numbrell::InitializeFontsRequest request = standard_request();
   *request.add_ttc_path() = os_string_from_path(folder.path() / "missing.ttc");
   *request.add_ttc_path() = os_string_from_path(kMicroHei);
@@ -67,7 +67,7 @@ TEST(FontMap, CollectionThatCannotBeSplitIsLoggedOnceAndPassedOver) {
 }
 
 TEST(FontMap, PathsHoldingANulCharacterAreLeftOut) {
-  const TempFolder folder;
+  const ScratchFolder folder;
   numbrell::InitializeFontsRequest request = standard_request();
   numbrell::OsString with_nul = os_string_from_path(kMicroHei);
   with_nul.add_chars(0);
@@ -83,7 +83,7 @@ TEST(FontMap, PathsHoldingANulCharacterAreLeftOut) {
 }
 
 TEST(FontMap, InitializeFontsUsesThePerUserFontsFolder) {
-  const TempFolder data;
+  const ScratchFolder data;
   const ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
   const fs::path application = data.path() / "TarnwickSoftware" / "Numbrell";
 

@@ -21,7 +21,7 @@ fs::path ImageScratch::undo_folder() const {
 std::vector<std::pair<fs::path, std::string>> ImageScratch::snapshot() const {
   std::vector<std::pair<fs::path, std::string>> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_.path()))
-    if (entry.is_regular_file()) files.emplace_back(entry.path(), read_bytes(entry.path()));
+    if (entry.is_regular_file()) files.emplace_back(entry.path(), read_file(entry.path()));
   std::ranges::sort(files);
   return files;
 }

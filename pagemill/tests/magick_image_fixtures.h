@@ -34,7 +34,7 @@ class ImageScratch {
   static FontMap liberation_fonts();
 
  private:
-  TempFolder root_;
+  ScratchFolder root_;
   ScopedEnv home_{"MAGICK_HOME", kSystemMagickHome.string()};
   ScopedEnv data_;
   ScopedEnv temp_;

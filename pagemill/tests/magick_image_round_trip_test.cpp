@@ -18,7 +18,7 @@ using testing::StampOf;
 using testing::convert;
 using testing::differing_pixels;
 using testing::identify_format;
-using testing::read_bytes;
+using testing::read_file;
 using testing::stamp_request;
 
 class ImageRoundTrip : public ::testing::Test {
@@ -53,7 +53,7 @@ class ImageRoundTrip : public ::testing::Test {
     for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.temp_folder()))
       if (entry.path().filename().string().starts_with(".tmp")) scripts.push_back(entry.path());
     EXPECT_EQ(scripts.size(), 1u);
-    return scripts.empty() ? std::string() : read_bytes(scripts.front());
+    return scripts.empty() ? std::string() : read_file(scripts.front());
   }
 
   ImageScratch scratch_;
@@ -62,14 +62,14 @@ class ImageRoundTrip : public ::testing::Test {
 TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  const std::string original = read_bytes(scan);
+  const std::string original = read_file(scan);
 
   const server::Stamped stamped = stamp(scan, {{"ABC0001"}, {"ABC0002", numbrell::TopRight}});
   EXPECT_EQ(stamped.response.page_count(), 3u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 2u);
   EXPECT_EQ(stamped.response.page_renamed_count(), 0u);
   const fs::path output = image_of(stamped).stamped;
-  EXPECT_EQ(read_bytes(scan), original) << "the image itself is not touched";
+  EXPECT_EQ(read_file(scan), original) << "the image itself is not touched";
 
   const std::string info = testing::run_tool("/usr/bin/tiffinfo", {output.string()});
   EXPECT_NE(info.find("LZW"), std::string::npos);
@@ -85,7 +85,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
 
   const std::vector<fs::path> copies = undo_copies();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(read_bytes(copies.front()), original);
+  EXPECT_EQ(read_file(copies.front()), original);
   EXPECT_TRUE(copies.front().filename().string().starts_with("scan-"));
   EXPECT_EQ(copies.front().filename().string().size(), std::string("scan-0123456789.tif").size());
   EXPECT_EQ(identify_format("%c\n", output), "NumbrellUndo:" + copies.front().filename().string() + "\n\n\n");
@@ -105,7 +105,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   const auto undone = undo_image(scan);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
   EXPECT_FALSE(undone->has_new_file_path());
-  EXPECT_EQ(read_bytes(scan), original);
+  EXPECT_EQ(read_file(scan), original);
   EXPECT_EQ(std::distance(fs::directory_iterator(scan.parent_path()), fs::directory_iterator()), 1)
       << "only scan.tif is left";
 }
@@ -113,7 +113,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
 TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  const std::string original = read_bytes(scan);
+  const std::string original = read_file(scan);
   const server::Stamped stamped = stamp(scan, {{"ABC0001"}});
   const fs::path renamed = scratch_.file("ABC0001.tif");
   ASSERT_TRUE(save_image(image_of(stamped), renamed).ok());
@@ -124,7 +124,7 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
   ASSERT_TRUE(undone->has_new_file_path());
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), scan);
-  EXPECT_EQ(read_bytes(scan), original);
+  EXPECT_EQ(read_file(scan), original);
   EXPECT_FALSE(fs::exists(renamed));
 }
 
@@ -132,48 +132,48 @@ TEST_F(ImageRoundTrip, SaveIntoAnotherFolderMovesTheStampedFileAndRemovesTheImag
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const server::Stamped stamped = stamp(scan, {{"X"}});
-  const std::string stamped_bytes = read_bytes(image_of(stamped).stamped);
+  const std::string stamped_bytes = read_file(image_of(stamped).stamped);
   const fs::path moved = scratch_.temp_folder() / "moved.tif";
   ASSERT_TRUE(save_image(image_of(stamped), moved).ok());
-  EXPECT_EQ(read_bytes(moved), stamped_bytes);
+  EXPECT_EQ(read_file(moved), stamped_bytes);
   EXPECT_FALSE(fs::exists(scan));
 }
 
 TEST_F(ImageRoundTrip, SaveWithoutTheStampedFileFailsAndKeepsTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  const std::string original = read_bytes(scan);
+  const std::string original = read_file(scan);
   const auto saved = save_image({scan, scratch_.file("scan-gone000000.tif")}, {});
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
-  EXPECT_EQ(read_bytes(scan), original);
+  EXPECT_EQ(read_file(scan), original);
 }
 
 TEST_F(ImageRoundTrip, HyphenatedStemRoundTrips) {
   const fs::path image = scratch_.file("a-b-c.jpg");
   convert({"-size", "120x80", "xc:white", "-fill", "gray30", "-draw", "rectangle 10,10 40,40", image.string()});
-  const std::string original = read_bytes(image);
+  const std::string original = read_file(image);
   const server::Stamped stamped = stamp(image, {{"P1", numbrell::BottomLeft}});
   ASSERT_TRUE(save_image(image_of(stamped), {}).ok());
-  EXPECT_NE(read_bytes(image), original);
+  EXPECT_NE(read_file(image), original);
   const auto undone = undo_image(image);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
   EXPECT_FALSE(undone->has_new_file_path());
-  EXPECT_EQ(read_bytes(image), original);
+  EXPECT_EQ(read_file(image), original);
 }
 
 TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
   const fs::path plain = scratch_.file("scan");
   testing::write_three_frame_tiff(scratch_.file("scan.tif"));
   fs::rename(scratch_.file("scan.tif"), plain);
-  const std::string original = read_bytes(plain);
+  const std::string original = read_file(plain);
   const server::Stamped stamped = stamp(plain, {{"N"}});
   const fs::path renamed = scratch_.file("ABC0009");
   ASSERT_TRUE(save_image(image_of(stamped), renamed).ok());
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), plain);
-  EXPECT_EQ(read_bytes(plain), original);
+  EXPECT_EQ(read_file(plain), original);
 }
 
 TEST_F(ImageRoundTrip, JpegTurnedByExifGetsTheTurnedExtentWhenDodging) {
@@ -200,7 +200,7 @@ TEST_F(ImageRoundTrip, NoStampsCopiesTheImageAndWritesNoNote) {
 
 TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
   const fs::path secret = scratch_.file("secret.txt");
-  testing::write_bytes(secret, "SECRET");
+  testing::write_file(secret, "SECRET");
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "400x200", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off",
            "-colorspace", "gray", "-compress", "None", scan.string()});
@@ -229,7 +229,7 @@ TEST_F(ImageRoundTrip, NeverStampedImageHasNoUndoHistory) {
 
 TEST_F(ImageRoundTrip, CraftedNotesAreRefusedAndTouchNothing) {
   fs::create_directories(scratch_.undo_folder());
-  testing::write_bytes(scratch_.undo_folder() / "x-0123456789.tif", "not the image");
+  testing::write_file(scratch_.undo_folder() / "x-0123456789.tif", "not the image");
   fs::create_symlink(scratch_.file("elsewhere.tif"), scratch_.undo_folder() / "l-0123456789.tif");
   for (const std::string note : {"NumbrellUndo:../../x-0123456789.tif", "NumbrellUndo:../docs/x-0123456789.tif",
                                  "NumbrellUndo:..-0123456789", "NumbrellUndo:-0123456789",
@@ -263,7 +263,7 @@ TEST_F(ImageRoundTrip, SeveralFramesInAJpegAreCorruptAndLeaveNothingBehind) {
 TEST_F(ImageRoundTrip, FramesWrittenAsPiecesAreCorruptAndRemoved) {
   const fs::path output = scratch_.file("scan-0123456789.jpg");
   for (const char* piece : {"scan-0123456789-0.jpg", "scan-0123456789-1.jpg", "scan-0123456789-2.jpg"})
-    testing::write_bytes(scratch_.file(piece), "piece");
+    testing::write_file(scratch_.file(piece), "piece");
   const auto stamped = stamped_output(output);
   ASSERT_FALSE(stamped.ok());
   EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::Corrupt);
@@ -289,7 +289,7 @@ numbrell::ResponseWrapper serve(server::ServerState& state, numbrell::RequestWra
 TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  const std::string original = read_bytes(scan);
+  const std::string original = read_file(scan);
   server::ServerState state;
   state.fonts = ImageScratch::liberation_fonts();
 
@@ -314,7 +314,7 @@ TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
   const numbrell::ResponseWrapper undone = serve(state, undo);
   ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.undo().new_file_path()), scan);
-  EXPECT_EQ(read_bytes(scan), original);
+  EXPECT_EQ(read_file(scan), original);
   EXPECT_FALSE(fs::exists(renamed));
   EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::UnknownFileFormat) << "the file is gone";
 }

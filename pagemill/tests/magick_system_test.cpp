@@ -9,7 +9,7 @@ namespace pagemill::magick {
 namespace {
 
 using testing::ScopedEnv;
-using testing::TempFolder;
+using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
 class SystemMagick : public ::testing::Test {
@@ -26,7 +26,7 @@ class SystemMagick : public ::testing::Test {
     return count.ok() ? numbrell::ErrorCode{} : pagemillcore::server::error::from_any_error(count.error()).error_code();
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnv home_{"MAGICK_HOME", testing::kSystemMagickHome.string()};
 };
 
@@ -46,7 +46,7 @@ TEST_F(SystemMagick, CountsTiffFramesAndJpegs) {
 TEST_F(SystemMagick, SixtyPageScanIsCountedWithoutDecodingUnderTheStockPolicy) {
   // A configuration folder of the user's own wins over ours: this one is empty, so
   // Debian's stock limits apply, which refuse to decode this scan in full.
-  const TempFolder stock;
+  const ScratchFolder stock;
   ScopedEnv configure("MAGICK_CONFIGURE_PATH", stock.path().string());
   testing::write_group4_page(file("page.tif"), 2550, 3300, 300);
   std::vector<std::string> pages(60, file("page.tif").string());
@@ -83,9 +83,9 @@ TEST_F(SystemMagick, OrientationFromExifAndFromTheTiffTag) {
 
 TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
   // ImageMagick trusts content over names; our policy admits only TIFF and JPEG.
-  testing::write_bytes(file("drawing.jpg"),
+  testing::write_file(file("drawing.jpg"),
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
-  testing::write_bytes(file("notes.tif"), "not an image");
+  testing::write_file(file("notes.tif"), "not an image");
   EXPECT_EQ(count_error(file("drawing.jpg")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("notes.tif")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("missing.tif")), numbrell::UnknownFileFormat);

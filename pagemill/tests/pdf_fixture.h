@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "pagemill/tests/scratch.h"
 
 namespace pagemill::testing {
 
@@ -41,10 +42,6 @@ inline std::string pdf_with_pages(int pages, const std::string& count) {
   }
   bodies[1] = "<< /Type /Pages /Kids [" + kids + "]" + (count.empty() ? "" : " /Count " + count) + " >>";
   return classic_pdf(bodies);
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Runs qpdf with the arguments; true when it exits 0 (or 3, warnings only).

@@ -154,7 +154,7 @@ TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
 }
 
 TEST(Program, FontsWithAMissingCollectionAreLoggedAndNeverAnswered) {
-  const magick::testing::TempFolder data;
+  const magick::testing::ScratchFolder data;
   const magick::testing::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
   RunningServer server;
   platform::PipeStream client = server.connect();

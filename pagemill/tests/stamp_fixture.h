@@ -5,16 +5,20 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "pagemill/tests/scratch.h"
+
 // Small PDFs written byte by byte for the stamping tests, and the real tools that
 // check what we write.
 namespace pagemill::server::testing {
+
+using pagemill::testing::read_file;
+using pagemill::testing::ScratchFolder;
+using pagemill::testing::write_file;
 
 // Objects numbered from 1 in the order added, a classic cross-reference table and a
 // trailer naming object `root` as the catalog.
@@ -100,36 +104,6 @@ inline std::string build_pdf(const DocumentSpec& spec) {
   pdf.set(pages, "<< " + node + " >>");
   pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R {} >>", pages, spec.catalog_extra));
   return pdf.build(catalog, spec.trailer_extra);
-}
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagemill-stamp-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 struct CommandResult {

@@ -5,6 +5,7 @@
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/tests/log_levels.h"
 #include "pdfkiln/tests/pdf_builder.h"
+#include "pdfkiln/tests/test_doubles.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {
@@ -12,26 +13,8 @@ namespace {
 
 using support::LogCapture;
 using support::LogLevel;
+using testing::CountingFile;
 using testing::PdfBuilder;
-
-// A memory file that counts the reads made on it.
-class CountingFile final : public ReadWriteSeek {
- public:
-  explicit CountingFile(std::vector<std::uint8_t> bytes) : inner_(std::move(bytes)) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
-    ++*reads_;
-    return inner_.read(out);
-  }
-  IoResult<void> seek(std::uint64_t offset) override { return inner_.seek(offset); }
-  IoResult<std::uint64_t> position() override { return inner_.position(); }
-  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
-  IoResult<void> flush() override { return {}; }
-  IoResult<std::uint64_t> seek_end() override { return inner_.seek_end(); }
-  std::shared_ptr<int> reads_ = std::make_shared<int>(0);
-
- private:
-  MemoryFile inner_;
-};
 
 // Catalog 1, pages 2, three pages 3 to 5.
 void write_three_pages(PdfBuilder& pdf) {
@@ -229,7 +212,7 @@ ObjectStreamFile object_stream_file(const std::string& stream_entries, const std
 TEST_F(DocumentTest, OneReadOfAnObjectStreamCachesAllItsMembers) {
   const std::string content = "12 0 13 11 << /A 1 >> << /B 2 >>";
   auto file = std::make_unique<CountingFile>(object_stream_file("/Type /ObjStm /N 2 /First 11", content).bytes);
-  const auto reads = file->reads_;
+  const auto reads = file->reads;
   Document document = Document::from_source(std::move(file), "objstm.pdf").value();
   EXPECT_FALSE(document.has_classic_table());
   EXPECT_EQ(document.next_object_number(), 14u);

@@ -13,8 +13,11 @@
 
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
+#include "pdfkiln/tests/test_doubles.h"
 
 namespace pdfkiln::cos::testing {
+
+using pdfkiln::testing::MapResolver;
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -94,15 +97,5 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Objects by number; everything else is null.
-class MapResolver final : public Resolver {
- public:
-  std::map<std::uint64_t, Object> objects;
-  Result<Object> get_object(IndirectId id) override {
-    const auto found = objects.find(id.object);
-    return found == objects.end() ? Object() : found->second;
-  }
-};
 
 }  // namespace pdfkiln::cos::testing

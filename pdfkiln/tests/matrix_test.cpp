@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
+#include "pdfkiln/tests/test_doubles.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {
@@ -13,15 +13,7 @@ namespace {
 using cos::Array;
 using cos::IndirectId;
 using cos::Object;
-
-class MapResolver final : public cos::Resolver {
- public:
-  Result<Object> get_object(IndirectId id) override {
-    const auto found = objects.find(id.object);
-    return found == objects.end() ? Object() : found->second;
-  }
-  std::map<std::uint64_t, Object> objects;
-};
+using testing::MapResolver;
 
 std::string operands(const Matrix& m) {
   VectorSink sink;

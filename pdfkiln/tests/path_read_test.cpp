@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "pdfkiln/tests/log_levels.h"
+#include "pdfkiln/tests/test_doubles.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {
@@ -12,15 +11,7 @@ namespace {
 
 using support::LogCapture;
 using support::LogLevel;
-
-class MapResolver final : public Resolver {
- public:
-  std::map<std::uint64_t, Object> objects;
-  Result<Object> get_object(IndirectId id) override {
-    const auto found = objects.find(id.object);
-    return found == objects.end() ? Object() : found->second;
-  }
-};
+using testing::MapResolver;
 
 class PathReadTest : public ::testing::Test {
  protected:

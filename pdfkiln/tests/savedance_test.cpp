@@ -6,11 +6,13 @@
 #include <fstream>
 
 #include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/tests/test_doubles.h"
 
 namespace pdfkiln {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CountingFile;
 
 class FixedNames final : public RandomNameSource {
  public:
@@ -106,25 +108,6 @@ TEST(File, CreateNewRefusesAnExistingFile) {
   EXPECT_EQ(created.value()->seek_end().value(), 1u);
 }
 
-// A memory file that counts its reads.
-class CountingFile final : public ReadWriteSeek {
- public:
-  explicit CountingFile(std::string text) : inner_(std::vector<std::uint8_t>(text.begin(), text.end())) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
-    ++reads;
-    return inner_.read(out);
-  }
-  IoResult<void> seek(std::uint64_t offset) override { return inner_.seek(offset); }
-  IoResult<std::uint64_t> position() override { return inner_.position(); }
-  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
-  IoResult<void> flush() override { return {}; }
-  IoResult<std::uint64_t> seek_end() override { return inner_.seek_end(); }
-  int reads = 0;
-
- private:
-  MemoryFile inner_;
-};
-
 TEST(ReverseFind, FindsTheLastOccurrence) {
   struct Case {
     std::string file;
@@ -162,11 +145,11 @@ TEST(ReverseFind, ReadsOneBlockWhenTheNeedleIsNearTheEnd) {
   const std::string needle = "startxref";
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(needle.data()), needle.size());
   EXPECT_EQ(reverse_find(near, bytes).value(), 100000u);
-  EXPECT_EQ(near.reads, 1);
+  EXPECT_EQ(*near.reads, 1);
 
   CountingFile far(tail + std::string(100000, ' '));
   EXPECT_EQ(reverse_find(far, bytes).value(), 0u);
-  EXPECT_EQ(far.reads, 7);  // 100021 bytes in blocks of 16384
+  EXPECT_EQ(*far.reads, 7);  // 100021 bytes in blocks of 16384
 }
 
 }  // namespace

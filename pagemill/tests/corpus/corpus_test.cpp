@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/tests/scratch.h"
 #include "pagemill_session.h"
 #include "platform/src/process.h"
 
@@ -80,13 +81,6 @@ std::vector<CorpusFile> load_manifest() {
     files.push_back(file);
   }
   return files;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 platform::CompletedProcess run_tool(const std::string& program, std::vector<std::string> arguments) {
@@ -195,12 +189,12 @@ TEST(Corpus, PageCountsAgreeWithQpdf) {
   for (const CorpusFile& file : load_manifest()) {
     ++tally.tried;
     const fs::path copy = scratch.copy_in(file);
-    const std::string before = read_bytes(copy);
+    const std::string before = read_file(copy);
     const auto reply = server.call(count_pages_request(copy));
     const bool answered = reply.has_value() && (reply->has_count_pages() || reply->has_error());
     const bool comparable = file.pages && file.qpdf_check == 0 && !file.encrypted;
     const bool agrees = answered && (!comparable || (reply->has_count_pages() && reply->count_pages().page_count() == *file.pages));
-    const bool untouched = read_bytes(copy) == before;
+    const bool untouched = read_file(copy) == before;
     if (agrees && untouched && !(comparable && known_unhandled().count(file.name) == 0 && !reply->has_count_pages())) {
       ++tally.agreed;
     } else if (known_unhandled().count(file.name) != 0) {
@@ -224,7 +218,7 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
       continue;
     }
     const fs::path copy = scratch.copy_in(file);
-    const std::string before = read_bytes(copy);
+    const std::string before = read_file(copy);
     const auto fail = [&](const std::string& what) {
       ++tally.failed;
       ADD_FAILURE() << file.name << ": " << what;
@@ -240,7 +234,7 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
       // Nothing to stamp: the request is refused and the document stays as it was.
       const auto refused = server.call(stamp_request(copy, 0));
       if (refused && refused->has_error() && refused->error().error_code() == numbrell::BadRequest &&
-          read_bytes(copy) == before) {
+          read_file(copy) == before) {
         ++tally.agreed;
       } else {
         fail("stamp of a document without pages: " + describe(refused));
@@ -271,7 +265,7 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
       fail("undo: " + describe(undone));
       continue;
     }
-    if (read_bytes(copy) != before) {
+    if (read_file(copy) != before) {
       fail("undo did not give back the original bytes");
       continue;
     }
@@ -287,14 +281,14 @@ TEST(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
     if (!file.encrypted && file.qpdf_check == 0) continue;
     ++tally.tried;
     const fs::path copy = scratch.copy_in(file);
-    const std::string before = read_bytes(copy);
+    const std::string before = read_file(copy);
     const auto stamped = server.call(stamp_request(copy, 1));
     const bool answered = stamped.has_value() && (stamped->has_stamp() || stamped->has_error());
     const bool encrypted_answer = !file.encrypted || (answered && stamped->has_error() &&
                                                       stamped->error().error_code() == expected_error(file));
     // A stamp that succeeds is only pending; nothing may reach the file without a save.
     server.call(count_pages_request(copy));
-    if (answered && encrypted_answer && read_bytes(copy) == before) {
+    if (answered && encrypted_answer && read_file(copy) == before) {
       ++tally.agreed;
     } else if (known_unhandled().count(file.name) != 0) {
       ++tally.listed;

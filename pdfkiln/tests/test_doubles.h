@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/cos/object.h"
+#include "pdfkiln/src/cos/resolver.h"
+
+namespace pdfkiln::testing {
+
+// Objects by number; everything else is null.
+class MapResolver final : public cos::Resolver {
+ public:
+  std::map<std::uint64_t, cos::Object> objects;
+  Result<cos::Object> get_object(cos::IndirectId id) override {
+    const auto found = objects.find(id.object);
+    return found == objects.end() ? cos::Object() : found->second;
+  }
+};
+
+// A memory file that counts the reads made on it. The count is shared, so it can still
+// be read after a document has taken the file over.
+class CountingFile final : public ReadWriteSeek {
+ public:
+  explicit CountingFile(std::vector<std::uint8_t> bytes) : inner_(std::move(bytes)) {}
+  explicit CountingFile(std::string_view text) : CountingFile(std::vector<std::uint8_t>(text.begin(), text.end())) {}
+
+  IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
+    ++*reads;
+    return inner_.read(out);
+  }
+  IoResult<void> seek(std::uint64_t offset) override { return inner_.seek(offset); }
+  IoResult<std::uint64_t> position() override { return inner_.position(); }
+  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
+  IoResult<void> flush() override { return {}; }
+  IoResult<std::uint64_t> seek_end() override { return inner_.seek_end(); }
+
+  const std::shared_ptr<int> reads = std::make_shared<int>(0);
+
+ private:
+  MemoryFile inner_;
+};
+
+}  // namespace pdfkiln::testing
