@@ -1,0 +1,1 @@
+#include "cosforge/src/errors.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+// Text moves between two forms: wide strings in windows, dialogs and paths (what
+// wxString holds), and UTF-8 in files, protocol messages, templates and the CSV log.
+
+#include <string>
+#include <string_view>
+
+namespace deskmill {
+
+// Invalid UTF-8 sequences become U+FFFD; no input makes a conversion fail.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+
+// The names the windows use for the same two conversions.
+inline std::string CStringToUtf8(std::wstring_view wide) { return WideToUtf8(wide); }
+inline std::wstring Utf8ToCString(std::string_view utf8) { return Utf8ToWide(utf8); }
+
+// The text after the last "/", the whole text when there is none. "\" is an ordinary
+// character of a Linux file name.
+std::string LastPathComponent(std::string_view path);
+
+// Removes every character of `blanks` from both ends.
+std::string Trim(std::string_view text, std::string_view blanks);
+// Removes space, carriage return, line feed and tab from both ends.
+std::string TrimBlanks(std::string_view text);
+
+}  // namespace deskmill

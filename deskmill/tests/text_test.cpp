@@ -1,0 +1,39 @@
+#include "deskmill/src/core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace deskmill {
+namespace {
+
+TEST(TextConversions, NonAsciiPathSurvivesTheRoundTrip) {
+  const std::string path = "/home/user/\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x93\x84.pdf";
+  const std::wstring wide = Utf8ToWide(path);
+  EXPECT_EQ(wide.find(L'\u00DC'), 11u);
+  EXPECT_EQ(WideToUtf8(wide), path);
+  EXPECT_EQ(Utf8ToCString(CStringToUtf8(wide)), wide);
+}
+
+TEST(TextConversions, EmptyTextStaysEmpty) {
+  EXPECT_EQ(Utf8ToWide(""), L"");
+  EXPECT_EQ(WideToUtf8(L""), "");
+}
+
+TEST(TextConversions, InvalidUtf8BecomesReplacementCharacters) {
+  EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
+}
+
+TEST(TextOperations, LastPathComponentAndTrim) {
+  const struct {
+    std::string_view path;
+    std::string_view last;
+  } cases[] = {
+      {"/a/b/c.pdf", "c.pdf"}, {"c.pdf", "c.pdf"}, {"/a/b/", ""}, {"a\\b.pdf", "a\\b.pdf"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;
+  EXPECT_EQ(TrimBlanks(" \t\r\nABC 1\n"), "ABC 1");
+  EXPECT_EQ(TrimBlanks(" \t \r\n"), "");
+  EXPECT_EQ(Trim("xxAxBxx", "x"), "AxB");
+}
+
+}  // namespace
+}  // namespace deskmill
