@@ -7,10 +7,12 @@
 #include "cosforge/src/cosconv.h"
 #include "cosforge/src/dict.h"
 #include "cosforge/src/errors.h"
+#include "cosforge/src/file_stream.h"
 #include "cosforge/src/literal.h"
 #include "cosforge/src/mem_reader.h"
 #include "cosforge/src/objref.h"
 #include "cosforge/src/stream.h"
+#include "cosforge/src/text_writer.h"
 
 namespace Cos {
 
@@ -76,14 +78,17 @@ RefCPtr<Number> Doc::NewInteger(std::int32_t value) {
   return RefCPtr<Number>(new Number(*this, value, IntegerText(value)));
 }
 
+RefCPtr<Number> Doc::NewCount(std::uint64_t value) {
+  return RefCPtr<Number>(new Number(*this, static_cast<double>(value), std::to_string(value)));
+}
+
 RefCPtr<String> Doc::NewString(std::string_view bytes) {
   return RefCPtr<String>(new String(*this, std::string(bytes), LiteralStringText(bytes)));
 }
 
 RefCPtr<Stream> Doc::NewStream(std::string data) {
   const RefCPtr<Obj> dict(new DictBase(*this));
-  const double length = static_cast<double>(data.size());  // exact, and not cut to 32 bits
-  dict->Set("Length", RefCPtr<Obj>(new Number(*this, length, std::to_string(data.size()))));
+  dict->Set("Length", NewCount(data.size()));
   RefCPtr<Stream> stream(new Stream(*this, dict));
   stream->SetReaderFactory(std::make_unique<MemReaderFactory>(std::move(data)));
   return stream;
@@ -91,10 +96,44 @@ RefCPtr<Stream> Doc::NewStream(std::string data) {
 
 RefCPtr<ObjRef> Doc::AddStream(std::string data) { return MakeIndirect(NewStream(std::move(data))); }
 
+void Doc::Save(std::string_view header) {
+  if (!file_) throw CantAppendStreamError();
+  std::iostream& out = *file_;
+  if (!out) throw BadStreamError();
+  out.seekp(0, std::ios::end);
+  out.clear();
+  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  writer.WriteTokenText(header);
+  for (const ObjectCache::Node& node : cache_.Nodes()) {
+    Obj& object = *node.object;
+    if (!object.IsDirty()) continue;
+    writer.BeginObject(object.GetKey());
+    object.Write(writer);
+    writer.EndObject();
+  }
+  writer.Finish(*this, use_xref_stream_);
+  // What the stream still buffers reaches the file only now; a full disk shows here.
+  out.flush();
+  if (!out) throw StreamWriteError();
+}
+
 void Doc::Close() {
+  file_.reset();
   trailer_ = nullptr;
   cache_.Clear();
   xref_table_.Resize(0);
+}
+
+}  // namespace Cos
+
+namespace Cos {
+
+RefCPtr<Doc> CreateDocFile(std::string_view utf8_path, bool allow_existing) {
+  std::unique_ptr<std::iostream> file = FileStream::Create(std::string(utf8_path), allow_existing);
+  RefCPtr<Doc> doc = Doc::New();
+  doc->file_ = std::move(file);
+  doc->file_name_ = utf8_path;
+  return doc;
 }
 
 }  // namespace Cos
