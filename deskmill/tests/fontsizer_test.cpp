@@ -109,7 +109,8 @@ TEST(FontSizer, MeasureLineMovesPastTheLineBreak) {
 
 TEST(FontSizerDeathTest, BrokenPreconditionsStopTheProgram) {
   EXPECT_DEATH(FontSizer(nullptr, 10, 10), "^Assertion failed in fontsizer.cpp, line [0-9]+:\nmetrics\n");
-  EXPECT_DEATH(FontSizer(&Helvetica(), 10, 9.5), "^Assertion failed in fontsizer.cpp, line [0-9]+:\nleading >= point_size\n");
+  EXPECT_DEATH(FontSizer(&Helvetica(), 10, 9.5),
+               "^Assertion failed in fontsizer.cpp, line [0-9]+:\nleading >= point_size\n");
   const std::string_view empty;
   FontSizer::Cursor i = empty.begin();
   EXPECT_DEATH(FontSizer::MeasureLine(i, empty.end(), Helvetica()), "\ni != end\n");

@@ -36,7 +36,9 @@ FontSizer::FontSizer(const pdf::FontMetrics* metrics, double point_size, double 
 FontSizer::Size FontSizer::Measure(std::string_view text) const {
   double widest = 0;
   int lines = 0;
-  for (Cursor i = text.begin(); i != text.end(); ++lines) widest = std::max(widest, MeasureLine(i, text.end(), *metrics_));
+  for (Cursor i = text.begin(); i != text.end(); ++lines) {
+    widest = std::max(widest, MeasureLine(i, text.end(), *metrics_));
+  }
   return {point_size_ / 1000 * widest, lines * leading_};
 }
 
@@ -50,7 +52,9 @@ void FontSizer::Draw(std::string_view text, std::string_view font_resource_name,
   out << " Tf\n";
   Cos::WriteNumber(out, leading_);
   out << " TL\n";
-  for (Cursor i = text.begin(); i != text.end();) WriteLine(i, text.end(), *metrics_, out, alignment, block_width_in_glyph_units);
+  for (Cursor i = text.begin(); i != text.end();) {
+    WriteLine(i, text.end(), *metrics_, out, alignment, block_width_in_glyph_units);
+  }
   out << "ET\n";
 }
 
