@@ -6,18 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "cosforge/src/array.h"
+#include "cosforge/src/dict.h"
+#include "cosforge/src/literal.h"
 #include "cosforge/src/objcache.h"
+#include "cosforge/src/objref.h"
+#include "cosforge/src/stream.h"
 #include "cosforge/src/refcptr.h"
 #include "cosforge/src/xreftable.h"
 
 namespace Cos {
-
-class Array;
-class Name;
-class Number;
-class ObjRef;
-class Stream;
-class String;
 
 // One PDF document being created: its trailer, its indirect objects and the numbers
 // they get. The document and its objects hold each other, so its owner calls Close
