@@ -210,6 +210,28 @@ TEST_F(DocSaveTest, CrossReferenceStream) {
   ExpectQpdfClean(path);
 }
 
+// Values that look like PDF syntax stay values: nothing in them can end an object, a
+// stream or the file.
+TEST_F(DocSaveTest, TextThatLooksLikeSyntaxStaysText) {
+  const std::string path = PathOf("syntax.pdf");
+  const std::string lying = ">> endobj\nxref\n%%EOF\n) Tj (";
+  {
+    const ClosingDoc doc(CreateDocFile(path, false));
+    MakeValidCatalog(*doc);
+    const RefCPtr<Obj> info(new DictBase(*doc));
+    info->Set("Title", doc->NewString(lying));
+    info->Set("Length 0>>stream", doc->NewName("/etc/passwd Type /Catalog"));
+    info->Set("Data", doc->AddStream("endstream\nendobj\n"));
+    doc->GetTrailer()->Set("Info", doc->MakeIndirect(info));
+    doc->Save(kHeader);
+  }
+  ExpectQpdfClean(path);
+  const std::string info = RunCommand("qpdf --show-object=4 '" + path + "'").output;
+  EXPECT_NE(info.find("/Length#200#3e#3estream /#2fetc#2fpasswd#20Type#20#2fCatalog"), std::string::npos) << info;
+  EXPECT_NE(info.find("/Title (>> endobj\\nxref\\n%%EOF\\n\\) Tj \\()"), std::string::npos) << info;
+  EXPECT_EQ(RunCommand("qpdf --show-object=3 --raw-stream-data '" + path + "'").output, "endstream\nendobj\n");
+}
+
 TEST_F(DocSaveTest, CreateDocFileRefusesOrReplacesExistingFiles) {
   const std::string path = PathOf("Bänd 1.pdf");
   testing::WriteFile(path, "keep me");
