@@ -12,6 +12,8 @@ namespace Cos {
 std::unique_ptr<FileStream> FileStream::Create(const std::string& utf8_path, bool allow_existing) {
   // Exclusive creation decides "exists" and "created" in one step, so no file can
   // appear between a check and the open and then be emptied.
+  // The system would take the path only up to a NUL, which names another file.
+  if (utf8_path.find('\0') != std::string::npos) throw FileOpenFailedError(utf8_path);
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (allow_existing ? O_TRUNC : O_EXCL);
   const int descriptor = ::open(utf8_path.c_str(), flags, 0666);
   if (descriptor < 0) {

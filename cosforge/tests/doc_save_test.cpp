@@ -245,6 +245,9 @@ TEST_F(DocSaveTest, CreateDocFileRefusesOrReplacesExistingFiles) {
     doc->Save(kHeader);
   }
   EXPECT_EQ(ReadFile(path).substr(0, 9), kHeader);
+  using namespace std::string_literals;
+  EXPECT_THROW(CreateDocFile(path + "\0.tmp"s, true), FileOpenFailedError);
+  EXPECT_FALSE(ReadFile(path).empty());
   const std::string missing = PathOf("nowhere/日本.pdf");
   EXPECT_EQ(ThrownText<FileOpenFailedError>([&] { CreateDocFile(missing, true); }),
             "Error while attempting to open file " + missing);
