@@ -33,6 +33,9 @@ TEST(TextOperations, LastPathComponentAndTrim) {
   EXPECT_EQ(TrimBlanks(" \t\r\nABC 1\n"), "ABC 1");
   EXPECT_EQ(TrimBlanks(" \t \r\n"), "");
   EXPECT_EQ(Trim("xxAxBxx", "x"), "AxB");
+  EXPECT_EQ(TrimLeftBlanks(" \tA B\r\n"), "A B\r\n");
+  EXPECT_EQ(TrimRightBlanks(" \tA B\r\n"), " \tA B");
+  EXPECT_EQ(TrimLeftBlanks(" \n"), "");
 }
 
 }  // namespace

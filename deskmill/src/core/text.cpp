@@ -28,6 +28,20 @@ std::string Trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string TrimBlanks(std::string_view text) { return Trim(text, " \r\n\t"); }
+namespace {
+constexpr std::string_view kBlanks = " \r\n\t";
+}  // namespace
+
+std::string TrimBlanks(std::string_view text) { return Trim(text, kBlanks); }
+
+std::string TrimLeftBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string TrimRightBlanks(std::string_view text) {
+  const auto last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
 
 }  // namespace deskmill

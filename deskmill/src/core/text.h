@@ -22,7 +22,10 @@ std::string LastPathComponent(std::string_view path);
 
 // Removes every character of `blanks` from both ends.
 std::string Trim(std::string_view text, std::string_view blanks);
-// Removes space, carriage return, line feed and tab from both ends.
+// Removes space, carriage return, line feed and tab from both ends, from the start
+// only, or from the end only.
 std::string TrimBlanks(std::string_view text);
+std::string TrimLeftBlanks(std::string_view text);
+std::string TrimRightBlanks(std::string_view text);
 
 }  // namespace deskmill

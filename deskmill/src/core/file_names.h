@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Names of documents on disk. The folder separator is "/"; "\" is an ordinary
+// character of a Linux file name.
+namespace deskmill {
+
+// The characters a rename template may not produce: control characters and
+// " / : < > \ |, the set that no file name may hold on any system the documents travel
+// to. "*", "?" and every byte from 128 up count as valid.
+bool IsInvalidFileNameChar(char c);
+
+// The document's name without its folder and without a known extension, as the
+// "[file-name]" code renders it. The extensions "jpeg", "jpe" and "jpg" are matched
+// without their dot, so 'scan.jpg' gives 'scan.'; a suffix as long as the whole name
+// stays, so '.pdf' gives '.pdf'.
+std::string FileNameOf(std::string_view path);
+
+// Whether `name` can only ever name one entry inside a folder: not empty, no "/" and no
+// NUL, and neither "." nor "..".
+bool IsPlainFileName(std::wstring_view name);
+
+// The text before the last "/"; empty when there is none.
+std::wstring DirectoryOf(std::wstring_view path);
+// The folder and the name joined by exactly one "/"; either alone when the other is empty.
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+
+}  // namespace deskmill

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "deskmill/src/core/fontsizer.h"
+#include "deskmill/src/core/stamp_template.h"
+#include "deskmill/src/core/template_counters.h"
+#include "pagemillcore/src/server/bindings.h"
+
+namespace deskmill {
+
+// A document's first and last Bates number as the stamp request and the run's CSV
+// text carry them; both empty when the Bates template numbers nothing.
+struct BatesNumberRange {
+  std::string first;
+  std::string last;
+
+  friend bool operator==(const BatesNumberRange&, const BatesNumberRange&) = default;
+};
+
+// Thrown for a rendered document name that could reach outside the document's folder
+// or name no file at all; the document is then not renamed and not saved.
+class InvalidDocumentNameError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The settings of one stamp run or label sheet, and the counters that number its
+// documents one after another.
+class StampJob {
+ public:
+  struct Settings {
+    std::string bates_template;
+    int location_code = 0;
+    // Exchanges left and right on every other page; only for a left or right code.
+    bool alternate = false;
+    double distance_in_points = 0;
+    int font_index = 0;
+    double font_size_in_points = 0;
+    bool dodge = false;
+    std::string page_rename_template;
+    std::string document_rename_template;
+    bool first_pages_only = false;
+  };
+
+  // Throws pdf::NoSuchBaseFontException for a font index outside 0 to 11.
+  explicit StampJob(const Settings& settings);
+
+  // Sets the Bates count and document count of the whole run. Throws
+  // CounterOverflowError when the run's numbers would pass the 64-bit range, so that
+  // such a run never starts.
+  void SetRunTotals(std::int32_t documents, std::int64_t pages);
+
+  void BeginDocument(std::wstring_view path, std::int32_t page_count);
+  // Begins the document and fills `wrapper` with its "/nbl/stamp" request, moving the
+  // counters past the pages stamped.
+  void BuildStampRequest(std::wstring_view path, std::int32_t page_count, numbrell::RequestWrapper& wrapper);
+
+  // For the document last begun.
+  BatesNumberRange GetBatesNumberRange() const;
+  // The first and the last number actually stamped, for the run log.
+  std::string BatesRangeText() const;
+  // The document's new file name with `extension`, empty when it keeps its name.
+  // Throws InvalidDocumentNameError for a name that is not one plain file name.
+  std::wstring NewDocumentName(std::wstring_view extension) const;
+  // Numbers the document last begun again from its first page.
+  void RewindToDocumentStart();
+
+  TemplateCounters& counters() { return counters_; }
+  const TemplateCounters& counters() const { return counters_; }
+  const StampTemplate& batesTemplate() const { return bates_template_; }
+  const FontSizer& fontSizer() const { return font_sizer_; }
+
+ private:
+  double distance_;
+  const pdf::FontMetrics* font_metrics_;
+  double font_size_;
+  FontSizer font_sizer_;
+  int current_location_;
+  int configured_location_;
+  bool alternate_;
+  bool dodge_;
+  bool first_pages_only_;
+  TemplateCounters counters_;
+  StampTemplate bates_template_;
+  StampTemplate page_rename_template_;
+  StampTemplate document_rename_template_;
+};
+
+}  // namespace deskmill

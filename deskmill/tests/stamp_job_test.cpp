@@ -1,0 +1,284 @@
+#include "deskmill/src/core/stamp_job.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "deskmill/src/core/stamp_location.h"
+
+namespace deskmill {
+namespace {
+
+StampJob::Settings BatesOnly(std::string bates_template) {
+  StampJob::Settings settings;
+  settings.bates_template = std::move(bates_template);
+  settings.location_code = kBottomCenter;
+  settings.distance_in_points = 36;
+  settings.font_index = 4;
+  settings.font_size_in_points = 12;
+  return settings;
+}
+
+// The request as pagemill receives it: written in the wire format and read back.
+numbrell::StampRequest SentRequest(StampJob& job, std::wstring_view path, std::int32_t pages) {
+  numbrell::RequestWrapper wrapper;
+  wrapper.set_id("left over");
+  job.BuildStampRequest(path, pages, wrapper);
+  numbrell::RequestWrapper decoded;
+  EXPECT_TRUE(decoded.ParseFromString(wrapper.SerializeAsString()));
+  EXPECT_EQ(decoded.uri(), "/nbl/stamp");
+  EXPECT_EQ(decoded.id(), "");
+  EXPECT_EQ(decoded.request_case(), numbrell::RequestWrapper::kStamp);
+  return decoded.stamp();
+}
+
+std::vector<std::string> TextsOf(const numbrell::StampRequest& request) {
+  std::vector<std::string> texts;
+  for (const numbrell::StampSpec& spec : request.stamp_specs()) texts.push_back(spec.text());
+  return texts;
+}
+
+std::vector<std::string> LabelsOf(const numbrell::StampRequest& request) {
+  std::vector<std::string> labels;
+  for (const numbrell::PageLabel& label : request.page_labels()) labels.push_back(label.label());
+  return labels;
+}
+
+std::vector<numbrell::Location> LocationsOf(const numbrell::StampRequest& request) {
+  std::vector<numbrell::Location> locations;
+  for (const numbrell::StampSpec& spec : request.stamp_specs()) locations.push_back(spec.location());
+  return locations;
+}
+
+TEST(StampJob, RequestCarriesPathFontAndStampSettings) {
+  StampJob::Settings settings = BatesOnly("ABC-000041");
+  settings.font_index = 5;
+  settings.font_size_in_points = 10.5;
+  settings.distance_in_points = 0.3 * 72;
+  settings.dodge = true;
+  settings.location_code = kTopRight;
+  StampJob job(settings);
+  const numbrell::StampRequest request = SentRequest(job, L"/docs/\u00e9 \U0001F4C4.pdf", 2);
+
+  const std::vector<std::uint32_t> units(request.file_path().chars().begin(), request.file_path().chars().end());
+  const std::vector<std::uint32_t> expected_units = {'/', 'd', 'o', 'c', 's', '/', 0xE9, ' ', 0xD83D, 0xDCC4,
+                                                     '.', 'p', 'd', 'f'};
+  EXPECT_EQ(units, expected_units);
+  EXPECT_EQ(request.font(), "Helvetica-Bold");
+  ASSERT_EQ(request.stamp_specs_size(), 2);
+  for (const numbrell::StampSpec& spec : request.stamp_specs()) {
+    EXPECT_EQ(spec.location(), numbrell::TopRight);
+    EXPECT_FLOAT_EQ(spec.font_size_in_points(), 10.5F);
+    EXPECT_FLOAT_EQ(spec.distance_in_points(), static_cast<float>(0.3 * 72));
+    EXPECT_TRUE(spec.dodge());
+  }
+  EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"ABC-000041", "ABC-000042"}));
+  EXPECT_EQ(request.tolk_bates_num_begin(), "000041");
+  EXPECT_EQ(request.tolk_bates_num_end(), "000042");
+  EXPECT_EQ(request.page_labels_size(), 0);
+}
+
+TEST(StampJob, LocationCodesMapToTheProtocolLocations) {
+  const std::pair<int, numbrell::Location> cases[] = {
+      {kTopLeft, numbrell::TopLeft},         {kTopCenter, numbrell::TopCenter},
+      {kTopRight, numbrell::TopRight},       {kBottomLeft, numbrell::BottomLeft},
+      {kBottomCenter, numbrell::BottomCenter}, {kBottomRight, numbrell::BottomRight},
+      {0, numbrell::BottomCenter},           {7, numbrell::BottomCenter}, {-1, numbrell::BottomCenter},
+  };
+  for (const auto& [code, location] : cases) EXPECT_EQ(LocationOfCode(code), location) << code;
+}
+
+TEST(StampJob, AlternateRestartsOnTheLeftAtEveryDocument) {
+  StampJob::Settings settings = BatesOnly("[bates-number]");
+  settings.location_code = kBottomLeft;
+  settings.alternate = true;
+  StampJob job(settings);
+  const auto left = numbrell::BottomLeft;
+  const auto right = numbrell::BottomRight;
+  EXPECT_EQ(LocationsOf(SentRequest(job, L"odd.pdf", 5)),
+            (std::vector<numbrell::Location>{left, right, left, right, left}));
+  job.counters().AdvanceDocument();
+  EXPECT_EQ(LocationsOf(SentRequest(job, L"even.pdf", 4)),
+            (std::vector<numbrell::Location>{left, right, left, right}));
+  job.counters().AdvanceDocument();
+  EXPECT_EQ(LocationsOf(SentRequest(job, L"next.pdf", 2)), (std::vector<numbrell::Location>{left, right}));
+}
+
+TEST(StampJob, FirstPagesOnlyStampsOneNumberPerDocument) {
+  StampJob::Settings settings = BatesOnly("[bates-number:100]");
+  settings.first_pages_only = true;
+  settings.page_rename_template = "P[bates-number]";
+  StampJob job(settings);
+  const numbrell::StampRequest first = SentRequest(job, L"ten.pdf", 10);
+  EXPECT_EQ(TextsOf(first), std::vector<std::string>{"100"});
+  EXPECT_EQ(LabelsOf(first), std::vector<std::string>{"P100"});
+  EXPECT_EQ(first.tolk_bates_num_begin(), "P100");
+  EXPECT_EQ(first.tolk_bates_num_end(), "P109");
+  EXPECT_EQ(job.BatesRangeText(), "100-100 ");
+  job.counters().AdvanceDocument();
+  const numbrell::StampRequest second = SentRequest(job, L"next.pdf", 3);
+  EXPECT_EQ(TextsOf(second), std::vector<std::string>{"101"});
+  EXPECT_EQ(SentRequest(job, L"empty.pdf", 0).stamp_specs_size(), 0);
+}
+
+TEST(StampJob, EmptyPageRenameTemplateGivesNoLabelsAndPaddedRange) {
+  StampJob job(BatesOnly("DEF [bates-number:000007] confidential"));
+  const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 3);
+  EXPECT_EQ(request.page_labels_size(), 0);
+  EXPECT_EQ(request.tolk_bates_num_begin(), "000007");
+  EXPECT_EQ(request.tolk_bates_num_end(), "000009");
+  EXPECT_EQ(job.GetBatesNumberRange(), (BatesNumberRange{"000007", "000009"}));
+  EXPECT_EQ(job.BatesRangeText(), "000007-000009 ");
+}
+
+TEST(StampJob, TemplateWithoutABatesNumberGivesEmptyRanges) {
+  StampJob job(BatesOnly("Page [page-number] of [page-count]"));
+  const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 2);
+  EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"Page 1 of 2", "Page 2 of 2"}));
+  EXPECT_EQ(request.tolk_bates_num_begin(), "");
+  EXPECT_EQ(request.tolk_bates_num_end(), "");
+}
+
+TEST(StampJob, NumbersWiderThanTheTemplateAreWrittenInFull) {
+  StampJob job(BatesOnly("[bates-number:999998]"));
+  const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 3);
+  EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"999998", "999999", "1000000"}));
+  EXPECT_EQ(request.tolk_bates_num_end(), "1000000");
+  job.counters().Set(kBatesNumber, 12'345'678'901);
+  const numbrell::StampRequest beyond = SentRequest(job, L"b.pdf", 1);
+  EXPECT_EQ(TextsOf(beyond), std::vector<std::string>{"12345678901"});
+  EXPECT_EQ(beyond.tolk_bates_num_begin(), "12345678901");
+}
+
+TEST(StampJob, RunTotalsHoldForTheWholeRun) {
+  StampJob job(BatesOnly("[bates-number] of [bates-count], document [doc-number] of [doc-count]"));
+  job.SetRunTotals(3, 22);
+  std::vector<std::string> last_texts;
+  for (const std::int32_t pages : {10, 5, 7}) {
+    last_texts.push_back(TextsOf(SentRequest(job, L"d.pdf", pages)).back());
+    EXPECT_EQ(job.counters().Get(kBatesCount), 22);
+    EXPECT_EQ(job.counters().Get(kDocCount), 3);
+    job.counters().AdvanceDocument();
+  }
+  EXPECT_EQ(last_texts, (std::vector<std::string>{"10 of 22, document 1 of 3", "15 of 22, document 2 of 3",
+                                                  "22 of 22, document 3 of 3"}));
+}
+
+TEST(StampJob, RefusesARunWhoseNumbersWouldPassTheLargest) {
+  StampJob fits(BatesOnly("[bates-number:9223372036854775800]"));
+  fits.SetRunTotals(1, 7);
+  EXPECT_EQ(TextsOf(SentRequest(fits, L"a.pdf", 7)).back(), "9223372036854775806");
+
+  StampJob too_many_pages(BatesOnly("[bates-number:9223372036854775800]"));
+  try {
+    too_many_pages.SetRunTotals(1, 8);
+    FAIL() << "the run was not refused";
+  } catch (const CounterOverflowError& error) {
+    EXPECT_STREQ(error.what(), "The Bates number would pass the largest possible number, 9223372036854775807.");
+  }
+  StampJob too_long_a_run(BatesOnly("Z 99999999999999999999999"));
+  EXPECT_THROW(too_long_a_run.SetRunTotals(1, 1), CounterOverflowError);
+  StampJob too_many_documents(BatesOnly("[doc-number:9223372036854775807] [bates-number]"));
+  EXPECT_THROW(too_many_documents.SetRunTotals(1, 1), CounterOverflowError);
+
+  // A page count found wrong later fails that document alone, before anything wraps.
+  StampJob grows(BatesOnly("[bates-number:9223372036854775800]"));
+  grows.SetRunTotals(1, 2);
+  numbrell::RequestWrapper wrapper;
+  EXPECT_THROW(grows.BuildStampRequest(L"a.pdf", 9, wrapper), CounterOverflowError);
+}
+
+TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
+  StampJob::Settings settings = BatesOnly("[bates-number:0001]");
+  settings.document_rename_template = "[file-name]-[first-bates:0000]-[last-bates:0000] [doc-number:01]";
+  StampJob job(settings);
+  numbrell::RequestWrapper wrapper;
+  job.BuildStampRequest(L"/docs/Brief.PDF", 4, wrapper);
+  EXPECT_EQ(job.NewDocumentName(L".pdf"), L"Brief-0001-0004 01.pdf");
+}
+
+TEST(StampJob, RenameToNothingKeepsTheName) {
+  for (const std::string rename : {"", "   ", "[no-bates-number]"}) {
+    StampJob::Settings settings = BatesOnly("[bates-number]");
+    settings.document_rename_template = rename;
+    StampJob job(settings);
+    numbrell::RequestWrapper wrapper;
+    job.BuildStampRequest(L"/docs/a.pdf", 2, wrapper);
+    EXPECT_EQ(job.NewDocumentName(L".pdf"), L"") << rename;
+  }
+}
+
+TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
+  const struct {
+    std::string_view rename;
+    std::wstring_view extension;
+  } cases[] = {
+      {"[file-name]/../../etc/x", L".pdf"},
+      {"/tmp/[file-name]", L".pdf"},
+      {"..", L""},
+      {".", L""},
+      {std::string_view("a\0b", 3), L".pdf"},
+  };
+  for (const auto& c : cases) {
+    StampJob::Settings settings = BatesOnly("[bates-number]");
+    settings.document_rename_template = std::string(c.rename);
+    StampJob job(settings);
+    numbrell::RequestWrapper wrapper;
+    job.BuildStampRequest(L"/docs/a.pdf", 1, wrapper);
+    EXPECT_THROW(job.NewDocumentName(c.extension), InvalidDocumentNameError) << c.rename;
+  }
+  StampJob::Settings settings = BatesOnly("[bates-number]");
+  settings.document_rename_template = std::string("x\0y", 3);
+  StampJob job(settings);
+  try {
+    job.NewDocumentName(L".pdf");
+    FAIL() << "the name was not refused";
+  } catch (const InvalidDocumentNameError& error) {
+    EXPECT_STREQ(error.what(), "The document-rename template gives \"x\\0y.pdf\", which is not a plain file name: "
+                               "it may hold no \"/\" and be neither \".\" nor \"..\".");
+  }
+}
+
+TEST(StampJob, RenameTemplatesKeepTheirStartingValuesToThemselves) {
+  StampJob::Settings settings = BatesOnly("[bates-number:0005]");
+  settings.page_rename_template = "[bates-number:000900]";
+  settings.document_rename_template = "[doc-number:0042]";
+  StampJob job(settings);
+  EXPECT_EQ(job.counters().Get(kBatesNumber), 5);
+  EXPECT_EQ(job.counters().Get(kDocNumber), 1);
+  const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 2);
+  EXPECT_EQ(LabelsOf(request), (std::vector<std::string>{"000005", "000006"}));
+  EXPECT_EQ(job.NewDocumentName(L".pdf"), L"0001.pdf");
+}
+
+// The stamp run keeps a copy taken after each request, and goes back to it when the
+// server counts another number of pages.
+TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
+  StampJob job(BatesOnly("[bates-number:001]"));
+  SentRequest(job, L"a.pdf", 5);
+  StampJob snapshot = job;
+  job.counters().AdvanceDocument();
+  EXPECT_EQ(TextsOf(SentRequest(job, L"b.pdf", 3)).front(), "006");
+  EXPECT_EQ(snapshot.counters().Get(kBatesNumber), 6);
+  EXPECT_EQ(snapshot.counters().Get(kDocNumber), 1);
+
+  job = snapshot;
+  job.RewindToDocumentStart();
+  EXPECT_EQ(job.counters().Get(kBatesNumber), 1);
+  EXPECT_EQ(TextsOf(SentRequest(job, L"a.pdf", 7)).back(), "007");
+  job.counters().AdvanceDocument();
+  EXPECT_EQ(TextsOf(SentRequest(job, L"b.pdf", 3)).front(), "008");
+  EXPECT_EQ(job.fontSizer().Measure("A").width, snapshot.fontSizer().Measure("A").width);
+}
+
+TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
+  StampJob::Settings settings = BatesOnly("[bates-number]");
+  settings.font_index = 12;
+  EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
+  settings.font_index = -1;
+  EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
+}
+
+}  // namespace
+}  // namespace deskmill
