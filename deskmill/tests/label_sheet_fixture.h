@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/draw_label.h"
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/core/label_sheet_writer.h"
 #include "deskmill/src/core/stamp_location.h"
@@ -84,6 +85,22 @@ inline nlohmann::json Objects(const std::filesystem::path& pdf) {
 
 inline const nlohmann::json& Deref(const nlohmann::json& objects, const nlohmann::json& reference) {
   return objects.at("obj:" + reference.get<std::string>()).at("value");
+}
+
+// pdftotext measures glyph boxes by the font's ascent and descent, which reach a
+// little past the cell a label is clipped to.
+constexpr double kGlyphSlack = 1.5;
+
+inline LabelCell CellOf(const LabelLayout& layout, int row, int column) {
+  return {column * layout.horizontal_pitch + layout.left_margin,
+          layout.page_height - layout.top_margin - layout.label_height - row * layout.vertical_pitch,
+          layout.label_width, layout.label_height};
+}
+
+inline bool Inside(const Word& word, const LabelCell& cell, double page_height) {
+  const double top = page_height - cell.y - cell.height;
+  return word.x_min >= cell.x - kGlyphSlack && word.x_max <= cell.x + cell.width + kGlyphSlack &&
+         word.y_min >= top - kGlyphSlack && word.y_max <= top + cell.height + kGlyphSlack;
 }
 
 inline int PageCount(const std::filesystem::path& pdf) {

@@ -16,22 +16,6 @@ namespace {
 using namespace deskmill::testing;
 using pagemill::server::testing::CommandResult;
 
-// pdftotext measures glyph boxes by the font's ascent and descent, which reach a
-// little past the cell a label is clipped to.
-constexpr double kGlyphSlack = 1.5;
-
-LabelCell CellOf(const LabelLayout& layout, int row, int column) {
-  return {column * layout.horizontal_pitch + layout.left_margin,
-          layout.page_height - layout.top_margin - layout.label_height - row * layout.vertical_pitch,
-          layout.label_width, layout.label_height};
-}
-
-bool Inside(const Word& word, const LabelCell& cell, double page_height) {
-  const double top = page_height - cell.y - cell.height;
-  return word.x_min >= cell.x - kGlyphSlack && word.x_max <= cell.x + cell.width + kGlyphSlack &&
-         word.y_min >= top - kGlyphSlack && word.y_max <= top + cell.height + kGlyphSlack;
-}
-
 std::vector<Word> WordsOnPage(const std::vector<Word>& words, int page, std::string_view text) {
   std::vector<Word> found;
   for (const Word& word : words) {
