@@ -66,6 +66,19 @@ TEST(LabelSheet, EmptyListGivesZeroPages) {
   EXPECT_EQ(read_file(path).rfind("%PDF-1.4\n", 0), 0u);
 }
 
+TEST(LabelSheet, HundredSheetsKeepEveryObjectUntilTheSave) {
+  ScratchFolder folder;
+  const auto path = folder / "labels.pdf";
+  WriteSheet(path, TwoLineSettings(), Stock(1), {{L"/a.pdf", 1000}, {L"/b.pdf", 2000}});
+  const CommandResult check = run_command("qpdf --check " + quoted(path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(PageCount(path), 100);
+  const std::vector<Word> words = Words(path);
+  const std::vector<Word> last = WordsOnPage(words, 100, BatesText(3000));
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_TRUE(Inside(last[0], CellOf(Stock(1), 9, 2), Stock(1).page_height));
+}
+
 TEST(LabelSheet, NOrderFillsColumnsFirst) {
   ScratchFolder folder;
   const auto path = folder / "labels.pdf";
