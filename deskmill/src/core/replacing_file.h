@@ -19,7 +19,6 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   const std::string& temporaryPath() const { return temporary_path_; }
-  const std::string& finalPath() const { return final_path_; }
 
   // Gives the file the mode of a newly created file and moves it to the final name.
   // FileOpenFailedError with the final path on failure.
