@@ -70,12 +70,20 @@ RefCPtr<Obj> Doc::GetRoot() const { return trailer_->Get("Root"); }
 
 RefCPtr<Array> Doc::NewArray() { return RefCPtr<Array>(new Array(*this)); }
 
+RefCPtr<DictBase> Doc::NewDict() { return RefCPtr<DictBase>(new DictBase(*this)); }
+
+RefCPtr<Null> Doc::NewNull() { return RefCPtr<Null>(new Null(*this)); }
+
 RefCPtr<Name> Doc::NewName(std::string_view bytes) {
   return RefCPtr<Name>(new Name(*this, std::string(bytes), NameText(bytes)));
 }
 
 RefCPtr<Number> Doc::NewInteger(std::int32_t value) {
   return RefCPtr<Number>(new Number(*this, value, IntegerText(value)));
+}
+
+RefCPtr<Number> Doc::NewNumber(double value) {
+  return RefCPtr<Number>(new Number(*this, value, NumberText(value)));
 }
 
 RefCPtr<Number> Doc::NewCount(std::uint64_t value) {

@@ -39,8 +39,11 @@ class Doc : public RefCountBase {
   RefCPtr<Obj> GetTrailer() const { return trailer_; }
   RefCPtr<Obj> GetRoot() const;
   RefCPtr<Array> NewArray();
+  RefCPtr<DictBase> NewDict();
+  RefCPtr<Null> NewNull();
   RefCPtr<Name> NewName(std::string_view bytes);
   RefCPtr<Number> NewInteger(std::int32_t value);
+  RefCPtr<Number> NewNumber(double value);
   // A number for a size, count or offset, beyond the 32-bit signed range if need be.
   RefCPtr<Number> NewCount(std::uint64_t value);
   RefCPtr<String> NewString(std::string_view bytes);

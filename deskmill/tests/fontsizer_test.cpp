@@ -75,6 +75,16 @@ TEST(FontSizer, RightAlignmentOfTheWidestLineWritesNoOffset) {
   }
 }
 
+TEST(FontSizer, PointSizeZeroWritesNoShift) {
+  const FontSizer sizer(&Helvetica(), 0, 0);
+  for (const int alignment : {kAlignLeft, kAlignRight, kAlignCentre}) {
+    const std::string drawn = Drawn(sizer, "Bates 000123\nVol", alignment, 100);
+    EXPECT_EQ(drawn.find("[ -"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("inf"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("nan"), std::string::npos) << drawn;
+  }
+}
+
 TEST(FontSizer, MeasuresTheWidestLineAndCountsLines) {
   const FontSizer helvetica(&Helvetica(), 10, 12);
   const struct {

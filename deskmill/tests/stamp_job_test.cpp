@@ -272,6 +272,22 @@ TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
   EXPECT_EQ(job.fontSizer().Measure("A").width, snapshot.fontSizer().Measure("A").width);
 }
 
+TEST(StampJob, CopyStartsWithoutTheDocumentsPageLabelObject) {
+  StampJob::Settings settings = BatesOnly("[bates-number:001]");
+  settings.page_rename_template = "P-001";
+  StampJob job(settings);
+  const Cos::RefCPtr<Cos::Doc> document = Cos::Doc::New();
+  job.PrepareDocument(*document, "labels.pdf");
+  EXPECT_TRUE(job.pageLabelObject());
+  const StampJob copy = job;
+  EXPECT_FALSE(copy.pageLabelObject());
+  StampJob assigned(BatesOnly("x"));
+  assigned = job;
+  EXPECT_FALSE(assigned.pageLabelObject());
+  EXPECT_TRUE(job.pageLabelObject());
+  document->Close();
+}
+
 TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
   StampJob::Settings settings = BatesOnly("[bates-number]");
   settings.font_index = 12;

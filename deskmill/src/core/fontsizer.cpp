@@ -44,7 +44,9 @@ FontSizer::Size FontSizer::Measure(std::string_view text) const {
 
 void FontSizer::Draw(std::string_view text, std::string_view font_resource_name, std::ostream& out, int alignment,
                      double block_width) const {
-  const double block_width_in_glyph_units = block_width / (point_size_ / 1000);
+  // At point size 0 every line is 0 wide and needs no shift; dividing would write
+  // infinite or undefined offsets.
+  const double block_width_in_glyph_units = point_size_ > 0 ? block_width / (point_size_ / 1000) : 0;
   out << "BT\n";
   Cos::WriteName(out, font_resource_name);
   out << ' ';

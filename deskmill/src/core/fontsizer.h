@@ -29,6 +29,7 @@ class FontSizer {
   FontSizer(const pdf::FontMetrics* metrics, double point_size, double leading);
 
   Size Measure(std::string_view text) const;
+  double leading() const { return leading_; }
 
   // Writes BT, the font and leading, one TJ line per line of `text` and ET. The first
   // baseline lies at the current origin; `block_width` (points) is the width that

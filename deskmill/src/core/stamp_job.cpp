@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "deskmill/src/core/file_names.h"
+#include "deskmill/src/core/private_dict.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
 #include "support/src/text_encoding.h"
@@ -71,7 +72,7 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
     std::string label = page_rename_template_.Render(counters_);
     if (!label.empty()) request.add_page_labels()->set_label(std::move(label));
     counters_.AdvancePage();
-    if (alternate_) current_location_ ^= 3;
+    AdvanceLocation();
   }
 
   BatesNumberRange range = GetBatesNumberRange();
@@ -109,6 +110,45 @@ std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
                                    "neither \".\" nor \"..\".");
   }
   return name;
+}
+
+Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name) {
+  const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
+  const Cos::RefCPtr<Cos::Obj> private_dict = GetPrivateDict(catalog);
+  if (!document_rename_template_.text().empty() && !private_dict->Get("FileName")->IsString()) {
+    private_dict->Set("FileName", document.NewString(utf8_file_name));
+  }
+  if (!page_rename_template_.text().empty()) {
+    const Cos::RefCPtr<Cos::Obj> labels = document.NewDict();
+    const Cos::RefCPtr<Cos::ObjRef> numbers = document.MakeIndirect(document.NewArray());
+    labels->Set("Nums", numbers);
+    page_label_object_.object = numbers;
+    Cos::RefCPtr<Cos::Obj> old_labels = catalog->Get("PageLabels");
+    catalog->Set("PageLabels", labels);
+    // The first backup of the document's own labels is the one undo restores.
+    if (private_dict->Get("PageLabels")->IsNull()) {
+      if (old_labels->Kind() != Cos::ObjKind::ObjRef && !old_labels->IsIndirect()) old_labels = document.MakeIndirect(old_labels->Duplicate());
+      private_dict->Set("PageLabels", old_labels);
+    }
+  }
+  if (font_size_ == 0) return document.NewNull();
+
+  current_location_ = configured_location_;
+  const Cos::RefCPtr<Cos::Obj> font = document.NewDict();
+  const Cos::RefCPtr<Cos::ObjRef> font_ref = document.MakeIndirect(font);
+  Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get("Fonts");
+  if (!fonts->IsArray()) {
+    fonts = document.NewArray();
+    private_dict->Set("Fonts", fonts);
+  }
+  fonts->Append(font_ref);
+  font->Set("Type", document.NewName("Font"));
+  font->Set("Subtype", document.NewName("Type1"));
+  font->Set("Encoding", document.NewName("WinAnsiEncoding"));
+  font->Set("BaseFont", document.NewName(font_metrics_->PostScriptName()));
+  font->Set("FirstChar", document.NewInteger(font_metrics_->FirstCode()));
+  font->Set("LastChar", document.NewInteger(font_metrics_->FirstCode() + font_metrics_->CodeCount() - 1));
+  return font_ref;
 }
 
 void StampJob::RewindToDocumentStart() { counters_.Set(kBatesNumber, counters_.Get(kFirstBates)); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cosforge/src/doc.h"
 #include "deskmill/src/core/fontsizer.h"
 #include "deskmill/src/core/stamp_template.h"
 #include "deskmill/src/core/template_counters.h"
@@ -69,12 +70,42 @@ class StampJob {
   // Numbers the document last begun again from its first page.
   void RewindToDocumentStart();
 
+  // Adds the private data and the stamp font to a new document: the document's file
+  // name (`utf8_file_name`, the name the document will have) when documents are
+  // renamed, the page-label tree when pages are renamed. Answers the font, or a direct
+  // null when the point size is 0.
+  Cos::RefCPtr<Cos::Obj> PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name);
+
+  // The next page or label: left and right change places when the job alternates.
+  void AdvanceLocation() {
+    if (alternate_) current_location_ ^= 3;
+  }
+  int currentLocation() const { return current_location_; }
+  double distance() const { return distance_; }
+  void SetDistance(double points) { distance_ = points; }
+  void ClearDodge() { dodge_ = false; }
+  const pdf::FontMetrics& fontMetrics() const { return *font_metrics_; }
+  // The page-label array of the document last prepared; empty in a copy.
+  const Cos::RefCPtr<Cos::Obj>& pageLabelObject() const { return page_label_object_.object; }
+
   TemplateCounters& counters() { return counters_; }
   const TemplateCounters& counters() const { return counters_; }
   const StampTemplate& batesTemplate() const { return bates_template_; }
   const FontSizer& fontSizer() const { return font_sizer_; }
 
  private:
+  // A reference into one document, which a copy of the job (a snapshot to rewind to)
+  // must not share.
+  struct DocumentObject {
+    DocumentObject() = default;
+    DocumentObject(const DocumentObject&) {}
+    DocumentObject& operator=(const DocumentObject&) {
+      object = nullptr;
+      return *this;
+    }
+    Cos::RefCPtr<Cos::Obj> object;
+  };
+
   double distance_;
   const pdf::FontMetrics* font_metrics_;
   double font_size_;
@@ -88,6 +119,7 @@ class StampJob {
   StampTemplate bates_template_;
   StampTemplate page_rename_template_;
   StampTemplate document_rename_template_;
+  DocumentObject page_label_object_;
 };
 
 }  // namespace deskmill

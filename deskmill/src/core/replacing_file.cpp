@@ -1,0 +1,57 @@
+#include "deskmill/src/core/replacing_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "cosforge/src/errors.h"
+
+namespace deskmill {
+namespace {
+
+// The process's file-creation mask as the kernel reports it; reading it this way does
+// not change it under other threads as umask() would.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(std::string utf8_final_path) : final_path_(std::move(utf8_final_path)) {
+  if (final_path_.find('\0') != std::string::npos) throw Cos::FileOpenFailedError(final_path_);
+  const std::size_t slash = final_path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : final_path_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? final_path_ : final_path_.substr(slash + 1);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  // mkstemp creates with O_EXCL and mode 0600.
+  const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (descriptor < 0) throw Cos::FileOpenFailedError(final_path_);
+  ::close(descriptor);
+  temporary_path_.assign(buffer.data());
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (!committed_) std::remove(temporary_path_.c_str());
+}
+
+void ReplacingFile::Commit() {
+  if (::chmod(temporary_path_.c_str(), 0666 & ~CurrentUmask()) != 0 ||
+      ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+    throw Cos::FileOpenFailedError(final_path_);
+  }
+  committed_ = true;
+}
+
+}  // namespace deskmill

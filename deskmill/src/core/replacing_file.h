@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace deskmill {
+
+// A file written under a temporary name in the folder of its final name and renamed
+// to it only once complete: a failed or abandoned write never leaves half a file
+// under the final name, and an existing file there stays until the new one replaces
+// it. The temporary file is removed unless committed.
+class ReplacingFile {
+ public:
+  // Creates the temporary file (exclusively, readable by its owner only).
+  // FileOpenFailedError with the final path when that is not possible.
+  explicit ReplacingFile(std::string utf8_final_path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  const std::string& temporaryPath() const { return temporary_path_; }
+
+  // Gives the file the mode of a newly created file and moves it to the final name.
+  // FileOpenFailedError with the final path on failure.
+  void Commit();
+
+ private:
+  std::string final_path_;
+  std::string temporary_path_;
+  bool committed_ = false;
+};
+
+}  // namespace deskmill
