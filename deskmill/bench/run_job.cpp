@@ -60,7 +60,10 @@ void StampRunOverServers(benchmark::State& state) {
   PrepareEnvironment();
   const auto servers = static_cast<std::size_t>(state.range(0));
   deskmill::ServerPool pool(servers);
-  for (std::size_t i = 0; i < servers; ++i) pool.release(pool.acquireWaiting(nullptr));
+  // Every server connected and idle before the first run.
+  std::vector<deskmill::LeaseId> ready;
+  for (std::size_t i = 0; i < servers; ++i) ready.push_back(pool.acquireWaiting(nullptr));
+  for (const deskmill::LeaseId lease : ready) pool.release(lease);
   deskmill::PoolLeases leases(pool);
   deskmill::StampJob::Settings settings;
   settings.bates_template = "ABC[bates-number:000001]";

@@ -1,7 +1,7 @@
 #pragma once
 
-// A window stand-in for workers under test: it records what a worker posts, keeps the
-// cancel callbacks in a real CancelRegistry and can answer a worker's wait itself.
+// Window stand-ins for workers under test. The sink records what a worker posts, keeps
+// the cancel callbacks in a real CancelRegistry and can answer a worker's wait itself.
 
 #include <functional>
 #include <mutex>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/document_entry.h"
 #include "deskmill/src/core/progress_reporter.h"
 
 namespace deskmill::testing {
@@ -82,6 +83,12 @@ class RecordingSink : public ProgressSink {
   std::optional<ProgressFlusher> flusher_;
   int arm_count_ = 0;
   bool answer_waits_ = false;
+};
+
+// The Documents page as a run reaches it.
+struct RenameRecorder : RenameSink {
+  void PostRenamed(RenamedDocument renamed) override { renames.push_back(std::move(renamed)); }
+  std::vector<RenamedDocument> renames;
 };
 
 }  // namespace deskmill::testing

@@ -4,54 +4,17 @@
 
 #include <functional>
 
-#include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/run_job.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
+#include "deskmill/tests/watched_leases.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
-
-// The pool as the run uses it, with a look at every answer the run reads.
-class WatchedLeases : public ServerLeases {
- public:
-  explicit WatchedLeases(ServerPool& pool) : pool_(pool) {}
-  std::uint64_t acquire() override { return pool_.acquire(); }
-  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) override {
-    sent_[lease] = request.uri() + " " + PathOf(request);
-    pool_.send(request, lease, retry);
-  }
-  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override {
-    pool_.receive(response, lease);
-    if (on_answer) on_answer(sent_[lease]);
-  }
-  void release(std::uint64_t lease) override { pool_.release(lease); }
-  void restart(std::uint64_t lease) override {
-    ++restarts;
-    pool_.restart(lease);
-  }
-
-  std::function<void(const std::string&)> on_answer;
-  int restarts = 0;
-
- private:
-  static std::string PathOf(const numbrell::RequestWrapper& request) {
-    if (request.has_stamp()) return WideToUtf8(WideFromOsString(request.stamp().file_path()));
-    if (request.has_undo()) return WideToUtf8(WideFromOsString(request.undo().file_path()));
-    return "";
-  }
-  PoolLeases pool_;
-  std::map<std::uint64_t, std::string> sent_;
-};
-
-struct RenameRecorder : RenameSink {
-  void PostRenamed(RenamedDocument renamed) override { renames.push_back(std::move(renamed)); }
-  std::vector<RenamedDocument> renames;
-};
 
 class RunJobWithFakemill : public ::testing::Test {
  protected:
@@ -139,6 +102,18 @@ TEST_F(RunJobWithFakemill, EncryptedDocumentInTheMiddleGetsOneErrorLineAndLeaves
   const std::wstring log = sink_.shownText();
   EXPECT_NE(log.find(L"Error while stamping fake:error:1:\r\nThe file is encrypted"), std::wstring::npos);
   EXPECT_EQ(leases_.restarts, 1);
+}
+
+TEST_F(RunJobWithFakemill, ServerDyingMidRunCostsOnlyItsOwnDocument) {
+  Stamp({{"fake:pages:2", 2}, {"fake:die", 1}, {"fake:pages:1", 1}, {"fake:garbage", 1}, {"fake:pages:3", 3}});
+  const std::vector<std::string> lines = Lines(sink_.csvText());
+  ASSERT_EQ(lines.size(), 6u) << sink_.csvText();
+  EXPECT_EQ(lines[1], "0001,0002,fake:pages:2,,");
+  EXPECT_TRUE(lines[2].starts_with(",,fake:die,,")) << lines[2];
+  EXPECT_EQ(lines[3], "0004,0004,fake:pages:1,,");
+  EXPECT_TRUE(lines[4].starts_with(",,fake:garbage,,")) << lines[4];
+  EXPECT_EQ(lines[5], "0006,0008,fake:pages:3,,");
+  EXPECT_EQ(leases_.restarts, 2);
 }
 
 TEST_F(RunJobWithFakemill, CancelFinishesTheSaveInFlightAndDropsTheStalledStamps) {

@@ -12,12 +12,8 @@ namespace deskmill {
 namespace {
 
 using testing::RecordingSink;
+using testing::RenameRecorder;
 using testing::ScriptedLeases;
-
-struct RenameRecorder : RenameSink {
-  void PostRenamed(RenamedDocument renamed) override { renames.push_back(std::move(renamed)); }
-  std::vector<RenamedDocument> renames;
-};
 
 StampJob::Settings Bates(std::string document_rename = {}) {
   StampJob::Settings settings;
