@@ -159,6 +159,29 @@ TEST_F(RunJobTest, CancelCompletesTheSaveInFlightAndLeavesUnsavedStampsOffTheDis
   EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0001,/d/a.pdf,,\n0002,0002,/d/b.pdf,,\n");
 }
 
+TEST_F(RunJobTest, ReplacementThatCannotStartIsLoggedAndARunWithNothingLeftEnds) {
+  ScriptedLeases pool(1);
+  pool.replacement_failure = "Could not find pagemill.exe.";
+  Stamp(pool, {{"/d/a.pdf", 1, 1}, {"/d/secret.pdf", 1, 1, true}});
+  EXPECT_TRUE(pool.disk["/d/a.pdf"].stamped);
+  EXPECT_NE(sink.shownText().find(L"Could not find pagemill.exe.\r\n"), std::wstring::npos);
+  EXPECT_EQ(pool.idle(), 0);
+}
+
+TEST_F(RunJobTest, RunWithDocumentsLeftButNoServerWaitsForTheCancel) {
+  ScriptedLeases pool(1);
+  pool.replacement_failure = "Could not find pagemill.exe.";
+  std::thread user([&] {
+    while (pool.CountCalls("restart") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sink.cancels.RequestCancel();
+  });
+  Stamp(pool, {{"/d/secret.pdf", 1, 1, true}, {"/d/b.pdf", 1, 1}});
+  user.join();
+  EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n"));
+  EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
+}
+
 TEST_F(RunJobTest, MoreDocumentsThanServersWaitForIdleServers) {
   ScriptedLeases pool(2);
   std::vector<Listed> listed;

@@ -93,7 +93,14 @@ class ScriptedLeases : public ServerLeases {
     if (hook) hook(calls.back());
   }
   void release(std::uint64_t lease) override { End(lease, "release"); }
-  void restart(std::uint64_t lease) override { End(lease, "restart"); }
+  void restart(std::uint64_t lease) override {
+    End(lease, "restart");
+    if (!replacement_failure.empty()) {
+      const std::lock_guard lock(mutex_);
+      --idle_;  // the replacement never starts
+      throw WhatException(replacement_failure);
+    }
+  }
 
   int CountCalls(const std::string& prefix) const {
     const std::lock_guard lock(mutex_);
@@ -108,6 +115,8 @@ class ScriptedLeases : public ServerLeases {
 
   std::map<std::string, Document> disk;
   std::vector<std::string> calls;
+  // Set: a replaced server's successor fails to start with this text.
+  std::string replacement_failure;
   // Called after an answer is read, with the call's line.
   std::function<void(const std::string&)> on_receive;
 

@@ -38,18 +38,17 @@ void RunJob::StampRun() {
   bool go_on = true;
   progress_ = 0;
 
-  // The next document to stamp; an entry without a path is passed over.
+  // Whether a document waits to be stamped; an entry without a path is passed over.
+  const auto documents_left = [&] {
+    while (cursor < documents_.size() && documents_[cursor].path.empty()) ++cursor;
+    return !retries.empty() || cursor < documents_.size();
+  };
   const auto next_document = [&]() -> std::optional<DocumentEntry> {
-    if (!retries.empty()) {
-      DocumentEntry document = std::move(retries.front());
-      retries.pop_front();
-      return document;
-    }
-    while (cursor < documents_.size()) {
-      const DocumentEntry& document = documents_[cursor++];
-      if (!document.path.empty()) return document;
-    }
-    return std::nullopt;
+    if (!documents_left()) return std::nullopt;
+    if (retries.empty()) return documents_[cursor++];
+    DocumentEntry document = std::move(retries.front());
+    retries.pop_front();
+    return document;
   };
 
   do {
@@ -60,7 +59,9 @@ void RunJob::StampRun() {
     try {
       lease = canceled ? 0 : pool_.acquire();
       const std::optional<DocumentEntry> document = lease != 0 ? next_document() : std::nullopt;
-      go_on = lease == 0 || document.has_value();
+      // Without a server the run waits for one while documents are left; with nothing
+      // left and nothing in flight it ends even when the pool has no server to lend.
+      go_on = document.has_value() || (lease == 0 && documents_left());
       idle = lease == 0;
 
       if (document) {
