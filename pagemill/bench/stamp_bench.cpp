@@ -1,6 +1,8 @@
 // Stamping and saving whole documents: every page gets its own Bates number, as in a
-// production run, so the page content streams cannot be merged.
+// production run, so the page content streams cannot be merged. Logging runs at warn,
+// as a production server does, so that the figures hold no trace texts.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
@@ -8,6 +10,7 @@
 #include "pagemill/src/server/stamp_handler.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
+#include "support/src/log.h"
 #include "support/src/random_text.h"
 
 namespace pagemill::server {
@@ -16,6 +19,8 @@ namespace {
 using namespace testing;
 
 void stamp_and_save(benchmark::State& state) {
+  ::setenv("PAGEMILL_LOG", "warn", 1);
+  support::init_logging();
   const int page_count = static_cast<int>(state.range(0));
   const ScratchFolder folder;
   const auto path = folder / "document.pdf";
@@ -51,7 +56,7 @@ void stamp_and_save(benchmark::State& state) {
   state.counters["bytes_added_per_page"] = static_cast<double>(added) / page_count;
 }
 
-BENCHMARK(stamp_and_save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stamp_and_save)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pagemill::server

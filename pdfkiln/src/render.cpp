@@ -1,5 +1,6 @@
 #include "pdfkiln/src/render.h"
 
+#include <algorithm>
 #include <string>
 
 #include "pdfkiln/src/parsestate.h"
@@ -51,25 +52,38 @@ IoResult<void> VectorSink::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-IoResult<void> render_name(const cos::Name& name, ByteSink& sink) {
-  TRY(sink.write("/"));
-  for (const std::uint8_t b : name.as_bytes()) {
-    if (name_byte_needs_escape(b)) {
-      const char escape[3] = {'#', kHexDigits[b >> 4], kHexDigits[b & 0xF]};
-      TRY(sink.write(std::string_view(escape, 3)));
-    } else {
-      TRY(sink.write_byte(b));
-    }
+// Writes the bytes, each one that needs_escape as escape(byte) gives it; the runs
+// between escapes go to the sink whole rather than byte by byte.
+template <class NeedsEscape, class Escape>
+IoResult<void> write_escaped(std::span<const std::uint8_t> bytes, ByteSink& sink, NeedsEscape needs_escape,
+                             Escape escape) {
+  while (!bytes.empty()) {
+    const auto special = std::find_if(bytes.begin(), bytes.end(), needs_escape);
+    const std::size_t run = static_cast<std::size_t>(special - bytes.begin());
+    if (run > 0) TRY(sink.write(bytes.first(run)));
+    if (special == bytes.end()) break;
+    TRY(escape(*special));
+    bytes = bytes.subspan(run + 1);
   }
   return {};
 }
 
+IoResult<void> render_name(const cos::Name& name, ByteSink& sink) {
+  TRY(sink.write("/"));
+  return write_escaped(name.as_bytes(), sink, name_byte_needs_escape, [&](std::uint8_t b) {
+    const char escape[3] = {'#', kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+    return sink.write(std::string_view(escape, 3));
+  });
+}
+
 IoResult<void> render_literal_string(std::span<const std::uint8_t> bytes, ByteSink& sink) {
   TRY(sink.write("("));
-  for (const std::uint8_t b : bytes) {
-    if (b == '(' || b == ')' || b == '\\') TRY(sink.write("\\"));
-    TRY(sink.write_byte(b));
-  }
+  TRY(write_escaped(
+      bytes, sink, [](std::uint8_t b) { return b == '(' || b == ')' || b == '\\'; },
+      [&](std::uint8_t b) -> IoResult<void> {
+        const char escape[2] = {'\\', static_cast<char>(b)};
+        return sink.write(std::string_view(escape, 2));
+      }));
   return sink.write(")");
 }
 

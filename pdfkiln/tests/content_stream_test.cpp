@@ -16,15 +16,17 @@ cos::Bytes bytes_of(std::size_t length) {
 
 TEST(ContentStream, TwentyBytesOrFewerStayRaw) {
   for (const std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{20}}) {
-    const cos::Stream stream = make_content_stream(bytes_of(length)).value();
+    cos::Deflater deflater;
+    const cos::Stream stream = make_content_stream(deflater, bytes_of(length)).value();
     EXPECT_EQ(stream.dictionary, (cos::Dictionary{{"Length", length}}));
     EXPECT_EQ(std::get<cos::InMemory>(stream.source).bytes, bytes_of(length));
   }
 }
 
 TEST(ContentStream, LongerContentIsFlateCompressed) {
-  for (const std::size_t length : {std::size_t{21}, std::size_t{40}, std::size_t{100000}}) {
-    const cos::Stream stream = make_content_stream(bytes_of(length)).value();
+  cos::Deflater deflater;  // one for all, as for the pages of a document
+  for (const std::size_t length : {std::size_t{21}, std::size_t{40}, std::size_t{100000}, std::size_t{21}}) {
+    const cos::Stream stream = make_content_stream(deflater, bytes_of(length)).value();
     const cos::Bytes& data = std::get<cos::InMemory>(stream.source).bytes;
     EXPECT_EQ(stream.dictionary, (cos::Dictionary{{"Filter", "FlateDecode"}, {"Length", data.size()}}));
     cos::Bytes decoded(length);

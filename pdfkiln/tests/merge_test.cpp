@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/tests/pdf_builder.h"
@@ -135,6 +137,103 @@ TEST(MergeDuplicateObjects, NewTrailerInfoStillResolvesToItsDictionary) {
   EXPECT_EQ(document.get_object(ref(100)).value(), Object(Dictionary{{"Title", Object::parens_string("Exhibit")}}));
   EXPECT_EQ(document.get_object(ref(101)).value(), stream("q"));
   EXPECT_TRUE(document.trailer_changed());
+}
+
+// The merge as first written, by one stable sort of all new objects per pass. Files
+// saved since carry its numbering, so the merge must give exactly what this gives.
+struct SortedMerge {
+  Objects objects;
+  std::uint64_t counter;
+  std::uint64_t saved = 0;
+};
+
+SortedMerge merge_by_sorting(Objects objects, std::uint64_t counter, std::uint64_t threshold) {
+  SortedMerge result{std::move(objects), counter};
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<StoredObject> existing;
+    std::vector<StoredObject> fresh;
+    for (auto& [number, object] : result.objects)
+      (number < threshold ? existing : fresh).push_back({std::move(object), ref(number)});
+    // An object holding not-a-number is the only kind unequal to itself.
+    const auto comparable_end =
+        std::stable_partition(fresh.begin(), fresh.end(), [](const StoredObject& s) { return s.object == s.object; });
+    std::stable_sort(fresh.begin(), comparable_end, [](const StoredObject& a, const StoredObject& b) {
+      return Object::compare(a.object, b.object) < 0;
+    });
+    Renumbering renumbering;
+    std::vector<StoredObject> kept;
+    std::uint64_t next = threshold;
+    for (StoredObject& stored : fresh) {
+      if (!kept.empty() && stored.object == kept.back().object) {
+        renumbering.emplace(stored.id, kept.back().id);
+        continue;
+      }
+      renumbering.emplace(stored.id, ref(next));
+      kept.push_back({std::move(stored.object), ref(next++)});
+    }
+    result.objects.clear();
+    for (std::vector<StoredObject>* list : {&existing, &kept}) {
+      for (StoredObject& stored : *list) {
+        rewrite_references(stored.object, renumbering);
+        result.objects[stored.id.object] = std::move(stored.object);
+      }
+    }
+    const std::uint64_t before = result.counter;
+    result.counter = next;
+    result.saved += before > next ? before - next : 0;
+    if (next == before || fresh.empty()) break;
+  }
+  return result;
+}
+
+// New objects drawn from a few forms, so that many are equal, many refer to each other
+// and merging one set makes referring objects equal in the next pass.
+Object random_object(std::mt19937& random, std::uint64_t first_new, std::uint64_t count) {
+  const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
+  const auto some_ref = [&] { return Object(ref(first_new + pick(count))); };
+  const double numbers[] = {0.0, -0.0, 1.5, 7, std::numeric_limits<double>::quiet_NaN()};
+  switch (pick(7)) {
+    case 0:
+      return stream(pick(2) ? "q" : "Q");
+    case 1:
+      return stream(std::string(1 + pick(3), 'x'), Dictionary{{"Length", numbers[pick(5)]}});
+    case 2:
+      return Dictionary{{"Type", "Font"}, {"FontFile", some_ref()}};
+    case 3:
+      return Array{some_ref(), some_ref()};
+    case 4:
+      return Object(numbers[pick(5)]);
+    case 5:
+      return Dictionary{{pick(2) ? "A" : "B", Array{Object(numbers[pick(5)])}}};
+    default:
+      return Object(Name(pick(2) ? "Name" : "Other"));
+  }
+}
+
+TEST(MergeDuplicateObjects, NumbersAsTheSortingMergeDid) {
+  std::mt19937 random(20240305);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t count = 1 + random() % 60;
+    const std::uint64_t counter = 100 + count + random() % 3;  // numbers handed out and dropped too
+    Objects stored;
+    stored[1] = Dictionary{{"Type", "Catalog"}, {"Fonts", Array{ref(100), ref(100 + count - 1)}}};
+    for (std::uint64_t number = 100; number < 100 + count; ++number) stored[number] = random_object(random, 100, count);
+
+    Document document = open_document();
+    for (const auto& [number, object] : stored) document.store_changed_object(object, ref(number));
+    document.next_object_number() = counter;
+    const SortedMerge expected = merge_by_sorting(stored, counter, 100);
+
+    EXPECT_EQ(merge_duplicate_objects(document), expected.saved);
+    EXPECT_EQ(document.next_object_number(), expected.counter);
+    const Objects merged = changed_objects(document);
+    ASSERT_EQ(merged.size(), expected.objects.size());
+    for (const auto& [number, object] : expected.objects) {
+      ASSERT_TRUE(merged.contains(number)) << number;
+      EXPECT_EQ(merged.at(number).debug(), object.debug()) << number;
+    }
+  }
 }
 
 TEST(RewriteReferences, ReplacesMappedReferencesEverywhereButKeysAndData) {

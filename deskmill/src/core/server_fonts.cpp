@@ -93,8 +93,10 @@ std::optional<std::filesystem::path> DebianFile(const LiberationTwin& twin) {
 std::vector<StandardFontFile> FindStandardFontFiles() {
   std::vector<StandardFontFile> found;
   for (const LiberationTwin& twin : kTwins) {
-    std::optional<std::filesystem::path> file = FontconfigFile(twin);
-    if (!file) file = DebianFile(twin);
+    // The packaged files are looked for first: asking fontconfig loads its whole
+    // configuration and keeps it for the life of the process.
+    std::optional<std::filesystem::path> file = DebianFile(twin);
+    if (!file) file = FontconfigFile(twin);
     if (!file) {
       support::log_warn(kLogTarget, "no {} {} font file found; the servers draw {} by its name",
                         twin.family, twin.style, twin.standard_name);

@@ -16,9 +16,9 @@ struct StandardFontFile {
   std::filesystem::path file;
 };
 
-// The standard fonts whose Liberation file was found (fontconfig first, then the Debian
-// folders); a font without one is left out with a log line, and the server draws it by
-// its name.
+// The standard fonts whose Liberation file was found (in the Debian folders, else
+// through fontconfig); a font without one is left out with a log line, and the server
+// draws it by its name.
 std::vector<StandardFontFile> FindStandardFontFiles();
 
 // The "/nbl/initialize_fonts" request for the table: no id, no collections.

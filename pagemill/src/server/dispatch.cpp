@@ -30,7 +30,8 @@ std::string undecodable_explanation(const std::string& body) {
 }
 
 std::string encode(const numbrell::ResponseWrapper& reply) {
-  support::log_trace(kLogTarget, "Responding with {}", message_text(reply));
+  if (support::log_enabled(support::LogLevel::Trace))
+    support::log_trace(kLogTarget, "Responding with {}", message_text(reply));
   return reply.SerializeAsString();
 }
 
@@ -142,7 +143,8 @@ std::optional<std::string> handle_message(ServerState& state, const Handlers& ha
     return encode(reply);
   }
   body = {};
-  support::log_trace(kLogTarget, "Receieved message {}", message_text(request));
+  if (support::log_enabled(support::LogLevel::Trace))
+    support::log_trace(kLogTarget, "Receieved message {}", message_text(request));
   return dispatch(state, handlers, std::move(request));
 }
 

@@ -2,21 +2,73 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pdfkiln::cos {
+namespace {
+
+support::IoError zlib_failure(int status) {
+  return support::IoError::with_kind(support::IoKind::Other,
+                                     "zlib compression failed (" + std::to_string(status) + ")");
+}
+
+}  // namespace
+
+struct Deflater::State {
+  z_stream stream{};
+  ~State() { deflateEnd(&stream); }
+};
+
+Deflater::Deflater() = default;
+Deflater::~Deflater() = default;
+Deflater::Deflater(Deflater&&) noexcept = default;
+Deflater& Deflater::operator=(Deflater&&) noexcept = default;
+
+support::IoResult<std::vector<std::uint8_t>> Deflater::compress(std::span<const std::uint8_t> bytes) {
+  if (!state_) {
+    auto made = std::make_unique<State>();
+    // deflateInit's parameters are compress2's, so the output matches it byte for byte.
+    if (const int status = deflateInit(&made->stream, Z_DEFAULT_COMPRESSION); status != Z_OK)
+      return zlib_failure(status);
+    state_ = std::move(made);
+  } else if (const int status = deflateReset(&state_->stream); status != Z_OK) {
+    state_.reset();
+    return zlib_failure(status);
+  }
+
+  z_stream& stream = state_->stream;
+  std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(bytes.size())));
+  stream.next_in = const_cast<Bytef*>(bytes.data());  // zlib's input is never written
+  stream.avail_in = 0;
+  stream.next_out = out.data();
+  stream.avail_out = 0;
+  // Fed as compress2 feeds it, in pieces that zlib's 32-bit counts can hold.
+  constexpr uLong kLargestPiece = static_cast<uInt>(-1);
+  uLong input_left = bytes.size();
+  uLong output_left = out.size();
+  int status = Z_OK;
+  do {
+    if (stream.avail_out == 0) {
+      stream.avail_out = static_cast<uInt>(std::min(output_left, kLargestPiece));
+      output_left -= stream.avail_out;
+    }
+    if (stream.avail_in == 0) {
+      stream.avail_in = static_cast<uInt>(std::min(input_left, kLargestPiece));
+      input_left -= stream.avail_in;
+    }
+    status = deflate(&stream, input_left > 0 ? Z_NO_FLUSH : Z_FINISH);
+  } while (status == Z_OK);
+  if (status != Z_STREAM_END) {
+    state_.reset();
+    return zlib_failure(status);
+  }
+  out.resize(stream.total_out);
+  return out;
+}
 
 support::IoResult<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<std::uint8_t> out(size);
-  const int status = compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
-                               Z_DEFAULT_COMPRESSION);
-  if (status != Z_OK) {
-    return support::IoError::with_kind(support::IoKind::Other,
-                                       "zlib compression failed (" + std::to_string(status) + ")");
-  }
-  out.resize(size);
-  return out;
+  return Deflater().compress(bytes);
 }
 
 }  // namespace pdfkiln::cos

@@ -193,8 +193,8 @@ Result<LoadedObjects> DocumentReader::load_objects(Document& document, IndirectI
 
 Result<Object> DocumentReader::load_at_offset(Document& document, std::uint64_t offset) {
   const std::uint64_t position = TRY(file_offset(document.header_offset_, offset));
-  ReadWriteSeekBox::Loan loan(document.file_, "load_objects()::Offset");
-  BufferedReader reader(loan.file());
+  ReadWriteSeekBox::ReadLoan loan(document.file_, "load_objects()::Offset");
+  SeekReader& reader = loan.reader();
   TRY(reader.seek(position));
   ParseState state = ParseState::at_current_position(reader, document.path_.string());
   IndirectObject parsed = TRY(parse_indirect_object(state));
@@ -223,9 +223,8 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
 
   DecodedBytes decoded;
   {
-    ReadWriteSeekBox::Loan loan(document.file_, "load_objects()::Compressed");
-    BufferedReader reader(loan.file());
-    StreamWindow window = TRY(StreamWindow::open(stream->source, &reader, length));
+    ReadWriteSeekBox::ReadLoan loan(document.file_, "load_objects()::Compressed");
+    StreamWindow window = TRY(StreamWindow::open(stream->source, &loan.reader(), length));
     TRY(decode_stream(filters, window, [&](Reader& data) -> Result<void> {
       decoded = read_until_failure(data);
       return {};
@@ -304,9 +303,8 @@ Result<void> load_stream_into_memory(Document& document, Object& object) {
   Stream* stream = object.as_stream();
   if (!stream) return {};
   const std::uint64_t length = stream_length(stream->dictionary, document);
-  ReadWriteSeekBox::Loan loan(document.file_box(), "load_stream_into_memory");
-  BufferedReader reader(loan.file());
-  TRY(load_into_memory(*stream, reader, length));
+  ReadWriteSeekBox::ReadLoan loan(document.file_box(), "load_stream_into_memory");
+  TRY(load_into_memory(*stream, loan.reader(), length));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/cos/deflate.h"
 #include "pdfkiln/src/cos/objectcache.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/readwriteseek.h"
@@ -79,6 +80,9 @@ class Document final : public Resolver {
   // True when any section is a classic table: updates are then written in that form.
   bool has_classic_table() const;
 
+  // One compressor for the new streams of this document, so that a page costs none of its own.
+  Deflater& deflater() { return deflater_; }
+
   std::uint64_t header_offset() const { return header_offset_; }
   PdfVersion version() const { return version_; }
   // The "startxref" value of the newest section (0 without cross-reference data).
@@ -99,6 +103,7 @@ class Document final : public Resolver {
   Dictionary trailer_;
   std::uint64_t next_object_number_ = 1;
   bool trailer_changed_ = false;
+  Deflater deflater_;
   // Object streams whose loading is under way: one that is needed again to load itself
   // (its /Length or /Filter inside itself) is refused instead of recursing.
   std::set<std::uint64_t> object_streams_loading_;

@@ -1,7 +1,11 @@
 #include "pdfkiln/src/cos/merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "pdfkiln/src/cos/xreftable.h"
 
@@ -28,14 +32,112 @@ bool holds_nan(const Object& object) {
   }
 }
 
-// New objects in content order: the comparable ones sorted (stably), then those with
-// a not-a-number in the order they came.
-void sort_by_content(std::vector<StoredObject>& objects) {
-  const auto comparable_end =
-      std::stable_partition(objects.begin(), objects.end(), [](const StoredObject& s) { return !holds_nan(s.object); });
-  std::stable_sort(objects.begin(), comparable_end, [](const StoredObject& a, const StoredObject& b) {
-    return Object::compare(a.object, b.object) < 0;
-  });
+// A digest of the content that equal objects share (whatever the sign of a zero), so
+// that equal new objects are found without comparing every pair.
+std::size_t content_hash(const Object& object);
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+std::size_t bytes_hash(std::span<const std::uint8_t> bytes) {
+  return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::size_t dictionary_hash(std::size_t seed, const Dictionary& dictionary) {
+  for (const auto& [key, value] : dictionary) seed = mix(mix(seed, bytes_hash(key.as_bytes())), content_hash(value));
+  return seed;
+}
+
+std::size_t content_hash(const Object& object) {
+  const std::size_t seed = static_cast<std::size_t>(object.kind());
+  switch (object.kind()) {
+    case Object::Kind::Name:
+      return mix(seed, bytes_hash(object.as_name()->as_bytes()));
+    case Object::Kind::HexString:
+    case Object::Kind::ParensString:
+      return mix(seed, bytes_hash(*object.string_bytes()));
+    case Object::Kind::Number: {
+      const double number = *object.as_number();
+      return mix(seed, std::hash<double>()(number == 0 ? 0.0 : number));
+    }
+    case Object::Kind::Array: {
+      std::size_t hash = seed;
+      for (const Object& item : *object.as_array()) hash = mix(hash, content_hash(item));
+      return hash;
+    }
+    case Object::Kind::Ref: {
+      const IndirectId id = *object.as_ref();
+      return mix(mix(seed, id.object), id.generation);
+    }
+    case Object::Kind::Dictionary:
+      return dictionary_hash(seed, *object.as_dictionary());
+    case Object::Kind::Stream: {
+      const Stream& stream = *object.as_stream();
+      const std::size_t hash = dictionary_hash(seed, stream.dictionary);
+      if (const auto* memory = std::get_if<InMemory>(&stream.source)) return mix(hash, bytes_hash(memory->bytes));
+      return mix(mix(hash, 1), std::get<FileSource>(stream.source).offset);
+    }
+    default:
+      return seed;
+  }
+}
+
+constexpr std::size_t kNone = SIZE_MAX;
+
+// The new objects as sets of equal ones: each set by its first member, the members
+// linked in the order they came. The sets are listed in content order, so that numbering
+// them in turn gives each the number that sorting all objects by content (stably) and
+// numbering the distinct ones would give. Objects that hold a not-a-number have no
+// place in that order and equal nothing, not even themselves: each is a set of its own,
+// after all others, in the order they came.
+struct EqualSets {
+  std::vector<std::size_t> firsts;
+  std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
+};
+
+EqualSets equal_sets_in_content_order(const std::vector<StoredObject>& objects) {
+  EqualSets sets{{}, std::vector<std::size_t>(objects.size(), kNone)};
+  std::vector<std::size_t> unordered;
+  // Open addressing over the set indexes, at most half full.
+  struct Set {
+    std::size_t hash;
+    std::size_t last;
+  };
+  std::vector<Set> found;
+  std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Object& object = objects[i].object;
+    if (holds_nan(object)) {
+      unordered.push_back(i);
+      continue;
+    }
+    const std::size_t hash = content_hash(object);
+    std::size_t slot = hash & mask;
+    for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
+      const std::size_t set = slots[slot];
+      if (found[set].hash == hash && objects[sets.firsts[set]].object == object) break;
+    }
+    if (slots[slot] == kNone) {
+      slots[slot] = found.size();
+      found.push_back({hash, i});
+      sets.firsts.push_back(i);
+    } else {
+      Set& set = found[slots[slot]];
+      sets.next_member[set.last] = i;
+      set.last = i;
+    }
+  }
+
+  // The sets differ from each other, so their order is total; the sets of a later pass
+  // often come in order already, which one look confirms.
+  const auto before = [&](std::size_t a, std::size_t b) {
+    return Object::compare(objects[a].object, objects[b].object) < 0;
+  };
+  if (!std::ranges::is_sorted(sets.firsts, before)) std::ranges::sort(sets.firsts, before);
+  sets.firsts.insert(sets.firsts.end(), unordered.begin(), unordered.end());
+  return sets;
 }
 
 std::uint64_t threshold_of(const Document& document) {
@@ -56,19 +158,17 @@ std::uint64_t merge_pass(Document& document) {
     return 0;
   }
 
-  sort_by_content(fresh);
   Renumbering renumbering;
   renumbering.reserve(fresh.size());
   std::vector<StoredObject> kept;
   std::uint64_t next = threshold;
-  for (StoredObject& stored : fresh) {
-    if (!kept.empty() && stored.object == kept.back().object) {
-      renumbering.emplace(stored.id, kept.back().id);
-      continue;
-    }
+  const EqualSets sets = equal_sets_in_content_order(fresh);
+  kept.reserve(sets.firsts.size());
+  for (const std::size_t first : sets.firsts) {
     const IndirectId new_id{next++, 0};
-    renumbering.emplace(stored.id, new_id);
-    kept.push_back({std::move(stored.object), new_id});
+    for (std::size_t member = first; member != kNone; member = sets.next_member[member])
+      renumbering.emplace(fresh[member].id, new_id);
+    kept.push_back({std::move(fresh[first].object), new_id});
   }
 
   const std::uint64_t before = document.next_object_number();

@@ -87,7 +87,7 @@ Result<bool> visit_at_path(Document& document, Dictionary& root, const KeyPath& 
 
 Result<bool> visit_trailer_at_path(Document& document, const KeyPath& path, PathOptions options,
                                    const PathVisitor& visit) {
-  support::log_trace(kTarget, "mutating {}", path.display());
+  if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kTarget, "mutating {}", path.display());
   Dictionary trailer = document.trailer();
   const bool visited = TRY(visit_at_path(document, trailer, path, options, visit));
   document.set_trailer(std::move(trailer));

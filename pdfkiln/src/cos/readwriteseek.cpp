@@ -17,6 +17,11 @@ namespace {
 ReadWriteSeekBox::ReadWriteSeekBox(std::unique_ptr<ReadWriteSeek> source) : state_(std::move(source)) {}
 
 std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string_view taker) {
+  blocks_.clear();
+  return take_to_read(taker);
+}
+
+std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take_to_read(std::string_view taker) {
   if (auto* taken = std::get_if<Taken>(&state_))
     stop("Attempted to take a ReadWriteSeekBox that was already taken by " + taken->taker + ".");
   if (is_empty()) stop("Attempted to take an Empty ReadWriteSeekBox.");
@@ -31,8 +36,14 @@ void ReadWriteSeekBox::refill(std::unique_ptr<ReadWriteSeek> source) {
   state_ = std::move(source);
 }
 
-void ReadWriteSeekBox::replace(std::unique_ptr<ReadWriteSeek> source) { state_ = std::move(source); }
+void ReadWriteSeekBox::replace(std::unique_ptr<ReadWriteSeek> source) {
+  blocks_.clear();
+  state_ = std::move(source);
+}
 
-void ReadWriteSeekBox::clear() { state_ = std::monostate{}; }
+void ReadWriteSeekBox::clear() {
+  blocks_.clear();
+  state_ = std::monostate{};
+}
 
 }  // namespace pdfkiln::cos

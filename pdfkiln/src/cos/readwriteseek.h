@@ -6,12 +6,15 @@
 #include <variant>
 
 #include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/fileblocks.h"
 
 namespace pdfkiln::cos {
 
 // The holder of a document's file. Whoever reads or writes the file takes it out under
 // a name and puts it back; taking twice, or refilling what was not taken, is a bug in
-// the library and stops the program with the name of the earlier taker.
+// the library and stops the program with the name of the earlier taker. Reads that only
+// read share the blocks of the file read before; any other taking, which may change the
+// file, drops them.
 class ReadWriteSeekBox {
  public:
   ReadWriteSeekBox() = default;  // Empty
@@ -26,6 +29,23 @@ class ReadWriteSeekBox {
 
   bool is_empty() const { return std::holds_alternative<std::monostate>(state_); }
   bool is_full() const { return std::holds_alternative<std::unique_ptr<ReadWriteSeek>>(state_); }
+
+  // The file out of the box for one scope, read through the shared blocks; it goes back
+  // on every path.
+  class ReadLoan {
+   public:
+    ReadLoan(ReadWriteSeekBox& box, std::string_view taker)
+        : box_(box), file_(box.take_to_read(taker)), reader_(*file_, box.blocks_) {}
+    ~ReadLoan() { box_.refill(std::move(file_)); }
+    ReadLoan(const ReadLoan&) = delete;
+    ReadLoan& operator=(const ReadLoan&) = delete;
+    SeekReader& reader() { return reader_; }
+
+   private:
+    ReadWriteSeekBox& box_;
+    std::unique_ptr<ReadWriteSeek> file_;
+    BlockReader reader_;
+  };
 
   // The file out of the box for one scope; it goes back on every path.
   class Loan {
@@ -42,10 +62,13 @@ class ReadWriteSeekBox {
   };
 
  private:
+  std::unique_ptr<ReadWriteSeek> take_to_read(std::string_view taker);
+
   struct Taken {
     std::string taker;
   };
   std::variant<std::monostate, std::unique_ptr<ReadWriteSeek>, Taken> state_;
+  FileBlocks blocks_;
 };
 
 }  // namespace pdfkiln::cos

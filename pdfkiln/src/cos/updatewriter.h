@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,18 +21,32 @@ class UpdateSink : public ByteSink {
   virtual IoResult<void> flush() = 0;
 };
 
-// An update sink over a BufferedStream of a document's file.
+// An update sink over a BufferedStream of a document's file. The file is asked for its
+// position once; after that the sink counts what it wrote, so that the offset of every
+// object does not push the buffer to the file and ask the file again.
 template <class Buffered>
 class BufferedUpdateSink final : public UpdateSink {
  public:
   explicit BufferedUpdateSink(Buffered& stream) : stream_(stream) {}
   using ByteSink::write;
-  IoResult<void> write(std::span<const std::uint8_t> bytes) override { return stream_.write_all(bytes); }
-  IoResult<std::uint64_t> position() override { return stream_.position(); }
+  IoResult<void> write(std::span<const std::uint8_t> bytes) override {
+    auto written = stream_.write_all(bytes);
+    if (!written.ok()) {
+      position_.reset();  // part of the bytes may have reached the file
+      return written;
+    }
+    if (position_) *position_ += bytes.size();
+    return {};
+  }
+  IoResult<std::uint64_t> position() override {
+    if (!position_) position_ = TRY(stream_.position());
+    return *position_;
+  }
   IoResult<void> flush() override { return stream_.flush(); }
 
  private:
   Buffered& stream_;
+  std::optional<std::uint64_t> position_;
 };
 
 struct PdfVersion {

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "pdfkiln/src/cos/deflate.h"
-
 namespace pdfkiln::pdf {
 namespace {
 
@@ -12,11 +10,11 @@ constexpr std::size_t kLargestRawStream = 20;
 
 }  // namespace
 
-support::Result<cos::Stream> make_content_stream(std::span<const std::uint8_t> bytes) {
+support::Result<cos::Stream> make_content_stream(cos::Deflater& deflater, std::span<const std::uint8_t> bytes) {
   if (bytes.size() <= kLargestRawStream) {
     return cos::Stream{cos::Dictionary{{"Length", bytes.size()}}, cos::InMemory{cos::Bytes(bytes.begin(), bytes.end())}};
   }
-  cos::Bytes compressed = TRY(cos::zlib_compress(bytes));
+  cos::Bytes compressed = TRY(deflater.compress(bytes));
   cos::Dictionary dictionary{{"Filter", "FlateDecode"}, {"Length", compressed.size()}};
   return cos::Stream{std::move(dictionary), cos::InMemory{std::move(compressed)}};
 }

@@ -9,7 +9,7 @@ namespace {
 // Stores a new content stream under the next object number.
 Result<cos::IndirectId> store_content_stream(cos::Document& document, std::span<const std::uint8_t> bytes) {
   const cos::IndirectId id{document.new_object_number(), 0};
-  document.store_changed_object(TRY(make_content_stream(bytes)), id);
+  document.store_changed_object(TRY(make_content_stream(document.deflater(), bytes)), id);
   return id;
 }
 

@@ -28,7 +28,7 @@ Result<void> mutate_pattern_matrices(cos::Document& document, cos::Object& patte
   for (const auto& entry : *dictionary) keys.emplace_back(entry.first.view());
   for (const std::string& key : keys) {
     const cos::KeyPath path{key, "Matrix"};
-    support::log_trace(kPathTarget, "mutating {}", path.display());
+    if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kPathTarget, "mutating {}", path.display());
     TRY(cos::mutate_at_path(document, *dictionary, path, cos::PathOptions::defaults(), move_pattern));
   }
   return {};
@@ -37,7 +37,8 @@ Result<void> mutate_pattern_matrices(cos::Document& document, cos::Object& patte
 Result<void> mutate_array_elements(cos::Document& document, cos::Object& annotations, const Matrix& matrix) {
   cos::Array* array = annotations.as_array();
   if (array == nullptr) return {};
-  support::log_trace(kPathTarget, "mutating {}", annotations.text());
+  if (support::log_enabled(support::LogLevel::Trace))
+    support::log_trace(kPathTarget, "mutating {}", annotations.text());
   const cos::PathOptions options = cos::PathOptions::none().keep_first_update(true).create_indirect(true);
   for (cos::Object& element : *array) {
     const auto id = element.as_ref();
@@ -54,9 +55,10 @@ Result<void> mutate_array_elements(cos::Document& document, cos::Object& annotat
 
 void transform_annotation_rect(cos::Document& document, cos::Object& annotation, const Matrix& matrix,
                                cos::PathOptions options) {
-  support::log_trace("pdfkiln::pdf::pages", "Annotation: {}", annotation.text());
+  if (support::log_enabled(support::LogLevel::Trace))
+    support::log_trace("pdfkiln::pdf::pages", "Annotation: {}", annotation.text());
   const cos::KeyPath path{"Rect"};
-  support::log_trace(kPathTarget, "mutating {}", path.display());
+  if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kPathTarget, "mutating {}", path.display());
   cos::Dictionary* dictionary = annotation.as_dictionary();
   if (dictionary == nullptr) return;
   const auto height = cos::mutate_at_path(

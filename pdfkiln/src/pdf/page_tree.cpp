@@ -41,7 +41,8 @@ class PageTreeWalk {
       return invalid_data("page tree node " + id->text() + " is not a dictionary");
     }
 
-    support::log_trace(kTarget, "mutating page node {}", dictionary->text());
+    if (support::log_enabled(support::LogLevel::Trace))
+      support::log_trace(kTarget, "mutating page node {}", dictionary->text());
     stack.push_back(std::move(*dictionary));
     ancestors_.push_back(*id);
     Result<void> visited = visit_children_or_page(stack);
@@ -56,7 +57,8 @@ class PageTreeWalk {
  private:
   Result<void> visit_children_or_page(PageStack& stack) {
     const cos::KeyPath kids_path{"Kids"};
-    support::log_trace("pdfkiln::cos::path", "looking up {}", kids_path.display());
+    if (support::log_enabled(support::LogLevel::Trace))
+      support::log_trace("pdfkiln::cos::path", "looking up {}", kids_path.display());
     auto kids = cos::get_array_at_path(document_, stack.back(), kids_path);
     if (!kids.ok()) return operation_(document_, stack);
     for (const cos::Object& kid : kids.value()) TRY(visit(kid, stack));

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Stamps the same generated PDFs with pagemill and with MuPDF's `mutool run`, each a
+whole process from start to exit, and prints the median times and their ratio.
+
+Both number every page in a new content stream and save an incremental update in
+place. pagemill is driven over its socket as the desktop program drives it: one stamp
+request, one save request, then the connection closes and the server ends.
+
+    tools/compare_with_mutool.py build/pagemill/pagemill [--pages 100,1000,5000] [--runs 7]
+"""
+
+import argparse
+import os
+import shutil
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+MUTOOL_SCRIPT = r"""
+var doc = new PDFDocument(scriptArgs[0]);
+var font = doc.addObject(doc.newDictionary());
+font.put("Type", doc.newName("Font"));
+font.put("Subtype", doc.newName("Type1"));
+font.put("BaseFont", doc.newName("Helvetica"));
+var count = doc.countPages();
+for (var i = 0; i < count; ++i) {
+  var page = doc.findPage(i);
+  var number = "NBL" + ("000000" + (i + 1)).slice(-6);
+  var stream = doc.addStream("q BT /NBL 12 Tf 280 36 Td (" + number + ") Tj ET Q\n", null);
+  var contents = doc.newArray();
+  contents.push(page.get("Contents"));
+  contents.push(stream);
+  page.put("Contents", contents);
+  var fonts = doc.newDictionary();
+  fonts.put("NBL", font);
+  var resources = doc.newDictionary();
+  resources.put("Font", fonts);
+  page.put("Resources", resources);
+}
+doc.save(scriptArgs[0], "incremental");
+"""
+
+
+def bates_number(page):
+    return "NBL%06d" % page
+
+
+def generated_pdf(pages):
+    """A catalog, a page tree, a shared font and per page a small content stream."""
+    bodies = [None, None, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+              b"<< /Font << /F1 3 0 R >> >>"]
+    kids = []
+    for _ in range(pages):
+        data = b"0.5 g 10 10 50 50 re f"
+        bodies.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(data), data))
+        bodies.append(b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>"
+                      % len(bodies))
+        kids.append(len(bodies))
+    bodies[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
+    bodies[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages)
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(bodies, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
+    return bytes(out)
+
+
+# The few protobuf messages of numbrell.proto that a stamp and a save need, encoded by hand.
+def varint(value):
+    out = bytearray()
+    while True:
+        byte = value & 0x7F
+        value >>= 7
+        if value:
+            out.append(byte | 0x80)
+        else:
+            out.append(byte)
+            return bytes(out)
+
+
+def field_bytes(number, payload):
+    return varint(number << 3 | 2) + varint(len(payload)) + payload
+
+
+def field_varint(number, value):
+    return varint(number << 3) + varint(value)
+
+
+def field_float(number, value):
+    return varint(number << 3 | 5) + struct.pack("<f", value)
+
+
+def os_string(path):
+    units = path.encode("utf-16-le")
+    return b"".join(field_varint(1, int.from_bytes(units[i:i + 2], "little")) for i in range(0, len(units), 2))
+
+
+def stamp_request(path, pages):
+    request = field_bytes(1, os_string(path))
+    for page in range(1, pages + 1):
+        spec = field_bytes(1, bates_number(page).encode()) + field_float(3, 12.0) + field_float(4, 36.0)
+        request += field_bytes(2, spec)
+    request += field_bytes(4, b"Helvetica")
+    request += field_bytes(5, bates_number(1).encode()) + field_bytes(6, bates_number(pages).encode())
+    return field_bytes(1, b"1") + field_bytes(2, b"/nbl/stamp") + field_bytes(5, request)
+
+
+def save_request():
+    return field_bytes(1, b"2") + field_bytes(2, b"/nbl/save") + field_bytes(6, b"")
+
+
+def receive_exactly(connection, size):
+    data = bytearray()
+    while len(data) < size:
+        chunk = connection.recv(size - len(data))
+        if not chunk:
+            raise RuntimeError("pagemill closed the connection early")
+        data += chunk
+    return bytes(data)
+
+
+def exchange(connection, message):
+    connection.sendall(struct.pack(">I", len(message)) + message)
+    (length,) = struct.unpack(">I", receive_exactly(connection, 4))
+    reply = receive_exactly(connection, length)
+    # Field 2 of the reply is its error.
+    position = 0
+    while position < len(reply):
+        tag = reply[position]
+        position += 1
+        size = 0
+        shift = 0
+        while True:
+            byte = reply[position]
+            position += 1
+            size |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                break
+        if tag == (2 << 3 | 2):
+            raise RuntimeError("pagemill answered an error: %r" % reply[position:position + size])
+        position += size
+
+
+def run_pagemill(program, path, pages, folder):
+    socket_path = os.path.join(folder, "pipe")
+    if os.path.exists(socket_path):
+        os.unlink(socket_path)
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(socket_path)
+    listener.listen(1)
+    stamp = stamp_request(path, pages)
+    environment = dict(os.environ, PAGEMILL_LOG="warn")
+    start = time.perf_counter()
+    server = subprocess.Popen([program, "connect-to-server", socket_path], env=environment,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    connection, _ = listener.accept()
+    with connection:
+        exchange(connection, stamp)
+        exchange(connection, save_request())
+    # Both replies said success; the server ends when the client hangs up, with a status
+    # that reports the closed connection.
+    server.wait()
+    elapsed = time.perf_counter() - start
+    listener.close()
+    return elapsed
+
+
+def run_mutool(script, path):
+    start = time.perf_counter()
+    subprocess.run(["mutool", "run", script, path], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def median_of_runs(runs, original, path, run):
+    times = []
+    for _ in range(runs + 1):  # the first run warms the caches and is not counted
+        shutil.copyfile(original, path)
+        times.append(run())
+    return statistics.median(times[1:])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("pagemill", help="the pagemill program")
+    parser.add_argument("--pages", default="100,1000,5000", help="page counts, separated by commas")
+    parser.add_argument("--runs", type=int, default=7, help="counted runs per program and size")
+    arguments = parser.parse_args()
+    if not shutil.which("mutool"):
+        sys.exit("mutool is missing (Debian: mupdf-tools)")
+    program = os.path.abspath(arguments.pagemill)
+
+    with tempfile.TemporaryDirectory(prefix="pagemill-vs-mutool-") as folder:
+        script = os.path.join(folder, "stamp.js")
+        with open(script, "w") as out:
+            out.write(MUTOOL_SCRIPT)
+        print("%8s %14s %14s %18s" % ("pages", "pagemill ms", "mutool ms", "pagemill/mutool"))
+        for pages in (int(text) for text in arguments.pages.split(",")):
+            original = os.path.join(folder, "original-%d.pdf" % pages)
+            with open(original, "wb") as out:
+                out.write(generated_pdf(pages))
+            path = os.path.join(folder, "document.pdf")
+            ours = median_of_runs(arguments.runs, original, path, lambda: run_pagemill(program, path, pages, folder))
+            theirs = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path))
+            print("%8d %14.1f %14.1f %18.2f" % (pages, ours * 1000, theirs * 1000, ours / theirs))
+
+
+if __name__ == "__main__":
+    main()
