@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Unit and integration tests, the real-world corpus (whose summary lines are shown even
-# when it passes), then the unit tests again under ASan and UBSan.
+# Unit and integration tests (the GUI tests among them, each under an X server it starts
+# itself), the real-world corpus (whose summary lines are shown even when it passes), then
+# the unit tests again under ASan and UBSan.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
@@ -32,7 +33,7 @@ test-asan: deps
 
 run: build
 	@echo "pagemill serving pipe: $(PIPE_NAME)"
-	$(BUILD)/pagemill/pagemill run-server $(PIPE_NAME)
+	$(BUILD)/bin/pagemill run-server $(PIPE_NAME)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBRELL_FUZZ=ON

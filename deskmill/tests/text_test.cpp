@@ -22,6 +22,21 @@ TEST(TextConversions, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
 }
 
+TEST(TextConversions, WideUnitsThatAreNoCharacterBecomeReplacementCharacters) {
+  const struct {
+    std::wstring wide;
+    std::string utf8;
+  } cases[] = {
+      {std::wstring{L'a', wchar_t(0xD800), L'b'}, "a\xEF\xBF\xBD" "b"},       // lone high surrogate
+      {std::wstring{wchar_t(0xDC00)}, "\xEF\xBF\xBD"},                       // lone low surrogate
+      {std::wstring{wchar_t(0xD83D), wchar_t(0xDCC4)}, "\xF0\x9F\x93\x84"},  // a UTF-16 pair
+      {std::wstring{wchar_t(0x110000)}, "\xEF\xBF\xBD"},
+      {std::wstring{wchar_t(-1)}, "\xEF\xBF\xBD"},
+      {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WideToUtf8(c.wide), c.utf8);
+}
+
 TEST(TextOperations, LastPathComponentAndTrim) {
   const struct {
     std::string_view path;

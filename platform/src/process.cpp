@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/src/unique_fd.h"
+
 extern char** environ;
 
 namespace platform {
@@ -17,28 +19,6 @@ namespace {
 bool entry_names(std::string_view entry, std::string_view name) {
   return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
 }
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // A started child that is always reaped: when the caller leaves early (a read
 // failure), the destructor still waits, so no zombie outlives the call.

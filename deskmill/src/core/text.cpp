@@ -1,5 +1,7 @@
 #include "deskmill/src/core/text.h"
 
+#include <type_traits>
+
 #include "support/src/text_encoding.h"
 
 namespace deskmill {
@@ -9,10 +11,29 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return std::wstring(code_points.begin(), code_points.end());
 }
 
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
 std::string WideToUtf8(std::wstring_view wide) {
   std::string utf8;
   utf8.reserve(wide.size());
-  for (const wchar_t unit : wide) utf8 += support::code_point_to_utf8(static_cast<char32_t>(unit));
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    // wchar_t may be signed; a negative unit is no character either.
+    char32_t unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
+    if (IsHighSurrogate(unit) && i + 1 < wide.size() && IsLowSurrogate(static_cast<char32_t>(wide[i + 1]))) {
+      // A UTF-16 pair that reached a 32-bit wide string is still one character.
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF) {
+      unit = kReplacement;
+    }
+    utf8 += support::code_point_to_utf8(unit);
+  }
   return utf8;
 }
 

@@ -8,7 +8,8 @@
 
 namespace deskmill {
 
-// Invalid UTF-8 sequences become U+FFFD; no input makes a conversion fail.
+// Invalid UTF-8 sequences, lone surrogates and units beyond U+10FFFF become U+FFFD, so the
+// UTF-8 side is always valid; no input makes a conversion fail.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 

@@ -1,0 +1,98 @@
+# Helpers that GUI tests source: start the real program under the X server that
+# under_xvfb made, wait for its windows, take screenshots and close it again.
+# Screenshots go to $GUI_SHOTS (default: the current folder).
+set -euo pipefail
+
+GUI_SHOTS=${GUI_SHOTS:-$PWD}
+GUI_PID=
+# Every wait polls every tenth of a second, up to this many seconds (a sanitized
+# program starts slowly).
+GUI_WAIT_SECONDS=${GUI_WAIT_SECONDS:-60}
+
+gui_fail() {
+  echo "GUI test failed: $*" >&2
+  if [[ -n ${GUI_HOME:-} && -s $GUI_HOME/program.log ]]; then
+    echo "--- program output" >&2
+    cat "$GUI_HOME/program.log" >&2
+  fi
+  exit 1
+}
+
+gui_cleanup() {
+  if [[ -n $GUI_PID ]] && kill -0 "$GUI_PID" 2>/dev/null; then kill -KILL "$GUI_PID" 2>/dev/null || true; fi
+  if [[ -n ${GUI_HOME:-} ]]; then rm -rf "$GUI_HOME"; fi
+}
+
+# Starts PROGRAM ARGS... in the background with a private home, so that a test never
+# reads or changes the user's settings; its output goes to a log shown on failure.
+gui_start() {
+  GUI_HOME=$(mktemp -d)
+  trap gui_cleanup EXIT
+  mkdir -p "$GUI_SHOTS" "$GUI_HOME/config" "$GUI_HOME/data"
+  XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data "$@" > "$GUI_HOME/program.log" 2>&1 &
+  GUI_PID=$!
+}
+
+# Calls COMMAND ARGS... until it succeeds; fails the test when the program has ended or
+# the time is up.
+gui_poll() {
+  local -r what=$1
+  shift
+  local tries
+  for ((tries = GUI_WAIT_SECONDS * 10; tries > 0; tries--)); do
+    if "$@"; then return 0; fi
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for $what"
+    sleep 0.1
+  done
+  gui_fail "no $what within $GUI_WAIT_SECONDS seconds"
+}
+
+# Prints "X Y WIDTH HEIGHT" of the viewable top-level window titled TITLE.
+gui_window_geometry() {
+  xwininfo -name "$1" 2>/dev/null | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /Width:/ { w = $NF }
+    /Height:/ { h = $NF }
+    /Map State: IsViewable/ { viewable = 1 }
+    END { if (!viewable) exit 1; print x, y, w, h }'
+}
+
+# Whether the screen area of the window titled TITLE in the screenshot FILE holds drawn
+# pixels: under_xvfb's screen is black where nothing is drawn.
+gui_drawn_in() {
+  local geometry
+  geometry=$(gui_window_geometry "$1") || return 1
+  local x y w h
+  read -r x y w h <<< "$geometry"
+  local mean
+  mean=$(convert "$2" -crop "${w}x${h}+${x}+${y}" +repage -format '%[fx:mean]' info:) || return 1
+  awk -v mean="$mean" 'BEGIN { exit !(mean > 0.05) }'
+}
+
+gui_shoot_and_check() {
+  import -window root "$GUI_SHOTS/$2.png" 2>/dev/null && gui_drawn_in "$1" "$GUI_SHOTS/$2.png"
+}
+
+# Waits until the window titled TITLE is shown and drawn, and leaves the screen as
+# $GUI_SHOTS/NAME.png.
+gui_screenshot_window() {
+  gui_poll "window \"$1\"" gui_window_geometry "$1" > /dev/null
+  gui_poll "drawn window \"$1\"" gui_shoot_and_check "$1" "$2"
+  echo "screenshot: $GUI_SHOTS/$2.png"
+}
+
+# Asks the program to close the way a session end does, and expects it to finish cleanly.
+gui_close() {
+  kill -TERM "$GUI_PID"
+  local tries
+  for ((tries = GUI_WAIT_SECONDS * 10; tries > 0; tries--)); do
+    kill -0 "$GUI_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$GUI_PID" 2>/dev/null && gui_fail "the program did not close within $GUI_WAIT_SECONDS seconds"
+  local status=0
+  wait "$GUI_PID" || status=$?
+  GUI_PID=
+  ((status == 0)) || gui_fail "the program ended with status $status"
+}
