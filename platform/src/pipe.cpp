@@ -1,6 +1,7 @@
 #include "platform/src/pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,8 +71,8 @@ IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-IoResult<int> new_socket() {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+IoResult<int> new_socket(int flags = 0) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
   if (fd < 0) return last_error();
   return fd;
 }
@@ -112,15 +113,17 @@ IoResult<void> remove_stale_socket(const std::filesystem::path& path) {
   return {};
 }
 
-// Binds `fd` at `path` with mode 0600. The umask decides the mode at bind; one thread,
-// so the brief change is seen by nothing else.
+// Binds `fd` at `path` with mode 0600. The mode is set after the bind rather than
+// through the umask, which is the whole process's and would change under the other
+// threads' feet; nobody can connect before the socket listens.
 IoResult<void> bind_private(int fd, const std::filesystem::path& path) {
   const sockaddr_un address = TRY(socket_address(path));
-  const mode_t previous_mask = ::umask(0177);
-  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const int bind_errno = errno;
-  ::umask(previous_mask);
-  if (bound != 0) return IoError::from_errno(bind_errno);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return last_error();
+  if (::chmod(path.c_str(), 0600) != 0) {
+    const IoError error = last_error();
+    ::unlink(path.c_str());
+    return error;
+  }
   return {};
 }
 
@@ -190,6 +193,27 @@ IoResult<void> PipeStream::write_all(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+IoResult<std::optional<std::size_t>> PipeStream::read_nowait(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (got >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(got));
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
+    if (errno == ECONNRESET) return std::optional<std::size_t>(0);
+    return last_error();
+  }
+}
+
+IoResult<std::optional<std::size_t>> PipeStream::write_nowait(std::span<const std::uint8_t> bytes) {
+  for (;;) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(sent));
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
+    return last_error();
+  }
+}
+
 IoResult<PipeStream> connect_pipe(std::string_view name) {
   const std::filesystem::path path = TRY(pipe_path(name));
   PipeStream stream(TRY(connect_to(path)));
@@ -204,7 +228,9 @@ IoResult<PipeListener> PipeListener::create(std::string_view name) {
   // name, so a client never finds the name before the server accepts connections.
   std::filesystem::path staging = path;
   staging += "." + support::random_lowercase_alnum(10);
-  FdGuard fd(TRY(new_socket()));
+  // Never blocking, so that a client that gives up between a wakeup and the accept
+  // cannot hold accept_ready; accept_one waits for clients itself.
+  FdGuard fd(TRY(new_socket(SOCK_NONBLOCK)));
   TRY(bind_private(fd.get(), staging));
   struct stat info {};
   if (::listen(fd.get(), 1) != 0 || ::lstat(staging.c_str(), &info) != 0) {
@@ -235,13 +261,23 @@ PipeListener::~PipeListener() {
 
 IoResult<PipeStream> PipeListener::accept_one() {
   for (;;) {
+    std::optional<PipeStream> stream = TRY(accept_ready());
+    if (stream) return std::move(*stream);
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) return last_error();
+  }
+}
+
+IoResult<std::optional<PipeStream>> PipeListener::accept_ready() {
+  for (;;) {
     const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<PipeStream>();
       return last_error();
     }
     PipeStream stream(fd);
-    if (TRY(peer_is_same_user(stream.fd()))) return stream;
+    if (TRY(peer_is_same_user(stream.fd()))) return std::optional<PipeStream>(std::move(stream));
     support::log_warn(kLogTarget, "refused a client of another user on {}", path_.string());
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -40,6 +41,10 @@ class PipeStream {
   // All of the bytes, or "failed to write whole buffer" when a write takes none.
   support::IoResult<void> write_all(std::span<const std::uint8_t> bytes);
 
+  // As read and write, but never blocking: none when the call would have to wait.
+  support::IoResult<std::optional<std::size_t>> read_nowait(std::span<std::uint8_t> buffer);
+  support::IoResult<std::optional<std::size_t>> write_nowait(std::span<const std::uint8_t> bytes);
+
   int fd() const { return fd_; }
 
  private:
@@ -66,6 +71,12 @@ class PipeListener {
   // Waits for a client of the same user; clients of other users are turned away and
   // the wait goes on.
   support::IoResult<PipeStream> accept_one();
+  // A client of the same user that has already connected, without waiting: none when
+  // no such client is waiting. Clients of other users are turned away.
+  support::IoResult<std::optional<PipeStream>> accept_ready();
+
+  // Readable while a client waits to be accepted.
+  int fd() const { return fd_; }
 
   const std::filesystem::path& path() const { return path_; }
 

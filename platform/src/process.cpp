@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,34 @@ support::IoResult<std::string> read_to_end(int fd) {
   }
 }
 
+// Starts the command with the given descriptor plan. The server ignores SIGPIPE, and
+// ignored signals survive exec; the child gets the default dispositions and an empty
+// mask, as if started from a fresh shell session.
+support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& actions) {
+  SpawnAttributes attributes;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+  ::posix_spawnattr_setsigmask(attributes.get(), &empty);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv_texts;
+  argv_texts.reserve(command.arguments.size() + 1);
+  argv_texts.push_back(command.program.string());
+  argv_texts.insert(argv_texts.end(), command.arguments.begin(), command.arguments.end());
+  const std::vector<char*> argv = null_terminated(argv_texts);
+  const std::vector<char*> envp = null_terminated(command.environment.entries());
+
+  pid_t pid = 0;
+  const int spawn_error = ::posix_spawn(&pid, argv_texts.front().c_str(), actions.get(),
+                                        attributes.get(), argv.data(), envp.data());
+  if (spawn_error != 0) return support::IoError::from_errno(spawn_error);
+  return pid;
+}
+
 }  // namespace
 
 Environment Environment::of_current_process() {
@@ -131,31 +160,7 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command)
   SpawnFileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
-
-  // The server ignores SIGPIPE, and ignored signals survive exec; the child gets the
-  // default dispositions and an empty mask, as if started from a fresh shell session.
-  SpawnAttributes attributes;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigset_t empty;
-  sigemptyset(&empty);
-  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
-  ::posix_spawnattr_setsigmask(attributes.get(), &empty);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> argv_texts;
-  argv_texts.reserve(command.arguments.size() + 1);
-  argv_texts.push_back(command.program.string());
-  argv_texts.insert(argv_texts.end(), command.arguments.begin(), command.arguments.end());
-  const std::vector<char*> argv = null_terminated(argv_texts);
-  const std::vector<char*> envp = null_terminated(command.environment.entries());
-
-  pid_t pid = 0;
-  const int spawn_error = ::posix_spawn(&pid, argv_texts.front().c_str(), actions.get(),
-                                        attributes.get(), argv.data(), envp.data());
-  if (spawn_error != 0) return support::IoError::from_errno(spawn_error);
-  ChildProcess child(pid);
+  ChildProcess child(TRY(spawn_child(command, actions)));
   // Our copy of the write end must go, or the read below would never see the end.
   write_end.reset();
 
@@ -165,6 +170,61 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command)
   if (!output.ok()) return std::move(output).error();
   if (!exit_code.ok()) return exit_code.error();
   return CompletedProcess{exit_code.value(), std::move(output).value()};
+}
+
+support::IoResult<RunningProcess> RunningProcess::spawn(const Command& command, int output_fd) {
+  SpawnFileActions actions;
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDERR_FILENO);
+  const pid_t pid = TRY(spawn_child(command, actions));
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    // Without a descriptor the child could not be watched; it must not run unwatched.
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    ChildProcess reaped(pid);
+    return support::IoError::from_errno(error);
+  }
+  return RunningProcess(pid, pidfd);
+}
+
+RunningProcess::RunningProcess(RunningProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      reaped_(other.reaped_),
+      end_text_(std::move(other.end_text_)) {}
+
+RunningProcess::~RunningProcess() {
+  if (pid_ > 0 && !reaped_) {
+    signal(SIGKILL);
+    ChildProcess reaped(pid_);
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool RunningProcess::try_reap() {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t done = 0;
+  do {
+    done = ::waitpid(pid_, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return false;
+  reaped_ = true;
+  if (done < 0)
+    end_text_ = "unknown end";
+  else if (WIFEXITED(status))
+    end_text_ = "exit code " + std::to_string(WEXITSTATUS(status));
+  else
+    end_text_ = "signal " + std::to_string(WTERMSIG(status));
+  return true;
+}
+
+void RunningProcess::signal(int signal_number) const {
+  // Through the process descriptor: the id may already name another process once ours
+  // has been reaped, the descriptor never does.
+  if (!reaped_) ::syscall(SYS_pidfd_send_signal, pidfd_, signal_number, nullptr, 0);
 }
 
 std::filesystem::path executable_dir() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +48,41 @@ struct CompletedProcess {
 // captured, standard error is the caller's own. Fails only when the program cannot
 // be started or its output cannot be read; the exit status is the caller's to judge.
 support::IoResult<CompletedProcess> run_capturing_output(const Command& command);
+
+// A child that runs beside us: standard input reads /dev/null, standard output and
+// error go to `output_fd`. It is watched through a process descriptor, so it is never
+// mistaken for a later process that reuses its id, and it is always reaped: the
+// destructor kills and reaps a child that is still running.
+class RunningProcess {
+ public:
+  static support::IoResult<RunningProcess> spawn(const Command& command, int output_fd);
+
+  RunningProcess(RunningProcess&& other) noexcept;
+  RunningProcess& operator=(RunningProcess&&) = delete;
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+  ~RunningProcess();
+
+  pid_t pid() const { return pid_; }
+  // Readable once the child has ended.
+  int exit_fd() const { return pidfd_; }
+  bool reaped() const { return reaped_; }
+
+  // Reaps the child when it has ended; true once it is reaped. Never waits.
+  bool try_reap();
+  // Sends the signal unless the child is reaped already.
+  void signal(int signal_number) const;
+  // How the child ended: "exit code N" or "signal N"; empty until it is reaped.
+  const std::string& end_text() const { return end_text_; }
+
+ private:
+  RunningProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+
+  pid_t pid_;
+  int pidfd_;
+  bool reaped_ = false;
+  std::string end_text_;
+};
 
 // The folder that holds the running program.
 std::filesystem::path executable_dir();

@@ -174,5 +174,36 @@ TEST(Pipe, AWriteToAClosedPeerIsAnErrorNotASignal) {
   EXPECT_EQ(written.error().os_errno, EPIPE);
 }
 
+TEST(Pipe, AcceptReadyNeverWaitsAndTheAcceptedStreamReadsWithoutWaiting) {
+  const RuntimeDir runtime;
+  support::IoResult<PipeListener> listener = PipeListener::create("ready");
+  ASSERT_TRUE(listener.ok()) << listener.error().message;
+  support::IoResult<std::optional<PipeStream>> none = listener.value().accept_ready();
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none.value().has_value());
+
+  support::IoResult<PipeStream> client = connect_pipe("ready");
+  ASSERT_TRUE(client.ok()) << client.error().message;
+  support::IoResult<std::optional<PipeStream>> accepted = listener.value().accept_ready();
+  ASSERT_TRUE(accepted.ok());
+  ASSERT_TRUE(accepted.value().has_value());
+  PipeStream& server = *accepted.value();
+  EXPECT_TRUE(::fcntl(server.fd(), F_GETFD) & FD_CLOEXEC);
+
+  std::uint8_t buffer[4];
+  const auto nothing_yet = server.read_nowait(buffer);
+  ASSERT_TRUE(nothing_yet.ok());
+  EXPECT_FALSE(nothing_yet.value().has_value());
+  const std::uint8_t byte[] = {'x'};
+  const auto sent = client.value().write_nowait(byte);
+  ASSERT_TRUE(sent.ok());
+  EXPECT_EQ(sent.value(), std::optional<std::size_t>(1));
+  EXPECT_EQ(server.read_nowait(buffer).value(), std::optional<std::size_t>(1));
+  { PipeStream closed = std::move(client).value(); }
+  EXPECT_EQ(server.read_nowait(buffer).value(), std::optional<std::size_t>(0));
+  // The peer has gone: a write is an error, never a signal.
+  EXPECT_FALSE(server.write_nowait(byte).ok());
+}
+
 }  // namespace
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -101,6 +104,58 @@ TEST(Process, LargeOutputIsReadWhileTheChildRuns) {
 
 TEST(Process, ExecutableDirHoldsThisTestProgram) {
   EXPECT_TRUE(std::filesystem::exists(executable_dir() / "platform_tests"));
+}
+
+// Whether a process with this id exists, zombies included.
+bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+TEST(RunningProcess, OutputGoesToTheGivenFileAndTheChildIsReaped) {
+  const std::filesystem::path log =
+      std::filesystem::temp_directory_path() / ("running-" + std::to_string(::getpid()) + ".log");
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  support::IoResult<RunningProcess> child =
+      RunningProcess::spawn(command("/usr/bin/perl", {"-e", "$|=1; print 'out '; print STDERR 'err'; exit 3"}), fd);
+  ::close(fd);
+  ASSERT_TRUE(child.ok()) << child.error().message;
+  pollfd ended{child.value().exit_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 60'000), 1);
+  EXPECT_TRUE(child.value().try_reap());
+  EXPECT_EQ(child.value().end_text(), "exit code 3");
+  EXPECT_FALSE(process_exists(child.value().pid()));
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "out err");
+  std::filesystem::remove(log);
+}
+
+TEST(RunningProcess, ARunningChildIsSignalledAndADroppedOneIsKilledAndReaped) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t dropped_pid = 0;
+  {
+    support::IoResult<RunningProcess> child = RunningProcess::spawn(command("/usr/bin/sleep", {"600"}), null);
+    ASSERT_TRUE(child.ok());
+    EXPECT_FALSE(child.value().try_reap());
+    dropped_pid = child.value().pid();
+  }
+  EXPECT_FALSE(process_exists(dropped_pid));
+
+  support::IoResult<RunningProcess> child = RunningProcess::spawn(command("/usr/bin/sleep", {"600"}), null);
+  ::close(null);
+  ASSERT_TRUE(child.ok());
+  child.value().signal(SIGTERM);
+  pollfd ended{child.value().exit_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 60'000), 1);
+  EXPECT_TRUE(child.value().try_reap());
+  EXPECT_EQ(child.value().end_text(), "signal 15");
+  child.value().signal(SIGTERM);  // reaped: nothing is sent to whoever has the id now
+}
+
+TEST(RunningProcess, AMissingProgramIsAnErrorWithItsNumber) {
+  support::IoResult<RunningProcess> child =
+      RunningProcess::spawn(command("/nonexistent/pagemill", {}), STDOUT_FILENO);
+  ASSERT_FALSE(child.ok());
+  EXPECT_EQ(child.error().os_errno, ENOENT);
 }
 
 }  // namespace

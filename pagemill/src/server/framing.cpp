@@ -48,8 +48,7 @@ support::IoResult<std::string> BufferedPipeReader::read_string(std::size_t lengt
 support::IoResult<std::string> read_frame(BufferedPipeReader& reader) {
   std::array<std::uint8_t, 4> header{};
   TRY(reader.read_exact(header));
-  const std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
-                               (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+  const std::uint32_t length = support::frame_length(header);
   if (length > kMaxFrameLength)
     return support::IoError::with_kind(
         support::IoKind::InvalidData,
@@ -61,11 +60,7 @@ support::IoResult<void> write_frame(platform::PipeStream& stream, std::string_vi
   if (body.size() > std::numeric_limits<std::uint32_t>::max())
     return support::IoError::with_kind(support::IoKind::InvalidInput,
                                        fmt::format("a reply of {} bytes cannot be framed", body.size()));
-  const auto length = static_cast<std::uint32_t>(body.size());
-  const std::array<std::uint8_t, 4> header = {
-      static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-      static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  TRY(stream.write_all(header));
+  TRY(stream.write_all(support::frame_header(static_cast<std::uint32_t>(body.size()))));
   return stream.write_all(
       std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
 }

@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "platform/src/pipe.h"
+#include "support/src/frame_header.h"
 #include "support/src/result.h"
 
 // Messages travel as frames: a 4-byte big-endian length, then that many bytes.
 namespace pagemill::server {
 
-// A request may claim up to 4 GiB; anything above this is refused before it is read.
-inline constexpr std::uint32_t kMaxFrameLength = 64u << 20;
+using support::kMaxFrameLength;
 
 // Where a reader's bytes come from: up to buffer.size() bytes per call, 0 at the end of
 // the data. The server reads a pipe; the fuzz target reads memory.

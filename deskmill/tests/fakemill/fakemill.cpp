@@ -1,0 +1,168 @@
+// fakemill: a stand-in for pagemill in the desktop program's tests. It is started as
+// "fakemill connect-to-server SOCKET", connects like the real server and speaks the
+// real framing, but what it does with a request is told by the request's file path:
+//
+//   fake:pages:N   answers with a page count of N (count, stamp)
+//   fake:error:C   answers an Error with code C and a "message" note
+//   fake:stall     never answers
+//   fake:close     closes the connection and stays running until it is signalled
+//   fake:die       is killed at once, without answering
+//   fake:empty     answers with a frame of length 0
+//   fake:huge      announces an answer of 4 GiB - 1 bytes, then stalls
+//   fake:garbage   answers with bytes that are no message
+//
+// Any other path is answered as a one-page document. "/nbl/initialize_fonts" is never
+// answered. Environment: FAKEMILL_RECORD names a folder where the start (with the
+// PAGEMILL_LOG and MAGICK_HOME it was given) and each request are recorded as lines of
+// "<pid>.log"; FAKEMILL_START=exit ends with code 3 before connecting,
+// FAKEMILL_START=hang waits without connecting. It greets on its standard output and
+// error, so that tests see where they lead.
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "pagemillcore/src/server/numbrell.pb.h"
+#include "platform/src/pipe.h"
+#include "support/src/frame_header.h"
+#include "support/src/text_encoding.h"
+
+namespace {
+
+std::string PathText(const numbrell::OsString& os_string) {
+  std::vector<std::uint16_t> units(os_string.chars().begin(), os_string.chars().end());
+  return support::utf16_to_wtf8(units);
+}
+
+std::string ScriptOf(const numbrell::RequestWrapper& request) {
+  switch (request.request_case()) {
+    case numbrell::RequestWrapper::kCountPages:
+      return PathText(request.count_pages().file_path());
+    case numbrell::RequestWrapper::kStamp:
+      return PathText(request.stamp().file_path());
+    case numbrell::RequestWrapper::kUndo:
+      return PathText(request.undo().file_path());
+    default:
+      return {};
+  }
+}
+
+void RecordLine(std::string_view line) {
+  const char* folder = std::getenv("FAKEMILL_RECORD");
+  if (folder == nullptr) return;
+  std::ofstream out(std::string(folder) + "/" + std::to_string(::getpid()) + ".log", std::ios::app);
+  out << line << "\n";
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "(unset)" : value;
+}
+
+void Record(const numbrell::RequestWrapper& request) {
+  RecordLine(request.uri() + " " + ScriptOf(request));
+  for (const auto& [name, path] : request.initialize_fonts().ttf_path()) RecordLine("font " + name + " " + PathText(path));
+}
+
+[[noreturn]] void WaitForSignal() {
+  for (;;) ::pause();
+}
+
+bool ReadExact(platform::PipeStream& stream, std::span<std::uint8_t> out) {
+  while (!out.empty()) {
+    const support::IoResult<std::size_t> got = stream.read(out);
+    if (!got.ok() || got.value() == 0) return false;
+    out = out.subspan(got.value());
+  }
+  return true;
+}
+
+bool WriteFrame(platform::PipeStream& stream, std::uint32_t length, std::string_view body) {
+  std::string frame(4, '\0');
+  const std::array<std::uint8_t, 4> header = support::frame_header(length);
+  std::copy(header.begin(), header.end(), frame.begin());
+  frame += body;
+  return stream.write_all(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size())).ok();
+}
+
+std::uint32_t NumberAfter(std::string_view script, std::string_view prefix) {
+  std::uint32_t number = 0;
+  script.remove_prefix(prefix.size());
+  std::from_chars(script.data(), script.data() + script.size(), number);
+  return number;
+}
+
+numbrell::ResponseWrapper Answer(const numbrell::RequestWrapper& request, const std::string& script) {
+  numbrell::ResponseWrapper response;
+  response.set_request_id(request.id());
+  if (script.starts_with("fake:error:")) {
+    numbrell::Error* const error = response.mutable_error();
+    error->set_error_code(static_cast<numbrell::ErrorCode>(NumberAfter(script, "fake:error:")));
+    (*error->mutable_notes())["message"] = "fakemill was told to fail";
+    return response;
+  }
+  const std::uint32_t pages = script.starts_with("fake:pages:") ? NumberAfter(script, "fake:pages:") : 1;
+  if (request.uri() == "/nbl/countpages") response.mutable_count_pages()->set_page_count(pages);
+  else if (request.uri() == "/nbl/stamp") response.mutable_stamp()->set_page_count(pages);
+  else if (request.uri() == "/nbl/save") response.mutable_save();
+  else if (request.uri() == "/nbl/undo") response.mutable_undo();
+  return response;
+}
+
+int Serve(platform::PipeStream& stream) {
+  for (;;) {
+    std::array<std::uint8_t, 4> header{};
+    if (!ReadExact(stream, header)) return 1;
+    std::string body(support::frame_length(header), '\0');
+    if (!ReadExact(stream, std::span(reinterpret_cast<std::uint8_t*>(body.data()), body.size()))) return 1;
+    numbrell::RequestWrapper request;
+    if (!request.ParseFromString(body)) return 2;
+    Record(request);
+    if (request.uri() == "/nbl/initialize_fonts") continue;
+
+    const std::string script = ScriptOf(request);
+    if (script == "fake:stall") WaitForSignal();
+    if (script == "fake:die") ::raise(SIGKILL);
+    if (script == "fake:close") {
+      { platform::PipeStream closed = std::move(stream); }
+      WaitForSignal();
+    }
+    if (script == "fake:huge") {
+      WriteFrame(stream, 0xFFFFFFFFu, "");
+      WaitForSignal();
+    }
+    bool written = false;
+    if (script == "fake:empty")
+      written = WriteFrame(stream, 0, "");
+    else if (script == "fake:garbage")
+      written = WriteFrame(stream, 3, "\xff\xff\xff");
+    else {
+      const std::string answer = Answer(request, script).SerializeAsString();
+      written = WriteFrame(stream, static_cast<std::uint32_t>(answer.size()), answer);
+    }
+    if (!written) return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  if (argc != 3 || std::string_view(argv[1]) != "connect-to-server") return 64;
+  const std::string_view start = std::getenv("FAKEMILL_START") != nullptr ? std::getenv("FAKEMILL_START") : "";
+  if (start == "exit") return 3;
+  if (start == "hang") WaitForSignal();
+  RecordLine("start PAGEMILL_LOG=" + Variable("PAGEMILL_LOG") + " MAGICK_HOME=" + Variable("MAGICK_HOME"));
+  std::printf("fakemill %d says hello\n", static_cast<int>(::getpid()));
+  std::fflush(stdout);
+  std::fprintf(stderr, "fakemill %d complains\n", static_cast<int>(::getpid()));
+  support::IoResult<platform::PipeStream> stream = platform::connect_pipe(argv[2]);
+  if (!stream.ok()) return 1;
+  return Serve(stream.value());
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+// A scratch world for server pool tests: private runtime and data folders, the server
+// program of the test's choice, and views of this process's children through /proc.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deskmill/src/core/os_string_text.h"
+#include "deskmill/src/core/server_pool.h"
+
+namespace deskmill::testing {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the fixture's life, then puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+inline std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A child of this process as /proc shows it.
+struct ChildProcessInfo {
+  pid_t pid;
+  char state;  // 'Z' for a zombie
+};
+
+inline std::vector<ChildProcessInfo> ChildrenOfThisProcess() {
+  std::vector<ChildProcessInfo> children;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadText(entry.path() / "stat");
+    // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) children.push_back({static_cast<pid_t>(std::stoi(name)), state});
+  }
+  return children;
+}
+
+inline bool ProcessExists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+// Polls `done` until it holds or the bound passes; the bound only proves that nothing
+// hangs, it times nothing.
+template <class Predicate>
+bool Eventually(Predicate done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class PoolWorld {
+ public:
+  explicit PoolWorld(const std::optional<std::string>& program)
+      : root_(fs::temp_directory_path() / ("pool-test-" + std::to_string(::getpid()))),
+        runtime_("XDG_RUNTIME_DIR", Made(root_ / "runtime")),
+        data_("XDG_DATA_HOME", Made(root_ / "data")),
+        record_("FAKEMILL_RECORD", Made(root_ / "record")),
+        program_("PAGEMILL_EXE", program) {}
+  ~PoolWorld() { fs::remove_all(root_); }
+  PoolWorld(const PoolWorld&) = delete;
+  PoolWorld& operator=(const PoolWorld&) = delete;
+
+  fs::path root() const { return root_; }
+  fs::path records() const { return root_ / "record"; }
+  fs::path sockets() const { return root_ / "runtime" / "numbrell"; }
+
+  // What each fakemill recorded, by its process id.
+  std::map<pid_t, std::vector<std::string>> Recorded() const {
+    std::map<pid_t, std::vector<std::string>> recorded;
+    for (const fs::directory_entry& entry : fs::directory_iterator(records()))
+      recorded[std::stoi(entry.path().stem().string())] = Lines(ReadText(entry.path()));
+    return recorded;
+  }
+  // The fakemill that recorded a line.
+  std::optional<pid_t> ServerThatRecorded(const std::string& line) const {
+    for (const auto& [pid, lines] : Recorded())
+      for (const std::string& recorded : lines)
+        if (recorded == line) return pid;
+    return std::nullopt;
+  }
+
+ private:
+  static std::string Made(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    return folder.string();
+  }
+
+  fs::path root_;
+  ScopedVariable runtime_;
+  ScopedVariable data_;
+  ScopedVariable record_;
+  ScopedVariable program_;
+};
+
+inline numbrell::RequestWrapper CountRequest(const std::string& path) {
+  numbrell::RequestWrapper request;
+  request.set_uri("/nbl/countpages");
+  *request.mutable_count_pages()->mutable_file_path() = OsStringFromUtf8(path);
+  return request;
+}
+
+// Leases every server once they have all connected: leases 1 to count on a new pool.
+inline std::vector<LeaseId> LeaseAll(ServerPool& pool, std::size_t count) {
+  std::vector<LeaseId> leases;
+  for (std::size_t i = 0; i < count; ++i) leases.push_back(pool.acquireWaiting(nullptr));
+  return leases;
+}
+
+}  // namespace deskmill::testing

@@ -1,0 +1,286 @@
+#include "deskmill/src/core/server_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <future>
+
+#include "cosforge/src/errors.h"
+#include "deskmill/src/core/exceptions.h"
+#include "deskmill/src/core/server_program.h"
+#include "deskmill/tests/server_pool_fixture.h"
+
+namespace deskmill {
+namespace {
+
+using namespace deskmill::testing;
+
+numbrell::ResponseWrapper RoundTrip(ServerPool& pool, LeaseId lease, const std::string& script) {
+  pool.send(CountRequest(script), lease, false);
+  numbrell::ResponseWrapper response;
+  pool.receive(response, lease);
+  return response;
+}
+
+std::size_t SocketDescriptors(pid_t pid) {
+  std::size_t sockets = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string().starts_with("socket:")) ++sockets;
+  }
+  return sockets;
+}
+
+TEST(ServerPool, LeasesCountUpAndUnknownLeasesAreRefusedOrIgnored) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool;
+  EXPECT_EQ(LeaseAll(pool, 5), (std::vector<LeaseId>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(pool.acquire(), 0u);  // every server is lent: no wait
+  pool.release(3);
+  EXPECT_EQ(pool.acquire(), 6u);
+  EXPECT_EQ(pool.acquire(), 0u);
+
+  pool.release(999);
+  pool.restart(999);
+  pool.release(3);  // no longer held
+  for (const LeaseId unknown : {LeaseId{0}, LeaseId{3}, LeaseId{999}}) {
+    try {
+      pool.send(CountRequest("fake:pages:1"), unknown, true);
+      ADD_FAILURE() << "send on lease " << unknown;
+    } catch (const IoException& e) {
+      EXPECT_EQ(e.code(), 0u);
+      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
+    }
+    numbrell::ResponseWrapper response;
+    try {
+      pool.receive(response, unknown);
+      ADD_FAILURE() << "receive on lease " << unknown;
+    } catch (const IoException& e) {
+      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
+    }
+  }
+  EXPECT_EQ(RoundTrip(pool, 6, "fake:pages:4").count_pages().page_count(), 4u);
+}
+
+TEST(ServerPool, EveryServerGetsOneFontTableOfExistingFilesAndAQuietLogLevel) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool;
+  const std::vector<LeaseId> leases = LeaseAll(pool, 5);
+  // A request answered proves that the font table before it has been read.
+  for (const LeaseId lease : leases) RoundTrip(pool, lease, "fake:pages:1");
+
+  const auto recorded = world.Recorded();
+  ASSERT_EQ(recorded.size(), 5u);
+  for (const auto& [pid, lines] : recorded) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "/nbl/initialize_fonts "), 1) << pid;
+    EXPECT_EQ(lines.front(), "start PAGEMILL_LOG=info MAGICK_HOME=/usr/bin");
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+      if (!line.starts_with("font ")) continue;
+      const std::size_t blank = line.find(' ', 5);
+      names.push_back(line.substr(5, blank - 5));
+      EXPECT_TRUE(fs::is_regular_file(line.substr(blank + 1))) << line;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique",
+                                               "Helvetica", "Helvetica-Bold", "Helvetica-BoldOblique",
+                                               "Helvetica-Oblique", "Times-Bold", "Times-BoldItalic", "Times-Italic",
+                                               "Times-Roman"}));
+    // No server holds another server's socket: each has its own connection only.
+    EXPECT_EQ(SocketDescriptors(pid), 1u) << pid;
+  }
+  // The servers' output went to the log file, not to this program's terminal.
+  const std::string log = ReadText(ServerLogFile());
+  for (const auto& [pid, lines] : recorded) {
+    EXPECT_NE(log.find("fakemill " + std::to_string(pid) + " says hello"), std::string::npos);
+    EXPECT_NE(log.find("fakemill " + std::to_string(pid) + " complains"), std::string::npos);
+  }
+}
+
+TEST(ServerPool, AUserChosenLogLevelAndMagickHomeReachTheServers) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedVariable level("PAGEMILL_LOG", "Warn");
+  const ScopedVariable magick("MAGICK_HOME", "/opt/im7");
+  ServerPool pool(1);
+  RoundTrip(pool, pool.acquireWaiting(nullptr), "fake:pages:1");
+  EXPECT_EQ(world.Recorded().begin()->second.front(), "start PAGEMILL_LOG=Warn MAGICK_HOME=/opt/im7");
+}
+
+TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(1);
+  const LeaseId lease = pool.acquireWaiting(nullptr);
+  EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:7").count_pages().page_count(), 7u);
+  EXPECT_THROW(RoundTrip(pool, lease, "fake:error:3"), Cos::ParseError);
+  try {
+    RoundTrip(pool, lease, "fake:error:12");
+    ADD_FAILURE();
+  } catch (const InternalErrorException& e) {
+    EXPECT_STREQ(e.what(), "fakemill was told to fail");
+  }
+  // An Error with a code this program does not know passes as no error.
+  EXPECT_TRUE(RoundTrip(pool, lease, "fake:error:13").has_error());
+  // A frame of length 0 is an empty answer.
+  const numbrell::ResponseWrapper empty = RoundTrip(pool, lease, "fake:empty");
+  EXPECT_EQ(empty.response_case(), numbrell::ResponseWrapper::RESPONSE_NOT_SET);
+  EXPECT_EQ(empty.request_id(), "");
+  // The connection still works after all of them.
+  EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:2").count_pages().page_count(), 2u);
+
+  try {
+    RoundTrip(pool, lease, "fake:garbage");
+    ADD_FAILURE();
+  } catch (const IoException& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EBADMSG));
+  }
+}
+
+TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(1);
+  const LeaseId lease = pool.acquireWaiting(nullptr);
+  try {
+    RoundTrip(pool, lease, "fake:huge");
+    ADD_FAILURE();
+  } catch (const IoException& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPROTO));
+    EXPECT_STREQ(e.what(),
+                 "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes.");
+  }
+  pool.restart(lease);
+}
+
+TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(1);
+  const LeaseId lease = pool.acquireWaiting(nullptr);
+  try {
+    RoundTrip(pool, lease, "fake:die");
+    ADD_FAILURE();
+  } catch (const IoException& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPIPE));
+    EXPECT_STREQ(e.what(), "Broken pipe (os error 32)");
+  }
+  pool.restart(lease);
+  const LeaseId next = pool.acquireWaiting(nullptr);
+  EXPECT_EQ(next, lease + 1);
+  EXPECT_EQ(RoundTrip(pool, next, "fake:pages:5").count_pages().page_count(), 5u);
+}
+
+TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(2);
+  const LeaseId lease = pool.acquireWaiting(nullptr);
+  // The server closes its end: the answer never comes, and the next write fails.
+  EXPECT_THROW(RoundTrip(pool, lease, "fake:close"), IoException);
+  const std::optional<pid_t> closed = world.ServerThatRecorded("/nbl/countpages fake:close");
+  ASSERT_TRUE(closed);
+
+  EXPECT_THROW(pool.send(CountRequest("fake:pages:8"), lease, false), IoException);
+  pool.send(CountRequest("fake:pages:9"), lease, true);
+  numbrell::ResponseWrapper response;
+  pool.receive(response, lease);
+  EXPECT_EQ(response.count_pages().page_count(), 9u);
+  const std::optional<pid_t> served = world.ServerThatRecorded("/nbl/countpages fake:pages:9");
+  ASSERT_TRUE(served);
+  EXPECT_NE(*served, *closed);
+  pool.release(lease);
+  EXPECT_EQ(pool.acquireWaiting(nullptr), lease + 1);
+}
+
+TEST(ServerPool, RestartLeavesNoZombieAndNoStrayProcess) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool;
+  const std::vector<LeaseId> leases = LeaseAll(pool, 5);
+  // A server stuck on a request does not notice its closed connection: it is signalled.
+  pool.send(CountRequest("fake:stall"), leases[0], false);
+  // A server that closed its connection itself but keeps running.
+  EXPECT_THROW(RoundTrip(pool, leases[1], "fake:close"), IoException);
+  // A server that is idle and ends on its own at the closed connection.
+  ASSERT_TRUE(Eventually([&] { return world.ServerThatRecorded("/nbl/countpages fake:stall").has_value(); }));
+  const pid_t stalled = *world.ServerThatRecorded("/nbl/countpages fake:stall");
+  const pid_t closed = *world.ServerThatRecorded("/nbl/countpages fake:close");
+  std::vector<pid_t> before;
+  for (const ChildProcessInfo& child : ChildrenOfThisProcess()) before.push_back(child.pid);
+  ASSERT_EQ(before.size(), 5u);
+
+  for (const LeaseId lease : leases) pool.restart(lease);
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<ChildProcessInfo> children = ChildrenOfThisProcess();
+    const bool all_old_gone =
+        std::none_of(before.begin(), before.end(), [](pid_t pid) { return ProcessExists(pid); });
+    return all_old_gone && children.size() == 5 &&
+           std::none_of(children.begin(), children.end(), [](const ChildProcessInfo& c) { return c.state == 'Z'; });
+  }));
+  EXPECT_FALSE(ProcessExists(stalled));
+  EXPECT_FALSE(ProcessExists(closed));
+  EXPECT_EQ(LeaseAll(pool, 5), (std::vector<LeaseId>{6, 7, 8, 9, 10}));
+}
+
+TEST(ServerPool, EndingThePoolEndsAndReapsEveryServer) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  {
+    ServerPool pool;
+    const std::vector<LeaseId> leases = LeaseAll(pool, 5);
+    pool.send(CountRequest("fake:stall"), leases[0], false);
+    ASSERT_TRUE(Eventually([&] { return world.ServerThatRecorded("/nbl/countpages fake:stall").has_value(); }));
+  }
+  EXPECT_TRUE(ChildrenOfThisProcess().empty());
+  EXPECT_TRUE(fs::is_empty(world.sockets()));
+}
+
+TEST(ServerPool, AServerProgramThatIsNotThereFailsTheStart) {
+  const PoolWorld world("/nonexistent/pagemill");
+  try {
+    ServerPool pool;
+    ADD_FAILURE();
+  } catch (const hxl::CreateProcessFailedException& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(ENOENT));
+    const std::string prefix = "Failed to create process /nonexistent/pagemill connect-to-server " +
+                               world.sockets().string() + "/Numbrell-";
+    EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+  }
+  // Nothing is left behind, and the process-wide pool tries again at every use.
+  EXPECT_TRUE(fs::is_empty(world.sockets()));
+  EXPECT_THROW(ServerPool::instance(), hxl::CreateProcessFailedException);
+  EXPECT_THROW(ServerPool::instance(), hxl::CreateProcessFailedException);
+  EXPECT_TRUE(ChildrenOfThisProcess().empty());
+}
+
+TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedVariable start("FAKEMILL_START", "exit");
+  ServerPool pool;
+  auto waited = std::async(std::launch::async, [&pool] { return pool.acquireWaiting(nullptr); });
+  // The bound only proves that the wait does not hang.
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  try {
+    waited.get();
+    ADD_FAILURE();
+  } catch (const IoException& e) {
+    EXPECT_STREQ(e.what(), "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
+  }
+  EXPECT_EQ(pool.acquire(), 0u);
+  EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
+}
+
+TEST(ServerPool, WaitsWakeOnCancel) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(1);
+  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const platform::Event cancel;
+  pool.send(CountRequest("fake:stall"), lease, false, &cancel);
+  auto canceller = std::async(std::launch::async, [&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel.set();
+  });
+  numbrell::ResponseWrapper response;
+  EXPECT_THROW(pool.receive(response, lease, &cancel), UserCanceledException);
+  // Every server is lent: the wait for one ends on the cancel too.
+  EXPECT_THROW(pool.acquireWaiting(&cancel), UserCanceledException);
+  pool.restart(lease);
+}
+
+}  // namespace
+}  // namespace deskmill
