@@ -20,3 +20,9 @@ constexpr const char* SourceFileName(std::string_view path) {
   ((expression) ? static_cast<void>(0)                                                \
                 : ::Cos::CosAssertFailed(#expression, ::Cos::SourceFileName(__FILE__), \
                                          __LINE__))
+
+// The same with the text to report given, for a condition that the code states in
+// other words than the report.
+#define COS_ASSERT_TEXT(condition, text) \
+  ((condition) ? static_cast<void>(0)    \
+               : ::Cos::CosAssertFailed(text, ::Cos::SourceFileName(__FILE__), __LINE__))

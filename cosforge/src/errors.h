@@ -1,19 +1,160 @@
 #pragma once
 
+// Every failure of the Cos library is an exception with a fixed English text. An error
+// about one object carries it and shows its dump after the text.
+
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
+
+#include "cosforge/src/refcptr.h"
 
 namespace Cos {
 
-// Carries a text given by its thrower; the desktop program throws it for a server's
-// answer that a file is corrupt, not found or of an unknown format.
-class ParseError : public std::exception {
+class Obj;
+
+// An exception that shows the text it was made with.
+class TextException : public std::exception {
  public:
-  explicit ParseError(std::string text) : text_(std::move(text)) {}
+  explicit TextException(std::string text) : text_(std::move(text)) {}
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   std::string text_;
 };
+
+// Carries a text given by its thrower; the desktop program throws it for a server's
+// answer that a file is corrupt, not found or of an unknown format.
+class ParseError : public TextException {
+ public:
+  explicit ParseError(std::string text) : TextException(std::move(text)) {}
+};
+
+// An error about one object: its text, a line feed and the object's dump.
+class Error : public std::exception {
+ public:
+  Error(const Error&);
+  Error& operator=(const Error&);
+  ~Error() override;
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const RefCPtr<const Obj>& Object() const { return object_; }
+
+ protected:
+  Error(RefCPtr<const Obj> object, std::string_view text);
+  struct WholeMessage {};
+  Error(RefCPtr<const Obj> object, std::string message, WholeMessage);
+
+ private:
+  RefCPtr<const Obj> object_;
+  std::string message_;
+};
+
+// An object of the wrong kind was asked.
+class TypeError : public Error {
+ protected:
+  using Error::Error;
+};
+
+#define COS_OBJECT_ERROR(Name, Base)                 \
+  class Name : public Base {                         \
+   public:                                           \
+    explicit Name(RefCPtr<const Obj> object);        \
+  }
+
+COS_OBJECT_ERROR(NoOffsetError, TypeError);
+COS_OBJECT_ERROR(NoDictError, TypeError);
+COS_OBJECT_ERROR(BadStreamDictError, TypeError);
+COS_OBJECT_ERROR(NotBoolError, TypeError);
+COS_OBJECT_ERROR(NotIntegerError, TypeError);
+COS_OBJECT_ERROR(NotDoubleError, TypeError);
+COS_OBJECT_ERROR(NotStringError, TypeError);
+COS_OBJECT_ERROR(NotNameError, TypeError);
+
+// The kinds that hold other objects; each subclass names the one it expected.
+class NotContainerError : public TypeError {
+ protected:
+  using TypeError::TypeError;
+};
+
+COS_OBJECT_ERROR(NotArrayError, NotContainerError);
+COS_OBJECT_ERROR(NotDictError, NotContainerError);
+COS_OBJECT_ERROR(NotStreamError, NotContainerError);
+
+COS_OBJECT_ERROR(ContainSelfError, Error);
+COS_OBJECT_ERROR(AlreadyContainedError, Error);
+COS_OBJECT_ERROR(IndirectError, Error);
+COS_OBJECT_ERROR(DocMismatchError, Error);
+
+#undef COS_OBJECT_ERROR
+
+// "Index out of range: <index>", then the dump.
+class IndexError : public Error {
+ public:
+  IndexError(RefCPtr<const Obj> object, std::uint32_t index);
+};
+
+// "The function <name>() has not yet been implemented."
+class NotImplementedError : public TextException {
+ public:
+  explicit NotImplementedError(std::string_view function);
+};
+
+// "The object ref 12 0 R is not in the xref table."
+class BadObjectRefError : public TextException {
+ public:
+  BadObjectRefError(std::uint32_t number, std::uint32_t generation);
+};
+
+class FileAlreadyExistsError : public TextException {
+ public:
+  explicit FileAlreadyExistsError(std::string_view utf8_path);
+};
+
+class FileOpenFailedError : public TextException {
+ public:
+  explicit FileOpenFailedError(std::string_view utf8_path);
+};
+
+class CantAppendStreamError : public TextException {
+ public:
+  CantAppendStreamError();
+};
+
+class WriterError : public TextException {
+ protected:
+  using TextException::TextException;
+};
+
+class BadStreamError : public WriterError {
+ public:
+  BadStreamError();
+};
+
+class StreamWriteError : public WriterError {
+ public:
+  StreamWriteError();
+};
+
+class ReaderError : public TextException {
+ protected:
+  using TextException::TextException;
+};
+
+class StreamReaderError : public ReaderError {
+ public:
+  StreamReaderError();
+};
+
+// "Object number <n> out of range <size>".
+class XRefTableException : public TextException {
+ public:
+  using TextException::TextException;
+};
+
+// Thrown, as a bare C string, by the operations that the library leaves unsupported:
+// resolving an object that lies only in a file, and the writer's one unfinished slot.
+inline constexpr const char* kNotImplemented = "Not implemented";
 
 }  // namespace Cos

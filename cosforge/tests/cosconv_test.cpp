@@ -14,6 +14,10 @@
 
 #include "cosforge/tests/scratch.h"
 
+// glibc's newlocale loses the copy of LOCPATH that it splits into folders; the decimal-
+// comma test below must set LOCPATH when it builds its own locale.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace Cos {
 namespace {
 

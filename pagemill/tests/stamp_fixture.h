@@ -38,7 +38,9 @@ class PdfBuilder {
     return add(fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries, data.size(), data));
   }
 
-  std::string build(int root, const std::string& trailer_entries = "") const {
+  // `row_end` ends every row of the table: two bytes as the format asks, or the one or
+  // three that some writers use.
+  std::string build(int root, const std::string& trailer_entries = "", const std::string& row_end = " \n") const {
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
@@ -46,8 +48,8 @@ class PdfBuilder {
       out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, bodies_[i]);
     }
     const std::size_t xref = out.size();
-    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", bodies_.size() + 1);
-    for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
+    out += fmt::format("xref\n0 {}\n0000000000 65535 f{}", bodies_.size() + 1, row_end);
+    for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n{}", offset, row_end);
     out += fmt::format("trailer\n<< /Size {} /Root {} 0 R {} >>\nstartxref\n{}\n%%EOF\n", bodies_.size() + 1, root,
                        trailer_entries, xref);
     return out;
@@ -69,6 +71,7 @@ struct DocumentSpec {
   bool resources_on_pages_node = false;
   std::string catalog_extra;
   std::string trailer_extra;
+  std::string xref_row_end = " \n";
 };
 
 inline std::vector<PageSpec> letter_pages(int count) { return std::vector<PageSpec>(static_cast<std::size_t>(count)); }
@@ -103,7 +106,7 @@ inline std::string build_pdf(const DocumentSpec& spec) {
   if (!spec.pages_node_extra.empty()) node += " " + spec.pages_node_extra;
   pdf.set(pages, "<< " + node + " >>");
   pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R {} >>", pages, spec.catalog_extra));
-  return pdf.build(catalog, spec.trailer_extra);
+  return pdf.build(catalog, spec.trailer_extra, spec.xref_row_end);
 }
 
 struct CommandResult {

@@ -117,9 +117,9 @@ TEST(Corpus, EveryFileOpensAndCleanOnesCountTheirPages) {
     SCOPED_TRACE(file);
     auto opened = Document::from_bytes(read_file(corpus / "files" / file), file);
     if (!opened.ok()) {
-      // Only damaged files may fail, and two clean ones: table rows that are not 20
-      // bytes long (qpdf rebuilds the table, we do not), and a cross-reference stream
-      // with the TIFF predictor, which is not implemented.
+      // Only damaged files may fail, and two clean ones: table rows with text after them
+      // (qpdf rebuilds the table, we do not), and a cross-reference stream with the TIFF
+      // predictor, which is not implemented.
       if (check == "0") {
         EXPECT_TRUE(file == "qpdf__qtest__qpdf__bad-xref.pdf" || file == "qpdf__qtest__qpdf__tiff-predictor.pdf")
             << opened.error().text();

@@ -40,6 +40,69 @@ TEST_F(XrefTest, ClassicRowsAreParsedWhenLookedUp) {
             std::vector<std::string>{"Failed to parse line in xref table for object 3: 00000000x9 00000 n\r\n"});
 }
 
+IoResult<XrefTableSection> parse_table_at(const Bytes& file, std::uint64_t offset) {
+  SliceReader reader(file);
+  EXPECT_TRUE(reader.seek(offset).ok());
+  ParseState state = ParseState::at_current_position(reader, "t.pdf");
+  auto table = parse_xref_table(state);
+  if (table.ok()) {
+    EXPECT_TRUE(state.at('t')) << "the table did not end before its trailer";
+  }
+  return table;
+}
+
+// Writers end rows with two bytes as the format asks, or with one or three.
+TEST_F(XrefTest, TableRowsOfNineteenTwentyAndTwentyOneBytesReadAlike) {
+  for (const std::string end : {" \n", " \r", "\r\n", "\n", "\r", " \r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const Bytes file = rows("xref\n0 3\n0000000000 65535 f" + end + "0000000017 00000 n" + end +
+                            "0000000123 00002 n" + end + "5 1\n0000000200 00000 n" + end + "trailer\n");
+    const auto table = parse_table_at(file, 0);
+    ASSERT_TRUE(table.ok()) << table.error().text();
+    EXPECT_EQ(table.value().lookup(0), XrefLookup(xref::Free{}));
+    EXPECT_EQ(table.value().lookup(1), XrefLookup(xref::Offset{17, 0}));
+    EXPECT_EQ(table.value().lookup(2), XrefLookup(xref::Offset{123, 2}));
+    EXPECT_EQ(table.value().lookup(3), XrefLookup(xref::NotFound{}));
+    EXPECT_EQ(table.value().lookup(5), XrefLookup(xref::Offset{200, 0}));
+    EXPECT_EQ(table.value().max_object_number(), 5u);
+  }
+}
+
+// A lone row followed by blank lines reads at every length; the rows are the same either
+// way, and the next subsection still starts where it stands.
+TEST_F(XrefTest, LoneRowFollowedByBlankLinesReadsOnce) {
+  const Bytes file = rows("xref\n0 1\n0000000000 65535 f\r\n\n\n3 1\n0000000040 00000 n\n\r\ntrailer\n");
+  const auto table = parse_table_at(file, 0);
+  ASSERT_TRUE(table.ok()) << table.error().text();
+  EXPECT_EQ(table.value().lookup(0), XrefLookup(xref::Free{}));
+  EXPECT_EQ(table.value().lookup(3), XrefLookup(xref::Offset{40, 0}));
+}
+
+// A row that does not read is never taken for an offset, whatever its neighbours hold.
+TEST_F(XrefTest, TableWhoseRowsReadAtNoOneLengthIsRefused) {
+  const std::string head = "0000000000 65535 f \n";
+  for (const std::string& rows_text : std::vector<std::string>{
+           head + "0000000017 00000 n\n",             // 20 then 19 bytes
+           "0000000000 65535 f \r\n0000000017 00000 n\n",  // 21 then 19
+           "0000000000 65535 f \r\n\n0000000017 00000 n \n",  // four line-end bytes
+           "0000000000 65535 f0000000017 00000 n \n",     // no line end
+           head + "00000000x7 00000 n \n",            // a letter in the offset
+           head + "0000000017 0000 n \n",             // a short generation
+           head + " 0000000017 00000 n\n",            // shifted by a blank
+           head + "0000000017 00000 x \n",            // an unknown type
+           head + "trailer\n<< /Size 2 >>\n",        // fewer rows than counted
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(rows_text));
+    const Bytes file = rows("%junk\nxref\n0 2\n" + rows_text + "trailer\n");
+    const auto table = parse_table_at(file, 6);
+    ASSERT_FALSE(table.ok());
+    EXPECT_EQ(table.error().kind, IoKind::InvalidInput);
+    EXPECT_EQ(table.error().text(),
+              "cross-reference table at file offset 6: the rows of subsection 0 2 do not read as rows of 19, 20 or 21 "
+              "bytes");
+  }
+}
+
 TEST_F(XrefTest, CheckedLookupComparesTheGenerationOfOffsetsOnly) {
   const XrefTableSection table({{17, rows("0000000017 00000 n \n")}});
   EXPECT_EQ(table.lookup_checked(17, 0), XrefLookup(xref::Offset{17, 0}));

@@ -33,8 +33,8 @@ struct CorpusFile {
 const std::map<std::string, std::string>& known_unhandled() {
   static const std::map<std::string, std::string> files{
       {"qpdf__qtest__qpdf__bad-xref.pdf",
-       "its cross-reference rows are not 20 bytes (text after rows, blank lines, an object missing); "
-       "rows are read as the format fixes them and a damaged table is not rebuilt from the objects"},
+       "its cross-reference rows carry text after them and blank lines between them, and an object is missing: "
+       "the rows read at no one length, and a damaged table is not rebuilt from the objects"},
       {"qpdf__qtest__qpdf__tiff-predictor.pdf",
        "its cross-reference stream uses the TIFF predictor (2), which answers Unimplemented"},
   };

@@ -1,7 +1,10 @@
 #include "pdfkiln/src/cos/xreftable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+
+#include <fmt/format.h>
 
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/stream.h"
@@ -15,6 +18,10 @@ namespace {
 
 constexpr const char* kTarget = "pdfkiln::cos::xreftable";
 constexpr std::size_t kRowLength = 20;
+// A row without its line end: "nnnnnnnnnn ggggg n".
+constexpr std::size_t kRowBodyLength = 18;
+// The format ends a row with two bytes; real writers also use one or three.
+constexpr std::size_t kLongestRowEnd = 3;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
@@ -46,6 +53,55 @@ std::optional<T> row_number(std::span<const std::uint8_t> field) {
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (error != std::errc() || stop != end) return std::nullopt;
   return value;
+}
+
+bool is_digits(std::span<const std::uint8_t> field) {
+  return std::all_of(field.begin(), field.end(), [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; });
+}
+
+bool is_row_body(std::span<const std::uint8_t, kRowBodyLength> body) {
+  return is_digits(body.first(10)) && body[10] == ' ' && is_digits(body.subspan(11, 5)) && body[16] == ' ' &&
+         (body[17] == 'n' || body[17] == 'f');
+}
+
+bool is_row_end(std::optional<std::uint8_t> byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
+
+// Consumes at most `most` line-end bytes; answers how many there were.
+std::size_t skip_row_end(ParseState& state, std::size_t most) {
+  std::size_t taken = 0;
+  for (; taken < most && is_row_end(state.peek()); ++taken) state.skip_next();
+  return taken;
+}
+
+// The rows of one subsection, each kept as its body and a two-byte line end so that a
+// lookup finds row i at i * 20 whatever length the writer chose. The first row's line end
+// fixes the length of them all: a following row must start with a digit right after it,
+// so no other length can read every row. None when the rows do not read at one length;
+// at the end of the input the rows read so far are kept.
+std::optional<Bytes> read_subsection_rows(ParseState& state, std::uint64_t count) {
+  Bytes rows;
+  std::optional<std::size_t> end_length;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, kRowBodyLength> body{};
+    if (const auto read = state.read_raw(body); !read.ok()) {
+      state.warn(kTarget, "Error while reading xref table: " + read.error().text());
+      break;
+    }
+    if (!is_row_body(body)) return std::nullopt;
+    const std::size_t taken = skip_row_end(state, end_length.value_or(kLongestRowEnd));
+    if (taken == 0 || (end_length && taken != *end_length)) return std::nullopt;
+    end_length = taken;
+    rows.insert(rows.end(), body.begin(), body.end());
+    rows.insert(rows.end(), {'\r', '\n'});
+  }
+  return rows;
+}
+
+IoError malformed_rows(std::uint64_t table_offset, std::uint64_t first, std::uint64_t count) {
+  return IoError::with_kind(IoKind::InvalidInput,
+                            fmt::format("cross-reference table at file offset {}: the rows of subsection {} {} do not "
+                                        "read as rows of 19, 20 or 21 bytes",
+                                        table_offset, first, count));
 }
 
 std::uint64_t big_endian(std::span<const std::uint8_t> field) {
@@ -142,6 +198,7 @@ std::uint64_t OffByOneSection::max_object_number() const {
 IoResult<XrefTableSection> parse_xref_table(ParseState& state) {
   const auto warn = [&](std::string_view text) { state.warn(kTarget, text); };
   state.skip_whitespace_and_comments();
+  const std::uint64_t table_offset = state.position();
   expect_keyword("xref", "xref", state);
   std::map<std::uint64_t, Bytes> subsections;
   while (true) {
@@ -163,17 +220,9 @@ IoResult<XrefTableSection> parse_xref_table(ParseState& state) {
       break;
     }
     state.skip_whitespace_and_comments();
-    Bytes rows;
-    for (std::uint64_t i = 0; i < whole_number(count.value); ++i) {
-      std::array<std::uint8_t, kRowLength> row{};
-      const auto read = state.read_raw(row);
-      if (!read.ok()) {
-        warn("Error while reading xref table: " + read.error().text());
-        break;
-      }
-      rows.insert(rows.end(), row.begin(), row.end());
-    }
-    subsections.insert_or_assign(whole_number(first.value), std::move(rows));
+    std::optional<Bytes> rows = read_subsection_rows(state, whole_number(count.value));
+    if (!rows) return malformed_rows(table_offset, whole_number(first.value), whole_number(count.value));
+    subsections.insert_or_assign(whole_number(first.value), std::move(*rows));
   }
   if (subsections.empty()) return invalid_input();
   return XrefTableSection(std::move(subsections));

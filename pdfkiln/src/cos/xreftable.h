@@ -55,8 +55,8 @@ class XrefSection {
 
 using XrefSections = std::vector<std::unique_ptr<XrefSection>>;
 
-// A classic table: rows kept as the 20 raw bytes each that the file holds, parsed when
-// looked up.
+// A classic table: rows of 20 bytes each (the row as the file holds it, its line end made
+// two bytes long), parsed when looked up.
 class XrefTableSection final : public XrefSection {
  public:
   explicit XrefTableSection(std::map<std::uint64_t, Bytes> subsections) : subsections_(std::move(subsections)) {}
@@ -102,7 +102,9 @@ struct XrefSectionAndTrailer {
 
 // Reads the table or cross-reference stream at the reader's position (a file offset).
 Result<XrefSectionAndTrailer> read_xref_section(SeekReader& reader, const std::string& path);
-// The subsections of a classic table; the state stands before "xref".
+// The subsections of a classic table; the state stands before "xref". Rows may end in
+// one, two or three line-end bytes, the same in the whole subsection; a subsection whose
+// rows read at no such length refuses the table.
 IoResult<XrefTableSection> parse_xref_table(ParseState& state);
 IoResult<std::array<std::uint8_t, 3>> parse_xref_stream_widths(const Dictionary& dictionary);
 IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream_index(const Dictionary& dictionary);

@@ -1,0 +1,139 @@
+#include "cosforge/src/doc.h"
+
+#include <set>
+#include <string>
+
+#include "cosforge/src/array.h"
+#include "cosforge/src/cosconv.h"
+#include "cosforge/src/dict.h"
+#include "cosforge/src/errors.h"
+#include "cosforge/src/file_stream.h"
+#include "cosforge/src/literal.h"
+#include "cosforge/src/mem_reader.h"
+#include "cosforge/src/objref.h"
+#include "cosforge/src/stream.h"
+#include "cosforge/src/text_writer.h"
+
+namespace Cos {
+
+Doc::Doc() = default;
+
+Doc::~Doc() = default;
+
+RefCPtr<Doc> Doc::New() {
+  RefCPtr<Doc> doc(new Doc());
+  const RefCPtr<ObjRef> catalog = doc->MakeIndirect(RefCPtr<Obj>(new DictBase(*doc)));
+  doc->trailer_ = new DictBase(*doc);
+  doc->trailer_->Set("Root", catalog);
+  return doc;
+}
+
+RefCPtr<ObjRef> Doc::MakeIndirect(const RefCPtr<Obj>& object) {
+  if (!object->IsIndirect()) {
+    object->SetKey({next_object_number_++, 0});
+    cache_.Add(object);
+  }
+  return RefCPtr<ObjRef>(new ObjRef(*this, object->GetKey()));
+}
+
+RefCPtr<Obj> Doc::GetObj(std::uint32_t number, std::uint32_t generation) {
+  // An object in an object stream sends the lookup on to that stream, which cannot be
+  // read either; `visited` stops a circle of such entries.
+  bool in_object_stream = false;
+  std::set<std::uint32_t> visited;
+  const auto found = [&](RefCPtr<Obj> object) {
+    if (in_object_stream) throw kNotImplemented;
+    return object;
+  };
+  while (true) {
+    if (RefCPtr<Obj> cached = cache_.Lookup({number, generation})) return found(std::move(cached));
+    const XRefEntry entry = xref_table_.Get(number);
+    switch (entry.status) {
+      case XRefEntry::FREE:
+        return found(RefCPtr<Obj>(new Null(*this)));
+      case XRefEntry::IN_USE:
+        throw kNotImplemented;
+      case XRefEntry::COMPRESSED:
+        if (entry.offset == number && entry.generation == 0) return found(RefCPtr<Obj>(new Null(*this)));
+        if (!visited.insert(number).second) throw BadObjectRefError(number, generation);
+        in_object_stream = true;
+        number = entry.offset;
+        generation = 0;
+        break;
+      default:
+        throw BadObjectRefError(number, generation);
+    }
+  }
+}
+
+RefCPtr<Obj> Doc::GetRoot() const { return trailer_->Get("Root"); }
+
+RefCPtr<Array> Doc::NewArray() { return RefCPtr<Array>(new Array(*this)); }
+
+RefCPtr<Name> Doc::NewName(std::string_view bytes) {
+  return RefCPtr<Name>(new Name(*this, std::string(bytes), NameText(bytes)));
+}
+
+RefCPtr<Number> Doc::NewInteger(std::int32_t value) {
+  return RefCPtr<Number>(new Number(*this, value, IntegerText(value)));
+}
+
+RefCPtr<Number> Doc::NewCount(std::uint64_t value) {
+  return RefCPtr<Number>(new Number(*this, static_cast<double>(value), std::to_string(value)));
+}
+
+RefCPtr<String> Doc::NewString(std::string_view bytes) {
+  return RefCPtr<String>(new String(*this, std::string(bytes), LiteralStringText(bytes)));
+}
+
+RefCPtr<Stream> Doc::NewStream(std::string data) {
+  const RefCPtr<Obj> dict(new DictBase(*this));
+  dict->Set("Length", NewCount(data.size()));
+  RefCPtr<Stream> stream(new Stream(*this, dict));
+  stream->SetReaderFactory(std::make_unique<MemReaderFactory>(std::move(data)));
+  return stream;
+}
+
+RefCPtr<ObjRef> Doc::AddStream(std::string data) { return MakeIndirect(NewStream(std::move(data))); }
+
+void Doc::Save(std::string_view header) {
+  if (!file_) throw CantAppendStreamError();
+  std::iostream& out = *file_;
+  if (!out) throw BadStreamError();
+  out.seekp(0, std::ios::end);
+  out.clear();
+  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  writer.WriteTokenText(header);
+  for (const ObjectCache::Node& node : cache_.Nodes()) {
+    Obj& object = *node.object;
+    if (!object.IsDirty()) continue;
+    writer.BeginObject(object.GetKey());
+    object.Write(writer);
+    writer.EndObject();
+  }
+  writer.Finish(*this, use_xref_stream_);
+  // What the stream still buffers reaches the file only now; a full disk shows here.
+  out.flush();
+  if (!out) throw StreamWriteError();
+}
+
+void Doc::Close() {
+  file_.reset();
+  trailer_ = nullptr;
+  cache_.Clear();
+  xref_table_.Resize(0);
+}
+
+}  // namespace Cos
+
+namespace Cos {
+
+RefCPtr<Doc> CreateDocFile(std::string_view utf8_path, bool allow_existing) {
+  std::unique_ptr<std::iostream> file = FileStream::Create(std::string(utf8_path), allow_existing);
+  RefCPtr<Doc> doc = Doc::New();
+  doc->file_ = std::move(file);
+  doc->file_name_ = utf8_path;
+  return doc;
+}
+
+}  // namespace Cos

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "cosforge/src/errors.h"
+#include "cosforge/src/objcache.h"
+#include "cosforge/src/text_writer.h"
+#include "cosforge/src/xreftable.h"
+#include "cosforge/tests/doc_fixture.h"
+
+namespace Cos {
+namespace {
+
+TEST(XRefTable, GetBeyondTheTableThrows) {
+  XRefTable table;
+  table.Resize(10);
+  EXPECT_EQ(table.Get(9).status, XRefEntry::UNKNOWN);
+  EXPECT_EQ(testing::ThrownText<XRefTableException>([&] { table.Get(10); }), "Object number 10 out of range 10");
+}
+
+TEST(XRefTable, CopyKnownAndMergeUnknown) {
+  XRefTable mine;
+  mine.Set(1, 0, 10, XRefEntry::IN_USE);
+  mine.Set(3, 0, 30, XRefEntry::IN_USE);
+  XRefTable theirs;
+  theirs.Set(1, 0, 11, XRefEntry::IN_USE);
+  theirs.Set(2, 0, 21, XRefEntry::FREE);
+  theirs.Set(5, 0, 51, XRefEntry::IN_USE);
+
+  XRefTable merged = mine;
+  merged.MergeUnknown(theirs);
+  EXPECT_EQ(merged.Get(1).offset, 10u);
+  EXPECT_EQ(merged.Get(2).status, XRefEntry::FREE);
+  EXPECT_EQ(merged.Get(3).offset, 30u);
+  EXPECT_EQ(merged.Get(4).status, XRefEntry::UNKNOWN);
+  EXPECT_EQ(merged.Get(5).offset, 51u);
+
+  mine.CopyKnown(theirs);
+  EXPECT_EQ(mine.Get(1).offset, 11u);
+  EXPECT_EQ(mine.Get(3).offset, 30u);
+  EXPECT_EQ(mine.Size(), 6u);
+  mine.Resize(2);
+  EXPECT_EQ(mine.Size(), 2u);
+}
+
+TEST(XRefTableDeathTest, UnknownIsNeverSet) {
+  XRefTable table;
+  EXPECT_DEATH(table.Set(1, 0, 0, XRefEntry::UNKNOWN),
+               "^Assertion failed in xreftable.cpp, line [0-9]+:\nstatus != XRefEntry::UNKNOWN\n$");
+}
+
+class ObjectCacheTest : public testing::DocTest {
+ protected:
+  // A new indirect object whose changes are all written.
+  RefCPtr<Obj> CleanIndirect() {
+    const RefCPtr<Obj> object = Dict();
+    doc->MakeIndirect(object);
+    std::ostringstream out;
+    TextWriter writer(out, "\n", 79, 2, false, nullptr);
+    object->Write(writer);
+    return object;
+  }
+};
+
+TEST_F(ObjectCacheTest, EvictsTheLeastRecentlyUsedCleanObjectNobodyHolds) {
+  std::ostringstream out;
+  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  doc->GetRoot()->Deref()->Write(writer);
+  const RefCPtr<Obj> held = CleanIndirect();  // 2
+  for (int i = 3; i <= 199; ++i) CleanIndirect();
+  const auto cached = [&] {
+    std::set<std::uint32_t> numbers;
+    for (const ObjectCache::Node& node : doc->GetObjectCache().Nodes()) numbers.insert(node.object->GetKey().number);
+    return numbers;
+  };
+  EXPECT_EQ(cached().size(), 199u);
+  EXPECT_TRUE(doc->GetObj(1, 0)->IsDict());  // the catalog becomes the most recently used
+  CleanIndirect();                           // 200
+  const std::set<std::uint32_t> after = cached();
+  EXPECT_EQ(after.size(), 199u);
+  EXPECT_TRUE(after.contains(1));
+  EXPECT_TRUE(after.contains(2));
+  EXPECT_FALSE(after.contains(3));
+  EXPECT_TRUE(after.contains(200));
+}
+
+TEST_F(ObjectCacheTest, DirtyObjectsArePinnedNeverEvicted) {
+  ObjectCache cache(2);
+  std::vector<ObjKey> keys;
+  for (int i = 0; i < 5; ++i) {
+    const RefCPtr<Obj> dirty = Dict();
+    doc->MakeIndirect(dirty);
+    keys.push_back(dirty->GetKey());
+    cache.Add(dirty);
+  }
+  ASSERT_EQ(cache.Nodes().size(), 5u);
+  for (const ObjKey& key : keys) EXPECT_TRUE(cache.Lookup(key));
+  // Pinned objects stand in front, the newest unpinned ones after them.
+  std::vector<bool> pinned;
+  for (const ObjectCache::Node& node : cache.Nodes()) pinned.push_back(node.pinned);
+  EXPECT_EQ(pinned, (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(ObjectCacheTest, DocumentCacheHoldsEveryUnsavedObject) {
+  for (int i = 0; i < 300; ++i) doc->MakeIndirect(Dict());
+  EXPECT_EQ(doc->GetObjectCache().Nodes().size(), 301u);
+  EXPECT_TRUE(doc->GetObj(2, 0)->IsDict());
+}
+
+TEST_F(ObjectCacheTest, ReferencesNeverEnterTheCache) {
+  ObjectCache cache(3);
+  const RefCPtr<Obj> reference = doc->GetRoot();
+  EXPECT_DEATH(cache.Add(reference), "^Assertion failed in objcache.cpp, line [0-9]+:\npobj->Deref\\(\\) == pobj\n$");
+}
+
+}  // namespace
+}  // namespace Cos
