@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ TEST_F(CommandLineRequests, APlainStartWritesNothingAndAFileAloneIsAListToOpen) 
   EXPECT_EQ(registry_.ReadString("nextfile"), "");
   EXPECT_FALSE(std::filesystem::exists(registry_.file()));
   StoreCommandLineRequest(registry_, Parsed({"cases.nbl4"}));
+  // The running instance works in another folder: the name it finds is absolute.
+  EXPECT_EQ(registry_.ReadString("nextfile"), (std::filesystem::current_path() / "cases.nbl4").string());
   EXPECT_EQ(registry_.ReadDword("todo", 99), 0u);
   EXPECT_EQ(registry_.ReadDword("pagecount", 99), 0u);
 }

@@ -16,8 +16,8 @@ inline constexpr std::string_view kNextFileValue = "nextfile";
 inline constexpr std::string_view kToDoValue = "todo";
 inline constexpr std::string_view kPageCountValue = "pagecount";
 
-// Writes "nextfile", "todo" and "pagecount" when the command line names a file; a plain
-// start writes nothing.
+// Writes "nextfile" (made absolute from the current folder), "todo" and "pagecount" when
+// the command line names a file; a plain start writes nothing.
 void StoreCommandLineRequest(CRWRegistry& registry, const CommandLineParser& parsed);
 
 // Whether a request is waiting, and whether it is an undo, which stays in the background.
