@@ -10,7 +10,9 @@ constexpr std::string_view kString = "string";
 
 std::optional<RegistryValue> ParseValue(const nlohmann::json& member) {
   if (!member.is_object() || member.size() != 1) return std::nullopt;
-  const auto& [type, data] = *member.items().begin();
+  const auto only = member.begin();
+  const std::string& type = only.key();
+  const nlohmann::json& data = only.value();
   if (type == kDword && data.is_number_unsigned() && data.get<std::uint64_t>() <= UINT32_MAX)
     return RegistryValue(data.get<std::uint32_t>());
   if (type == kString && data.is_string()) return RegistryValue(data.get<std::string>());
