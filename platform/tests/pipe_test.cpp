@@ -16,33 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/runtime_dir.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh runtime folder for the test, set as XDG_RUNTIME_DIR while it lives.
-class RuntimeDir {
- public:
-  RuntimeDir() : dir_(fs::temp_directory_path() / ("pipe-test-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  ~RuntimeDir() {
-    if (old_)
-      ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-    else
-      ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir_);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-  std::optional<std::string> old_;
-};
 
 mode_t mode_of(const fs::path& path) {
   struct stat info {};

@@ -1,4 +1,30 @@
 // numbrell: the desktop program.
+#include <wx/app.h>
+
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/command_line.h"
+#include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/instance_start.h"
+#include "deskmill/src/core/registry.h"
 #include "deskmill/src/gui/app.h"
 
-wxIMPLEMENT_APP(deskmill::gui::NumbrellApp);
+wxIMPLEMENT_APP_NO_MAIN(deskmill::gui::NumbrellApp);
+
+int main(int argc, char** argv) {
+  deskmill::gui::NoteTerminationRequests();
+  deskmill::CommandLineParser parsed;
+  parsed.Parse(std::vector<std::string>(argv + 1, argv + argc));
+  // Before the instance test, so that the running instance, or this one, finds it.
+  deskmill::StoreCommandLineRequest(deskmill::GetSettingsRegistry(), parsed);
+
+  // A later start hands its request over without ever opening the display.
+  deskmill::InstanceStart start = deskmill::ClaimOrHandOver();
+  if (start.handed_over) return start.signal_delivered ? 0 : 1;
+
+  auto* const app = new deskmill::gui::NumbrellApp();  // owned by wx from here
+  app->SetInstanceSignal(std::move(start.signal));
+  wxApp::SetInstance(app);
+  return wxEntry(argc, argv);
+}

@@ -1,13 +1,25 @@
 #include "deskmill/src/gui/app.h"
 
+#include <google/protobuf/stubs/common.h>
+
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "deskmill/src/core/app_messages.h"
+#include "deskmill/src/core/registry.h"
+#include "deskmill/src/core/server_pool.h"
+#include "deskmill/src/core/server_pool_start.h"
+#include "deskmill/src/gui/app_events.h"
 #include "deskmill/src/gui/main_frame.h"
 
 namespace deskmill::gui {
 namespace {
+
+// Set, message boxes and opened files are recorded in this file instead of shown: the
+// GUI tests answer every question this way.
+constexpr char kRecordVariable[] = "NUMBRELL_RECORD_SHELL";
 
 // An assertion dialog would wait for a click that never comes in CI or a headless run.
 void PrintAssertionAndStop(const wxString& file, int line, const wxString& function, const wxString& condition,
@@ -25,15 +37,42 @@ void NoteTermination(int /*signal*/) { termination_requested = 1; }
 
 constexpr int kSignalCheckMilliseconds = 100;
 
+// Brings the window forward the way the desktop notices: minimised first, then restored.
+void BringForward(wxFrame& frame) {
+  if (!frame.IsIconized()) frame.Iconize(true);
+  frame.Iconize(false);
+  frame.Raise();
+}
+
 }  // namespace
+
+void NoteTerminationRequests() {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, NoteTermination);
+}
 
 NumbrellApp::NumbrellApp() : signal_check_(this) { wxSetAssertHandler(PrintAssertionAndStop); }
 
 bool NumbrellApp::OnInit() {
-  auto* const frame = new MainFrame();  // owned by wx once shown
+  // The toolkit takes the user's locale; PDF numbers, templates and JSON never take a
+  // decimal comma from it.
+  std::setlocale(LC_NUMERIC, "C");
+
+  if (const char* record = std::getenv(kRecordVariable); record != nullptr && record[0] != '\0') {
+    messages_ = std::make_unique<RecordedMessages>(record);
+    launcher_ = std::make_unique<RecordingLauncher>(record);
+  } else {
+    messages_ = std::make_unique<DialogMessages>();
+    launcher_ = std::make_unique<XdgOpenLauncher>();
+  }
+
+  auto* const frame = new CMainFrame({GetSettingsRegistry(), *messages_, *launcher_},
+                                     [this] { StopInstanceWatcher(); });  // owned by wx once shown
+  SetTopWindow(frame);
   frame->Show();
-  // A session ending or a Ctrl+C in the terminal closes the window the ordinary way.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, NoteTermination);
+  StartInstanceWatcher(*frame);
+  // After the first window shows, so that a failure is told over it.
+  CallAfter([this] { StartServerPoolOnce(); });
+
   Bind(wxEVT_TIMER, [](wxTimerEvent&) {
     if (termination_requested == 0) return;
     termination_requested = 0;
@@ -41,6 +80,41 @@ bool NumbrellApp::OnInit() {
   });
   signal_check_.Start(kSignalCheckMilliseconds);
   return true;
+}
+
+void NumbrellApp::SetInstanceSignal(std::optional<platform::InstanceSignal> signal) {
+  instance_signal_.reset();
+  if (signal) instance_signal_.emplace(std::move(*signal));
+}
+
+void NumbrellApp::StartInstanceWatcher(wxFrame& frame) {
+  if (!instance_signal_) return;
+  // The watcher's thread never touches a window: each step is queued for this thread.
+  // The watcher is stopped before the frame is destroyed.
+  InstanceWatcher::Callbacks callbacks{
+      .request_waiting = [&frame] { PostAppMessage(frame, kCommandLineRequest); },
+      .bring_forward = [&frame] { frame.CallAfter([&frame] { BringForward(frame); }); },
+  };
+  watcher_ = std::make_unique<InstanceWatcher>(std::move(*instance_signal_), GetSettingsRegistry(), callbacks);
+  instance_signal_.reset();
+}
+
+void NumbrellApp::StopInstanceWatcher() {
+  if (watcher_) watcher_->Stop();
+}
+
+void NumbrellApp::StartServerPoolOnce() {
+  StartServerPool([] { ServerPool::instance(); },
+                  [this](const std::string& why) {
+                    messages_->Show(wxString::FromUTF8(why), wxOK | wxICON_EXCLAMATION);
+                  });
+}
+
+int NumbrellApp::OnExit() {
+  StopInstanceWatcher();
+  watcher_.reset();
+  google::protobuf::ShutdownProtobufLibrary();
+  return wxApp::OnExit();
 }
 
 }  // namespace deskmill::gui

@@ -1,7 +1,139 @@
 #include "deskmill/src/gui/main_frame.h"
 
-namespace deskmill::gui {
+#include <wx/accel.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
 
-MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(800, 600)) {}
+#include <vector>
+
+#include "deskmill/src/core/app_messages.h"
+#include "deskmill/src/core/command_ids.h"
+#include "deskmill/src/core/window_placement.h"
+#include "deskmill/src/gui/app_events.h"
+
+namespace deskmill::gui {
+namespace {
+
+// The toolkit's own choice of place, and a size that shows the pages whole.
+constexpr int kDefaultPosition = -1;
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+// The smallest size in dialog units the pages still fit in.
+const wxSize kMinimumDialogUnits(223, 230);
+
+Placement StoredPlacement(CRWRegistry& registry) {
+  const auto read = [&](std::string_view name, int fallback) {
+    return static_cast<int>(registry.ReadDword(name, static_cast<std::uint32_t>(fallback)));
+  };
+  return {read(kFrameX, kDefaultPosition), read(kFrameY, kDefaultPosition), read(kFrameWidth, kDefaultWidth),
+          read(kFrameHeight, kDefaultHeight)};
+}
+
+Placement DesktopPlacement() {
+  const wxRect desktop = wxDisplay(0u).GetGeometry();
+  return {desktop.x, desktop.y, desktop.width, desktop.height};
+}
+
+wxMenuItem* Item(wxMenu& menu, Command command, const wxString& label) { return menu.Append(CommandId(command), label); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void()> stop_instance_watcher)
+    : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
+      services_(services),
+      stop_instance_watcher_(std::move(stop_instance_watcher)) {
+  const Placement saved = StoredPlacement(services.registry);
+  if (IsUsablePlacement(saved, DesktopPlacement())) SetSize(saved.x, saved.y, saved.width, saved.height);
+  SetMinSize(ConvertDialogToPixels(kMinimumDialogUnits));
+
+  BuildMenu();
+  view_ = new CChildView(*this, services);
+  auto* const sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(view_, 1, wxEXPAND);
+  SetSizer(sizer);
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(EVT_APP_MESSAGE, &CMainFrame::OnAppMessage, this);
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
+    event.Skip();
+  });
+}
+
+void CMainFrame::BuildMenu() {
+  auto* const file = new wxMenu;
+  Item(*file, Command::kNewDocumentList, "&New Document List");
+  Item(*file, Command::kOpenDocumentList, "&Open Document List");
+  Item(*file, Command::kSaveDocumentList, "&Save Document List");
+  Item(*file, Command::kSaveDocumentListAs, "Save Document List &As");
+  Item(*file, Command::kOptions, "O&ptions");
+  file->AppendSeparator();
+  Item(*file, Command::kExit, "E&xit");
+
+  auto* const edit = new wxMenu;
+  Item(*edit, Command::kUndo, "&Undo\tCtrl+Z");
+  Item(*edit, Command::kCut, "Cu&t\tCtrl+X");
+  Item(*edit, Command::kCopy, "&Copy\tCtrl+C");
+  Item(*edit, Command::kPaste, "&Paste\tCtrl+V");
+  Item(*edit, Command::kSelectAll, "Select &All\tCtrl+A");
+
+  auto* const help = new wxMenu;
+  Item(*help, Command::kHelp, "&Help");
+  Item(*help, Command::kVisitWebsite, "&Visit our website...");
+
+  auto* const bar = new wxMenuBar;
+  bar->Append(file, "&File");
+  bar->Append(edit, "&Edit");
+  bar->Append(help, "&Help");
+  SetMenuBar(bar);
+
+  // The accelerators beyond those the menu labels carry.
+  const std::vector<wxAcceleratorEntry> keys = {
+      {wxACCEL_CTRL, WXK_INSERT, CommandId(Command::kCopy)},
+      {wxACCEL_SHIFT, WXK_INSERT, CommandId(Command::kPaste)},
+      {wxACCEL_SHIFT, WXK_DELETE, CommandId(Command::kCut)},
+      {wxACCEL_ALT, WXK_BACK, CommandId(Command::kUndo)},
+      {wxACCEL_CTRL, WXK_TAB, CommandId(Command::kNextPage)},
+      {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_TAB, CommandId(Command::kPreviousPage)},
+  };
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    // A session that ends does not wait for the chain of posted steps.
+    StopWatcherAndClose();
+    return;
+  }
+  event.Veto();
+  if (closing_) return;
+  closing_ = true;
+  view_->RequestClose();
+}
+
+void CMainFrame::OnAppMessage(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kStopWatcherAndClose: StopWatcherAndClose(); break;
+    case kCommandLineRequest: PostAppMessage(*view_, kCommandLineRequest); break;
+    default: event.Skip();
+  }
+}
+
+void CMainFrame::StopWatcherAndClose() {
+  stop_instance_watcher_();
+  SavePlacement();
+  Destroy();
+}
+
+void CMainFrame::SavePlacement() {
+  const wxRect rect = GetRect();
+  services_.registry.WriteDword(kFrameX, static_cast<std::uint32_t>(rect.x));
+  services_.registry.WriteDword(kFrameY, static_cast<std::uint32_t>(rect.y));
+  services_.registry.WriteDword(kFrameWidth, static_cast<std::uint32_t>(rect.width));
+  services_.registry.WriteDword(kFrameHeight, static_cast<std::uint32_t>(rect.height));
+}
 
 }  // namespace deskmill::gui

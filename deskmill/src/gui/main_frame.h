@@ -2,11 +2,31 @@
 
 #include <wx/frame.h>
 
+#include <functional>
+
+#include "deskmill/src/gui/child_view.h"
+
 namespace deskmill::gui {
 
-class MainFrame : public wxFrame {
+// The main window: the menu, the accelerators, its placement kept in the settings store,
+// and the close chain, whose last step stops the instance watcher.
+class CMainFrame : public wxFrame {
  public:
-  MainFrame();
+  CMainFrame(const CChildView::Services& services, std::function<void()> stop_instance_watcher);
+
+  CChildView& view() { return *view_; }
+
+ private:
+  void BuildMenu();
+  void OnClose(wxCloseEvent& event);
+  void OnAppMessage(wxCommandEvent& event);
+  void StopWatcherAndClose();
+  void SavePlacement();
+
+  const CChildView::Services services_;
+  std::function<void()> stop_instance_watcher_;
+  CChildView* view_ = nullptr;
+  bool closing_ = false;
 };
 
 }  // namespace deskmill::gui

@@ -29,8 +29,38 @@ gui_start() {
   GUI_HOME=$(mktemp -d)
   trap gui_cleanup EXIT
   mkdir -p "$GUI_SHOTS" "$GUI_HOME/config" "$GUI_HOME/data"
-  XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data "$@" > "$GUI_HOME/program.log" 2>&1 &
+  # Its own runtime folder too: a program of another test running at the same time would
+  # otherwise be the running instance that this one hands its start over to.
+  mkdir -m 0700 "$GUI_HOME/runtime"
+  # exec: the background job is the program itself, which the test signals and waits for.
+  gui_env exec "$@" > "$GUI_HOME/program.log" 2>&1 &
   GUI_PID=$!
+}
+
+# Runs PROGRAM ARGS... in the started program's private home and folders.
+gui_env() {
+  XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data XDG_RUNTIME_DIR=$GUI_HOME/runtime "$@"
+}
+
+# Whether the settings store of the started program holds VALUE under NAME, written as
+# its file writes it ({"dword":2}, {"string":""}).
+gui_setting_is() {
+  tr -d ' \n' < "$GUI_HOME/config/Tarnwick/Numbrell/1.0.reg" | grep -qF "\"$1\":$2"
+}
+
+# Types KEYS... (xdotool's names) into the window titled TITLE: with no window manager
+# the window is given the focus first, and the keys come as real input, which GTK
+# takes where it ignores sent events.
+gui_keys() {
+  local window
+  window=$(gui_window_id "$1") || gui_fail "no window \"$1\""
+  shift
+  xdotool windowfocus --sync "$window" key "$@"
+}
+
+# The id of the viewable top-level window titled TITLE.
+gui_window_id() {
+  xwininfo -name "$1" 2>/dev/null | awk '/Window id:/ { print $4; exit }'
 }
 
 # Calls COMMAND ARGS... until it succeeds; fails the test when the program has ended or

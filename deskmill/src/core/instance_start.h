@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/src/single_instance.h"
+
+namespace deskmill {
+
+// The name of the running instance's signal, as the Windows program named its event.
+inline constexpr std::string_view kInstanceSignalName = "Numbrell.TWK";
+
+struct InstanceStart {
+  // Another instance runs and was signalled: this process has nothing more to do.
+  bool handed_over = false;
+  // Whether the hand-over reached the running instance.
+  bool signal_delivered = false;
+  // This process runs; without a signal (its folder unusable) it receives no requests.
+  std::optional<platform::InstanceSignal> signal;
+};
+
+// Becomes the running instance, or signals the one that runs. A request of the command
+// line is written to the settings store before this, so either instance finds it.
+InstanceStart ClaimOrHandOver();
+
+}  // namespace deskmill

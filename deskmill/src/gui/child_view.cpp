@@ -1,0 +1,282 @@
+#include "deskmill/src/gui/child_view.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include "deskmill/src/core/app_messages.h"
+#include "deskmill/src/core/command_ids.h"
+#include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/edit_commands.h"
+#include "deskmill/src/core/text.h"
+#include "deskmill/src/gui/app_events.h"
+#include "support/src/log.h"
+
+namespace deskmill::gui {
+namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::view";
+// Where the recent entries' own separator goes in the File menu.
+constexpr std::size_t kRecentFirstPosition = 4;
+constexpr char kWebsite[] = "https://tarnwick.example/numbrell";
+
+std::size_t IndexOf(WizardPage page) { return static_cast<std::size_t>(NumberOf(page) - 1); }
+
+TextSelection SelectionOf(const wxTextCtrl& box) {
+  long from = 0;
+  long to = 0;
+  box.GetSelection(&from, &to);
+  return {from, to};
+}
+
+}  // namespace
+
+CChildView::CChildView(wxFrame& frame, const Services& services)
+    : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services) {
+  notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+  for (int number = 1; number <= kWizardPageCount; ++number) {
+    const WizardPage page = *WizardPageOfNumber(number);
+    // Each page's own window takes this place when its controls are built.
+    pages_[IndexOf(page)] = new wxPanel(notebook_, wxID_ANY);
+    notebook_->AddPage(pages_[IndexOf(page)], wxString(std::wstring(TabCaption(page))));
+  }
+  auto* const sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(notebook_, 1, wxEXPAND);
+  SetSizer(sizer);
+
+  LoadRecentFiles();
+  Bind(EVT_APP_MESSAGE, &CChildView::OnAppMessage, this);
+  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CChildView::OnPageChanging, this);
+  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CChildView::OnPageChanged, this);
+  CallAfter([this] { ChangePage(WizardPage::kBates); });
+}
+
+WizardPage CChildView::CurrentPage() const {
+  return WizardPageOfNumber(notebook_->GetSelection() + 1).value_or(WizardPage::kBates);
+}
+
+void CChildView::RunDeferredStartupOnce() {
+  if (startup_done_) return;
+  startup_done_ = true;
+  wxCommandEvent startup(EVT_APP_MESSAGE, kDeferredStartup);
+  ProcessWindowEvent(startup);
+}
+
+void CChildView::ChangePage(WizardPage page) {
+  RunDeferredStartupOnce();
+  notebook_->ChangeSelection(IndexOf(page));
+  OnPageShown();
+}
+
+bool CChildView::ShowPageNumber(long number) {
+  const std::optional<WizardPage> page = WizardPageOfNumber(number);
+  if (!page) return false;
+  if (*page != CurrentPage()) ChangePage(*page);
+  return true;
+}
+
+void CChildView::FocusCurrentPage() { pages_[IndexOf(CurrentPage())]->SetFocus(); }
+
+void CChildView::OnPageChanging(wxBookCtrlEvent& event) {
+  RunDeferredStartupOnce();
+  event.Skip();
+}
+
+void CChildView::OnPageChanged(wxBookCtrlEvent& event) {
+  OnPageShown();
+  event.Skip();
+}
+
+void CChildView::OnPageShown() {
+  support::log_debug(kLogTarget, "page shown: {}", WideToUtf8(TabCaption(CurrentPage())));
+  FocusCurrentPage();
+}
+
+void CChildView::OnAppMessage(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kFocusCurrentPage: FocusCurrentPage(); break;
+    case kDeferredStartup:
+      // The settings file and the last document list join here with their own issue.
+      if (HasPendingRequest(services_.registry)) HandleCommandLineRequest();
+      break;
+    case kCommandLineRequest: HandleCommandLineRequest(); break;
+    case kShowPageNumber: ShowPageNumber(event.GetInt()); break;
+    default: event.Skip();
+  }
+}
+
+void CChildView::NewDocumentList() {
+  current_path_.clear();
+  frame_.SetTitle("Numbrell");
+}
+
+void CChildView::HandleCommandLineRequest() {
+  const std::optional<CommandLineRequest> request =
+      TakeCommandLineRequest(services_.registry, WideToUtf8(current_path_));
+  if (!request) return;
+  switch (request->action) {
+    case CommandLineParser::kNoAction:
+      support::log_info(kLogTarget, "command-line request: open the document list {}", request->file);
+      break;
+    case CommandLineParser::kStamp:
+      support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request->file, request->page_count);
+      NewDocumentList();
+      ChangePage(WizardPage::kBates);
+      Raise();
+      break;
+    case CommandLineParser::kUndo:
+      // An undo runs in the background: the window is not brought forward.
+      support::log_info(kLogTarget, "command-line request: undo {}", request->file);
+      NewDocumentList();
+      ChangePage(WizardPage::kRun);
+      break;
+    default: break;
+  }
+}
+
+void CChildView::UpdateTitle(const std::wstring& path) {
+  frame_.SetTitle(wxString(L"Numbrell - ") + wxString::FromUTF8(LastPathComponent(WideToUtf8(path))));
+}
+
+void CChildView::AddRecentFile(const std::wstring& path) {
+  if (recent_.Add(path)) RebuildRecentMenu();
+}
+
+void CChildView::LoadRecentFiles() {
+  for (std::size_t number = 0;; ++number) {
+    const std::string path = services_.registry.ReadString(RecentFileValueName(number));
+    if (path.empty()) break;
+    recent_.Add(Utf8ToWide(path));
+  }
+  RebuildRecentMenu();
+}
+
+void CChildView::SaveRecentFiles() {
+  const auto& entries = recent_.entries();
+  services_.registry.DeleteValue(RecentFileValueName(entries.size()));
+  for (std::size_t number = 0; number < entries.size(); ++number)
+    services_.registry.WriteString(RecentFileValueName(number), WideToUtf8(entries[entries.size() - 1 - number].path));
+}
+
+void CChildView::RebuildRecentMenu() {
+  wxMenuBar* const bar = frame_.GetMenuBar();
+  if (bar == nullptr) return;
+  wxMenu* const file = bar->GetMenu(0);
+  // The entries and their separator, as the menu shows them now.
+  for (std::size_t i = 0; i < recent_in_menu_ + (recent_in_menu_ > 0 ? 1 : 0); ++i)
+    file->Destroy(file->FindItemByPosition(kRecentFirstPosition));
+  const auto& entries = recent_.entries();
+  if (!entries.empty()) file->InsertSeparator(kRecentFirstPosition);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int id = CommandId(*CommandOfDesignedNumber(entries[i].command_id));
+    file->Insert(kRecentFirstPosition + 1 + i, id, wxString(recent_.Label(i)));
+  }
+  recent_in_menu_ = entries.size();
+  frame_.Refresh();
+}
+
+void CChildView::OnHelp() {
+  const std::filesystem::path page = HelpFolder() / HelpPage(CurrentPage(), false);
+  services_.launcher.Open(page.string());
+}
+
+wxTextCtrl* CChildView::FocusedBox() const {
+  const wxWindow* const focus = FindFocus();
+  for (wxTextCtrl* const box : edit_boxes_)
+    if (box == focus) return box;
+  return nullptr;
+}
+
+void CChildView::OnEditCommand(int id) {
+  const std::optional<Command> command = CommandOfId(id);
+  wxTextCtrl* const box = FocusedBox();
+  const EditState state{.page = CurrentPage(), .box_focused = box != nullptr};
+  const EditTarget target = EditCommandTarget(*command, state);
+  wxTextCtrl* const control = target == EditTarget::kRunLog ? run_log_ : target == EditTarget::kFocusedBox ? box : nullptr;
+  if (control == nullptr) return;
+  switch (*command) {
+    case Command::kUndo: control->Undo(); break;
+    case Command::kCut: control->Cut(); break;
+    case Command::kCopy:
+      control->SetFocus();
+      control->Copy();
+      break;
+    case Command::kPaste: control->Paste(); break;
+    case Command::kSelectAll:
+      control->SetFocus();
+      control->SelectAll();
+      break;
+    default: break;
+  }
+}
+
+void CChildView::OnCommand(int id) {
+  const std::optional<Command> command = CommandOfId(id);
+  if (!command) return;
+  switch (*command) {
+    case Command::kShowBatesPage: ChangePage(WizardPage::kBates); break;
+    case Command::kShowDocumentsPage: ChangePage(WizardPage::kDocuments); break;
+    case Command::kShowRunPage: ChangePage(WizardPage::kRun); break;
+    case Command::kNextPage: ChangePage(NextPage(CurrentPage())); break;
+    case Command::kPreviousPage: ChangePage(PreviousPage(CurrentPage())); break;
+    case Command::kNewDocumentList:
+      NewDocumentList();
+      ChangePage(WizardPage::kDocuments);
+      break;
+    case Command::kRecentFile1:
+    case Command::kRecentFile2:
+    case Command::kRecentFile3:
+    case Command::kRecentFile4: {
+      const std::optional<std::wstring> path = recent_.PathOf(DesignedCommandNumber(*command));
+      if (path && !path->empty() && *path != current_path_)
+        support::log_info(kLogTarget, "recent document list chosen: {}", WideToUtf8(*path));
+      break;
+    }
+    case Command::kHelp: OnHelp(); break;
+    case Command::kVisitWebsite: services_.launcher.Open(kWebsite); break;
+    case Command::kExit: frame_.Close(); break;
+    case Command::kUndo:
+    case Command::kCut:
+    case Command::kCopy:
+    case Command::kPaste:
+    case Command::kSelectAll: OnEditCommand(id); break;
+    default: break;
+  }
+}
+
+void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  const std::optional<Command> command = CommandOfId(event.GetId());
+  if (!command) return event.Skip();
+  switch (*command) {
+    case Command::kUndo:
+    case Command::kCut:
+    case Command::kCopy:
+    case Command::kPaste:
+    case Command::kSelectAll: {
+      const wxTextCtrl* const box = FocusedBox();
+      EditState state{.page = CurrentPage(), .log_exists = run_log_ != nullptr};
+      if (box != nullptr) {
+        state.box_focused = true;
+        state.box_can_undo = box->CanUndo();
+        state.box_selection = SelectionOf(*box);
+      }
+      if (run_log_ != nullptr) state.log_selection = SelectionOf(*run_log_);
+      event.Enable(IsEditCommandEnabled(*command, state));
+      break;
+    }
+    // The document-list files and the options dialog come with their own pages.
+    case Command::kOpenDocumentList:
+    case Command::kSaveDocumentList:
+    case Command::kSaveDocumentListAs:
+    case Command::kOptions: event.Enable(false); break;
+    default: event.Enable(true);
+  }
+}
+
+void CChildView::RequestClose() {
+  SaveRecentFiles();
+  // The Run page closes idle: it asks for the settings to be saved and the frame to close.
+  PostAppMessage(*this, kSaveSettings);
+  PostAppMessage(frame_, kStopWatcherAndClose);
+}
+
+}  // namespace deskmill::gui

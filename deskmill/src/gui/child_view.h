@@ -1,0 +1,79 @@
+#pragma once
+
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "deskmill/src/core/recent_files.h"
+#include "deskmill/src/core/registry.h"
+#include "deskmill/src/core/shell_launcher.h"
+#include "deskmill/src/core/wizard.h"
+#include "deskmill/src/gui/message_service.h"
+
+namespace deskmill::gui {
+
+// The main window's whole client area: the wizard pages as tabs along the lower edge,
+// the menu commands, page changes, recent files, the title and the carrying-out of
+// command-line requests.
+class CChildView : public wxPanel {
+ public:
+  struct Services {
+    CRWRegistry& registry;
+    MessageService& messages;
+    ShellLauncher& launcher;
+  };
+
+  CChildView(wxFrame& frame, const Services& services);
+
+  // Page changes of every source but a tab click; the first runs the deferred start-up.
+  void ChangePage(WizardPage page);
+  // A page by its number: true when it is current now, false for no page number.
+  bool ShowPageNumber(long number);
+  WizardPage CurrentPage() const;
+
+  void UpdateTitle(const std::wstring& path);
+  void AddRecentFile(const std::wstring& path);
+
+  // A menu command, by the toolkit id of the command table.
+  void OnCommand(int id);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+
+  // Step of the close chain: keep the recent files, then let the pages close.
+  void RequestClose();
+
+ private:
+  void OnAppMessage(wxCommandEvent& event);
+  void OnPageChanging(wxBookCtrlEvent& event);
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void RunDeferredStartupOnce();
+  void FocusCurrentPage();
+  void OnPageShown();
+  void HandleCommandLineRequest();
+  void NewDocumentList();
+  void OnHelp();
+  void OnEditCommand(int id);
+  wxTextCtrl* FocusedBox() const;
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  void RebuildRecentMenu();
+
+  wxFrame& frame_;
+  const Services services_;
+  wxNotebook* notebook_;
+  std::array<wxWindow*, kWizardPageCount> pages_{};
+  bool startup_done_ = false;
+  std::wstring current_path_;
+  RecentFiles recent_;
+  std::size_t recent_in_menu_ = 0;
+  // The template, distance and font-size boxes of the Bates page and the Run page's log,
+  // which the edit commands serve; the pages register them.
+  std::set<wxTextCtrl*> edit_boxes_;
+  wxTextCtrl* run_log_ = nullptr;
+};
+
+}  // namespace deskmill::gui

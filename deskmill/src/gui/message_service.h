@@ -1,0 +1,33 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <filesystem>
+
+// Message boxes go through one service that the program is given, so that a test can
+// answer them instead of a dialog that would wait for a click.
+namespace deskmill::gui {
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  // Shows `text` under the application's title; answers wxOK, wxYES, wxNO or wxCANCEL.
+  virtual int Show(const wxString& text, long style) = 0;
+};
+
+class DialogMessages : public MessageService {
+ public:
+  int Show(const wxString& text, long style) override;
+};
+
+// Records "message " and the text as a line of a file and answers OK (or Yes).
+class RecordedMessages : public MessageService {
+ public:
+  explicit RecordedMessages(std::filesystem::path record) : record_(std::move(record)) {}
+  int Show(const wxString& text, long style) override;
+
+ private:
+  const std::filesystem::path record_;
+};
+
+}  // namespace deskmill::gui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <wx/textctrl.h>
+
+namespace deskmill::gui {
+
+// A template box: a rich text control that shows the codes its template parser
+// recognises, and the digit run taken for the Bates number, in blue.
+class MorrowsEditCtrl : public wxTextCtrl {
+ public:
+  MorrowsEditCtrl(wxWindow* parent, wxWindowID id);
+
+  // Whether codes are coloured; the view follows the advanced-renaming option for the
+  // Bates page's box.
+  void SetHighlightCodes(bool on);
+  void ApplyHighlightSetting();
+  void Rehighlight();
+
+ private:
+  void OnChange(wxCommandEvent& event);
+  void ColourAll(const wxTextAttr& style);
+
+  bool highlight_codes_ = true;
+  // Recolouring changes styles, which must not count as the user's change.
+  bool recolouring_ = false;
+};
+
+}  // namespace deskmill::gui

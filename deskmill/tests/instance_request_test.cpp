@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/instance_watcher.h"
+#include "deskmill/src/core/server_pool_start.h"
+#include "pagemill/tests/scratch.h"
+#include "platform/tests/runtime_dir.h"
+
+namespace deskmill {
+namespace {
+
+using pagemill::testing::ScratchFolder;
+
+CommandLineParser Parsed(std::vector<std::string> args) {
+  CommandLineParser parsed;
+  parsed.Parse(args);
+  return parsed;
+}
+
+class CommandLineRequests : public ::testing::Test {
+ protected:
+  ScratchFolder scratch_;
+  CRWRegistry registry_{scratch_ / "1.0.reg"};
+};
+
+TEST_F(CommandLineRequests, AStartWithAFileLeavesItsRequestWhichIsTakenOnce) {
+  StoreCommandLineRequest(registry_, Parsed({"-stamp", "-pagecount", "12", "/docs/a.pdf"}));
+  EXPECT_TRUE(HasPendingRequest(registry_));
+  EXPECT_FALSE(PendingRequestIsUndo(registry_));
+  const auto request = TakeCommandLineRequest(registry_, "");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->file, "/docs/a.pdf");
+  EXPECT_EQ(request->action, 1u);
+  EXPECT_EQ(request->page_count, 12u);
+  EXPECT_FALSE(HasPendingRequest(registry_));
+  EXPECT_FALSE(TakeCommandLineRequest(registry_, ""));
+}
+
+TEST_F(CommandLineRequests, APlainStartWritesNothingAndAFileAloneIsAListToOpen) {
+  StoreCommandLineRequest(registry_, Parsed({}));
+  EXPECT_EQ(registry_.ReadString("nextfile"), "");
+  EXPECT_FALSE(std::filesystem::exists(registry_.file()));
+  StoreCommandLineRequest(registry_, Parsed({"cases.nbl4"}));
+  // The running instance works in another folder: the name it finds is absolute.
+  EXPECT_EQ(registry_.ReadString("nextfile"), (std::filesystem::current_path() / "cases.nbl4").string());
+  EXPECT_EQ(registry_.ReadDword("todo", 99), 0u);
+  EXPECT_EQ(registry_.ReadDword("pagecount", 99), 0u);
+}
+
+TEST_F(CommandLineRequests, TheCurrentFileIsIgnoredButAnotherLetterCaseIsNot) {
+  StoreCommandLineRequest(registry_, Parsed({"/docs/list.nbl4"}));
+  EXPECT_FALSE(TakeCommandLineRequest(registry_, "/docs/list.nbl4"));
+  EXPECT_FALSE(HasPendingRequest(registry_));
+  StoreCommandLineRequest(registry_, Parsed({"/docs/LIST.nbl4"}));
+  EXPECT_TRUE(TakeCommandLineRequest(registry_, "/docs/list.nbl4"));
+}
+
+// Counts what the watcher hands to the window, and lets the test wait for it.
+class WatcherCalls {
+ public:
+  InstanceWatcher::Callbacks callbacks() {
+    return {[this] { Note(requests_); }, [this] { Note(forwards_); }};
+  }
+  // Waits until the total of both counts reaches `total`.
+  void AwaitTotal(int total) {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ + forwards_ >= total; }));
+  }
+  int requests() {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  int forwards() {
+    const std::lock_guard lock(mutex_);
+    return forwards_;
+  }
+
+ private:
+  void Note(int& count) {
+    const std::lock_guard lock(mutex_);
+    ++count;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int requests_ = 0;
+  int forwards_ = 0;
+};
+
+TEST_F(CommandLineRequests, TheWatcherHandsRequestsOnAndKeepsAnUndoInTheBackground) {
+  const platform::RuntimeDir runtime("watcher-test");
+  auto claimed = platform::InstanceSignal::claim("Numbrell.TWK");
+  ASSERT_TRUE(claimed.ok() && claimed.value());
+  WatcherCalls calls;
+  InstanceWatcher watcher(std::move(*claimed.value()), registry_, calls.callbacks());
+
+  // A plain second start: only brought forward.
+  ASSERT_TRUE(platform::set_instance_signal("Numbrell.TWK").ok());
+  calls.AwaitTotal(1);
+  EXPECT_EQ(calls.forwards(), 1);
+
+  // An undo: the request, and the window stays where it is.
+  StoreCommandLineRequest(registry_, Parsed({"-undo", "/docs/b.pdf"}));
+  ASSERT_TRUE(platform::set_instance_signal("Numbrell.TWK").ok());
+  calls.AwaitTotal(2);
+  EXPECT_EQ(calls.requests(), 1);
+  TakeCommandLineRequest(registry_, "");
+
+  // A stamp: the request, and the window comes forward.
+  StoreCommandLineRequest(registry_, Parsed({"-stamp", "/docs/c.pdf"}));
+  ASSERT_TRUE(platform::set_instance_signal("Numbrell.TWK").ok());
+  calls.AwaitTotal(4);
+  EXPECT_EQ(calls.requests(), 2);
+  EXPECT_EQ(calls.forwards(), 2);
+
+  watcher.Stop();
+  watcher.Stop();
+}
+
+TEST(StartServerPool, AFailureIsReportedOnceAndTheNextUseTriesAgain) {
+  int builds = 0;
+  std::vector<std::string> reports;
+  const auto report = [&](const std::string& why) { reports.push_back(why); };
+  const auto failing = [&] {
+    ++builds;
+    throw std::runtime_error("Could not find pagemill.");
+  };
+  EXPECT_FALSE(StartServerPool(failing, report));
+  EXPECT_EQ(reports, std::vector<std::string>{"Could not find pagemill."});
+  EXPECT_TRUE(StartServerPool([&] { ++builds; }, report));
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_FALSE(StartServerPool([] { throw 42; }, report));
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace deskmill

@@ -1,0 +1,45 @@
+#pragma once
+
+// The named event of Windows that makes a program a single instance, as a lock file and
+// a socket in the runtime folder of the pipes: the running instance holds the lock and
+// listens; a later one finds the lock taken, connects and sends one byte (the event
+// being set). The kernel drops the lock of a process that has died, and a socket file
+// left behind by it is replaced, so a crash never stops the next start.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/src/event.h"
+#include "platform/src/pipe.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/result.h"
+
+namespace platform {
+
+class InstanceSignal {
+ public:
+  // The running instance's end of `name`, when this process is the first to ask; none
+  // when another process holds it.
+  static support::IoResult<std::optional<InstanceSignal>> claim(std::string_view name);
+
+  InstanceSignal(InstanceSignal&&) noexcept = default;
+  InstanceSignal& operator=(InstanceSignal&&) = delete;
+  InstanceSignal(const InstanceSignal&) = delete;
+  InstanceSignal& operator=(const InstanceSignal&) = delete;
+  ~InstanceSignal() = default;
+
+  // Waits until a later instance sets the signal (true) or `stop` is set (false).
+  support::IoResult<bool> wait(const Event& stop);
+
+ private:
+  InstanceSignal(UniqueFd lock, PipeListener listener) : lock_(std::move(lock)), listener_(std::move(listener)) {}
+
+  UniqueFd lock_;
+  PipeListener listener_;
+};
+
+// Sets the signal of the instance that holds `name`. An instance that has only just
+// taken the lock may not listen yet: connecting is tried again for a short while.
+support::IoResult<void> set_instance_signal(std::string_view name);
+
+}  // namespace platform
