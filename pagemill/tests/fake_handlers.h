@@ -6,6 +6,8 @@
 #include "pagemill/src/server/handlers.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pagemill/tests/pdf_fixture.h"
+#include "pdfkiln/src/cos/doc.h"
 
 namespace pagemill::server::testing {
 
@@ -34,7 +36,9 @@ struct FakeHandlers {
       Stamped stamped;
       stamped.response.set_page_count(static_cast<std::uint32_t>(request.stamp_specs_size()));
       if (path.ends_with(".pdf")) {
-        stamped.pending.result = PendingSave::Pdf{};
+        const std::string bytes = pagemill::testing::classic_pdf({"<< /Type /Catalog >>"});
+        stamped.pending.result = PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
+            pdfkiln::cos::Document::from_bytes({bytes.begin(), bytes.end()}, path).value())};
         return stamped;
       }
       if (path.ends_with(".tif")) {

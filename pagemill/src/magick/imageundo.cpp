@@ -8,6 +8,7 @@
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/server/undo_restore.h"
 #include "pagemillcore/src/server/os_string.h"
 
 namespace pagemill::magick {
@@ -77,6 +78,9 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
     return error::with_code(numbrell::NoUndoHistory);
 
   const std::filesystem::path restored = image.parent_path() / restore_name;
+  // The same rule as for a PDF: a file that took the old name since is someone else's.
+  if (const auto occupant = server::target_occupant(image, restored); !occupant.ok())
+    return error::from_io_error(occupant.error());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
 
   // When that cannot be told, the stamped file may be the restored one: it stays.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/server/undo_restore.h"
 #include "pagemillcore/src/server/message_text.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"
@@ -78,20 +79,25 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
   return true;
 }
 
-// A failed save does not give the pending save back: the stamp has to be made again.
-HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave> pending, const Handlers& handlers,
+// A save that would replace someone else's file is refused before anything is written,
+// and the stamp stays pending: the client may still save it under another name. Any
+// other failed save does not give the pending save back: the stamp has to be made again.
+HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, const Handlers& handlers,
                                            const numbrell::SaveRequest& request) {
   if (!pending) return error::with_code(numbrell::NoPendingSave);
   const std::filesystem::path target = pagemillcore::server::path_from_os_string(request.file_path());
-  if (auto* pdf = std::get_if<PendingSave::Pdf>(&pending->result))
-    return handlers.save_pdf(std::move(*pdf), target);
-  return handlers.save_image(std::get<PendingSave::Image>(pending->result), target);
+  if (!target.empty()) {
+    const support::IoResult<TargetOccupant> occupant = target_occupant(pending->document_path(), target);
+    if (!occupant.ok()) return error::from_io_error(occupant.error());
+  }
+  PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
+  if (auto* pdf = std::get_if<PendingSave::Pdf>(&taken.result)) return handlers.save_pdf(std::move(*pdf), target);
+  return handlers.save_image(std::get<PendingSave::Image>(taken.result), target);
 }
 
 bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
                 Reply& reply) {
-  answer(reply, save(std::exchange(state.pending, std::nullopt), handlers, request.save()),
-         &Reply::mutable_save);
+  answer(reply, save(state.pending, handlers, request.save()), &Reply::mutable_save);
   return true;
 }
 

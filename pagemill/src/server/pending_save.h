@@ -28,6 +28,9 @@ struct PendingSave {
   };
 
   std::variant<Pdf, Image> result;
+
+  // The file that was stamped: the PDF's own path, or the unstamped image.
+  const std::filesystem::path& document_path() const;
 };
 
 }  // namespace pagemill::server

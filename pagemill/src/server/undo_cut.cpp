@@ -126,7 +126,7 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   }
   file.reset();
   if (!restore_path.value()) return numbrell::UndoResponse();
-  if (auto renamed = rename_to_restore_path(path, *restore_path.value()); !renamed.ok()) {
+  if (auto renamed = rename_without_replacing(path, *restore_path.value()); !renamed.ok()) {
     return error::from_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path.value());

@@ -1,0 +1,12 @@
+#include "pagemill/src/server/pending_save.h"
+
+#include "pdfkiln/src/cos/doc.h"
+
+namespace pagemill::server {
+
+const std::filesystem::path& PendingSave::document_path() const {
+  if (const auto* pdf = std::get_if<Pdf>(&result)) return pdf->document->path();
+  return std::get<Image>(result).original;
+}
+
+}  // namespace pagemill::server
