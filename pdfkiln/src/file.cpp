@@ -76,6 +76,13 @@ IoResult<void> File::set_len(std::uint64_t length) {
   return {};
 }
 
+IoResult<void> File::sync_all() {
+  while (::fsync(fd_) < 0) {
+    if (errno != EINTR) return IoError::from_errno(errno);
+  }
+  return {};
+}
+
 IoResult<std::size_t> File::write(std::span<const std::uint8_t> bytes) {
   while (true) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
