@@ -162,7 +162,7 @@ TEST(Dispatch, UndecodableBodyIsABadRequest) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
   EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
             "error BadRequest {explanation=failed to parse request as json \x08\xC2\x80;}");
   EXPECT_TRUE(state.pending.has_value());
@@ -224,7 +224,7 @@ TEST(Dispatch, UndoDirCreatesTheProductFolderButNotUndo) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
   EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
             "undo_dir " + (data / "TarnwickSoftware/Numbrell/undo").string());
   EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell"));

@@ -42,7 +42,7 @@ struct FakeHandlers {
         return stamped;
       }
       if (path.ends_with(".tif")) {
-        stamped.pending.result = PendingSave::Image{path, path + ".stamped"};
+        stamped.pending.result = PendingSave::Image{path, PendingSave::StampedCopy(path + ".stamped")};
         return stamped;
       }
       return error::with_code(numbrell::Corrupt);
@@ -51,9 +51,9 @@ struct FakeHandlers {
       calls.push_back("save_pdf '" + target.string() + "'");
       return numbrell::SaveResponse();
     };
-    h.save_image = [this](const PendingSave::Image& image, const std::filesystem::path& target)
+    h.save_image = [this](PendingSave::Image image, const std::filesystem::path& target)
         -> HandlerResult<numbrell::SaveResponse> {
-      calls.push_back("save_image " + image.stamped.string() + " '" + target.string() + "'");
+      calls.push_back("save_image " + image.stamped.path().string() + " '" + target.string() + "'");
       return numbrell::SaveResponse();
     };
     h.initialize_fonts = [this](numbrell::InitializeFontsRequest request) {

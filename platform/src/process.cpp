@@ -1,12 +1,16 @@
 #include "platform/src/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -51,23 +55,57 @@ class ChildProcess {
     if (pid_ > 0) (void)wait();
   }
 
-  support::IoResult<std::optional<int>> wait() {
+  support::IoResult<std::optional<int>> wait() { return reap(0).value(); }
+
+  // None while the child still runs.
+  std::optional<support::IoResult<std::optional<int>>> try_wait() { return reap(WNOHANG); }
+
+  // The child leads a process group of its own: killing the group also ends what the
+  // child started, which may hold our pipe open.
+  void kill_group() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+  }
+
+ private:
+  std::optional<support::IoResult<std::optional<int>>> reap(int options) {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(pid_, &status, options)) < 0) {
       if (errno != EINTR) {
         const int error = errno;
         pid_ = -1;
-        return support::IoError::from_errno(error);
+        return support::IoResult<std::optional<int>>(support::IoError::from_errno(error));
       }
     }
+    if (reaped == 0) return std::nullopt;
     pid_ = -1;
-    if (WIFEXITED(status)) return std::optional<int>(WEXITSTATUS(status));
-    return std::optional<int>();
+    if (WIFEXITED(status)) return support::IoResult<std::optional<int>>(std::optional<int>(WEXITSTATUS(status)));
+    return support::IoResult<std::optional<int>>(std::optional<int>());
   }
+
+ public:
 
  private:
   pid_t pid_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left before the deadline, for poll: -1 (no limit) without one.
+int poll_timeout(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+}
+
+support::IoError overran(const Command& command, std::chrono::milliseconds limit) {
+  return support::IoError::with_kind(support::IoKind::Other, command.program.filename().string() +
+                                                                 " did not finish within its time limit of " +
+                                                                 std::to_string(limit.count()) + " ms and was stopped");
+}
+
+// How often a child that closed its output is asked whether it has ended.
+constexpr std::chrono::milliseconds kExitPoll{10};
 
 class SpawnFileActions {
  public:
@@ -101,12 +139,20 @@ std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-support::IoResult<std::string> read_to_end(int fd) {
+// Everything up to the end of the pipe; none when the deadline passes first.
+support::IoResult<std::optional<std::string>> read_to_end(int fd, std::optional<Clock::time_point> deadline) {
   std::string output;
   char buffer[16384];
   while (true) {
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, poll_timeout(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return support::IoError::from_errno(errno);
+    }
+    if (ready == 0) return std::optional<std::string>();
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) return output;
+    if (count == 0) return std::optional<std::string>(std::move(output));
     if (count < 0) {
       if (errno == EINTR) continue;
       return support::IoError::from_errno(errno);
@@ -142,7 +188,10 @@ void Environment::remove(std::string_view name) {
   std::erase_if(entries_, [&](const std::string& entry) { return entry_names(entry, name); });
 }
 
-support::IoResult<CompletedProcess> run_capturing_output(const Command& command) {
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
+                                                         std::optional<std::chrono::milliseconds> time_limit) {
+  const std::optional<Clock::time_point> deadline =
+      time_limit ? std::optional(Clock::now() + *time_limit) : std::nullopt;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
   UniqueFd read_end(pipe_fds[0]);
@@ -162,7 +211,8 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command)
   sigemptyset(&empty);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
   ::posix_spawnattr_setsigmask(attributes.get(), &empty);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  ::posix_spawnattr_setpgroup(attributes.get(), 0);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv_texts;
   argv_texts.reserve(command.arguments.size() + 1);
@@ -179,12 +229,23 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command)
   // Our copy of the write end must go, or the read below would never see the end.
   write_end.reset();
 
-  support::IoResult<std::string> output = read_to_end(read_end.get());
+  support::IoResult<std::optional<std::string>> output = read_to_end(read_end.get(), deadline);
   read_end.reset();
-  const support::IoResult<std::optional<int>> exit_code = child.wait();
-  if (!output.ok()) return std::move(output).error();
-  if (!exit_code.ok()) return exit_code.error();
-  return CompletedProcess{exit_code.value(), std::move(output).value()};
+  if (!output.ok()) {
+    child.kill_group();
+    return std::move(output).error();
+  }
+  if (output.value()) {
+    if (!deadline) return CompletedProcess{TRY(child.wait()), std::move(*output.value())};
+    // A child may close its output and still go on.
+    while (Clock::now() < *deadline) {
+      if (auto ended = child.try_wait()) return CompletedProcess{TRY(std::move(*ended)), std::move(*output.value())};
+      std::this_thread::sleep_for(kExitPoll);
+    }
+  }
+  child.kill_group();
+  (void)child.wait();
+  return overran(command, *time_limit);
 }
 
 std::filesystem::path executable_dir() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,7 +46,10 @@ struct CompletedProcess {
 // Runs the command to its end: standard input reads /dev/null, standard output is
 // captured, standard error is the caller's own. Fails only when the program cannot
 // be started or its output cannot be read; the exit status is the caller's to judge.
-support::IoResult<CompletedProcess> run_capturing_output(const Command& command);
+// With a time limit, a child (and every process it started) that has not ended when
+// the limit passes is killed, and the run fails with a text that says so.
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
+                                                         std::optional<std::chrono::milliseconds> time_limit = {});
 
 // The folder that holds the running program.
 std::filesystem::path executable_dir();

@@ -57,12 +57,12 @@ std::optional<UndoNote> find_undo_note(std::string_view comments) {
   return std::nullopt;
 }
 
-HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path) {
+HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path, const MagickTimeLimits& limits) {
   std::error_code failure;
   const std::filesystem::path image = std::filesystem::absolute(path, failure);
   if (failure) return io_failure(failure);
 
-  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()});
+  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()}, limits.identify);
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
   if (!identify->success()) return error::with_code(numbrell::UnknownFileFormat);
 

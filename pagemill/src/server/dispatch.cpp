@@ -92,7 +92,7 @@ HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, 
   }
   PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
   if (auto* pdf = std::get_if<PendingSave::Pdf>(&taken.result)) return handlers.save_pdf(std::move(*pdf), target);
-  return handlers.save_image(std::get<PendingSave::Image>(taken.result), target);
+  return handlers.save_image(std::move(std::get<PendingSave::Image>(taken.result)), target);
 }
 
 bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
