@@ -160,7 +160,34 @@ struct Case {
   std::map<std::string, std::string> files;  // written before the first step
   std::vector<Step> steps;
   std::map<std::string, Expect> after;
+  // Run on the files before undo takes the stamps back, when set.
+  std::function<void(const magick::testing::ImageScratch&)> check{};
 };
+
+// One page with the given entries, its stamp read back with pdftotext: the word must lie
+// on the page as a reader shows it, upright, centred and one distance above its bottom
+// edge (the crop box's when there is one). pdftotext gives a page turned by a quarter
+// its unturned measures, and the words as shown.
+Case placed(std::string name, const std::string& page_entries, bool cropped, bool quarter_turned = false) {
+  const std::string file = "placed.pdf";
+  return {std::move(name),
+          {{file, testing::build_pdf({.pages = {{.media_box = "", .extra = page_entries}}})}},
+          {stamp(file, {.stamps = {testing::stamp_spec("ABC0000001", numbrell::BottomCenter, 12, 36)}}, "stamp 1/1/0"),
+           save("", "save")},
+          {{file, grown(file)}},
+          [=](const magick::testing::ImageScratch& scratch) {
+            const auto pages = testing::words_by_page(scratch.file(file), cropped);
+            ASSERT_EQ(pages.size(), 1u);
+            ASSERT_EQ(pages[0].words.size(), 1u);
+            const testing::Word& word = pages[0].words[0];
+            EXPECT_EQ(word.text, "ABC0000001");
+            EXPECT_GT(word.x_max - word.x_min, 3 * (word.y_max - word.y_min)) << "upright";
+            const double width = quarter_turned ? pages[0].height : pages[0].width;
+            const double height = quarter_turned ? pages[0].width : pages[0].height;
+            EXPECT_NEAR(word.centre_x(), width / 2, 1);
+            EXPECT_NEAR(word.y_max, height - 36, 4);
+          }};
+}
 
 const std::string kElse = "someone else's file";
 
@@ -208,6 +235,12 @@ std::vector<Case> cases() {
          "written"},
         stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("link.pdf", "save")},
        {{"a.pdf", grown("a.pdf")}, {"link.pdf", grown("a.pdf")}}},
+      placed("a MediaBox written from its top right corner", "/MediaBox [612 792 0 0]", false),
+      placed("a MediaBox written from its top left corner", "/MediaBox [0 792 612 0]", false),
+      placed("a CropBox written with its corners swapped", "/MediaBox [0 0 612 792] /CropBox [562 742 50 50]", true),
+      placed("Rotate 45 counts as 0", "/MediaBox [0 0 612 792] /Rotate 45", false),
+      placed("Rotate -90 is 270", "/MediaBox [0 0 612 792] /Rotate -90", false, true),
+      placed("Rotate 450 is 90", "/MediaBox [0 0 612 792] /Rotate 450", false, true),
       {"undo of a renamed PDF never replaces a file that took the old name",
        {{"a.pdf", two_page_pdf()}},
        {stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("c.pdf", "save"), someone_writes("a.pdf", kElse),
@@ -266,6 +299,7 @@ void run(const Case& c) {
           << reply.error().DebugString();
     }
   }
+  if (c.check) c.check(scratch);
   for (const auto& [name, expect] : c.after) {
     const fs::path path = scratch.file(name);
     switch (expect.kind) {
