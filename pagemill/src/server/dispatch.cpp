@@ -47,10 +47,13 @@ void answer(numbrell::ResponseWrapper& reply, HandlerResult<Response> result,
 
 using Reply = numbrell::ResponseWrapper;
 
-bool names_a_path_with_nul(const numbrell::RequestWrapper& request) {
-  using pagemillcore::server::holds_nul;
-  return holds_nul(request.count_pages().file_path()) || holds_nul(request.stamp().file_path()) ||
-         holds_nul(request.undo().file_path()) || holds_nul(request.save().file_path());
+std::optional<std::string> path_refusal(const numbrell::RequestWrapper& request) {
+  using pagemillcore::server::path_refusal;
+  for (const numbrell::OsString* path : {&request.count_pages().file_path(), &request.stamp().file_path(),
+                                         &request.undo().file_path(), &request.save().file_path()}) {
+    if (auto refusal = path_refusal(*path)) return refusal;
+  }
+  return std::nullopt;
 }
 
 // One served uri: fills the reply, or says that none is due.
@@ -158,8 +161,8 @@ std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers
   reply.set_request_id(request.id());
   for (const RouteEntry& route : kRoutes) {
     if (request.uri() != route.uri) continue;
-    if (names_a_path_with_nul(request)) {
-      *reply.mutable_error() = error::bad_request("a path holds a NUL character, which no file name can");
+    if (auto refusal = path_refusal(request)) {
+      *reply.mutable_error() = error::bad_request(std::move(*refusal));
       return encode(reply);
     }
     if (!route.keeps_pending) state.pending.reset();
