@@ -71,6 +71,7 @@ TEST(FailingMagick, AStampThatImageMagickSpoilsLeavesTheImageAsItWas) {
     const char* script_body;
     numbrell::ErrorCode code;
     const char* message_part;
+    std::chrono::milliseconds script_limit = MagickTimeLimits{}.script;
   };
   const Case cases[] = {
       {"exits 0 with a truncated output", "head -c 200 \"$image\" > \"$out\"", numbrell::Corrupt, "cannot be read back"},
@@ -78,17 +79,17 @@ TEST(FailingMagick, AStampThatImageMagickSpoilsLeavesTheImageAsItWas) {
       {"exits 0 with the first frame only", "/usr/bin/convert \"$image[0]\" \"$out\"", numbrell::Corrupt,
        "holds 300x400 where 300x400, 300x400, "},
       {"exits 0 with the image unstamped", "cp \"$image\" \"$out\"", numbrell::Corrupt, "holds 300x400, 300x400, 300x400 where"},
-      {"hangs", "sleep 600", numbrell::OtherIoError, "did not finish within its time limit of 500 ms and was stopped"},
+      // Only the hanging script is held to a short limit: a test must not wait a minute
+      // for it, and the runs that do end must not be stopped on a busy machine.
+      {"hangs", "sleep 600", numbrell::OtherIoError, "did not finish within its time limit of 500 ms and was stopped",
+       std::chrono::milliseconds(500)},
   };
-  // Only the script is held to a short limit: a test must not wait a minute for the
-  // hang, and the identify runs around it must not fail on a busy machine.
-  MagickTimeLimits limits;
-  limits.script = std::chrono::milliseconds(500);
-  limits.script_per_frame = limits.script_per_megapixel = std::chrono::milliseconds(0);
-  const server::Handlers handlers = server::real_handlers(limits);
-
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    MagickTimeLimits limits;
+    limits.script = c.script_limit;
+    limits.script_per_frame = limits.script_per_megapixel = std::chrono::milliseconds(0);
+    const server::Handlers handlers = server::real_handlers(limits);
     const ImageScratch scratch;
     const fs::path scan = scratch.file("scan.tif");
     write_three_frame_tiff(scan);
