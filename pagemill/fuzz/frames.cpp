@@ -19,6 +19,7 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"
+#include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/savedance.h"
 #include "support/src/fuzz_logging.h"
 #include "support/src/text_encoding.h"
@@ -80,9 +81,16 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
   const std::string extension = pdfkiln::lowercase_extension(path);
   Stamped stamped;
   if (extension == "pdf") {
-    stamped.pending.result = PendingSave::Pdf{};
+    // A document in memory under the request's path: a renaming save compares the
+    // target with it.
+    static const std::string kBytes =
+        "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
+        "trailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n29\n%%EOF\n";
+    stamped.pending.result = PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
+        pdfkiln::cos::Document::from_bytes({kBytes.begin(), kBytes.end()}, path).value())};
   } else if (pdfkiln::is_supported_extension(extension)) {
-    stamped.pending.result = PendingSave::Image{path, path.string() + ".stamped"};
+    // No stamped copy, so that dropping the pending save removes no file.
+    stamped.pending.result = PendingSave::Image{path, PendingSave::StampedCopy({})};
   } else {
     return core::error::with_code(numbrell::UnknownFileFormat);
   }
@@ -110,8 +118,7 @@ Handlers path_handlers() {
   handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&) -> HandlerResult<numbrell::SaveResponse> {
     return numbrell::SaveResponse();
   };
-  handlers.save_image = [](const PendingSave::Image&,
-                           const std::filesystem::path&) -> HandlerResult<numbrell::SaveResponse> {
+  handlers.save_image = [](PendingSave::Image, const std::filesystem::path&) -> HandlerResult<numbrell::SaveResponse> {
     return numbrell::SaveResponse();
   };
   handlers.initialize_fonts = [](const numbrell::InitializeFontsRequest& request) {

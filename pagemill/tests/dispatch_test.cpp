@@ -54,6 +54,15 @@ std::unique_ptr<numbrell::OsString> path_with_nul() {
   return path;
 }
 
+// "/d/a", then the element 0x1F4C4 (a character beyond U+FFFF given whole, which no
+// UTF-16 code unit is), then ".pdf"; cut to its low 16 bits it would name another file.
+std::unique_ptr<numbrell::OsString> path_with_wide_element() {
+  auto path = os_string_box_from_path("/d/a");
+  path->add_chars(0x1F4C4);
+  for (const char unit : std::string_view(".pdf")) path->add_chars(static_cast<unsigned char>(unit));
+  return path;
+}
+
 // A reply in short: "id=7 error NoPendingSave {}", "save", "no reply".
 std::string describe(const std::optional<std::string>& bytes) {
   if (!bytes) return "no reply";
@@ -100,6 +109,10 @@ TEST(Dispatch, PendingSaveAndUris) {
   stamp_with_nul.mutable_stamp()->set_allocated_file_path(path_with_nul().release());
   numbrell::RequestWrapper save_with_nul = save();
   save_with_nul.mutable_save()->set_allocated_file_path(path_with_nul().release());
+  numbrell::RequestWrapper count_wide = count("");
+  count_wide.mutable_count_pages()->set_allocated_file_path(path_with_wide_element().release());
+  numbrell::RequestWrapper count_unit_0x10000 = count("");
+  count_unit_0x10000.mutable_count_pages()->mutable_file_path()->add_chars(0x10000);
   numbrell::RequestWrapper fonts = request("/nbl/initialize_fonts");
   (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] =
       *os_string_box_from_path("/f/LiberationSans-Regular.ttf");
@@ -136,6 +149,11 @@ TEST(Dispatch, PendingSaveAndUris) {
         {save_with_nul, "error BadRequest {explanation=a path holds a NUL character, which no file name can;}"},
         {save(), "save"}},
        {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
+      {"a path holding a character above U+FFFF is refused as such",
+       {{count_wide, "error BadRequest {explanation=a path holds a character above U+FFFF, which is no UTF-16 code unit;}"},
+        {count_unit_0x10000,
+         "error BadRequest {explanation=a path holds a character above U+FFFF, which is no UTF-16 code unit;}"}},
+       {}},
       {"undo discards the pending save",
        {{stamp("/d/a.pdf"), "stamp 1"}, {request("/nbl/undo"), "error NoUndoHistory {}"}, {save(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "handle_undo "}},
@@ -162,7 +180,7 @@ TEST(Dispatch, UndecodableBodyIsABadRequest) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
   EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
             "error BadRequest {explanation=failed to parse request as json \x08\xC2\x80;}");
   EXPECT_TRUE(state.pending.has_value());
@@ -217,18 +235,17 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(Dispatch, UndoDirCreatesTheProductFolderButNotUndo) {
+TEST(Dispatch, UndoDirCreatesTheFolderItAnswers) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / ("undo-dir-" + std::to_string(::getpid()));
   std::filesystem::remove_all(data);
   const ScopedEnv env("XDG_DATA_HOME", data.string());
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"a.tif", "b.tif"}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
   EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
             "undo_dir " + (data / "TarnwickSoftware/Numbrell/undo").string());
-  EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell"));
-  EXPECT_FALSE(std::filesystem::exists(data / "TarnwickSoftware/Numbrell/undo"));
+  EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell/undo"));
   EXPECT_FALSE(state.pending.has_value());
 
   // A file where a folder must be: the folder cannot be made.

@@ -6,6 +6,8 @@
 #include "pagemill/src/server/handlers.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pagemill/tests/pdf_fixture.h"
+#include "pdfkiln/src/cos/doc.h"
 
 namespace pagemill::server::testing {
 
@@ -34,11 +36,13 @@ struct FakeHandlers {
       Stamped stamped;
       stamped.response.set_page_count(static_cast<std::uint32_t>(request.stamp_specs_size()));
       if (path.ends_with(".pdf")) {
-        stamped.pending.result = PendingSave::Pdf{};
+        const std::string bytes = pagemill::testing::classic_pdf({"<< /Type /Catalog >>"});
+        stamped.pending.result = PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
+            pdfkiln::cos::Document::from_bytes({bytes.begin(), bytes.end()}, path).value())};
         return stamped;
       }
       if (path.ends_with(".tif")) {
-        stamped.pending.result = PendingSave::Image{path, path + ".stamped"};
+        stamped.pending.result = PendingSave::Image{path, PendingSave::StampedCopy(path + ".stamped")};
         return stamped;
       }
       return error::with_code(numbrell::Corrupt);
@@ -47,9 +51,9 @@ struct FakeHandlers {
       calls.push_back("save_pdf '" + target.string() + "'");
       return numbrell::SaveResponse();
     };
-    h.save_image = [this](const PendingSave::Image& image, const std::filesystem::path& target)
+    h.save_image = [this](PendingSave::Image image, const std::filesystem::path& target)
         -> HandlerResult<numbrell::SaveResponse> {
-      calls.push_back("save_image " + image.stamped.string() + " '" + target.string() + "'");
+      calls.push_back("save_image " + image.stamped.path().string() + " '" + target.string() + "'");
       return numbrell::SaveResponse();
     };
     h.initialize_fonts = [this](numbrell::InitializeFontsRequest request) {

@@ -83,7 +83,7 @@ TEST(FakeMagick, ReceivesTheIdentifyArgumentsAsTheyStand) {
   const FakeMagickHome home({"magick"});
   ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", std::nullopt);
   // The fake's echo is no identify output; what matters is the command line it saw.
-  const auto result = run_magick({"identify", "-format", kIdentifyFormat, "/tmp/a b.tif"});
+  const auto result = run_magick({"identify", "-format", kIdentifyFormat, "/tmp/a b.tif"}, MagickTimeLimits{}.identify);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(testing::fake_arguments(result->output),
             (std::vector<std::string>{"identify", "-format",

@@ -34,6 +34,10 @@ class ImageRoundTrip : public ::testing::Test {
     return std::get<server::PendingSave::Image>(stamped.pending.result);
   }
 
+  static server::PendingSave::Image take_image(server::Stamped& stamped) {
+    return std::move(std::get<server::PendingSave::Image>(stamped.pending.result));
+  }
+
   static numbrell::ErrorCode undo_error(const fs::path& image) {
     const auto undone = undo_image(image);
     EXPECT_FALSE(undone.ok());
@@ -64,11 +68,11 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
 
-  const server::Stamped stamped = stamp(scan, {{"ABC0001"}, {"ABC0002", numbrell::TopRight}});
+  server::Stamped stamped = stamp(scan, {{"ABC0001"}, {"ABC0002", numbrell::TopRight}});
   EXPECT_EQ(stamped.response.page_count(), 3u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 2u);
   EXPECT_EQ(stamped.response.page_renamed_count(), 0u);
-  const fs::path output = image_of(stamped).stamped;
+  const fs::path output = image_of(stamped).stamped.path();
   EXPECT_EQ(read_file(scan), original) << "the image itself is not touched";
 
   const std::string info = testing::run_tool("/usr/bin/tiffinfo", {output.string()});
@@ -98,7 +102,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   EXPECT_EQ(differing_pixels(scan.string() + "[1]", output.string() + "[1]", "300x340+0+60"), 0);
   EXPECT_EQ(differing_pixels(scan.string() + "[2]", output.string() + "[2]"), 0);
 
-  ASSERT_TRUE(save_image(image_of(stamped), {}).ok());
+  ASSERT_TRUE(save_image(take_image(stamped), {}).ok());
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(identify_format("%C\n", scan), "LZW\nNone\nGroup4\n");
 
@@ -114,11 +118,12 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
-  const server::Stamped stamped = stamp(scan, {{"ABC0001"}});
+  server::Stamped stamped = stamp(scan, {{"ABC0001"}});
   const fs::path renamed = scratch_.file("ABC0001.tif");
-  ASSERT_TRUE(save_image(image_of(stamped), renamed).ok());
+  const fs::path output = image_of(stamped).stamped.path();
+  ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   EXPECT_FALSE(fs::exists(scan));
-  EXPECT_FALSE(fs::exists(image_of(stamped).stamped));
+  EXPECT_FALSE(fs::exists(output));
 
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
@@ -131,10 +136,10 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
 TEST_F(ImageRoundTrip, SaveIntoAnotherFolderMovesTheStampedFileAndRemovesTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  const server::Stamped stamped = stamp(scan, {{"X"}});
-  const std::string stamped_bytes = read_file(image_of(stamped).stamped);
+  server::Stamped stamped = stamp(scan, {{"X"}});
+  const std::string stamped_bytes = read_file(image_of(stamped).stamped.path());
   const fs::path moved = scratch_.temp_folder() / "moved.tif";
-  ASSERT_TRUE(save_image(image_of(stamped), moved).ok());
+  ASSERT_TRUE(save_image(take_image(stamped), moved).ok());
   EXPECT_EQ(read_file(moved), stamped_bytes);
   EXPECT_FALSE(fs::exists(scan));
 }
@@ -143,7 +148,7 @@ TEST_F(ImageRoundTrip, SaveWithoutTheStampedFileFailsAndKeepsTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
-  const auto saved = save_image({scan, scratch_.file("scan-gone000000.tif")}, {});
+  const auto saved = save_image({scan, server::PendingSave::StampedCopy(scratch_.file("scan-gone000000.tif"))}, {});
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
   EXPECT_EQ(read_file(scan), original);
@@ -153,8 +158,8 @@ TEST_F(ImageRoundTrip, HyphenatedStemRoundTrips) {
   const fs::path image = scratch_.file("a-b-c.jpg");
   convert({"-size", "120x80", "xc:white", "-fill", "gray30", "-draw", "rectangle 10,10 40,40", image.string()});
   const std::string original = read_file(image);
-  const server::Stamped stamped = stamp(image, {{"P1", numbrell::BottomLeft}});
-  ASSERT_TRUE(save_image(image_of(stamped), {}).ok());
+  server::Stamped stamped = stamp(image, {{"P1", numbrell::BottomLeft}});
+  ASSERT_TRUE(save_image(take_image(stamped), {}).ok());
   EXPECT_NE(read_file(image), original);
   const auto undone = undo_image(image);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
@@ -167,9 +172,9 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
   testing::write_three_frame_tiff(scratch_.file("scan.tif"));
   fs::rename(scratch_.file("scan.tif"), plain);
   const std::string original = read_file(plain);
-  const server::Stamped stamped = stamp(plain, {{"N"}});
+  server::Stamped stamped = stamp(plain, {{"N"}});
   const fs::path renamed = scratch_.file("ABC0009");
-  ASSERT_TRUE(save_image(image_of(stamped), renamed).ok());
+  ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), plain);
@@ -179,23 +184,23 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
 TEST_F(ImageRoundTrip, JpegTurnedByExifGetsTheTurnedExtentWhenDodging) {
   const fs::path image = scratch_.file("turned.jpg");
   testing::write_jpeg_with_exif_orientation(image, 6);  // 20 x 30, 72 dpi, shown as 30 x 20
-  const server::Stamped stamped = stamp(image, {{"A", numbrell::BottomCenter, 10, 6, true}});
+  server::Stamped stamped = stamp(image, {{"A", numbrell::BottomCenter, 10, 6, true}});
   // Band: (6 + 10 + 1) points at 72 dpi = 17 pixels; the width grows by 17 x 30/20.
   // Nothing of the turned 30 x 20 picture is cut: the canvas only grows.
-  EXPECT_EQ(identify_format("%w %h", image_of(stamped).stamped), "55 37");
+  EXPECT_EQ(identify_format("%w %h", image_of(stamped).stamped.path()), "55 37");
   // Turned once, not again by a viewer that still reads the old orientation.
-  const std::string orientation = identify_format("%[orientation]", image_of(stamped).stamped);
+  const std::string orientation = identify_format("%[orientation]", image_of(stamped).stamped.path());
   EXPECT_TRUE(orientation == "TopLeft" || orientation == "Undefined") << orientation;
 }
 
 TEST_F(ImageRoundTrip, NoStampsCopiesTheImageAndWritesNoNote) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "50x50", "xc:white", "-set", "comment", "kept", "-compress", "LZW", scan.string()});
-  const server::Stamped stamped = stamp(scan, {});
+  server::Stamped stamped = stamp(scan, {});
   EXPECT_EQ(stamped.response.page_count(), 1u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 0u);
-  EXPECT_EQ(identify_format("%c", image_of(stamped).stamped), "kept");
-  EXPECT_EQ(differing_pixels(scan.string(), image_of(stamped).stamped.string()), 0);
+  EXPECT_EQ(identify_format("%c", image_of(stamped).stamped.path()), "kept");
+  EXPECT_EQ(differing_pixels(scan.string(), image_of(stamped).stamped.path().string()), 0);
 }
 
 TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
@@ -205,7 +210,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
   convert({"-size", "400x200", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off",
            "-colorspace", "gray", "-compress", "None", scan.string()});
   const std::string text = "@" + secret.string() + " 50%d \"q\" \\n\\x\nline 2";
-  const server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
+  server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
 
   const std::string script = script_bytes();
   EXPECT_NE(script.find("-annotate +5+5 \"\\\\@" + secret.string() + " 50%%d \\\"q\\\" \\\\\\\\n\\\\\\\\x\\nline 2\""),
@@ -218,7 +223,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
            "black", "-pointsize", "12", "-gravity", "northwest", "-annotate", "+5+5",
            "\\@" + secret.string() + " 50%%d \"q\" \\\\n\\\\x\\nline 2", "-alpha", "remove", "-alpha", "off",
            "-compress", "None", reference.string()});
-  EXPECT_EQ(differing_pixels(reference.string(), image_of(stamped).stamped.string()), 0);
+  EXPECT_EQ(differing_pixels(reference.string(), image_of(stamped).stamped.path().string()), 0);
 }
 
 TEST_F(ImageRoundTrip, NeverStampedImageHasNoUndoHistory) {
@@ -274,10 +279,10 @@ TEST_F(ImageRoundTrip, StandardFontNamesDrawWithTheLiberationFonts) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "200x60", "xc:white", "-alpha", "off", "-colorspace", "gray", "-compress", "None",
            scan.string()});
-  const server::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
+  server::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
   EXPECT_NE(script_bytes().find("-font \"/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf\""),
             std::string::npos);
-  EXPECT_GT(differing_pixels(scan.string(), image_of(stamped).stamped.string()), 0);
+  EXPECT_GT(differing_pixels(scan.string(), image_of(stamped).stamped.path().string()), 0);
 }
 
 numbrell::ResponseWrapper serve(server::ServerState& state, numbrell::RequestWrapper request) {

@@ -16,14 +16,14 @@ using Arguments = std::vector<std::string>;
 
 TEST(MagickRunner, MagickIsPreferredAndGetsTheArgumentsUnchanged) {
   const FakeMagickHome home({"magick", "convert", "identify"});
-  const auto result = run_magick({"-script", "/tmp/does-not-matter"});
+  const auto result = run_magick({"-script", "/tmp/does-not-matter"}, MagickTimeLimits{}.identify);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(fake_arguments(result->output), (Arguments{"-script", "/tmp/does-not-matter"}));
 }
 
 TEST(MagickRunner, SixIdentifiesByPingingQuietly) {
   const FakeMagickHome home({"convert", "identify"});
-  const auto result = run_magick({"identify", "-format", "%c\\n", "/tmp/a.tif"});
+  const auto result = run_magick({"identify", "-format", "%c\\n", "/tmp/a.tif"}, MagickTimeLimits{}.identify);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(fake_arguments(result->output), (Arguments{"-quiet", "-ping", "-format", "%c\\n", "/tmp/a.tif"}));
 }
@@ -39,7 +39,7 @@ TEST(MagickRunner, SixRunsTheScriptsTokensThroughConvert) {
   const std::filesystem::path script_path = home.path() / ".tmpabcdef";
   testing::write_file(script_path, script);
 
-  const auto result = run_magick({"-script", script_path.string()});
+  const auto result = run_magick({"-script", script_path.string()}, MagickTimeLimits{}.identify);
   ASSERT_TRUE(result.ok());
   Arguments expected = {"-respect-parentheses"};
   expected.insert(expected.end(), script_arguments.begin(), script_arguments.end());
@@ -49,7 +49,7 @@ TEST(MagickRunner, SixRunsTheScriptsTokensThroughConvert) {
 
 TEST(MagickRunner, SixScriptThatCannotBeReadIsItsFileError) {
   const FakeMagickHome home({"convert", "identify"});
-  const auto result = run_magick({"-script", (home.path() / "missing").string()});
+  const auto result = run_magick({"-script", (home.path() / "missing").string()}, MagickTimeLimits{}.identify);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(pagemillcore::server::error::from_any_error(result.error()).error_code(), numbrell::NotFound);
 }

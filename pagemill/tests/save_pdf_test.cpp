@@ -32,6 +32,26 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   EXPECT_EQ(read_file(document), original);
 }
 
+// A save cut off by a crash leaves part of its update behind the marker; wherever the
+// cut falls, undo gives back the bytes from before the save.
+TEST(SavePdf, UndoOfAnUpdateCutOffAnywhereGivesBackTheOriginal) {
+  const ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  write_file(document, build_pdf({.pages = letter_pages(3)}));
+  const std::string original = read_file(document);
+  stamp_and_save(document, kStamp);
+  const std::string saved = read_file(document);
+
+  const std::size_t update_start = original.size() + UndoMarker::kSize;
+  const std::size_t end_mark = saved.rfind("%%EOF");
+  for (std::size_t length = update_start; length < end_mark + 5; length += (end_mark - length > 64 ? 97 : 1)) {
+    write_file(document, saved.substr(0, length));
+    auto undone = undo(document);
+    ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << undone.error().DebugString();
+    EXPECT_EQ(read_file(document), original) << "cut at " << length;
+  }
+}
+
 TEST(SavePdf, RenamingSaveRecordsTheOldNameAndUndoGivesItBack) {
   const ScratchFolder folder;
   const auto a = folder / "a.pdf";

@@ -15,10 +15,18 @@
 namespace pagemill::server {
 namespace {
 
-// Stands for the bytes of a document before a save, and for one update after it; the
-// cut works on bytes and never parses them.
+// Stands for the bytes of a document before a save, and for one update after it. The
+// cut itself works on bytes; only the choice of road reads the update's section, which
+// must be the newest and lead back in front of the marker.
 const std::string kBefore = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\ntrailer\n<<>>\nstartxref\n9\n%%EOF\n";
-const std::string kUpdate = "2 0 obj\n<<>>\nendobj\nxref\n2 1\ntrailer\n<</Prev 9>>\nstartxref\n80\n%%EOF\n";
+
+// One update written behind `before`, its section's /Prev naming `prev`.
+std::string update_behind(const std::string& before, std::size_t prev = 9) {
+  const std::string object = "2 0 obj\n<<>>\nendobj\n";
+  return object + "xref\n2 1\n" + std::string(10 - std::to_string(before.size()).size(), '0') +
+         std::to_string(before.size()) + " 00000 n \ntrailer\n<</Prev " + std::to_string(prev) +
+         ">>\nstartxref\n" + std::to_string(before.size() + object.size()) + "\n%%EOF\n";
+}
 
 std::string marker() { return std::string(UndoMarker::kText); }
 std::string note(const std::string& name) { return "% File Renamed: " + name + "\n"; }
@@ -46,25 +54,27 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
 TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
   struct Case {
     std::string name;
-    std::string after_marker;
+    std::string note;           // behind the marker
+    std::string update;         // behind the note; "update": a whole one
     std::string restored_name;  // empty: restored in place
   };
   const Case cases[] = {
-      {"saved in place", kUpdate, ""},
-      {"renamed from a.pdf", note("a.pdf") + kUpdate, "a.pdf"},
-      {"a note without a name", note("") + kUpdate, ""},
-      {"a note in another letter case", "% file renamed: a.pdf\n" + kUpdate, ""},
-      {"a note naming a parent folder", note("../x.pdf") + kUpdate, ""},
-      {"a note naming an absolute path", note("/tmp/x.pdf") + kUpdate, ""},
-      {"a note naming the document itself", note("b.pdf") + kUpdate, ""},
-      {"a marker that ends the file", "", ""},
-      {"a save cut short", "2 0 obj\n<<", ""},
+      {"saved in place", "", "update", ""},
+      {"renamed from a.pdf", note("a.pdf"), "update", "a.pdf"},
+      {"a note without a name", note(""), "update", ""},
+      {"a note in another letter case", "% file renamed: a.pdf\n", "update", ""},
+      {"a note naming a parent folder", note("../x.pdf"), "update", ""},
+      {"a note naming an absolute path", note("/tmp/x.pdf"), "update", ""},
+      {"a note naming the document itself", note("b.pdf"), "update", ""},
+      {"a marker that ends the file", "", "", ""},
+      {"a save cut short", "", "2 0 obj\n<<", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
-    testing::write_file(document, kBefore + marker() + c.after_marker);
+    const std::string head = kBefore + marker() + c.note;
+    testing::write_file(document, head + (c.update == "update" ? update_behind(head) : c.update));
 
     auto answer = undo(document);
     ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
@@ -85,8 +95,8 @@ TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
 TEST(UndoAtMarker, TwoSavesAreTakenBackOneAtATime) {
   const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
-  const std::string once = kBefore + marker() + kUpdate;
-  testing::write_file(document, once + marker() + kUpdate);
+  const std::string once = kBefore + marker() + update_behind(kBefore + marker());
+  testing::write_file(document, once + marker() + update_behind(once + marker(), once.rfind("\nxref\n") + 1));
 
   ASSERT_TRUE(undo(document).ok());
   EXPECT_EQ(testing::read_file(document), once);
@@ -97,7 +107,7 @@ TEST(UndoAtMarker, TwoSavesAreTakenBackOneAtATime) {
 TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
   const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
-  const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
+  const std::string stamped = kBefore + marker() + note("a.pdf") + update_behind(kBefore + marker() + note("a.pdf"));
   testing::write_file(document, stamped);
   testing::write_file(folder.path() / "a.pdf", "someone else's a.pdf");
 
@@ -112,7 +122,8 @@ TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
 TEST(UndoAtMarker, KeepsAnUpdateThatAnotherProgramAppendedAfterOurs) {
   const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
-  const std::string edited = kBefore + marker() + kUpdate + kUpdate;
+  const std::string ours = kBefore + marker() + update_behind(kBefore + marker());
+  const std::string edited = ours + update_behind(ours, ours.rfind("\nxref\n") + 1);
   testing::write_file(document, edited);
 
   // These bytes hold no undo records, so the in-document road has nothing to take back.
@@ -135,7 +146,7 @@ TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
     EXPECT_EQ(answer.error().error_code(), numbrell::UnknownFileFormat) << name;
   }
   const auto document = folder.path() / "Report.PDF";
-  testing::write_file(document, kBefore + marker() + kUpdate);
+  testing::write_file(document, kBefore + marker() + update_behind(kBefore + marker()));
   ASSERT_TRUE(handle_undo(undo_request(document), image_undo).ok());
   EXPECT_EQ(testing::read_file(document), kBefore);
 }
@@ -152,7 +163,7 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
     SCOPED_TRACE(c.note);
     const testing::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
-    const std::string stamped = kBefore + marker() + c.note + kUpdate;
+    const std::string stamped = kBefore + marker() + c.note + update_behind(kBefore + marker() + c.note);
     testing::write_file(document, stamped);
     auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
     ASSERT_TRUE(read_only.ok());
@@ -176,7 +187,7 @@ TEST(UndoAsNobody, ReadOnlyFileAnswersPermission) {
 TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {
   const testing::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
-  const std::string stamped = kBefore + marker() + note("a.pdf") + kUpdate;
+  const std::string stamped = kBefore + marker() + note("a.pdf") + update_behind(kBefore + marker() + note("a.pdf"));
   testing::write_file(document, stamped);
   ASSERT_TRUE(hand_to_nobody_read_only(document));
 

@@ -24,6 +24,8 @@ class ReadWriteSeek : public SeekReader {
   virtual IoResult<void> set_len(std::uint64_t length);
   // Repeats write until every byte is taken; a write of 0 bytes fails.
   IoResult<void> write_all(std::span<const std::uint8_t> bytes);
+  // Returns once what was written is on the disk; nothing to do for memory.
+  virtual IoResult<void> sync_all() { return {}; }
 };
 
 // A file held in memory: documents opened from bytes, and tests.

@@ -76,16 +76,22 @@ IoResult<void> File::set_len(std::uint64_t length) {
   return {};
 }
 
+IoResult<void> File::sync_all() {
+  while (::fsync(fd_) < 0) {
+    if (errno != EINTR) return IoError::from_errno(errno);
+  }
+  return {};
+}
+
 IoResult<std::size_t> File::write(std::span<const std::uint8_t> bytes) {
   while (true) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno == EINTR) continue;
-    IoError error = IoError::from_errno(errno);
-    // Linux refuses a write to a descriptor opened for reading with EBADF; saving falls
+    // Linux refuses a write to a descriptor opened for reading with EBADF, which is what
+    // the file's permissions come down to here: the user is told so, and saving falls
     // back to a copy exactly when a write is refused for lack of permission.
-    if (errno == EBADF) error.kind = IoKind::PermissionDenied;
-    return error;
+    return IoError::from_errno(errno == EBADF ? EACCES : errno);
   }
 }
 

@@ -31,6 +31,7 @@ class File final : public ReadWriteSeek {
   IoResult<void> flush() override { return {}; }
   IoResult<std::uint64_t> seek_end() override;
   IoResult<void> set_len(std::uint64_t length) override;
+  IoResult<void> sync_all() override;
 
   int descriptor() const { return fd_; }
 

@@ -86,21 +86,34 @@ TEST(PageGeometry, TextBlockMatrixOnRotatedPage) {
   expect_near(m, {0, 1, -1, 0, 568, 346});
 }
 
-TEST(PageGeometry, UprightMatrixIsNotRounded) {
-  const PageStack turned = page({{"MediaBox", Array{0, 0, 100, 100}}, {"Rotate", 45}});
-  const Matrix upright = page_upright_matrix(resolver, turned).value();
-  EXPECT_NEAR(upright.a, std::sqrt(0.5), 1e-12);
-  const auto boxes = page_trim_box(resolver, turned).value();
-  EXPECT_NEAR(boxes.visible.width(), 100 * std::sqrt(2.0), 1e-9);
-  EXPECT_NEAR(boxes.visible.x1, 0, 1e-9);
+// As viewers read /Rotate: modulo 360, and no multiple of 90 counts as 0.
+TEST(PageGeometry, RotationIsReadAsViewersReadIt) {
+  const std::pair<double, double> cases[] = {{90, 90},   {450, 90}, {-90, 270}, {-450, 270}, {45, 0},
+                                             {360, 0},   {-720, 0}, {180.5, 0}, {INFINITY, 0}, {NAN, 0}};
+  for (const auto& [written, read] : cases)
+    EXPECT_EQ(page_rotation(resolver, page({{"Rotate", written}})), read) << written;
 }
 
-TEST(PageGeometry, InfiniteRotationDoesNotStopTheProgram) {
-  const PageStack bad = page({{"MediaBox", Array{0, 0, 612, 792}}, {"Rotate", INFINITY}});
-  const auto m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, bad);
-  ASSERT_TRUE(m.ok());
-  VectorSink sink;
-  EXPECT_FALSE(m->write_operands(sink).ok());
+TEST(PageGeometry, APageTurnedByNoMultipleOf90IsPlacedUnturned) {
+  for (const double degrees : {45.0, double(INFINITY)}) {
+    const PageStack turned = page({{"MediaBox", Array{0, 0, 612, 792}}, {"Rotate", degrees}});
+    const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, turned).value();
+    expect_near(m, {1, 0, 0, 1, 256, 44});
+    VectorSink sink;
+    EXPECT_TRUE(m.write_operands(sink).ok());
+  }
+}
+
+TEST(PageGeometry, BoxesWrittenWithTheirCornersInAnyOrderAreNormalized) {
+  const Object corners[] = {Array{612, 792, 0, 0}, Array{0, 792, 612, 0}, Array{612, 0, 0, 792}};
+  for (const Object& media : corners) {
+    const PageStack stack = page({{"MediaBox", media}});
+    EXPECT_EQ(page_visible_box(resolver, stack).value(), (Rectangle{0, 0, 612, 792})) << media.text();
+    const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, stack).value();
+    expect_near(m, {1, 0, 0, 1, 256, 44});
+  }
+  const PageStack cropped = page({{"MediaBox", Array{0, 792, 612, 0}}, {"CropBox", Array{562, 50, 50, 742}}});
+  EXPECT_EQ(page_visible_box(resolver, cropped).value(), (Rectangle{50, 50, 562, 742}));
 }
 
 }  // namespace

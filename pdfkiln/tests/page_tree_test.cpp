@@ -143,19 +143,57 @@ TEST(PageTree, MalformedTreesFailWithInvalidData) {
   }
 }
 
-TEST(PageTree, PageListedTwiceIsChangedByItsFirstVisitOnly) {
-  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 3 0 R] >>", "<< /Type /Page >>"});
-  PageStack stack;
-  int visit = 0;
-  ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack,
-                             cos::PathOptions::none().keep_first_update(true),
-                             [&](Document&, PageStack& nodes) -> Result<void> {
-                               nodes.back().insert("Visit", ++visit);
-                               return {};
-                             })
-                  .ok());
-  EXPECT_EQ(visit, 2);
-  EXPECT_EQ(*document.get_object(IndirectId{3, 0}).value().as_dictionary()->get("Visit"), Object(1));
+// Forty levels of nodes whose Kids name the next level twice: 2^40 visits of one page.
+std::vector<std::string> doubling_tree(int levels) {
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int node = 2; node < 2 + levels; ++node) {
+    const std::string kid = std::to_string(node + 1) + " 0 R";
+    bodies.push_back("<< /Type /Pages /Kids [" + kid + " " + kid + "] >>");
+  }
+  bodies.push_back("<< /Type /Page >>");
+  return bodies;
+}
+
+TEST(PageTree, NodesReachedTwiceAreNoTree) {
+  const BadTree cases[] = {
+      {"page listed three times",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", "<< /Type /Page >>"},
+       "Page tree node 3 0 R is reached a second time: the page tree is not a tree"},
+      {"node shared by two parents",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] >>", "<< /Kids [5 0 R] >>",
+        "<< /Kids [5 0 R] >>", "<< /Kids [6 0 R] >>", "<< /Type /Page >>"},
+       "Page tree node 5 0 R is reached a second time: the page tree is not a tree"},
+      {"shared subtrees standing for 2^40 pages", doubling_tree(40),
+       "Page tree node 42 0 R is reached a second time: the page tree is not a tree"},
+  };
+  for (const BadTree& bad : cases) {
+    Document document = open(bad.bodies);
+    support::LogCapture log;
+    PageStack stack;
+    int visits = 0;
+    const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                       [&](Document&, PageStack& nodes) -> Result<void> {
+                                         nodes.back().insert("Visit", ++visits);
+                                         return {};
+                                       });
+    ASSERT_FALSE(walked.ok()) << bad.name;
+    EXPECT_EQ(walked.error().find<IoError>()->kind, IoKind::InvalidData) << bad.name;
+    EXPECT_NE(walked.error().text().find("the page tree is not a tree"), std::string::npos) << bad.name;
+    EXPECT_EQ(visits, 1) << bad.name;
+    EXPECT_EQ(log.texts(support::LogLevel::Error), std::vector<std::string>{bad.logged}) << bad.name;
+
+    Document unchanged = open(bad.bodies);
+    const auto checked = check_page_tree(unchanged);
+    ASSERT_FALSE(checked.ok()) << bad.name;
+    EXPECT_EQ(checked.error().text(), walked.error().text()) << bad.name;
+    EXPECT_FALSE(unchanged.has_changes()) << bad.name;
+  }
+}
+
+TEST(PageTree, CheckAcceptsATreeAndChangesNothing) {
+  Document document = open(kNestedTree);
+  EXPECT_TRUE(check_page_tree(document).ok());
+  EXPECT_FALSE(document.has_changes());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "pdfkiln/src/file.h"
 #include "pdfkiln/tests/page_fixture.h"
+#include "pdfkiln/tests/test_doubles.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -289,6 +290,27 @@ TEST(Save, AWriteFailingHalfWayLeavesTheFileAsItWas) {
       EXPECT_EQ(dir.entries().size(), 1u);
     }
   }
+}
+
+// A crash can then leave at most the one write the system had not finished, and the
+// save answers only once the update is on the disk.
+TEST(Save, TheSeparatorAndTheWholeUpdateReachTheFileInOneWriteAndAreSynced) {
+  const std::string original = test::classic_pdf({"<< /Type /Catalog >>"});
+  auto counting = std::make_unique<testing::CountingFile>(original);
+  const testing::CountingFile& file = *counting;
+  Document document = Document::from_source(std::move(counting), "doc.pdf").value();
+  // Far more than any write buffer holds.
+  for (std::uint64_t number = 0; number < 2000; ++number)
+    document.store_changed_object(Object::parens_string(std::string(100, 'x')),
+                                  IndirectId{document.new_object_number(), 0});
+  FixedNames names;
+  ASSERT_TRUE(save(document, bytes_of("\n%separator\n"), names).ok());
+  EXPECT_EQ(*file.writes, 1);
+  EXPECT_EQ(*file.syncs, 1);
+  const std::string after(file.bytes().begin(), file.bytes().end());
+  EXPECT_GT(after.size(), original.size() + 200000);
+  EXPECT_EQ(after.substr(0, original.size() + 12), original + "\n%separator\n");
+  EXPECT_TRUE(after.ends_with("%%EOF\n"));
 }
 
 TEST(Save, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopyWithItsPermissions) {

@@ -93,7 +93,7 @@ TEST(File, WritingAFileOpenedForReadingIsPermissionDenied) {
   const auto written = file->write(std::span(&byte, 1));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().kind, support::IoKind::PermissionDenied);
-  EXPECT_EQ(written.error().message, "Bad file descriptor (os error 9)");
+  EXPECT_EQ(written.error().message, "Permission denied (os error 13)");
 }
 
 TEST(File, CreateNewRefusesAnExistingFile) {

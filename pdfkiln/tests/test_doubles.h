@@ -22,8 +22,8 @@ class MapResolver final : public cos::Resolver {
   }
 };
 
-// A memory file that counts the reads made on it. The count is shared, so it can still
-// be read after a document has taken the file over.
+// A memory file that counts the reads, writes and syncs made on it. The counts are
+// shared, so they can still be read after a document has taken the file over.
 class CountingFile final : public ReadWriteSeek {
  public:
   explicit CountingFile(std::vector<std::uint8_t> bytes) : inner_(std::move(bytes)) {}
@@ -35,11 +35,21 @@ class CountingFile final : public ReadWriteSeek {
   }
   IoResult<void> seek(std::uint64_t offset) override { return inner_.seek(offset); }
   IoResult<std::uint64_t> position() override { return inner_.position(); }
-  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return inner_.write(bytes); }
+  IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override {
+    ++*writes;
+    return inner_.write(bytes);
+  }
   IoResult<void> flush() override { return {}; }
   IoResult<std::uint64_t> seek_end() override { return inner_.seek_end(); }
+  IoResult<void> sync_all() override {
+    ++*syncs;
+    return {};
+  }
+  const std::vector<std::uint8_t>& bytes() const { return inner_.bytes(); }
 
   const std::shared_ptr<int> reads = std::make_shared<int>(0);
+  const std::shared_ptr<int> writes = std::make_shared<int>(0);
+  const std::shared_ptr<int> syncs = std::make_shared<int>(0);
 
  private:
   MemoryFile inner_;

@@ -1,13 +1,17 @@
 #include "platform/src/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <thread>
 #include <utility>
 
 #include "platform/src/unique_fd.h"
@@ -32,23 +36,57 @@ class ChildProcess {
     if (pid_ > 0) (void)wait();
   }
 
-  support::IoResult<std::optional<int>> wait() {
+  support::IoResult<std::optional<int>> wait() { return reap(0).value(); }
+
+  // None while the child still runs.
+  std::optional<support::IoResult<std::optional<int>>> try_wait() { return reap(WNOHANG); }
+
+  // The child leads a process group of its own: killing the group also ends what the
+  // child started, which may hold our pipe open.
+  void kill_group() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+  }
+
+ private:
+  std::optional<support::IoResult<std::optional<int>>> reap(int options) {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(pid_, &status, options)) < 0) {
       if (errno != EINTR) {
         const int error = errno;
         pid_ = -1;
-        return support::IoError::from_errno(error);
+        return support::IoResult<std::optional<int>>(support::IoError::from_errno(error));
       }
     }
+    if (reaped == 0) return std::nullopt;
     pid_ = -1;
-    if (WIFEXITED(status)) return std::optional<int>(WEXITSTATUS(status));
-    return std::optional<int>();
+    if (WIFEXITED(status)) return support::IoResult<std::optional<int>>(std::optional<int>(WEXITSTATUS(status)));
+    return support::IoResult<std::optional<int>>(std::optional<int>());
   }
+
+ public:
 
  private:
   pid_t pid_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left before the deadline, for poll: -1 (no limit) without one.
+int poll_timeout(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+}
+
+support::IoError overran(const Command& command, std::chrono::milliseconds limit) {
+  return support::IoError::with_kind(support::IoKind::Other, command.program.filename().string() +
+                                                                 " did not finish within its time limit of " +
+                                                                 std::to_string(limit.count()) + " ms and was stopped");
+}
+
+// How often a child that closed its output is asked whether it has ended.
+constexpr std::chrono::milliseconds kExitPoll{10};
 
 class SpawnFileActions {
  public:
@@ -82,12 +120,20 @@ std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-support::IoResult<std::string> read_to_end(int fd) {
+// Everything up to the end of the pipe; none when the deadline passes first.
+support::IoResult<std::optional<std::string>> read_to_end(int fd, std::optional<Clock::time_point> deadline) {
   std::string output;
   char buffer[16384];
   while (true) {
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, poll_timeout(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return support::IoError::from_errno(errno);
+    }
+    if (ready == 0) return std::optional<std::string>();
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) return output;
+    if (count == 0) return std::optional<std::string>(std::move(output));
     if (count < 0) {
       if (errno == EINTR) continue;
       return support::IoError::from_errno(errno);
@@ -99,7 +145,8 @@ support::IoResult<std::string> read_to_end(int fd) {
 // Starts the command with the given descriptor plan. The server ignores SIGPIPE, and
 // ignored signals survive exec; the child gets the default dispositions and an empty
 // mask, as if started from a fresh shell session.
-support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& actions) {
+enum class ProcessGroup { Ours, Own };
+support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& actions, ProcessGroup group) {
   SpawnAttributes attributes;
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -108,7 +155,12 @@ support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& a
   sigemptyset(&empty);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
   ::posix_spawnattr_setsigmask(attributes.get(), &empty);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (group == ProcessGroup::Own) {
+    ::posix_spawnattr_setpgroup(attributes.get(), 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  ::posix_spawnattr_setflags(attributes.get(), flags);
 
   std::vector<std::string> argv_texts;
   argv_texts.reserve(command.arguments.size() + 1);
@@ -151,7 +203,10 @@ void Environment::remove(std::string_view name) {
   std::erase_if(entries_, [&](const std::string& entry) { return entry_names(entry, name); });
 }
 
-support::IoResult<CompletedProcess> run_capturing_output(const Command& command) {
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
+                                                         std::optional<std::chrono::milliseconds> time_limit) {
+  const std::optional<Clock::time_point> deadline =
+      time_limit ? std::optional(Clock::now() + *time_limit) : std::nullopt;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
   UniqueFd read_end(pipe_fds[0]);
@@ -160,16 +215,28 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command)
   SpawnFileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
-  ChildProcess child(TRY(spawn_child(command, actions)));
+  // Its own process group, so that a time limit can stop whatever it started too.
+  ChildProcess child(TRY(spawn_child(command, actions, ProcessGroup::Own)));
   // Our copy of the write end must go, or the read below would never see the end.
   write_end.reset();
 
-  support::IoResult<std::string> output = read_to_end(read_end.get());
+  support::IoResult<std::optional<std::string>> output = read_to_end(read_end.get(), deadline);
   read_end.reset();
-  const support::IoResult<std::optional<int>> exit_code = child.wait();
-  if (!output.ok()) return std::move(output).error();
-  if (!exit_code.ok()) return exit_code.error();
-  return CompletedProcess{exit_code.value(), std::move(output).value()};
+  if (!output.ok()) {
+    child.kill_group();
+    return std::move(output).error();
+  }
+  if (output.value()) {
+    if (!deadline) return CompletedProcess{TRY(child.wait()), std::move(*output.value())};
+    // A child may close its output and still go on.
+    while (Clock::now() < *deadline) {
+      if (auto ended = child.try_wait()) return CompletedProcess{TRY(std::move(*ended)), std::move(*output.value())};
+      std::this_thread::sleep_for(kExitPoll);
+    }
+  }
+  child.kill_group();
+  (void)child.wait();
+  return overran(command, *time_limit);
 }
 
 support::IoResult<RunningProcess> RunningProcess::spawn(const Command& command, int output_fd) {
@@ -177,7 +244,7 @@ support::IoResult<RunningProcess> RunningProcess::spawn(const Command& command, 
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDERR_FILENO);
-  const pid_t pid = TRY(spawn_child(command, actions));
+  const pid_t pid = TRY(spawn_child(command, actions, ProcessGroup::Ours));
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
     // Without a descriptor the child could not be watched; it must not run unwatched.

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,7 +48,10 @@ struct CompletedProcess {
 // Runs the command to its end: standard input reads /dev/null, standard output is
 // captured, standard error is the caller's own. Fails only when the program cannot
 // be started or its output cannot be read; the exit status is the caller's to judge.
-support::IoResult<CompletedProcess> run_capturing_output(const Command& command);
+// With a time limit, a child (and every process it started) that has not ended when
+// the limit passes is killed, and the run fails with a text that says so.
+support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
+                                                         std::optional<std::chrono::milliseconds> time_limit = {});
 
 // A child that runs beside us: standard input reads /dev/null, standard output and
 // error go to `output_fd`. It is watched through a process descriptor, so it is never

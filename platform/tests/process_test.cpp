@@ -102,6 +102,30 @@ TEST(Process, LargeOutputIsReadWhileTheChildRuns) {
   EXPECT_EQ(result->output.size(), 1000000u);
 }
 
+TEST(Process, AChildWithinItsTimeLimitEndsAsUsual) {
+  const auto result =
+      run_capturing_output(command("/usr/bin/printf", {"done"}), std::chrono::milliseconds(60000));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(result->success());
+  EXPECT_EQ(result->output, "done");
+}
+
+// Whatever keeps the child going, it is stopped at its limit, with everything it
+// started, and nothing is left to reap.
+TEST(Process, AChildBeyondItsTimeLimitIsKilled) {
+  const char* const scripts[] = {
+      "echo started; sleep 600",                     // hangs holding its output
+      "exec >&-; sleep 600",                         // closes its output, then hangs
+      "sleep 600 & echo started",                    // ends, but its child holds the pipe
+  };
+  for (const char* script : scripts) {
+    const auto result = run_capturing_output(command("/bin/sh", {"-c", script}), std::chrono::milliseconds(300));
+    ASSERT_FALSE(result.ok()) << script;
+    EXPECT_EQ(result.error().message, "sh did not finish within its time limit of 300 ms and was stopped") << script;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << script;
+  }
+}
+
 TEST(Process, ExecutableDirHoldsThisTestProgram) {
   EXPECT_TRUE(std::filesystem::exists(executable_dir() / "platform_tests"));
 }

@@ -18,7 +18,7 @@ constexpr std::string_view kTarget = "pagemill::magick::fontmap";
 FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::filesystem::path fonts_dir) {
   for (const numbrell::OsString& collection : request.ttc_path()) {
     const std::filesystem::path path = pagemillcore::server::path_from_os_string(collection);
-    if (pagemillcore::server::holds_nul(collection)) {
+    if (pagemillcore::server::path_refusal(collection)) {
       support::log_error(kTarget, "Failed to explode {}", support::lossy_utf8(path.native()));
       continue;
     }
@@ -30,8 +30,8 @@ FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::fi
   }
   FontMap fonts;
   for (const auto& [name, path] : request.ttf_path()) {
-    if (pagemillcore::server::holds_nul(path)) {
-      support::log_warn(kTarget, "font {} names a path with a NUL character; it is left out", name);
+    if (const auto refusal = pagemillcore::server::path_refusal(path)) {
+      support::log_warn(kTarget, "font {}: {}; it is left out", name, *refusal);
       continue;
     }
     fonts.ttf_paths.emplace(name, pagemillcore::server::path_from_os_string(path));

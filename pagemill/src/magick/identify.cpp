@@ -127,19 +127,21 @@ support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view ou
   return pages;
 }
 
-support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path) {
+support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
+                                                     const MagickTimeLimits& limits) {
   // ImageMagick reads "name:" in front of a file name as a format; an absolute path
   // always starts with "/", so the file named is the file read.
   std::error_code error;
   const std::filesystem::path image = std::filesystem::absolute(path, error);
   const platform::CompletedProcess identify =
-      TRY(run_magick({"identify", "-format", kIdentifyFormat, (error ? path : image).string()}));
+      TRY(run_magick({"identify", "-format", kIdentifyFormat, (error ? path : image).string()}, limits.identify));
   if (!identify.success()) return protocol_error::with_code(numbrell::UnknownFileFormat);
   return parse_identify_output(identify.output);
 }
 
-support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path) {
-  const std::vector<PageInfo> pages = TRY(identify_pages(path));
+support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
+                                                  const MagickTimeLimits& limits) {
+  const std::vector<PageInfo> pages = TRY(identify_pages(path, limits));
   return support::saturating_to_u32(static_cast<double>(pages.size()));
 }
 

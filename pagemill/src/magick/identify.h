@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pagemill/src/magick/runner.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
@@ -41,10 +42,12 @@ support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view ou
 
 // Runs ImageMagick's identify on the image. An identify that fails (not an image, no
 // such file) is UnknownFileFormat; a program that cannot be started is its IoError.
-support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path);
+support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
+                                                     const MagickTimeLimits& limits = {});
 
 // The page count of a TIFF or JPEG: its number of frames. Errors as identify_pages,
 // for the caller to turn into a protocol Error with from_any_error.
-support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path);
+support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
+                                                  const MagickTimeLimits& limits = {});
 
 }  // namespace pagemill::magick

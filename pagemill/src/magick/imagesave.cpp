@@ -3,17 +3,21 @@
 #include <system_error>
 
 #include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/server/undo_restore.h"
 
 namespace pagemill::magick {
 
 namespace error = pagemillcore::server::error;
 
-pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(const server::PendingSave::Image& pending,
+pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
+  if (const auto occupant = server::target_occupant(pending.original, destination); !occupant.ok())
+    return error::from_io_error(occupant.error());
   std::error_code renamed;
-  std::filesystem::rename(pending.stamped, destination, renamed);
+  std::filesystem::rename(pending.stamped.path(), destination, renamed);
   if (renamed) return error::from_io_error(support::IoError::from_errno(renamed.value()));
+  pending.stamped.release();
 
   const support::IoResult<bool> same = same_file(destination, pending.original);
   if (!same.ok()) return error::from_io_error(same.error());

@@ -9,9 +9,9 @@ namespace pagemill::magick {
 
 // "/nbl/save" of a stamped image: the stamped file takes the target's place (the
 // image's own path when the target is empty) and the image goes, unless it is the very
-// file now at the target. When that cannot be told, nothing is removed and the error
+// file now at the target. A target that holds another file is refused first. When that cannot be told, nothing is removed and the error
 // is the answer: the image may be the only copy of the stamped result.
-pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(const server::PendingSave::Image& pending,
+pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target);
 
 }  // namespace pagemill::magick

@@ -45,6 +45,29 @@ std::size_t line_breaks(std::string_view text) {
 
 std::string pixels(float value) { return std::to_string(support::saturating_to_u32(value)); }
 
+// The frame's measures after its automatic orientation: odd quarter turns exchange
+// width with height and one resolution with the other.
+struct UprightFrame {
+  float width, height, x_resolution, y_resolution;
+};
+
+UprightFrame upright_frame(const PageInfo& page) {
+  const bool turned = page.quarter_turns % 2 == 1;
+  return {turned ? page.height : page.width, turned ? page.width : page.height,
+          turned ? page.y_resolution : page.x_resolution, turned ? page.x_resolution : page.y_resolution};
+}
+
+FrameSize dodge_extent(std::string_view font_name, const numbrell::StampSpec& spec, const PageInfo& page) {
+  const auto [width, height, x_resolution, y_resolution] = upright_frame(page);
+  const float size = spec.font_size_in_points();
+  const float line_height = font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
+  const float band_points =
+      spec.distance_in_points() + line_height * static_cast<float>(1 + line_breaks(spec.text()));
+  const float band = band_points / 72.0f * y_resolution;
+  const float extra_width = band * (width / height) * (x_resolution / y_resolution);
+  return {support::saturating_to_u32(width + extra_width), support::saturating_to_u32(height + band)};
+}
+
 void write_frame(std::string& script, const ImageStampJob& job, std::size_t index,
                  const numbrell::StampSpec& spec, const PageInfo& page) {
   const std::string frame = std::to_string(index);
@@ -105,22 +128,31 @@ std::string magick_literal_text(std::string_view text) {
 
 void write_dodge_extent(std::string& script, std::string_view font_name, const numbrell::StampSpec& spec,
                         const PageInfo& page) {
-  const bool turned = page.quarter_turns % 2 == 1;
-  const float width = turned ? page.height : page.width;
-  const float height = turned ? page.width : page.height;
-  const float x_resolution = turned ? page.y_resolution : page.x_resolution;
-  const float y_resolution = turned ? page.x_resolution : page.y_resolution;
-
-  const float size = spec.font_size_in_points();
-  const float line_height = font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
-  const float band_points =
-      spec.distance_in_points() + line_height * static_cast<float>(1 + line_breaks(spec.text()));
-  const float band = band_points / 72.0f * y_resolution;
-  const float extra_width = band * (width / height) * (x_resolution / y_resolution);
-
+  const FrameSize extent = dodge_extent(font_name, spec, page);
   script += " -gravity ";
   script += is_top(location_of(spec)) ? "south" : "north";
-  script += " -extent " + pixels(width + extra_width) + "x" + pixels(height + band) + " ";
+  script += " -extent " + std::to_string(extent.width) + "x" + std::to_string(extent.height) + " ";
+}
+
+std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
+                                           const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs,
+                                           std::string_view font_name) {
+  std::vector<FrameSize> sizes;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const PageInfo& page = frames[i];
+    if (i >= static_cast<std::size_t>(specs.size())) {
+      sizes.push_back({support::saturating_to_u32(page.width), support::saturating_to_u32(page.height)});
+      continue;
+    }
+    const numbrell::StampSpec& spec = specs.Get(static_cast<int>(i));
+    if (spec.dodge()) {
+      sizes.push_back(dodge_extent(font_name, spec, page));
+    } else {
+      const UprightFrame upright = upright_frame(page);
+      sizes.push_back({support::saturating_to_u32(upright.width), support::saturating_to_u32(upright.height)});
+    }
+  }
+  return sizes;
 }
 
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,

@@ -24,6 +24,19 @@ std::string magick_literal_text(std::string_view text);
 void write_dodge_extent(std::string& script, std::string_view font_name, const numbrell::StampSpec& spec,
                         const PageInfo& page);
 
+struct FrameSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// The size of every frame in the file that image_stamp_script writes, in order: a
+// stamped frame as it stands after its automatic orientation, grown by a dodging
+// stamp's band; any other frame as it was.
+std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
+                                           const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs,
+                                           std::string_view font_name);
+
 // What one stamping script works on. The paths are absolute, so that ImageMagick never
 // reads a leading "name:" of a file name as a format.
 struct ImageStampJob {

@@ -95,6 +95,38 @@ support::ErrorChain corrupt(std::string context) {
   return support::ErrorChain(protocol_error::with_code(numbrell::Corrupt)).context(std::move(context));
 }
 
+double pixel_count(const std::vector<PageInfo>& frames) {
+  double pixels = 0;
+  for (const PageInfo& frame : frames) pixels += static_cast<double>(frame.width) * frame.height;
+  return pixels;
+}
+
+std::string size_list(const std::vector<FrameSize>& sizes) {
+  std::string text;
+  for (const FrameSize& size : sizes) {
+    text += text.empty() ? "" : ", ";
+    text += std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+  return text.empty() ? "no frames" : text;
+}
+
+// ImageMagick's exit status alone does not prove its output whole: a run that ends well
+// may still leave a file cut short or empty, and such a file must never replace the
+// image. The output is read back as a page count reads an image.
+support::Result<void> check_read_back(const std::filesystem::path& stamped, const std::vector<FrameSize>& expected,
+                                      const MagickTimeLimits& limits) {
+  auto frames = identify_pages(stamped, limits);
+  std::vector<FrameSize> found;
+  if (frames.ok()) {
+    for (const PageInfo& frame : frames.value())
+      found.push_back({support::saturating_to_u32(frame.width), support::saturating_to_u32(frame.height)});
+    if (found == expected) return {};
+  }
+  const std::string what = frames.ok() ? "holds " + size_list(found) : "cannot be read back (" + frames.error().text() + ")";
+  return corrupt("ImageMagick ended well, but its output " + stamped.string() + " " + what + " where " +
+                 size_list(expected) + " was due");
+}
+
 }  // namespace
 
 support::Result<std::filesystem::path> stamped_output(const std::filesystem::path& output) {
@@ -104,14 +136,15 @@ support::Result<std::filesystem::path> stamped_output(const std::filesystem::pat
   return corrupt("ImageMagick did not write " + output.string() + " as one file");
 }
 
-support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts) {
+support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts,
+                                             const MagickTimeLimits& limits) {
   std::error_code failure;
   const std::filesystem::path requested = pagemillcore::server::path_from_os_string(request.file_path());
   const std::filesystem::path image = std::filesystem::absolute(requested, failure);
   if (failure) return support::IoError::from_errno(failure.value());
   const std::filesystem::path output = pdfkiln::sibling_path(image, *pdfkiln::random_name_source());
 
-  const std::vector<PageInfo> frames = TRY(identify_pages(image));
+  const std::vector<PageInfo> frames = TRY(identify_pages(image, limits));
   // A JPEG holds one frame; more would be written as several files, or as one that
   // keeps only the last frame.
   if (frames.size() > 1 && is_jpeg_extension(pdfkiln::lowercase_extension(image)))
@@ -123,14 +156,17 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
       TRY_CONTEXT("writing the stamping script",
                   write_script_file(image_stamp_script(job, frames, request.stamp_specs())));
 
-  const platform::CompletedProcess run = TRY(run_magick({"-script", script.string()}));
-  if (!run.success()) {
+  auto run = run_magick({"-script", script.string()}, limits.for_script(frames.size(), pixel_count(frames)));
+  if (!run.ok() || !run.value().success()) {
     remove_output(output);
+    if (!run.ok()) return std::move(run).error();
     return corrupt("ImageMagick failed on " + script.string());
   }
-  const std::filesystem::path stamped = TRY(stamped_output(output));
+  server::PendingSave::StampedCopy stamped(TRY(stamped_output(output)));
+  TRY(check_read_back(stamped.path(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits));
 
-  server::Stamped result{numbrell::StampResponse(), server::PendingSave{server::PendingSave::Image{image, stamped}}};
+  server::Stamped result{numbrell::StampResponse(),
+                         server::PendingSave{server::PendingSave::Image{image, std::move(stamped)}}};
   const std::size_t stamped_frames = std::min(frames.size(), static_cast<std::size_t>(request.stamp_specs_size()));
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));

@@ -8,6 +8,7 @@
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/server/undo_restore.h"
 #include "pagemillcore/src/server/os_string.h"
 
 namespace pagemill::magick {
@@ -56,12 +57,12 @@ std::optional<UndoNote> find_undo_note(std::string_view comments) {
   return std::nullopt;
 }
 
-HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path) {
+HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path, const MagickTimeLimits& limits) {
   std::error_code failure;
   const std::filesystem::path image = std::filesystem::absolute(path, failure);
   if (failure) return io_failure(failure);
 
-  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()});
+  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()}, limits.identify);
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
   if (!identify->success()) return error::with_code(numbrell::UnknownFileFormat);
 
@@ -77,6 +78,9 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
     return error::with_code(numbrell::NoUndoHistory);
 
   const std::filesystem::path restored = image.parent_path() / restore_name;
+  // The same rule as for a PDF: a file that took the old name since is someone else's.
+  if (const auto occupant = server::target_occupant(image, restored); !occupant.ok())
+    return error::from_io_error(occupant.error());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
 
   // When that cannot be told, the stamped file may be the restored one: it stays.

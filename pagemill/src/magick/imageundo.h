@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pagemill/src/magick/runner.h"
 #include "pagemillcore/src/server/error.h"
 
 namespace pagemill::magick {
@@ -25,6 +26,7 @@ std::optional<UndoNote> find_undo_note(std::string_view comments);
 // had when stamped, beside it; the stamped file goes when that is another file. Only a
 // note naming a regular file directly inside the undo folder, restored to a plain name,
 // is followed; any other note is no undo history.
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path);
+pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path,
+                                                                       const MagickTimeLimits& limits = {});
 
 }  // namespace pagemill::magick

@@ -9,7 +9,6 @@
 
 #include "pagemill/src/server/undo_dir.h"
 #include "pdfkiln/src/savedance.h"
-#include "platform/src/folders.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
@@ -26,8 +25,7 @@ support::IoError io_error_of(const std::error_code& error) { return support::IoE
 }  // namespace
 
 support::Result<std::string> make_undo_copy(const std::filesystem::path& image) {
-  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
-  TRY_CONTEXT("creating " + folder.string(), platform::create_dirs(folder));
+  const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   const std::string name = pdfkiln::sibling_path(image.filename(), *pdfkiln::random_name_source()).string();
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
   return name;

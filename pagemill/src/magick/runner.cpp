@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <system_error>
 
 #include "pagemill/src/magick/script_tokens.h"
@@ -98,7 +100,13 @@ support::Result<platform::Command> magick_command(const MagickInstallation& inst
   return command_for_six(installation.home, arguments, std::move(environment));
 }
 
-support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments) {
+std::chrono::milliseconds MagickTimeLimits::for_script(std::size_t frames, double pixels) const {
+  const auto megapixels = static_cast<std::int64_t>(std::min(std::ceil(pixels / 1e6), 1e9));
+  return script + script_per_frame * static_cast<std::int64_t>(frames) + script_per_megapixel * megapixels;
+}
+
+support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments,
+                                                       std::chrono::milliseconds time_limit) {
   const platform::Environment own = platform::Environment::of_current_process();
   const MagickInstallation installation = TRY(locate_magick(own));
   const platform::Command command =
@@ -106,7 +114,7 @@ support::Result<platform::CompletedProcess> run_magick(const std::vector<std::st
   support::log_debug(kTarget, "running {} with {} arguments", command.program.string(),
                      command.arguments.size());
   return TRY_CONTEXT("running " + command.program.string(),
-                     platform::run_capturing_output(command));
+                     platform::run_capturing_output(command, time_limit));
 }
 
 }  // namespace pagemill::magick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,8 +40,22 @@ support::Result<platform::Command> magick_command(const MagickInstallation& inst
                                                   const std::vector<std::string>& arguments,
                                                   platform::Environment environment);
 
-// Runs ImageMagick from this process's MAGICK_HOME to its end. A program that cannot be
-// started is an IoError in the chain; the exit status is left to the caller.
-support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments);
+// How long one ImageMagick run may take before it is killed, so that no image holds the
+// one-threaded server without end. A stamping script gets more time the more frames
+// and pixels it works on. Tests lower the limits.
+struct MagickTimeLimits {
+  std::chrono::milliseconds identify{60'000};  // reading frames or comments
+  std::chrono::milliseconds script{60'000};
+  std::chrono::milliseconds script_per_frame{10'000};
+  std::chrono::milliseconds script_per_megapixel{1'000};
+
+  std::chrono::milliseconds for_script(std::size_t frames, double pixels) const;
+};
+
+// Runs ImageMagick from this process's MAGICK_HOME to its end, or until the time limit
+// kills it. A program that cannot be started, or that was killed, is an IoError in the
+// chain; the exit status is left to the caller.
+support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments,
+                                                       std::chrono::milliseconds time_limit);
 
 }  // namespace pagemill::magick

@@ -5,6 +5,7 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/pdf/page_tree.h"
 #include "pdfkiln/src/savedance.h"
 
 namespace pagemill::server {
@@ -19,13 +20,16 @@ numbrell::CountPagesResponse with_count(std::uint32_t count) {
   return response;
 }
 
-// The page tree root's /Count as it stands: the pages themselves are not walked, so
-// only the header, the cross-reference data, the catalog and the tree root are read.
+// The page tree root's /Count as it stands. The tree is walked first, its nodes read
+// but nothing counted: a document that stamping refuses because its page tree is no
+// tree is refused here too, so the count the client builds stamps for never stands for
+// pages that do not exist.
 HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
   support::Result<pdfkiln::cos::Document> opened = pdfkiln::cos::Document::open(path);
   if (!opened.ok()) return error::from_any_error(std::move(opened).error());
   pdfkiln::cos::Document& document = opened.value();
   if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  if (auto tree = pdfkiln::pdf::check_page_tree(document); !tree.ok()) return error::from_any_error(std::move(tree).error());
   const support::Result<std::uint64_t> count =
       pdfkiln::cos::get_u64_at_path(document, document.trailer(), {"Root", "Pages", "Count"});
   if (!count.ok()) return error::from_any_error(count.error());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/server/undo_restore.h"
 #include "pagemillcore/src/server/message_text.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"
@@ -47,10 +48,13 @@ void answer(numbrell::ResponseWrapper& reply, HandlerResult<Response> result,
 
 using Reply = numbrell::ResponseWrapper;
 
-bool names_a_path_with_nul(const numbrell::RequestWrapper& request) {
-  using pagemillcore::server::holds_nul;
-  return holds_nul(request.count_pages().file_path()) || holds_nul(request.stamp().file_path()) ||
-         holds_nul(request.undo().file_path()) || holds_nul(request.save().file_path());
+std::optional<std::string> path_refusal(const numbrell::RequestWrapper& request) {
+  using pagemillcore::server::path_refusal;
+  for (const numbrell::OsString* path : {&request.count_pages().file_path(), &request.stamp().file_path(),
+                                         &request.undo().file_path(), &request.save().file_path()}) {
+    if (auto refusal = path_refusal(*path)) return refusal;
+  }
+  return std::nullopt;
 }
 
 // One served uri: fills the reply, or says that none is due.
@@ -79,20 +83,25 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
   return true;
 }
 
-// A failed save does not give the pending save back: the stamp has to be made again.
-HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave> pending, const Handlers& handlers,
+// A save that would replace someone else's file is refused before anything is written,
+// and the stamp stays pending: the client may still save it under another name. Any
+// other failed save does not give the pending save back: the stamp has to be made again.
+HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, const Handlers& handlers,
                                            const numbrell::SaveRequest& request) {
   if (!pending) return error::with_code(numbrell::NoPendingSave);
   const std::filesystem::path target = pagemillcore::server::path_from_os_string(request.file_path());
-  if (auto* pdf = std::get_if<PendingSave::Pdf>(&pending->result))
-    return handlers.save_pdf(std::move(*pdf), target);
-  return handlers.save_image(std::get<PendingSave::Image>(pending->result), target);
+  if (!target.empty()) {
+    const support::IoResult<TargetOccupant> occupant = target_occupant(pending->document_path(), target);
+    if (!occupant.ok()) return error::from_io_error(occupant.error());
+  }
+  PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
+  if (auto* pdf = std::get_if<PendingSave::Pdf>(&taken.result)) return handlers.save_pdf(std::move(*pdf), target);
+  return handlers.save_image(std::move(std::get<PendingSave::Image>(taken.result)), target);
 }
 
 bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
                 Reply& reply) {
-  answer(reply, save(std::exchange(state.pending, std::nullopt), handlers, request.save()),
-         &Reply::mutable_save);
+  answer(reply, save(state.pending, handlers, request.save()), &Reply::mutable_save);
   return true;
 }
 
@@ -154,8 +163,8 @@ std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers
   reply.set_request_id(request.id());
   for (const RouteEntry& route : kRoutes) {
     if (request.uri() != route.uri) continue;
-    if (names_a_path_with_nul(request)) {
-      *reply.mutable_error() = error::bad_request("a path holds a NUL character, which no file name can");
+    if (auto refusal = path_refusal(request)) {
+      *reply.mutable_error() = error::bad_request(std::move(*refusal));
       return encode(reply);
     }
     if (!route.keeps_pending) state.pending.reset();

@@ -11,16 +11,19 @@
 #include "pagemill/src/server/undo.h"
 
 namespace pagemill::server {
-Handlers real_handlers() {
+Handlers real_handlers(const magick::MagickTimeLimits& limits) {
   Handlers handlers;
-  handlers.count_pages = [](const numbrell::CountPagesRequest& request) {
-    return count_pages(request, magick::count_image_frames);
+  handlers.count_pages = [limits](const numbrell::CountPagesRequest& request) {
+    return count_pages(request,
+                       [&limits](const std::filesystem::path& path) { return magick::count_image_frames(path, limits); });
   };
-  handlers.handle_undo = [](const numbrell::UndoRequest& request) {
-    return handle_undo(request, magick::undo_image);
+  handlers.handle_undo = [limits](const numbrell::UndoRequest& request) {
+    return handle_undo(request, [&limits](const std::filesystem::path& path) { return magick::undo_image(path, limits); });
   };
-  handlers.handle_stamp = [](const numbrell::StampRequest& request, const FontMap& fonts) {
-    return handle_stamp(request, fonts, magick::stamp_image);
+  handlers.handle_stamp = [limits](const numbrell::StampRequest& request, const FontMap& fonts) {
+    return handle_stamp(request, fonts, [&limits](const numbrell::StampRequest& image_request, const FontMap& image_fonts) {
+      return magick::stamp_image(image_request, image_fonts, limits);
+    });
   };
   handlers.save_pdf = save_pdf;
   handlers.save_image = magick::save_image;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "pagemill/src/magick/runner.h"
 #include "pagemill/src/server/font_map.h"
 #include "pagemill/src/server/pending_save.h"
 #include "pagemillcore/src/server/bindings.h"
@@ -28,14 +29,13 @@ struct Handlers {
   // Takes the document over and closes it. An empty target saves in place.
   std::function<HandlerResult<numbrell::SaveResponse>(PendingSave::Pdf, const std::filesystem::path&)>
       save_pdf;
-  std::function<HandlerResult<numbrell::SaveResponse>(const PendingSave::Image&,
-                                                      const std::filesystem::path&)>
+  std::function<HandlerResult<numbrell::SaveResponse>(PendingSave::Image, const std::filesystem::path&)>
       save_image;
   // Never fails and is never answered.
   std::function<FontMap(numbrell::InitializeFontsRequest)> initialize_fonts;
 };
 
-// The handlers that the program serves with.
-Handlers real_handlers();
+// The handlers that the program serves with; every ImageMagick run under the limits.
+Handlers real_handlers(const magick::MagickTimeLimits& limits = {});
 
 }  // namespace pagemill::server

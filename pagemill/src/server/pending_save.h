@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <variant>
 
 namespace pdfkiln::cos {
@@ -20,14 +21,36 @@ struct PendingSave {
   struct Pdf {
     std::shared_ptr<pdfkiln::cos::Document> document;
   };
-  // The unstamped image and the stamped temporary copy beside it; dropping it deletes
-  // no file.
+  // The stamped temporary copy of an image, beside it. It lives as long as the pending
+  // save: a stamp that is discarded or fails to save leaves nothing in the user's
+  // folder. Once moved into place it is released and no longer removed.
+  class StampedCopy {
+   public:
+    explicit StampedCopy(std::filesystem::path path) : path_(std::move(path)) {}
+    StampedCopy(StampedCopy&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    StampedCopy& operator=(StampedCopy&& other) noexcept;
+    StampedCopy(const StampedCopy&) = delete;
+    StampedCopy& operator=(const StampedCopy&) = delete;
+    ~StampedCopy() { remove(); }
+
+    const std::filesystem::path& path() const { return path_; }
+    void release() { path_.clear(); }
+
+   private:
+    void remove();
+    std::filesystem::path path_;
+  };
+
+  // The unstamped image and its stamped copy.
   struct Image {
     std::filesystem::path original;
-    std::filesystem::path stamped;
+    StampedCopy stamped;
   };
 
   std::variant<Pdf, Image> result;
+
+  // The file that was stamped: the PDF's own path, or the unstamped image.
+  const std::filesystem::path& document_path() const;
 };
 
 }  // namespace pagemill::server

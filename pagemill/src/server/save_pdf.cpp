@@ -1,13 +1,10 @@
 #include "pagemill/src/server/save_pdf.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pagemill/src/server/records.h"
+#include "pagemill/src/server/undo_restore.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -22,15 +19,6 @@ namespace error = pagemillcore::server::error;
 using pagemillcore::server::HandlerResult;
 
 namespace {
-
-// The same file, as the file system identifies it; a target that cannot be examined
-// (usually: it does not exist yet) is another file.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
 
 support::Result<void> save_behind(cos::Document& document, const std::string& separator) {
   const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
@@ -56,7 +44,10 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   const std::filesystem::path path = document->path();
   const std::string marker(UndoMarker::kText);
 
-  if (target.empty() || same_file(target, path)) {
+  const support::IoResult<TargetOccupant> occupant =
+      target.empty() ? TargetOccupant::TheDocument : target_occupant(path, target);
+  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  if (occupant.value() == TargetOccupant::TheDocument) {
     if (auto saved = save_behind(*document, marker); !saved.ok())
       return error::from_any_error(std::move(saved).error());
     return numbrell::SaveResponse();
@@ -76,10 +67,10 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   }
   // The file is closed before it moves.
   document.reset();
-  if (::rename(path.c_str(), target.c_str()) != 0) {
-    support::ErrorChain renamed = support::IoError::from_errno(errno);
-    return error::from_any_error(std::move(renamed).context("rename(" + support::lossy_utf8(path.native()) + ", " +
-                                                            support::lossy_utf8(target.native()) + ")"));
+  if (auto renamed = rename_without_replacing(path, target); !renamed.ok()) {
+    return error::from_any_error(support::ErrorChain(std::move(renamed).error())
+                                     .context("rename(" + support::lossy_utf8(path.native()) + ", " +
+                                              support::lossy_utf8(target.native()) + ")"));
   }
   return numbrell::SaveResponse();
 }

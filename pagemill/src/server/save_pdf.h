@@ -10,7 +10,8 @@ namespace pagemill::server {
 
 // "/nbl/save" of a stamped PDF: appends the stamp to the document's own file as one
 // incremental update behind the undo marker. A target other than the document itself
-// (empty: in place) renames the file afterwards; the old name is then recorded twice,
+// (empty: in place) renames the file afterwards, and is refused before anything is
+// written when it holds another file; the old name is then recorded twice,
 // in a rename note behind the marker and in the document's FileName record, so that
 // both kinds of undo can give it back. The document is closed before the call returns.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending,

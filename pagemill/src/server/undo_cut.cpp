@@ -23,8 +23,6 @@ using pagemillcore::server::RenameNote;
 
 namespace {
 
-constexpr std::size_t kScanChunk = 65536;
-
 struct NoteRead {
   std::string name;
   std::uint64_t length = 0;  // bytes of the note line, its line feed included
@@ -110,16 +108,9 @@ support::IoResult<std::string> read_rename_note(pdfkiln::File& file, std::uint64
   return TRY(read_note(file, marker_offset)).name;
 }
 
-support::IoResult<bool> only_our_update_follows(pdfkiln::File& file, std::uint64_t marker_offset) {
+support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset) {
   const NoteRead note = TRY(read_note(file, marker_offset));
-  TRY(file.seek(marker_offset + UndoMarker::kSize + note.length));
-  UpdateTailScan scan;
-  std::vector<std::uint8_t> chunk(kScanChunk);
-  for (;;) {
-    const std::size_t read = TRY(file.read(chunk));
-    if (read == 0) return scan.only_our_update();
-    scan.feed(std::span(chunk.data(), read));
-  }
+  return only_our_update_follows(file, marker_offset, marker_offset + UndoMarker::kSize + note.length);
 }
 
 HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln::File> file,
@@ -135,7 +126,7 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   }
   file.reset();
   if (!restore_path.value()) return numbrell::UndoResponse();
-  if (auto renamed = rename_to_restore_path(path, *restore_path.value()); !renamed.ok()) {
+  if (auto renamed = rename_without_replacing(path, *restore_path.value()); !renamed.ok()) {
     return error::from_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path.value());

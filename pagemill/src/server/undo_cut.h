@@ -20,7 +20,7 @@ support::IoResult<std::string> read_rename_note(pdfkiln::File& file, std::uint64
 
 // Whether what follows the marker is our save's update alone. When another program
 // appended an update after it, cutting would throw that program's change away.
-support::IoResult<bool> only_our_update_follows(pdfkiln::File& file, std::uint64_t marker_offset);
+support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset);
 
 // Cuts the file at the marker and gives the file its recorded old name back. A file
 // that cannot be cut in place is copied up to the marker and the copy takes its place,

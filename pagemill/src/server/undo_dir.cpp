@@ -5,9 +5,9 @@
 namespace pagemill::server {
 
 support::IoResult<std::filesystem::path> undo_dir() {
-  const std::filesystem::path product = platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell";
-  TRY(platform::create_dirs(product));
-  return product / "undo";
+  const std::filesystem::path folder = platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "undo";
+  TRY(platform::create_dirs(folder));
+  return folder;
 }
 
 }  // namespace pagemill::server

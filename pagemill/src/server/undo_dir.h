@@ -7,8 +7,8 @@
 namespace pagemill::server {
 
 // The per-user folder of image undo copies: local application data, "TarnwickSoftware",
-// "Numbrell", "undo". The folders above "undo" are created when missing; "undo" itself
-// is left to whoever writes the first copy.
+// "Numbrell", "undo", created with its parents when missing, so that whoever asks for
+// it (a client too, through "/nbl/get_undo_dir") finds it there.
 support::IoResult<std::filesystem::path> undo_dir();
 
 }  // namespace pagemill::server

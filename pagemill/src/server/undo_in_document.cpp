@@ -141,7 +141,7 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
   numbrell::UndoResponse response;
   if (restore_path) {
     // The document's file is still open: renaming it is fine on this platform.
-    if (auto renamed = rename_to_restore_path(path, *restore_path); !renamed.ok()) {
+    if (auto renamed = rename_without_replacing(path, *restore_path); !renamed.ok()) {
       return error::from_io_error(std::move(renamed).error());
     }
     response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(*restore_path).release());

@@ -16,16 +16,27 @@ namespace pagemill::server {
 // into another folder: such a document is restored under its current name.
 std::optional<std::string> plain_restore_name(std::string_view recorded);
 
+// What a path that a document is to take holds: nothing, or the document's own file
+// (under this or another name).
+enum class TargetOccupant { Nothing, TheDocument };
+
+// The one rule of every save and undo that gives a document (a PDF or an image) a new
+// name: a path that exists and is another file is the error "<path>: File exists",
+// so no renaming ever replaces someone else's file, which a later undo would then
+// delete for good.
+support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& document,
+                                                  const std::filesystem::path& target);
+
 // Where undo renames the document `document` to, given the recorded name: the
 // document's own folder joined with the plain name. None when there is no usable name
 // or when that path is the document itself. A path that exists and is another file is
-// an error ("File exists"), so undo never replaces someone else's file.
+// an error ("File exists"), as target_occupant says.
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
                                                                          std::string_view recorded);
 
-// Renames the document to its restore path without ever replacing a file that appeared
-// there in the meantime.
-support::IoResult<void> rename_to_restore_path(const std::filesystem::path& document,
-                                               const std::filesystem::path& restore_path);
+// Renames the document without ever replacing a file that appeared at the target in
+// the meantime.
+support::IoResult<void> rename_without_replacing(const std::filesystem::path& document,
+                                                 const std::filesystem::path& target);
 
 }  // namespace pagemill::server

@@ -1,31 +1,25 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
+
+#include "pdfkiln/src/byteio.h"
+#include "support/src/result.h"
 
 namespace pagemill::server {
 
-// Reads what follows an undo marker, in pieces, and tells whether cutting at the marker
-// removes only our own save: the bytes after the marker must hold at most one
-// cross-reference section ("startxref"), and when they hold one, "%%EOF" after it ends
-// the file (white space aside). A second update means another program changed the file
-// after our save; cutting would silently throw that change away.
-class UpdateTailScan {
- public:
-  void feed(std::span<const std::uint8_t> bytes);
-  bool only_our_update() const;
-
- private:
-  bool ends_with(std::string_view word) const;
-
-  std::array<char, 9> last_{};  // the last bytes seen, oldest first
-  std::size_t seen_ = 0;
-  std::size_t sections_ = 0;
-  bool eof_after_section_ = false;
-  bool bytes_after_eof_ = false;
-};
+// Whether cutting the file at its last undo marker removes our own save and nothing
+// else. The file's structure decides, never words in its text (a title or a Bates text
+// may well read "startxref" or "%%EOF"):
+// - the file ends in a complete "startxref", its offset and "%%EOF", and that offset
+//   names a cross-reference section behind the marker whose /Prev leads back in front
+//   of it: the section our save wrote is the newest one, so the update is ours alone;
+// - the file does not end in a complete "startxref" and "%%EOF": the last write was cut
+//   off before its section was finished, so no reader sees what follows the last
+//   complete section, and cutting loses nothing of anyone's;
+// - otherwise (another program's update behind ours, whose section leads back to ours)
+//   cutting would throw a change away.
+// `update_start` is the first byte behind the marker and its rename note.
+support::IoResult<bool> only_our_update_follows(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
+                                                std::uint64_t update_start);
 
 }  // namespace pagemill::server

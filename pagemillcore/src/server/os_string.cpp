@@ -28,9 +28,13 @@ std::filesystem::path path_from_os_string(const numbrell::OsString& os_string) {
   return std::filesystem::path(support::utf16_to_wtf8(units));
 }
 
-bool holds_nul(const numbrell::OsString& os_string) {
-  return std::any_of(os_string.chars().begin(), os_string.chars().end(),
-                     [](const std::uint32_t element) { return (element & 0xFFFF) == 0; });
+std::optional<std::string> path_refusal(const numbrell::OsString& os_string) {
+  const auto& chars = os_string.chars();
+  if (std::any_of(chars.begin(), chars.end(), [](const std::uint32_t element) { return element > 0xFFFF; }))
+    return "a path holds a character above U+FFFF, which is no UTF-16 code unit";
+  if (std::any_of(chars.begin(), chars.end(), [](const std::uint32_t element) { return element == 0; }))
+    return "a path holds a NUL character, which no file name can";
+  return std::nullopt;
 }
 
 std::optional<numbrell::Location> location_from_i32(std::int32_t number) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "pagemillcore/src/server/bindings.h"
 
@@ -24,9 +25,10 @@ std::unique_ptr<numbrell::OsString> os_string_box_from_path(const std::filesyste
 // An absent field reads as OsString::default_instance(), the empty path.
 std::filesystem::path path_from_os_string(const numbrell::OsString& os_string);
 
-// Whether a code unit is NUL. No Linux path can hold one: the system calls would stop
-// at it and reach another file than the one named, so such a path is refused.
-bool holds_nul(const numbrell::OsString& os_string);
+// Why a path cannot be served, or none when it can: an element above 0xFFFF is no
+// UTF-16 code unit and would be cut to another character, and a NUL would stop the
+// system calls early; either way another file than the one named would be reached.
+std::optional<std::string> path_refusal(const numbrell::OsString& os_string);
 
 // The location for 0 to 5; any other number, negative ones included, is none. The
 // stampers place a stamp with no location as BottomCenter.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdfkiln/src/buffered.h"
 #include "pdfkiln/src/cos/writechanges.h"
@@ -54,19 +55,47 @@ void cut_back(ReadWriteSeek& file, std::uint64_t length, const fs::path& path) {
   }
 }
 
+// Keeps the separator and the whole update in memory and hands them to the file in one
+// write when the update writer flushes at its end, then syncs the file. A crash thus
+// cuts off at most the one write the system had not finished, never leaves an update
+// that a buffer pushed out in pieces, and the save answers only once its update is on
+// the disk.
+class WholeUpdateSink final : public UpdateSink {
+ public:
+  WholeUpdateSink(ReadWriteSeek& file, std::uint64_t start) : file_(file), start_(start) {}
+  using ByteSink::write;
+  IoResult<void> write(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return {};
+  }
+  IoResult<std::uint64_t> position() override { return start_ + bytes_.size(); }
+  IoResult<void> flush() override {
+    TRY(file_.write_all(bytes_));
+    start_ += bytes_.size();
+    bytes_.clear();
+    return file_.sync_all();
+  }
+
+ private:
+  ReadWriteSeek& file_;
+  std::uint64_t start_;
+  std::vector<std::uint8_t> bytes_;
+};
+
 Result<void> save_in_place(Document& document, std::span<const std::uint8_t> separator) {
   ReadWriteSeekBox& box = document.file_box();
+  FileBox file = box.take("save_changes()");
   std::optional<std::uint64_t> old_length;
-  auto [outcome, file] = through_buffer(box.take("save_changes()"), [&](Buffered& stream) -> Result<void> {
-    old_length = TRY_CONTEXT("Seek to end of file.", stream.seek_end());
-    TRY_CONTEXT("write_all(separator)", stream.write_all(separator));
-    BufferedUpdateSink sink(stream);
+  Result<void> outcome = [&]() -> Result<void> {
+    old_length = TRY_CONTEXT("Seek to end of file.", file->seek_end());
+    WholeUpdateSink sink(*file, *old_length);
+    TRY_CONTEXT("write_all(separator)", sink.write(separator));
     TRY_CONTEXT("write_changes", write_changes(document, sink));
     return {};
-  });
+  }();
   if (!outcome.ok() && old_length) cut_back(*file, *old_length, document.path());
   box.refill(std::move(file));
-  return std::move(outcome);
+  return outcome;
 }
 
 // Only a user who may write the file itself may have it replaced: a rename would
@@ -142,6 +171,10 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
         TRY_CONTEXT("write_changes()", write_changes(document, sink));
         return {};
       });
+  if (appended.ok()) {
+    // The copy replaces the file only once its bytes are on the disk.
+    if (auto synced = file->sync_all(); !synced.ok()) appended = ErrorChain(synced.error()).context("sync_all()");
+  }
   box.refill(std::move(file));
   if (!appended.ok()) return give_up(std::move(appended).error());
 

@@ -61,7 +61,9 @@ Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& sta
 double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
   const cos::Dictionary* node = node_with_attribute(stack, "Rotate");
   if (node == nullptr) return 0;
-  return cos::get_f64_at_path(resolver, *node, cos::KeyPath{"Rotate"}).value_or(0);
+  const double degrees = std::fmod(cos::get_f64_at_path(resolver, *node, cos::KeyPath{"Rotate"}).value_or(0), 360.0);
+  if (!std::isfinite(degrees) || std::fmod(degrees, 90.0) != 0) return 0;
+  return degrees < 0 ? degrees + 360 : degrees;
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {

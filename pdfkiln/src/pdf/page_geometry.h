@@ -22,7 +22,9 @@ bool is_inheritable_page_key(std::string_view key);
 // a reference left unresolved; Null when no node has it.
 Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key);
 
-// /Rotate in degrees as it stands (not normalised); 0 when missing or unreadable.
+// /Rotate in degrees as viewers read it: taken modulo 360 into 0, 90, 180 or 270; a value
+// that is no multiple of 90 (and a missing or unreadable one) counts as 0. A stamp is
+// thereby placed where a reader shows the page.
 double page_rotation(cos::Resolver& resolver, const PageStack& stack);
 
 // CropBox clipped to MediaBox; either one alone when the other cannot be read.

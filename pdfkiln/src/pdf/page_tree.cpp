@@ -1,6 +1,7 @@
 #include "pdfkiln/src/pdf/page_tree.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class PageTreeWalk {
     if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end()) {
       support::log_error(kTarget, "Page tree node {} is its own ancestor", id->text());
       return invalid_data("page tree node " + id->text() + " is its own ancestor");
+    }
+    if (!visited_.insert(*id).second) {
+      support::log_error(kTarget, "Page tree node {} is reached a second time: the page tree is not a tree",
+                         id->text());
+      return invalid_data("page tree node " + id->text() + " is reached a second time: the page tree is not a tree");
     }
     if (ancestors_.size() >= kMaxPageTreeDepth) {
       support::log_error(kTarget, "Page tree is deeper than {} levels", kMaxPageTreeDepth);
@@ -69,6 +75,7 @@ class PageTreeWalk {
   const cos::PathOptions options_;
   const PageOperation& operation_;
   std::vector<cos::IndirectId> ancestors_;
+  std::set<cos::IndirectId> visited_;
 };
 
 }  // namespace
@@ -76,6 +83,16 @@ class PageTreeWalk {
 Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
                             cos::PathOptions options, const PageOperation& operation) {
   return PageTreeWalk(document, options, operation).visit(node, stack);
+}
+
+Result<void> check_page_tree(cos::Document& document) {
+  const cos::Object root_value = TRY(cos::get_at_path(document, document.trailer(), {"Root"}));
+  const cos::Object catalog = TRY(document.resolve(root_value));
+  const cos::Dictionary* root = catalog.as_dictionary();
+  const cos::Object* pages = root ? root->get("Pages") : nullptr;
+  PageStack stack;
+  return walk_page_tree(document, pages ? std::optional(*pages) : std::nullopt, stack, cos::PathOptions::none(),
+                        [](cos::Document&, PageStack&) -> Result<void> { return {}; });
 }
 
 }  // namespace pdfkiln::pdf

@@ -20,9 +20,16 @@ inline constexpr std::size_t kMaxPageTreeDepth = 256;
 // Visits every page below the node in document order, depth first through the Kids
 // arrays, and writes every node back with the options. Start it with the catalog's
 // /Pages value (none when missing) and an empty stack. A node that is not an indirect
-// dictionary, a node that is its own ancestor and a tree deeper than kMaxPageTreeDepth
-// fail with invalid data; pages visited before keep their changes.
+// dictionary, a node reached a second time (its own ancestor, or listed twice: the
+// tree is then no tree, and its pages would be numbered as if each visit were a page
+// of its own) and a tree deeper than kMaxPageTreeDepth fail with invalid data; pages
+// visited before keep their changes. Since no node is visited twice, the walk ends
+// after at most as many visits as the file has objects.
 Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
                             cos::PathOptions options, const PageOperation& operation);
+
+// Walks the catalog's page tree as walk_page_tree does, changing nothing, and fails
+// where that walk would.
+Result<void> check_page_tree(cos::Document& document);
 
 }  // namespace pdfkiln::pdf

@@ -1,0 +1,65 @@
+// Stamps arbitrary bytes as a PDF the way "/nbl/stamp" and "/nbl/save" do, in memory:
+// the page tree walk (and the check that page counting makes), page geometry, labels,
+// the update writer, and then the choice of undo road, which must always recognise our
+// own save as the only update behind its marker.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pagemill/src/server/records.h"
+#include "pagemill/src/server/stamp_document.h"
+#include "pagemill/src/server/undo_tail.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/pdf/page_tree.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/fuzz_logging.h"
+
+namespace {
+
+using namespace pagemill::server;
+
+numbrell::StampRequest fuzz_request() {
+  numbrell::StampRequest request;
+  request.set_font("Helvetica");
+  request.set_tolk_bates_num_begin("ABC0001");
+  request.set_tolk_bates_num_end("ABC0003 startxref %%EOF");
+  for (const int location : {0, 3, 9}) {  // BottomCenter, TopRight, none
+    numbrell::StampSpec& spec = *request.add_stamp_specs();
+    spec.set_text("ABC000" + std::to_string(location) + "\nline two");
+    spec.set_location(static_cast<numbrell::Location>(location));
+    spec.set_font_size_in_points(12);
+    spec.set_distance_in_points(36);
+    spec.set_dodge(location == 3);
+  }
+  request.add_page_labels()->set_label("i");
+  request.add_page_labels()->set_label("startxref");
+  return request;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  support::format_and_discard_every_log_message();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto opened = pdfkiln::cos::Document::from_bytes(std::vector<std::uint8_t>(data, data + size), "fuzz.pdf");
+  if (!opened.ok()) return 0;
+  pdfkiln::cos::Document document = std::move(opened).value();
+  (void)pdfkiln::pdf::check_page_tree(document);
+
+  static const numbrell::StampRequest request = fuzz_request();
+  const RandomText fixed = [](std::size_t n) { return std::string(n, 'q'); };
+  if (!stamp_pdf_document(request, document, "20240102030405+01'00", fixed).ok()) return 0;
+
+  const auto names = pdfkiln::random_name_source();
+  if (!pdfkiln::cos::save(document, UndoMarker::bytes(), *names).ok()) return 0;
+  pdfkiln::cos::ReadWriteSeekBox::Loan loan(document.file_box(), "fuzz");
+  const auto ours = only_our_update_follows(loan.file(), size, size + UndoMarker::kSize);
+  if (!ours.ok() || !ours.value()) std::abort();
+  return 0;
+}

@@ -1,0 +1,332 @@
+// Crafted files that parse but lie, served through the dispatch as the desktop
+// application sends its requests: each case checks every answer and the bytes that
+// are left on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pagemill/src/server/dispatch.h"
+#include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/stamp_fixture.h"
+#include "pagemill/tests/stamp_requests.h"
+#include "pagemill/tests/stamp_tools.h"
+#include "pagemillcore/src/server/os_string.h"
+
+namespace pagemill::server {
+namespace {
+
+namespace fs = std::filesystem;
+using pagemillcore::server::os_string_box_from_path;
+using pagemillcore::server::path_from_os_string;
+using testing::PdfBuilder;
+
+// A catalog over the given page tree bodies; object 2 is the tree's root, the page
+// bodies may name "{content}" for a content stream of their own.
+std::string tree_pdf(const std::vector<std::string>& nodes, const std::string& trailer_entries = "") {
+  PdfBuilder pdf;
+  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  for (const std::string& node : nodes) pdf.add(node);
+  return pdf.build(catalog, trailer_entries);
+}
+
+const char* const kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+
+// Forty levels whose Kids name the next level twice: 2^40 visits of one page.
+std::string doubling_tree_pdf() {
+  std::vector<std::string> nodes;
+  for (int node = 2; node < 42; ++node)
+    nodes.push_back(fmt::format("<< /Type /Pages /Kids [{0} 0 R {0} 0 R] /Count {1} >>", node + 1, 1ull << (42 - node)));
+  nodes.push_back(kPage);
+  return tree_pdf(nodes);
+}
+
+std::string info_pdf(const std::string& info) {
+  PdfBuilder pdf;
+  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  const int info_object = pdf.add(info);
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  return pdf.build(catalog, fmt::format("/Info {} 0 R", info_object));
+}
+
+std::string two_page_pdf() { return testing::build_pdf({.pages = testing::letter_pages(2)}); }
+
+// One step of a case: a request and the answer it must get.
+struct Step {
+  std::function<numbrell::RequestWrapper(const magick::testing::ImageScratch&)> request;
+  std::string reply;            // as describe() gives it
+  std::string message_part{};   // a text the error's "message" note must hold
+};
+
+numbrell::RequestWrapper wrap(const std::string& uri) {
+  numbrell::RequestWrapper request;
+  request.set_uri(uri);
+  return request;
+}
+
+Step stamp(const std::string& file, testing::RequestSpec spec, std::string reply, std::string message_part = "") {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            numbrell::RequestWrapper request = wrap("/nbl/stamp");
+            *request.mutable_stamp() = testing::stamp_request(scratch.file(file), spec);
+            return request;
+          },
+          std::move(reply), std::move(message_part)};
+}
+
+Step stamp_image(const std::string& file, std::string reply) {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            numbrell::RequestWrapper request = wrap("/nbl/stamp");
+            *request.mutable_stamp() = magick::testing::stamp_request(scratch.file(file), {{"B1"}});
+            return request;
+          },
+          std::move(reply)};
+}
+
+Step save(const std::string& target, std::string reply, std::string message_part = "") {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            numbrell::RequestWrapper request = wrap("/nbl/save");
+            if (!target.empty())
+              request.mutable_save()->set_allocated_file_path(os_string_box_from_path(scratch.file(target)).release());
+            return request;
+          },
+          std::move(reply), std::move(message_part)};
+}
+
+Step undo(const std::string& file, std::string reply, std::string message_part = "") {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            numbrell::RequestWrapper request = wrap("/nbl/undo");
+            request.mutable_undo()->set_allocated_file_path(os_string_box_from_path(scratch.file(file)).release());
+            return request;
+          },
+          std::move(reply), std::move(message_part)};
+}
+
+Step count(const std::string& file, std::string reply, std::string message_part = "") {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            numbrell::RequestWrapper request = wrap("/nbl/countpages");
+            request.mutable_count_pages()->set_allocated_file_path(
+                os_string_box_from_path(scratch.file(file)).release());
+            return request;
+          },
+          std::move(reply), std::move(message_part)};
+}
+
+// Not a request: someone else puts a file where the case says. Answered "written".
+Step someone_writes(const std::string& file, const std::string& bytes) {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            testing::write_file(scratch.file(file), bytes);
+            return wrap("");
+          },
+          "written"};
+}
+
+std::string describe(const numbrell::ResponseWrapper& reply, const magick::testing::ImageScratch& scratch) {
+  switch (reply.response_case()) {
+    case numbrell::ResponseWrapper::kError:
+      return "error " + numbrell::ErrorCode_Name(reply.error().error_code());
+    case numbrell::ResponseWrapper::kStamp:
+      return fmt::format("stamp {}/{}/{}", reply.stamp().page_count(), reply.stamp().page_stamped_count(),
+                         reply.stamp().page_renamed_count());
+    case numbrell::ResponseWrapper::kSave:
+      return "save";
+    case numbrell::ResponseWrapper::kUndo:
+      if (!reply.undo().has_new_file_path()) return "undo";
+      return "undo to " + fs::relative(path_from_os_string(reply.undo().new_file_path()), scratch.file("")).string();
+    case numbrell::ResponseWrapper::kCountPages:
+      return "count " + std::to_string(reply.count_pages().page_count());
+    default:
+      return "other";
+  }
+}
+
+// What a file must hold after the case: the bytes it started with, another file's
+// first bytes followed by an update, or given bytes.
+struct Expect {
+  enum class Kind { Original, Grown, Bytes } kind;
+  std::string from{};  // Original, Grown: the file whose starting bytes count
+  std::string bytes{};
+};
+Expect original(std::string from) { return {Expect::Kind::Original, std::move(from)}; }
+Expect grown(std::string from) { return {Expect::Kind::Grown, std::move(from)}; }
+Expect holds(std::string bytes) { return {Expect::Kind::Bytes, "", std::move(bytes)}; }
+
+struct Case {
+  std::string name;
+  std::map<std::string, std::string> files;  // written before the first step
+  std::vector<Step> steps;
+  std::map<std::string, Expect> after;
+  // Run on the files before undo takes the stamps back, when set.
+  std::function<void(const magick::testing::ImageScratch&)> check{};
+};
+
+// One page with the given entries, its stamp read back with pdftotext: the word must lie
+// on the page as a reader shows it, upright, centred and one distance above its bottom
+// edge (the crop box's when there is one). pdftotext gives a page turned by a quarter
+// its unturned measures, and the words as shown.
+Case placed(std::string name, const std::string& page_entries, bool cropped, bool quarter_turned = false) {
+  const std::string file = "placed.pdf";
+  return {std::move(name),
+          {{file, testing::build_pdf({.pages = {{.media_box = "", .extra = page_entries}}})}},
+          {stamp(file, {.stamps = {testing::stamp_spec("ABC0000001", numbrell::BottomCenter, 12, 36)}}, "stamp 1/1/0"),
+           save("", "save")},
+          {{file, grown(file)}},
+          [=](const magick::testing::ImageScratch& scratch) {
+            const auto pages = testing::words_by_page(scratch.file(file), cropped);
+            ASSERT_EQ(pages.size(), 1u);
+            ASSERT_EQ(pages[0].words.size(), 1u);
+            const testing::Word& word = pages[0].words[0];
+            EXPECT_EQ(word.text, "ABC0000001");
+            EXPECT_GT(word.x_max - word.x_min, 3 * (word.y_max - word.y_min)) << "upright";
+            const double width = quarter_turned ? pages[0].height : pages[0].width;
+            const double height = quarter_turned ? pages[0].width : pages[0].height;
+            EXPECT_NEAR(word.centre_x(), width / 2, 1);
+            EXPECT_NEAR(word.y_max, height - 36, 4);
+          }};
+}
+
+const std::string kElse = "someone else's file";
+
+std::vector<Case> cases() {
+  const testing::RequestSpec three_stamps{.stamps = {testing::stamp_spec("B1"), testing::stamp_spec("B2"),
+                                                     testing::stamp_spec("B3")},
+                                          .num_begin = "B1",
+                                          .num_end = "B3"};
+  const testing::RequestSpec words{.stamps = {testing::stamp_spec("B %%EOF startxref")},
+                                   .num_begin = "%%EOF",
+                                   .num_end = "startxref 0 %%EOF"};
+  const char* const not_a_tree = "the page tree is not a tree";
+  return {
+      {"one page listed three times in Kids",
+       {{"dup.pdf", tree_pdf({"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", kPage})}},
+       {stamp("dup.pdf", three_stamps, "error Corrupt", not_a_tree), save("", "error NoPendingSave"),
+        count("dup.pdf", "error Corrupt", not_a_tree)},
+       {{"dup.pdf", original("dup.pdf")}}},
+      {"a node shared by two parents",
+       {{"shared.pdf", tree_pdf({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Pages /Kids [5 0 R] >>",
+                                 "<< /Type /Pages /Kids [5 0 R] >>", "<< /Type /Pages /Kids [6 0 R] >>", kPage})}},
+       {stamp("shared.pdf", three_stamps, "error Corrupt", not_a_tree),
+        count("shared.pdf", "error Corrupt", not_a_tree)},
+       {{"shared.pdf", original("shared.pdf")}}},
+      {"shared subtrees standing for 2^40 pages end the walk at once",
+       {{"huge.pdf", doubling_tree_pdf()}},
+       {stamp("huge.pdf", three_stamps, "error Corrupt", not_a_tree), count("huge.pdf", "error Corrupt", not_a_tree)},
+       {{"huge.pdf", original("huge.pdf")}}},
+      {"a title and Bates texts holding startxref and %%EOF: undo gives back the same bytes",
+       {{"words.pdf", info_pdf("<< /Title (Where startxref points) /Subject (startxref 9\n%%EOF) >>")}},
+       {stamp("words.pdf", words, "stamp 1/1/0"), save("", "save"), undo("words.pdf", "undo"),
+        undo("words.pdf", "error NoUndoHistory")},
+       {{"words.pdf", original("words.pdf")}}},
+      {"a renaming save onto another existing file is refused and the stamp stays pending",
+       {{"a.pdf", two_page_pdf()}, {"b.pdf", kElse}},
+       {stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("b.pdf", "error OtherIoError", "File exists"),
+        save("", "save"), undo("a.pdf", "undo")},
+       {{"a.pdf", original("a.pdf")}, {"b.pdf", holds(kElse)}}},
+      {"a renaming save onto another name of the document itself saves in place",
+       {{"a.pdf", two_page_pdf()}},
+       {{[](const magick::testing::ImageScratch& scratch) {
+           fs::create_hard_link(scratch.file("a.pdf"), scratch.file("link.pdf"));
+           return wrap("");
+         },
+         "written"},
+        stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("link.pdf", "save")},
+       {{"a.pdf", grown("a.pdf")}, {"link.pdf", grown("a.pdf")}}},
+      placed("a MediaBox written from its top right corner", "/MediaBox [612 792 0 0]", false),
+      placed("a MediaBox written from its top left corner", "/MediaBox [0 792 612 0]", false),
+      placed("a CropBox written with its corners swapped", "/MediaBox [0 0 612 792] /CropBox [562 742 50 50]", true),
+      placed("Rotate 45 counts as 0", "/MediaBox [0 0 612 792] /Rotate 45", false),
+      placed("Rotate -90 is 270", "/MediaBox [0 0 612 792] /Rotate -90", false, true),
+      placed("Rotate 450 is 90", "/MediaBox [0 0 612 792] /Rotate 450", false, true),
+      {"undo of a renamed PDF never replaces a file that took the old name",
+       {{"a.pdf", two_page_pdf()}},
+       {stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("c.pdf", "save"), someone_writes("a.pdf", kElse),
+        undo("c.pdf", "error OtherIoError", "File exists")},
+       {{"a.pdf", holds(kElse)}, {"c.pdf", grown("a.pdf")}}},
+  };
+}
+
+// Runs the image cases on Debian's ImageMagick.
+std::vector<Case> image_cases() {
+  return {
+      {"undo of a renamed image never replaces a file that took the old name",
+       {},
+       {{[](const magick::testing::ImageScratch& scratch) {
+           magick::testing::convert({"-size", "40x30", "xc:white", scratch.file("scan.tif").string()});
+           return wrap("");
+         },
+         "written"},
+        stamp_image("scan.tif", "stamp 1/1/0"), save("ABC.tif", "save"), someone_writes("scan.tif", kElse),
+        undo("ABC.tif", "error OtherIoError", "File exists"), undo("ABC.tif", "error OtherIoError", "File exists")},
+       {{"scan.tif", holds(kElse)}}},
+      {"a renaming image save onto another existing file is refused and the stamp stays pending",
+       {{"other.tif", kElse}},
+       {{[](const magick::testing::ImageScratch& scratch) {
+           magick::testing::convert({"-size", "40x30", "xc:white", scratch.file("scan.tif").string()});
+           return wrap("");
+         },
+         "written"},
+        stamp_image("scan.tif", "stamp 1/1/0"), save("other.tif", "error OtherIoError", "File exists"),
+        save("", "save"), undo("scan.tif", "undo")},
+       {{"other.tif", holds(kElse)}}},
+  };
+}
+
+void run(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const magick::testing::ImageScratch scratch;
+  for (const auto& [name, bytes] : c.files) testing::write_file(scratch.file(name), bytes);
+  const Handlers handlers = real_handlers();
+  ServerState state;
+  state.fonts = magick::testing::ImageScratch::liberation_fonts();
+  std::map<std::string, std::string> before;
+  for (const auto& [name, bytes] : c.files) before[name] = bytes;
+  for (const Step& step : c.steps) {
+    const numbrell::RequestWrapper request = step.request(scratch);
+    if (request.uri().empty()) {
+      EXPECT_EQ("written", step.reply);
+      continue;
+    }
+    SCOPED_TRACE(request.uri());
+    numbrell::ResponseWrapper reply;
+    ASSERT_TRUE(reply.ParseFromString(dispatch(state, handlers, request).value()));
+    EXPECT_EQ(describe(reply, scratch), step.reply) << reply.DebugString();
+    if (!step.message_part.empty()) {
+      EXPECT_NE(reply.error().notes().at("message").find(step.message_part), std::string::npos)
+          << reply.error().DebugString();
+    }
+  }
+  if (c.check) c.check(scratch);
+  for (const auto& [name, expect] : c.after) {
+    const fs::path path = scratch.file(name);
+    switch (expect.kind) {
+      case Expect::Kind::Original:
+        EXPECT_EQ(testing::read_file(path), before.at(expect.from)) << name;
+        break;
+      case Expect::Kind::Grown: {
+        const std::string now = testing::read_file(path);
+        EXPECT_GT(now.size(), before.at(expect.from).size()) << name;
+        EXPECT_EQ(now.substr(0, before.at(expect.from).size()), before.at(expect.from)) << name;
+        EXPECT_EQ(testing::qpdf_check(path).exit_code, 0) << name;
+        break;
+      }
+      case Expect::Kind::Bytes:
+        EXPECT_EQ(testing::read_file(path), expect.bytes) << name;
+        break;
+    }
+  }
+}
+
+TEST(Integrity, CraftedPdfsAnswerTruthfullyAndLoseNothing) {
+  for (const Case& c : cases()) run(c);
+}
+
+TEST(Integrity, CraftedImageCasesLoseNothing) {
+  for (const Case& c : image_cases()) run(c);
+}
+
+}  // namespace
+}  // namespace pagemill::server
