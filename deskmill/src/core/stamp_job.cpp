@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "deskmill/src/core/file_names.h"
+#include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
-#include "support/src/text_encoding.h"
 
 namespace deskmill {
 namespace {
@@ -56,8 +56,7 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
   wrapper.Clear();
   wrapper.set_uri("/nbl/stamp");
   numbrell::StampRequest& request = *wrapper.mutable_stamp();
-  numbrell::OsString& file_path = *request.mutable_file_path();
-  for (const std::uint16_t unit : support::wtf8_to_utf16(WideToUtf8(path))) file_path.add_chars(unit);
+  *request.mutable_file_path() = OsStringFromUtf8(WideToUtf8(path));
   request.set_font(font_metrics_->PostScriptName());
 
   const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;

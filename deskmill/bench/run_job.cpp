@@ -1,0 +1,96 @@
+// A stamp run of five documents of 1,000 pages each: over five servers, and one after
+// another over a single server.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "deskmill/src/core/pool_leases.h"
+#include "deskmill/src/core/run_job.h"
+#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/text.h"
+#include "pagemill/tests/pdf_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDocuments = 5;
+constexpr int kPages = 1000;
+
+const fs::path kScratch = fs::temp_directory_path() / ("run-bench-" + std::to_string(::getpid()));
+
+class QuietSink : public deskmill::ProgressSink {
+ public:
+  void Post(deskmill::ProgressEvent event) override {
+    if (const auto* csv = std::get_if<deskmill::CsvTextEvent>(&event)) csv_ += csv->text;
+  }
+  void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback>) override {}
+  void ArmFlushTimer(deskmill::ProgressFlusher) override {}
+  const std::string& csv() const { return csv_; }
+
+ private:
+  std::string csv_;
+};
+
+void PrepareEnvironment() {
+  fs::create_directories(kScratch / "runtime");
+  fs::permissions(kScratch / "runtime", fs::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (kScratch / "runtime").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (kScratch / "data").c_str(), 1);
+  ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 1);
+  ::unsetenv("PAGEMILL_LOG");
+}
+
+std::vector<deskmill::DocumentEntry> FreshDocuments() {
+  static const std::string unstamped = pagemill::testing::pdf_with_pages(kPages, std::to_string(kPages));
+  std::vector<deskmill::DocumentEntry> entries;
+  for (int i = 0; i < kDocuments; ++i) {
+    const fs::path path = kScratch / ("document " + std::to_string(i) + ".pdf");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << unstamped;
+    entries.push_back({nullptr, i, deskmill::Utf8ToWide(path.string()), kPages});
+  }
+  return entries;
+}
+
+void StampRunOverServers(benchmark::State& state) {
+  PrepareEnvironment();
+  const auto servers = static_cast<std::size_t>(state.range(0));
+  deskmill::ServerPool pool(servers);
+  // Every server connected and idle before the first run.
+  std::vector<deskmill::LeaseId> ready;
+  for (std::size_t i = 0; i < servers; ++i) ready.push_back(pool.acquireWaiting(nullptr));
+  for (const deskmill::LeaseId lease : ready) pool.release(lease);
+  deskmill::PoolLeases leases(pool);
+  deskmill::StampJob::Settings settings;
+  settings.bates_template = "ABC[bates-number:000001]";
+  settings.location_code = deskmill::kBottomRight;
+  settings.font_index = 4;
+  settings.font_size_in_points = 10;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<deskmill::DocumentEntry> documents = FreshDocuments();
+    deskmill::StampJob job(settings);
+    job.SetRunTotals(kDocuments, kDocuments * kPages);
+    QuietSink sink;
+    state.ResumeTiming();
+    deskmill::RunJob(std::move(job), std::move(documents), sink, leases).ThreadMain();
+    // Every document saved: a header and one line each, none of them an error line.
+    const std::string& csv = sink.csv();
+    if (std::count(csv.begin(), csv.end(), '\n') != kDocuments + 1 || csv.find("\n,,") != std::string::npos) std::abort();
+  }
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(kDocuments * kPages) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+const struct ScratchRemover {
+  ~ScratchRemover() { fs::remove_all(kScratch); }
+} kScratchRemover;
+
+BENCHMARK(StampRunOverServers)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+// A document on the server lent for it. Ending the lease gives the server back only
+// when its answer was complete and trusted (done); otherwise the server may hold an
+// unsaved stamp or a broken connection, so it is replaced.
+
+#include <cstdint>
+#include <string>
+
+#include "deskmill/src/core/document_entry.h"
+#include "deskmill/src/core/server_leases.h"
+#include "deskmill/src/core/stamp_job.h"
+
+namespace deskmill {
+
+class ProgressReporter;
+
+class DocumentLease {
+ public:
+  // A replacement server that cannot be started is logged on `reporter`; the run goes
+  // on with one server fewer.
+  DocumentLease(DocumentEntry document, ServerLeases& pool, std::uint64_t lease, ProgressReporter& reporter);
+  ~DocumentLease();
+  DocumentLease(const DocumentLease&) = delete;
+  DocumentLease& operator=(const DocumentLease&) = delete;
+
+  DocumentEntry& document() { return document_; }
+  std::uint64_t lease() const { return lease_; }
+  void SetDone(bool done) { done_ = done; }
+
+ private:
+  DocumentEntry document_;
+  ServerLeases& pool_;
+  std::uint64_t lease_;
+  ProgressReporter& reporter_;
+  bool done_ = false;
+};
+
+class StampLease : public DocumentLease {
+ public:
+  StampLease(DocumentEntry document, ServerLeases& pool, std::uint64_t lease, ProgressReporter& reporter,
+             StampJob snapshot, std::wstring new_path)
+      : DocumentLease(std::move(document), pool, lease, reporter),
+        snapshot_(std::move(snapshot)),
+        new_path_(std::move(new_path)) {}
+
+  // The job as it stood right after this document's request was built.
+  StampJob& snapshot() { return snapshot_; }
+  // Empty when the document keeps its name.
+  const std::wstring& newPath() const { return new_path_; }
+
+ private:
+  StampJob snapshot_;
+  std::wstring new_path_;
+};
+
+}  // namespace deskmill

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "deskmill/src/core/server_leases.h"
+#include "deskmill/src/core/server_pool.h"
+
+namespace deskmill {
+
+// The server pool as the runs use it.
+class PoolLeases final : public ServerLeases {
+ public:
+  explicit PoolLeases(ServerPool& pool) : pool_(pool) {}
+
+  std::uint64_t acquire() override { return pool_.acquire(); }
+  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) override {
+    pool_.send(request, lease, retry);
+  }
+  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override { pool_.receive(response, lease); }
+  void release(std::uint64_t lease) override { pool_.release(lease); }
+  void restart(std::uint64_t lease) override { pool_.restart(lease); }
+
+ private:
+  ServerPool& pool_;
+};
+
+}  // namespace deskmill

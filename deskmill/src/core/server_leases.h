@@ -1,0 +1,27 @@
+#pragma once
+
+// What a run needs of the server pool: servers lent one document at a time under a
+// lease number, given back when their answer is complete and trusted, replaced when
+// they may hold state that must not be reused.
+
+#include <cstdint>
+
+#include "pagemillcore/src/server/numbrell.pb.h"
+
+namespace deskmill {
+
+class ServerLeases {
+ public:
+  virtual ~ServerLeases() = default;
+  // 0 when no server is idle; never waits.
+  virtual std::uint64_t acquire() = 0;
+  // With retry, a failed write is survived once on a replacement server.
+  virtual void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) = 0;
+  // Throws the exception for an Error answer, IoException for a failed connection.
+  virtual void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) = 0;
+  // Unknown leases and 0 are ignored by both.
+  virtual void release(std::uint64_t lease) = 0;
+  virtual void restart(std::uint64_t lease) = 0;
+};
+
+}  // namespace deskmill

@@ -1,0 +1,57 @@
+#include "deskmill/src/core/string_table.h"
+
+#include <stdexcept>
+
+#include "deskmill/src/core/text.h"
+
+namespace deskmill {
+
+std::wstring_view LoadString(StringId id) {
+  switch (id) {
+    case StringId::Close: return L"&Close";
+    case StringId::Canceled: return L"Canceled";
+    case StringId::RemovedBatesNumbers: return L"Removed Bates numbers from %s.";
+    case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
+    case StringId::BatesRangeAndPath: return L"%hs %s";
+    case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+  }
+  throw std::invalid_argument("no such string in the table");
+}
+
+std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments) {
+  std::wstring out;
+  auto next = arguments.begin();
+  const auto take = [&](bool narrow) {
+    if (next == arguments.end()) throw std::invalid_argument("too few arguments for the format");
+    const FormatArgument& argument = *next++;
+    if (narrow != std::holds_alternative<std::string_view>(argument))
+      throw std::invalid_argument("argument of the wrong kind for the format");
+    if (narrow)
+      out += Utf8ToWide(std::get<std::string_view>(argument));
+    else
+      out += std::get<std::wstring_view>(argument);
+  };
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%') {
+      out += format[i];
+      continue;
+    }
+    const std::wstring_view rest = format.substr(i + 1);
+    if (rest.starts_with(L"%")) {
+      out += L'%';
+      i += 1;
+    } else if (rest.starts_with(L"s")) {
+      take(false);
+      i += 1;
+    } else if (rest.starts_with(L"hs")) {
+      take(true);
+      i += 2;
+    } else {
+      throw std::invalid_argument("unsupported field in the format");
+    }
+  }
+  if (next != arguments.end()) throw std::invalid_argument("too many arguments for the format");
+  return out;
+}
+
+}  // namespace deskmill

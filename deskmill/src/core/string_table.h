@@ -1,0 +1,32 @@
+#pragma once
+
+// The program's message texts by their string-table number, and the printf-style
+// formatting that fills them in. Only "%s" (a wide text), "%hs" (a UTF-8 text) and "%%"
+// occur in the table, so only they are understood.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace deskmill {
+
+enum class StringId : int {
+  Close = 61211,                   // "&Close"
+  Canceled = 61212,                // "Canceled"
+  RemovedBatesNumbers = 61314,     // "Removed Bates numbers from %s."
+  ErrorWhileRemoving = 61316,      // "Error while removing Bates numbers from %s:\r\n%hs"
+  BatesRangeAndPath = 61317,       // "%hs %s"
+  ErrorWhileStamping = 61318,      // "Error while stamping %s:\r\n%hs"
+};
+
+std::wstring_view LoadString(StringId id);
+
+// A wide text fills "%s", a UTF-8 text "%hs".
+using FormatArgument = std::variant<std::wstring_view, std::string_view>;
+
+// Throws std::invalid_argument when the arguments do not match the format's fields in
+// number and kind.
+std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments);
+
+}  // namespace deskmill

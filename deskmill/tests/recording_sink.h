@@ -1,0 +1,94 @@
+#pragma once
+
+// Window stand-ins for workers under test. The sink records what a worker posts, keeps
+// the cancel callbacks in a real CancelRegistry and can answer a worker's wait itself.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/document_entry.h"
+#include "deskmill/src/core/progress_reporter.h"
+
+namespace deskmill::testing {
+
+class RecordingSink : public ProgressSink {
+ public:
+  void Post(ProgressEvent event) override {
+    const std::lock_guard lock(mutex_);
+    if (auto* wait = std::get_if<WaitForContinueEvent>(&event); wait && answer_waits_) wait->signal.Signal();
+    events_.push_back(std::move(event));
+  }
+  void RegisterCancel(std::shared_ptr<ProgressCallback> callback) override { cancels.Register(std::move(callback)); }
+  void ArmFlushTimer(ProgressFlusher flusher) override {
+    const std::lock_guard lock(mutex_);
+    ++arm_count_;
+    flusher_ = std::move(flusher);
+  }
+
+  // Whether a worker's wait is let go at once, as a window does after a cancel.
+  void AnswerWaits(bool answer) {
+    const std::lock_guard lock(mutex_);
+    answer_waits_ = answer;
+  }
+  // What the window's timer does on one tick.
+  bool TimerTick() {
+    std::optional<ProgressFlusher> flusher;
+    {
+      const std::lock_guard lock(mutex_);
+      flusher = flusher_;
+    }
+    return flusher && flusher->Flush();
+  }
+
+  std::vector<ProgressEvent> events() const {
+    const std::lock_guard lock(mutex_);
+    return events_;
+  }
+  int armCount() const {
+    const std::lock_guard lock(mutex_);
+    return arm_count_;
+  }
+  // Every text shown, run together, and every CSV text, run together.
+  std::wstring shownText() const { return Joined<ShowTextEvent, std::wstring>(); }
+  std::string csvText() const { return Joined<CsvTextEvent, std::string>(); }
+  std::vector<std::uint32_t> positions() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& event : events())
+      if (const auto* position = std::get_if<SetPositionEvent>(&event)) out.push_back(position->position);
+    return out;
+  }
+  template <typename Event>
+  int Count() const {
+    int count = 0;
+    for (const auto& event : events()) count += std::holds_alternative<Event>(event) ? 1 : 0;
+    return count;
+  }
+
+  CancelRegistry cancels;
+
+ private:
+  template <typename Event, typename Text>
+  Text Joined() const {
+    Text out;
+    for (const auto& event : events())
+      if (const auto* text = std::get_if<Event>(&event)) out += text->text;
+    return out;
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<ProgressEvent> events_;
+  std::optional<ProgressFlusher> flusher_;
+  int arm_count_ = 0;
+  bool answer_waits_ = false;
+};
+
+// The Documents page as a run reaches it.
+struct RenameRecorder : RenameSink {
+  void PostRenamed(RenamedDocument renamed) override { renames.push_back(std::move(renamed)); }
+  std::vector<RenamedDocument> renames;
+};
+
+}  // namespace deskmill::testing

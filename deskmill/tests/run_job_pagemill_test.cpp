@@ -1,0 +1,257 @@
+// A stamp run and an undo run over five real servers and real documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "deskmill/src/core/run_job.h"
+#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/text.h"
+#include "deskmill/tests/recording_sink.h"
+#include "deskmill/tests/server_pool_fixture.h"
+#include "deskmill/tests/watched_leases.h"
+#include "pagemill/tests/pdf_fixture.h"
+#include "pagemill/tests/stamp_tools.h"
+
+namespace deskmill {
+namespace {
+
+using namespace deskmill::testing;
+using pagemill::server::testing::qpdf_check;
+using pagemill::server::testing::words_by_page;
+
+// Corpus documents that qpdf checks clean, with their page counts.
+const std::vector<std::pair<std::string, int>> kCorpusDocuments = {
+    {"qpdf__qtest__qpdf__11-pages.pdf", 11},
+    {"qpdf__qtest__qpdf__boxes2.pdf", 5},
+    {"qpdf__qtest__qpdf__lin-special.pdf", 5},
+    {"qpdf__qtest__qpdf__link-annots.pdf", 4},
+    {"qpdf__qtest__qpdf__outlines-split-01-10.pdf", 10},
+    {"qpdf__qtest__qpdf__newline-before-endstream-qdf.pdf", 3},
+    {"examples__qtest__attach-file__output.pdf", 2},
+    {"examples__qtest__double-page-size__in.pdf", 2},
+};
+
+std::string Numbered(std::int64_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return "ABC" + digits;
+}
+
+TEST(RunJobWithPagemill, TwentyDocumentsStampedOverFiveServersThenUndoneToTheirBytes) {
+  // A worktree beside the checkout may point at the corpus through the environment.
+  const char* const corpus_override = std::getenv("NUMBRELL_CORPUS_DIR");
+  const fs::path corpus = fs::path(corpus_override != nullptr ? corpus_override : NUMBRELL_CORPUS_DIR) / "files";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path folder = world.root() / "docs, 2024";  // a comma in every path: quoted CSV fields
+
+  struct Original {
+    fs::path path;
+    int pages;
+    std::string bytes;
+  };
+  std::vector<Original> originals;
+  fs::create_directories(folder);
+  for (int i = 0; i < 20; ++i) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", i + 1);
+    Original original;
+    if (i % 5 == 1 || i % 5 == 3) {
+      const auto& [name, pages] = kCorpusDocuments[static_cast<std::size_t>(originals.size() % kCorpusDocuments.size())];
+      original = {folder / (prefix + name), pages, ReadText(corpus / name)};
+    } else {
+      const int pages = 1 + (i * 7) % 13;
+      original = {folder / (prefix + std::string("made.pdf")), pages, pagemill::testing::pdf_with_pages(pages, std::to_string(pages))};
+    }
+    std::ofstream(original.path, std::ios::binary) << original.bytes;
+    originals.push_back(std::move(original));
+  }
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  RenameRecorder renames;
+  std::vector<DocumentEntry> entries;
+  std::int64_t total_pages = 0;
+  for (const Original& original : originals) {
+    entries.push_back({&renames, static_cast<std::int32_t>(entries.size()), Utf8ToWide(original.path.string()), original.pages});
+    total_pages += original.pages;
+  }
+
+  StampJob::Settings settings;
+  settings.bates_template = "ABC[bates-number:0001]";
+  settings.location_code = kBottomRight;
+  settings.distance_in_points = 24;
+  settings.font_index = 4;
+  settings.font_size_in_points = 10;
+  settings.document_rename_template = "[first-bates:0001] [file-name]";
+  StampJob job(settings);
+  job.SetRunTotals(20, total_pages);
+  RecordingSink stamp_sink;
+  RunJob(std::move(job), entries, stamp_sink, leases).ThreadMain();
+
+  std::string expected_csv(kCsvHeader);
+  std::int64_t next = 1;
+  std::vector<fs::path> stamped;
+  for (const Original& original : originals) {
+    const std::string first = Numbered(next);
+    const std::string last = Numbered(next + original.pages - 1);
+    const fs::path renamed = folder / (first.substr(3) + " " + original.path.filename().string());
+    expected_csv += first.substr(3) + "," + last.substr(3) + ",\"" + original.path.string() + "\",\"" + renamed.string() + "\",\n";
+    stamped.push_back(renamed);
+
+    EXPECT_FALSE(fs::exists(original.path)) << original.path;
+    const auto pages = words_by_page(renamed);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(original.pages)) << renamed;
+    for (const auto& page : pages) {
+      const std::string wanted = Numbered(next++);
+      const bool found = std::any_of(page.words.begin(), page.words.end(), [&](const auto& word) { return word.text == wanted; });
+      EXPECT_TRUE(found) << renamed << " lacks " << wanted;
+    }
+    const auto check = qpdf_check(renamed);
+    EXPECT_EQ(check.exit_code, 0) << renamed << "\n" << check.output;
+  }
+  EXPECT_EQ(stamp_sink.csvText(), expected_csv);
+  EXPECT_EQ(renames.renames.size(), 20u);
+  EXPECT_EQ(stamp_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(stamp_sink.shownText());
+
+  std::vector<DocumentEntry> undo_entries;
+  for (const fs::path& path : stamped) undo_entries.push_back({&renames, static_cast<std::int32_t>(undo_entries.size()), Utf8ToWide(path.string()), 0});
+  RecordingSink undo_sink;
+  RunJob(std::move(undo_entries), undo_sink, leases).ThreadMain();
+  for (const Original& original : originals) {
+    ASSERT_TRUE(fs::exists(original.path)) << original.path;
+    EXPECT_TRUE(ReadText(original.path) == original.bytes) << original.path << " differs after undo";
+  }
+  EXPECT_EQ(renames.renames.size(), 40u);
+  EXPECT_EQ(undo_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(undo_sink.shownText());
+}
+
+
+StampJob::Settings PlainBates() {
+  StampJob::Settings settings;
+  settings.bates_template = "ABC[bates-number:0001]";
+  settings.location_code = kBottomCenter;
+  settings.font_index = 4;
+  settings.font_size_in_points = 10;
+  return settings;
+}
+
+std::vector<DocumentEntry> EntriesFor(const std::vector<std::pair<fs::path, int>>& documents) {
+  std::vector<DocumentEntry> entries;
+  for (const auto& [path, pages] : documents)
+    entries.push_back({nullptr, static_cast<std::int32_t>(entries.size()), Utf8ToWide(path.string()), pages});
+  return entries;
+}
+
+// Whether `chattr +i` works here; root writes through any file mode, so an immutable
+// file is how a test run by root gets a document it cannot write.
+bool MakeImmutable(const fs::path& path, bool immutable) {
+  const std::string command = std::string("chattr ") + (immutable ? "+i '" : "-i '") + path.string() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsTheyWere) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path folder = world.root() / "docs";
+  fs::create_directories(folder);
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return folder / name;
+  };
+  const std::string good = pagemill::testing::pdf_with_pages(2, "2");
+  const fs::path first = write("first.pdf", good);
+  const fs::path damaged = write("damaged.pdf", good.substr(0, good.size() / 3));
+  const fs::path missing = folder / "missing.pdf";
+  const fs::path locked = write("locked.pdf", good);
+  const bool can_lock = ::geteuid() != 0 ? (fs::permissions(locked, fs::perms::owner_read), true) : MakeImmutable(locked, true);
+  const fs::path last = write("last.pdf", good);
+  std::vector<std::pair<fs::path, int>> documents = {{first, 2}, {damaged, 2}, {missing, 2}, {locked, 2}, {last, 2}};
+  std::optional<fs::path> encrypted;
+  const fs::path encrypted_source = fs::path(std::getenv("NUMBRELL_CORPUS_DIR") != nullptr ? std::getenv("NUMBRELL_CORPUS_DIR") : NUMBRELL_CORPUS_DIR) /
+                                    "files" / "compare-for-test__qtest__compare__enc1.pdf";
+  if (fs::exists(encrypted_source)) {
+    encrypted = write("encrypted.pdf", ReadText(encrypted_source));
+    documents.insert(documents.begin() + 2, {*encrypted, 1});
+  }
+  std::map<fs::path, std::string> before;
+  for (const auto& [path, pages] : documents)
+    if (fs::exists(path)) before[path] = ReadText(path);
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  StampJob job(PlainBates());
+  job.SetRunTotals(static_cast<std::int32_t>(documents.size()), 12);
+  RecordingSink sink;
+  RunJob(std::move(job), EntriesFor(documents), sink, leases).ThreadMain();
+  if (can_lock) MakeImmutable(locked, false);
+
+  const std::vector<std::string> csv = Lines(sink.csvText());
+  const std::wstring log = sink.shownText();
+  std::vector<fs::path> failed = {damaged, missing};
+  if (can_lock) failed.push_back(locked);
+  if (encrypted) failed.push_back(*encrypted);
+  for (const fs::path& path : failed) {
+    EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [&](const std::string& line) { return line.starts_with(",," + path.string() + ","); }), 1)
+        << path << "\n" << sink.csvText();
+    EXPECT_NE(log.find(L"Error while stamping " + Utf8ToWide(path.string()) + L":\r\n"), std::wstring::npos) << path;
+    if (before.contains(path)) {
+      EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed";
+    }
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  for (const fs::path& path : {first, last}) {
+    EXPECT_NE(ReadText(path), before[path]) << path << " was not stamped";
+    EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
+  }
+  std::size_t errors = 0;
+  for (std::size_t at = log.find(L"Error while stamping "); at != std::wstring::npos; at = log.find(L"Error while stamping ", at + 1)) ++errors;
+  EXPECT_EQ(errors, failed.size()) << WideToUtf8(log);
+  EXPECT_TRUE(log.starts_with(L"0001-0002  " + Utf8ToWide(first.string()) + L"\r\n")) << WideToUtf8(log);
+  EXPECT_TRUE(sink.csvText().ends_with("\n0010,0011," + last.string() + ",,\n")) << sink.csvText();
+}
+
+TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  std::vector<std::pair<fs::path, int>> documents;
+  std::map<fs::path, std::string> before;
+  for (int i = 0; i < 5; ++i) {
+    const fs::path path = world.root() / ("doc " + std::to_string(i) + ".pdf");
+    std::ofstream(path, std::ios::binary) << pagemill::testing::pdf_with_pages(200, "200");
+    documents.push_back({path, 200});
+    before[path] = ReadText(path);
+  }
+  {
+    ServerPool pool;
+    for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+    WatchedLeases leases(pool);
+    RecordingSink sink;
+    leases.on_answer = [&](const std::string& answered) {
+      if (answered == "/nbl/stamp " + documents[1].first.string()) sink.cancels.RequestCancel();
+    };
+    StampJob job(PlainBates());
+    job.SetRunTotals(5, 1000);
+    RunJob(std::move(job), EntriesFor(documents), sink, leases).ThreadMain();
+
+    EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n")) << WideToUtf8(sink.shownText());
+    EXPECT_EQ(Lines(sink.csvText()).size(), 3u) << sink.csvText();
+    for (int i = 0; i < 5; ++i) {
+      const fs::path& path = documents[static_cast<std::size_t>(i)].first;
+      if (i < 2) {
+        EXPECT_NE(ReadText(path), before[path]) << path;
+        EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
+      } else {
+        EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed without being saved";
+      }
+    }
+    EXPECT_EQ(leases.restarts, 3);
+    EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().size() == ServerPool::kServerCount; }));
+  }
+  EXPECT_TRUE(ChildrenOfThisProcess().empty());
+}
+
+}  // namespace
+}  // namespace deskmill

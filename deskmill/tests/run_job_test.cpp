@@ -1,0 +1,266 @@
+#include "deskmill/src/core/run_job.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/tests/recording_sink.h"
+#include "deskmill/tests/scripted_leases.h"
+
+namespace deskmill {
+namespace {
+
+using testing::RecordingSink;
+using testing::RenameRecorder;
+using testing::ScriptedLeases;
+
+StampJob::Settings Bates(std::string document_rename = {}) {
+  StampJob::Settings settings;
+  settings.bates_template = "[bates-number:0001]";
+  settings.location_code = kBottomCenter;
+  settings.distance_in_points = 36;
+  settings.font_index = 4;
+  settings.font_size_in_points = 12;
+  settings.document_rename_template = std::move(document_rename);
+  return settings;
+}
+
+// Documents as the list shows them: name and listed page count.
+struct Listed {
+  std::string path;
+  int listed_pages;
+  int real_pages;
+  bool encrypted = false;
+};
+
+class RunJobTest : public ::testing::Test {
+ protected:
+  std::vector<DocumentEntry> Entries(ScriptedLeases& pool, const std::vector<Listed>& listed) {
+    std::vector<DocumentEntry> entries;
+    for (const Listed& document : listed) {
+      pool.disk[document.path] = {document.real_pages, document.encrypted};
+      entries.push_back(DocumentEntry{&renames, static_cast<std::int32_t>(entries.size()), Utf8ToWide(document.path),
+                                      document.listed_pages});
+    }
+    return entries;
+  }
+  void Stamp(ScriptedLeases& pool, const std::vector<Listed>& listed, StampJob::Settings settings = Bates()) {
+    StampJob job(settings);
+    job.SetRunTotals(static_cast<std::int32_t>(listed.size()), 1000);
+    RunJob run(std::move(job), Entries(pool, listed), sink, pool);
+    run.ThreadMain();
+  }
+  void Undo(ScriptedLeases& pool, std::vector<DocumentEntry> entries) {
+    RunJob run(std::move(entries), sink, pool);
+    run.ThreadMain();
+  }
+
+  RecordingSink sink;
+  RenameRecorder renames;
+};
+
+TEST(CsvField, QuotedOnlyWhenItWouldBreakTheColumns) {
+  EXPECT_EQ(CsvField("/d/a.pdf"), "/d/a.pdf");
+  EXPECT_EQ(CsvField("/d/a,b.pdf"), "\"/d/a,b.pdf\"");
+  EXPECT_EQ(CsvField("say \"hi\", then"), "\"say \"\"hi\"\", then\"");
+  EXPECT_EQ(CsvField("two\r\nlines"), "\"two\r\nlines\"");
+  EXPECT_EQ(CsvField(""), "");
+}
+
+TEST_F(RunJobTest, ThreeDocumentsGoOutBeforeTheFirstAnswerAndAreSavedInListOrder) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/b.pdf", 3, 3}, {"/d/c.pdf", 1, 1}});
+  const std::vector<std::string> expected = {
+      "send /nbl/stamp /d/a.pdf 2 0001", "send /nbl/stamp /d/b.pdf 3 0003", "send /nbl/stamp /d/c.pdf 1 0006",
+      "release",                            "receive stamp /d/a.pdf",             "send /nbl/save",
+      "release",                            "receive save /d/a.pdf",              "release",
+  };
+  ASSERT_GE(pool.calls.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(pool.calls.begin(), pool.calls.begin() + 9), expected);
+  EXPECT_EQ(pool.disk["/d/c.pdf"].saved_texts, std::vector<std::string>{"0006"});
+  EXPECT_EQ(pool.idle(), 5);
+  EXPECT_EQ(pool.CountCalls("restart"), 0);
+  EXPECT_EQ(sink.csvText(),
+            "Bates,Number,File,New Name (if renamed) ,Error (if any)\n"
+            "0001,0002,/d/a.pdf,,\n"
+            "0003,0005,/d/b.pdf,,\n"
+            "0006,0006,/d/c.pdf,,\n");
+  EXPECT_EQ(sink.shownText(),
+            L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b.pdf\r\n0006-0006  /d/c.pdf\r\n");
+  EXPECT_EQ(sink.positions().back(), 12u);
+  EXPECT_EQ(std::get<SetRangeEvent>(sink.events().front()).high, 12);
+  EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink.events().back()));
+}
+
+TEST_F(RunJobTest, WrongCountRenumbersThatDocumentAndEveryLaterOneOnFreshServers) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/a.pdf", 3, 3}, {"/d/b.pdf", 10, 12}, {"/d/c.pdf", 2, 2}});
+  EXPECT_EQ(pool.disk["/d/a.pdf"].saved_texts.back(), "0003");
+  const auto& b = pool.disk["/d/b.pdf"].saved_texts;
+  ASSERT_EQ(b.size(), 12u);
+  EXPECT_EQ(b.front(), "0004");
+  EXPECT_EQ(b.back(), "0015");
+  EXPECT_EQ(pool.disk["/d/c.pdf"].saved_texts, (std::vector<std::string>{"0016", "0017"}));
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/b.pdf 12 0004"), 1);
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/c.pdf 2 0016"), 1);
+  EXPECT_EQ(pool.CountCalls("restart"), 2);  // the servers that held b and c unsaved
+  EXPECT_EQ(pool.idle(), 5);
+  EXPECT_NE(sink.csvText().find("0004,0015,/d/b.pdf,,\n0016,0017,/d/c.pdf,,\n"), std::string::npos);
+}
+
+TEST_F(RunJobTest, DocumentListedWithNoPagesIsStampedAgainWithItsRealCount) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/a.pdf", 0, 4}});
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/a.pdf 0"), 1);
+  EXPECT_EQ(pool.disk["/d/a.pdf"].saved_texts.size(), 4u);
+  EXPECT_EQ(pool.disk["/d/a.pdf"].saved_texts.front(), "0001");
+}
+
+TEST_F(RunJobTest, RenamedDocumentIsLoggedUnderItsNewNameAndReportedToTheDocumentsPage) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/old, name.pdf", 2, 2}}, Bates("[first-bates:0001]"));
+  EXPECT_TRUE(pool.disk.contains("/d/0001.pdf"));
+  EXPECT_EQ(pool.CountCalls("send /nbl/save as /d/0001.pdf"), 1);
+  EXPECT_EQ(sink.shownText(), L"0001-0002  /d/0001.pdf\r\n");
+  EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0002,\"/d/old, name.pdf\",/d/0001.pdf,\n");
+  ASSERT_EQ(renames.renames.size(), 1u);
+  EXPECT_EQ(renames.renames[0].row, 0);
+  EXPECT_EQ(renames.renames[0].old_path, L"/d/old, name.pdf");
+  EXPECT_EQ(renames.renames[0].new_path, L"/d/0001.pdf");
+}
+
+TEST_F(RunJobTest, EncryptedDocumentInTheMiddleGetsOneErrorAndUsesUpItsNumbers) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/secret.pdf", 3, 3, true}, {"/d/c.pdf", 1, 1}});
+  EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) +
+                                "0001,0002,/d/a.pdf,,\n"
+                                ",,/d/secret.pdf,,The file is encrypted and cannot be modified.\n"
+                                "0006,0006,/d/c.pdf,,\n");
+  EXPECT_NE(sink.shownText().find(L"Error while stamping /d/secret.pdf:\r\nThe file is encrypted and cannot be modified.\r\n"),
+            std::wstring::npos);
+  EXPECT_FALSE(pool.disk["/d/secret.pdf"].stamped);
+  EXPECT_EQ(pool.CountCalls("restart"), 1);
+  EXPECT_EQ(pool.idle(), 5);
+}
+
+TEST_F(RunJobTest, CancelCompletesTheSaveInFlightAndLeavesUnsavedStampsOffTheDisk) {
+  ScriptedLeases pool(5);
+  pool.on_receive = [&](const std::string& call) {
+    if (call == "receive stamp /d/b.pdf") sink.cancels.RequestCancel();
+  };
+  Stamp(pool, {{"/d/a.pdf", 1, 1}, {"/d/b.pdf", 1, 1}, {"/d/c.pdf", 1, 1}, {"/d/d.pdf", 1, 1}, {"/d/e.pdf", 1, 1}});
+  EXPECT_TRUE(pool.disk["/d/a.pdf"].stamped);
+  EXPECT_TRUE(pool.disk["/d/b.pdf"].stamped);  // its save was in flight
+  for (const char* unsaved : {"/d/c.pdf", "/d/d.pdf", "/d/e.pdf"}) EXPECT_FALSE(pool.disk[unsaved].stamped) << unsaved;
+  EXPECT_EQ(pool.CountCalls("restart"), 3);
+  EXPECT_EQ(pool.idle(), 5);
+  EXPECT_EQ(sink.shownText(), L"0001-0001  /d/a.pdf\r\n0002-0002  /d/b.pdf\r\nCanceled\r\n");
+  EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0001,/d/a.pdf,,\n0002,0002,/d/b.pdf,,\n");
+}
+
+TEST_F(RunJobTest, ReplacementThatCannotStartIsLoggedAndARunWithNothingLeftEnds) {
+  ScriptedLeases pool(1);
+  pool.replacement_failure = "Could not find pagemill.exe.";
+  Stamp(pool, {{"/d/a.pdf", 1, 1}, {"/d/secret.pdf", 1, 1, true}});
+  EXPECT_TRUE(pool.disk["/d/a.pdf"].stamped);
+  EXPECT_NE(sink.shownText().find(L"Could not find pagemill.exe.\r\n"), std::wstring::npos);
+  EXPECT_EQ(pool.idle(), 0);
+}
+
+TEST_F(RunJobTest, RunWithDocumentsLeftButNoServerWaitsForTheCancel) {
+  ScriptedLeases pool(1);
+  pool.replacement_failure = "Could not find pagemill.exe.";
+  std::thread user([&] {
+    while (pool.CountCalls("restart") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sink.cancels.RequestCancel();
+  });
+  Stamp(pool, {{"/d/secret.pdf", 1, 1, true}, {"/d/b.pdf", 1, 1}});
+  user.join();
+  EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n"));
+  EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
+}
+
+TEST_F(RunJobTest, MoreDocumentsThanServersWaitForIdleServers) {
+  ScriptedLeases pool(2);
+  std::vector<Listed> listed;
+  for (int i = 0; i < 7; ++i) listed.push_back({"/d/" + std::to_string(i) + ".pdf", i + 1, i + 1});
+  Stamp(pool, listed);
+  EXPECT_EQ(pool.disk["/d/6.pdf"].saved_texts.front(), "0022");
+  EXPECT_EQ(pool.disk["/d/6.pdf"].saved_texts.back(), "0028");
+  EXPECT_EQ(pool.idle(), 2);
+}
+
+TEST_F(RunJobTest, UndoKeepsFiveInFlightAndLogsInListOrder) {
+  ScriptedLeases pool(5);
+  std::vector<Listed> listed;
+  for (int i = 0; i < 12; ++i) listed.push_back({"/d/" + std::to_string(i) + ".pdf", 1, 1});
+  Stamp(pool, listed);
+  RecordingSink undo_sink;
+  std::vector<DocumentEntry> entries;
+  for (int i = 0; i < 12; ++i) entries.push_back({nullptr, i, Utf8ToWide(listed[static_cast<std::size_t>(i)].path), 1});
+  pool.calls.clear();
+  RunJob undo(std::move(entries), undo_sink, pool);
+  undo.ThreadMain();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(pool.calls[static_cast<std::size_t>(i)].starts_with("send /nbl/undo")) << i;
+  EXPECT_EQ(pool.calls[5], "receive undo /d/0.pdf");
+  std::wstring expected;
+  for (int i = 0; i < 12; ++i) expected += L"Removed Bates numbers from /d/" + std::to_wstring(i) + L".pdf.\r\n";
+  EXPECT_EQ(undo_sink.shownText(), expected);
+  EXPECT_EQ(undo_sink.csvText(), "");
+  EXPECT_EQ(undo_sink.positions().back(), 12u);
+  for (const auto& [path, document] : pool.disk) EXPECT_FALSE(document.stamped) << path;
+  EXPECT_EQ(pool.idle(), 5);
+}
+
+TEST_F(RunJobTest, UndoOfRenamedDocumentTakesItsOldNameBack) {
+  ScriptedLeases pool(5);
+  Stamp(pool, {{"/d/old.pdf", 2, 2}}, Bates("[first-bates:0001]"));
+  renames.renames.clear();
+  Undo(pool, {DocumentEntry{&renames, 3, L"/d/0001.pdf", 2}});
+  EXPECT_TRUE(pool.disk.contains("/d/old.pdf"));
+  ASSERT_EQ(renames.renames.size(), 1u);
+  EXPECT_EQ(renames.renames[0].row, 3);
+  EXPECT_EQ(renames.renames[0].old_path, L"/d/0001.pdf");
+  EXPECT_EQ(renames.renames[0].new_path, L"/d/old.pdf");
+}
+
+TEST_F(RunJobTest, UndoOfDocumentNeverStampedKeepsTheServer) {
+  ScriptedLeases pool(1);
+  pool.disk["/d/plain.pdf"] = {1};
+  pool.disk["/d/next.pdf"] = {1, false, true};
+  Undo(pool, {DocumentEntry{nullptr, 0, L"/d/plain.pdf", 1}, DocumentEntry{nullptr, 1, L"/d/next.pdf", 1}});
+  EXPECT_EQ(sink.shownText(),
+            L"Error while removing Bates numbers from /d/plain.pdf:\r\nThe file has no stamp to undo.\r\n"
+            L"Removed Bates numbers from /d/next.pdf.\r\n");
+  EXPECT_EQ(pool.CountCalls("restart"), 0);
+  EXPECT_EQ(pool.CountCalls("release"), 2);
+}
+
+TEST_F(RunJobTest, CancelDuringUndoReplacesTheServersOfUnansweredUndos) {
+  ScriptedLeases pool(5);
+  for (int i = 0; i < 8; ++i) pool.disk["/d/" + std::to_string(i) + ".pdf"] = {1, false, true};
+  pool.on_receive = [&](const std::string& call) {
+    if (call == "receive undo /d/1.pdf") sink.cancels.RequestCancel();
+  };
+  std::vector<DocumentEntry> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back({nullptr, i, L"/d/" + std::to_wstring(i) + L".pdf", 1});
+  Undo(pool, std::move(entries));
+  EXPECT_EQ(sink.shownText(), L"Removed Bates numbers from /d/0.pdf.\r\nRemoved Bates numbers from /d/1.pdf.\r\nCanceled\r\n");
+  EXPECT_EQ(pool.CountCalls("restart"), 4);
+  EXPECT_EQ(pool.idle(), 5);
+}
+
+TEST_F(RunJobTest, StartRunsOnItsOwnThreadAndEndsWithFinished) {
+  ScriptedLeases pool(5);
+  StampJob job(Bates());
+  job.SetRunTotals(1, 1);
+  RunJob run(std::move(job), Entries(pool, {{"/d/a.pdf", 1, 1}}), sink, pool);
+  run.Start();
+  while (sink.Count<FinishedEvent>() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(pool.disk["/d/a.pdf"].stamped);
+}
+
+}  // namespace
+}  // namespace deskmill

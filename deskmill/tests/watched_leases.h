@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "deskmill/src/core/os_string_text.h"
+#include "deskmill/src/core/pool_leases.h"
+#include "deskmill/src/core/text.h"
+
+namespace deskmill::testing {
+
+// The pool as the run uses it, with a look at every answer the run reads.
+class WatchedLeases : public ServerLeases {
+ public:
+  explicit WatchedLeases(ServerPool& pool) : pool_(pool) {}
+  std::uint64_t acquire() override { return pool_.acquire(); }
+  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) override {
+    sent_[lease] = request.uri() + " " + PathOf(request);
+    pool_.send(request, lease, retry);
+  }
+  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override {
+    pool_.receive(response, lease);
+    if (on_answer) on_answer(sent_[lease]);
+  }
+  void release(std::uint64_t lease) override { pool_.release(lease); }
+  void restart(std::uint64_t lease) override {
+    ++restarts;
+    pool_.restart(lease);
+  }
+
+  std::function<void(const std::string&)> on_answer;
+  int restarts = 0;
+
+ private:
+  static std::string PathOf(const numbrell::RequestWrapper& request) {
+    if (request.has_stamp()) return WideToUtf8(WideFromOsString(request.stamp().file_path()));
+    if (request.has_undo()) return WideToUtf8(WideFromOsString(request.undo().file_path()));
+    return "";
+  }
+  PoolLeases pool_;
+  std::map<std::uint64_t, std::string> sent_;
+};
+
+}  // namespace deskmill::testing
