@@ -8,6 +8,11 @@ namespace deskmill {
 
 std::wstring_view LoadString(StringId id) {
   switch (id) {
+    case StringId::Searching: return L"Searching %s";
+    case StringId::Checking: return L"Checking %s";
+    case StringId::FileEncrypted: return L"%s is encrypted and cannot be modifed.";
+    case StringId::NotValidDocument: return L"%s is not a valid PDF or TIFF document.";
+    case StringId::ErrorText: return L"Error: %hs";
     case StringId::Close: return L"&Close";
     case StringId::Canceled: return L"Canceled";
     case StringId::RemovedBatesNumbers: return L"Removed Bates numbers from %s.";

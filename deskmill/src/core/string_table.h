@@ -12,6 +12,11 @@
 namespace deskmill {
 
 enum class StringId : int {
+  Searching = 129,                 // "Searching %s"
+  Checking = 61214,                // "Checking %s"
+  FileEncrypted = 61220,           // "%s is encrypted and cannot be modifed."
+  NotValidDocument = 61305,        // "%s is not a valid PDF or TIFF document."
+  ErrorText = 61306,               // "Error: %hs"
   Close = 61211,                   // "&Close"
   Canceled = 61212,                // "Canceled"
   RemovedBatesNumbers = 61314,     // "Removed Bates numbers from %s."

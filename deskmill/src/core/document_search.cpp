@@ -1,0 +1,109 @@
+#include "deskmill/src/core/document_search.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "deskmill/src/core/progress_reporter.h"
+#include "deskmill/src/core/text.h"
+
+namespace deskmill {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::wstring_view, 5> kDocumentExtensions{L".pdf", L".tif", L".tiff", L".jpeg", L".jpg"};
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+fs::path ToPath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
+
+// A folder by its device and inode, which every name and link leading to it share.
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+std::optional<FolderIdentity> IdentityOfFolder(const std::wstring& path) {
+  struct stat info {};
+  if (::stat(WideToUtf8(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderIdentity{info.st_dev, info.st_ino};
+}
+
+class FolderSearch {
+ public:
+  FolderSearch(ProgressReporter& reporter, std::vector<std::wstring>& documents)
+      : reporter_(reporter), documents_(documents) {}
+
+  void Queue(const std::wstring& folder) {
+    const std::optional<FolderIdentity> identity = IdentityOfFolder(folder);
+    if (identity && seen_.insert(*identity).second) folders_.push_back(folder);
+  }
+
+  // False when cancelled.
+  bool Run() {
+    while (!folders_.empty()) {
+      if (reporter_.IsCanceled()) return false;
+      const std::wstring folder = std::move(folders_.front());
+      folders_.pop_front();
+      reporter_.LogString(StringId::Searching, {std::wstring_view(folder)});
+      reporter_.Step();
+      if (!SearchFolder(folder)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool SearchFolder(const std::wstring& folder) {
+    std::error_code error;
+    fs::directory_iterator entries(ToPath(folder), error);
+    if (error) return true;
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+      if (reporter_.IsCanceled()) return false;
+      const std::wstring path = folder + L"/" + Utf8ToWide(entries->path().filename().string());
+      std::error_code type_error;
+      if (entries->is_directory(type_error))
+        Queue(path);
+      else if (HasDocumentExtension(path))
+        documents_.push_back(path);
+    }
+    return true;
+  }
+
+  ProgressReporter& reporter_;
+  std::vector<std::wstring>& documents_;
+  std::deque<std::wstring> folders_;
+  std::set<FolderIdentity> seen_;
+};
+
+}  // namespace
+
+bool HasDocumentExtension(std::wstring_view name) {
+  for (const std::wstring_view extension : kDocumentExtensions) {
+    if (name.size() < extension.size()) continue;
+    const std::wstring_view tail = name.substr(name.size() - extension.size());
+    bool same = true;
+    for (std::size_t i = 0; i < tail.size() && same; ++i) same = AsciiLower(tail[i]) == extension[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<std::wstring>> ExpandFolders(ProgressReporter& reporter,
+                                                       const std::vector<std::wstring>& inputs) {
+  reporter.SetRange(0, 10);
+  std::vector<std::wstring> documents;
+  FolderSearch search(reporter, documents);
+  for (const std::wstring& input : inputs) {
+    if (reporter.IsCanceled()) return std::nullopt;
+    if (IdentityOfFolder(input))
+      search.Queue(input);
+    else
+      documents.push_back(input);
+  }
+  if (!search.Run()) return std::nullopt;
+  return documents;
+}
+
+}  // namespace deskmill

@@ -1,0 +1,257 @@
+// The check of documents entering the list: the folder search, the page counts over
+// scripted servers and real ones, and where the checked documents land in the list.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+
+#include "deskmill/src/core/document_checker.h"
+#include "deskmill/src/core/document_list.h"
+#include "deskmill/src/core/document_search.h"
+#include "deskmill/src/core/pool_leases.h"
+#include "deskmill/src/core/text.h"
+#include "deskmill/tests/recording_sink.h"
+#include "deskmill/tests/server_pool_fixture.h"
+
+namespace deskmill {
+namespace {
+
+using namespace deskmill::testing;
+
+std::wstring W(const fs::path& path) { return Utf8ToWide(path.string()); }
+
+void Touch(const fs::path& path, const std::string& text = "x") { std::ofstream(path) << text; }
+
+class ScratchFolder {
+ public:
+  ScratchFolder() : root_(fs::temp_directory_path() / ("check-test-" + std::to_string(::getpid()))) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~ScratchFolder() { fs::remove_all(root_); }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+TEST(DocumentExtension, FiveExtensionsInAnyLetterCase) {
+  const std::vector<std::pair<std::wstring, bool>> cases = {
+      {L"a.pdf", true},  {L"A.PDF", true},   {L"b.Tif", true},  {L"c.tiff", true}, {L"d.JPEG", true},
+      {L"e.jpg", true},  {L"pdf", false},    {L".pdf", true},   {L"f.pdf.txt", false},
+      {L"g.png", false}, {L"h.jpe", false},  {L"\u00e9.PDF", true}};
+  for (const auto& [name, expected] : cases) EXPECT_EQ(HasDocumentExtension(name), expected) << WideToUtf8(name);
+}
+
+class FolderSearchTest : public ::testing::Test {
+ protected:
+  std::optional<std::vector<std::wstring>> Expand(const std::vector<fs::path>& inputs) {
+    std::vector<std::wstring> wide;
+    for (const fs::path& input : inputs) wide.push_back(W(input));
+    return ExpandFolders(reporter_, wide);
+  }
+  ScratchFolder scratch_;
+  RecordingSink sink_;
+  ProgressReporter reporter_{sink_, true};
+};
+
+TEST_F(FolderSearchTest, NamedFilesComeFirstThenFoldersBreadthFirstTakingOnlyDocuments) {
+  const fs::path folder = scratch_.root() / "folder";
+  fs::create_directories(folder / "deeper");
+  Touch(folder / "scan.TIF");
+  Touch(folder / "notes.txt");
+  Touch(folder / "deeper" / "inner.Jpeg");
+  Touch(scratch_.root() / "LOUD.PDF");
+  Touch(scratch_.root() / "named.txt");
+  const auto found = Expand({folder, scratch_.root() / "LOUD.PDF", scratch_.root() / "named.txt"});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, (std::vector<std::wstring>{W(scratch_.root() / "LOUD.PDF"), W(scratch_.root() / "named.txt"),
+                                               W(folder / "scan.TIF"), W(folder / "deeper" / "inner.Jpeg")}));
+}
+
+TEST_F(FolderSearchTest, NamesDifferingInCaseAreTwoDocuments) {
+  Touch(scratch_.root() / "a.pdf");
+  Touch(scratch_.root() / "A.pdf");
+  const auto found = Expand({scratch_.root()});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->size(), 2u);
+}
+
+TEST_F(FolderSearchTest, AFileNamedAndFoundAgainIsTakenTwice) {
+  Touch(scratch_.root() / "twice.pdf");
+  const auto found = Expand({scratch_.root() / "twice.pdf", scratch_.root()});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, (std::vector<std::wstring>{W(scratch_.root() / "twice.pdf"), W(scratch_.root() / "twice.pdf")}));
+}
+
+TEST_F(FolderSearchTest, LinkLoopsEndAndEachFolderIsSearchedOnce) {
+  const fs::path folder = scratch_.root() / "folder";
+  fs::create_directories(folder / "sub");
+  Touch(folder / "sub" / "one.pdf");
+  fs::create_directory_symlink(folder, folder / "sub" / "back-up");
+  fs::create_directory_symlink(folder / "sub", scratch_.root() / "alias");
+  const auto found = Expand({folder, scratch_.root() / "alias", folder});
+  ASSERT_TRUE(found);
+  // The alias was queued before the search reached "sub", so the folder is searched under it.
+  EXPECT_EQ(*found, (std::vector<std::wstring>{W(scratch_.root() / "alias" / "one.pdf")}));
+}
+
+TEST_F(FolderSearchTest, EmptyMissingAndUnreadableFoldersAddNothingSilently) {
+  fs::create_directories(scratch_.root() / "empty");
+  const fs::path locked = scratch_.root() / "locked";
+  fs::create_directories(locked);
+  Touch(locked / "hidden.pdf");
+  fs::permissions(locked, fs::perms::none);
+  const bool can_lock = ::geteuid() != 0;  // the superuser reads a folder whatever its mode
+  const auto found = Expand({scratch_.root() / "empty", locked});
+  fs::permissions(locked, fs::perms::owner_all);
+  ASSERT_TRUE(found);
+  if (!can_lock) GTEST_SKIP() << "running as root, which reads folders of any mode; the unreadable case is untested";
+  EXPECT_TRUE(found->empty());
+}
+
+TEST_F(FolderSearchTest, CancelStopsTheSearch) {
+  fs::create_directories(scratch_.root() / "a");
+  Touch(scratch_.root() / "a" / "x.pdf");
+  sink_.cancels.RequestCancel();
+  EXPECT_FALSE(Expand({scratch_.root()}));
+}
+
+class CheckWithFakemill : public ::testing::Test {
+ protected:
+  CheckWithFakemill() : world_(FAKEMILL_PROGRAM), pool_(), leases_(pool_) {
+    for (const LeaseId lease : LeaseAll(pool_, ServerPool::kServerCount)) pool_.release(lease);
+    sink_.AnswerWaits(true);
+  }
+  std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs) {
+    ProgressReporter reporter(sink_, true);
+    return CheckDocuments(reporter, leases_, inputs, true);
+  }
+  std::size_t RequestsRecorded() const {
+    std::size_t count = 0;
+    for (const auto& [pid, lines] : world_.Recorded())
+      for (const std::string& line : lines) count += line.find("/nbl/countpages") != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  PoolWorld world_;
+  ServerPool pool_;
+  PoolLeases leases_;
+  RecordingSink sink_;
+};
+
+TEST_F(CheckWithFakemill, CountsStayInInputOrderAndOnlyDocumentsWithPagesGetRows) {
+  std::vector<std::wstring> inputs;
+  for (int i = 0; i < 12; ++i) inputs.push_back(L"fake:pages:" + std::to_wstring(i % 4));
+  const auto checked = Check(inputs);
+  ASSERT_TRUE(checked);
+  std::vector<CheckedDocument> expected;
+  for (int i = 0; i < 12; ++i)
+    if (i % 4 > 0) expected.push_back({inputs[i], static_cast<std::uint32_t>(i % 4)});
+  EXPECT_EQ(*checked, expected);
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 0) << "a count of 0 asks nothing";
+}
+
+TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
+  const auto checked = Check({L"fake:error:3", L"fake:pages:2", L"fake:error:1", L"fake:error:12", L"fake:pages:1"});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}));
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 3);
+  const std::wstring shown = sink_.shownText();
+  EXPECT_NE(shown.find(L"fake:error:3 is not a valid PDF or TIFF document."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modifed."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"Error: "), std::wstring::npos);
+}
+
+TEST_F(CheckWithFakemill, CancelAtAQuestionAddsNothing) {
+  sink_.cancels.RequestCancel();
+  EXPECT_FALSE(Check({L"fake:pages:2", L"fake:error:3"}));
+}
+
+TEST_F(CheckWithFakemill, CancelDuringCountingStopsSendingAndAddsNothing) {
+  const std::vector<std::wstring> inputs(400, L"fake:pages:1");
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] { return CheckDocuments(reporter, leases_, inputs, false); });
+  ASSERT_TRUE(Eventually([&] { return RequestsRecorded() >= 1; }));
+  sink_.cancels.RequestCancel();
+  EXPECT_FALSE(checked.get());
+  EXPECT_LT(RequestsRecorded(), inputs.size());
+}
+
+TEST_F(CheckWithFakemill, ADropWaitsWhileARunHoldsEveryServer) {
+  const std::vector<LeaseId> held = LeaseAll(pool_, ServerPool::kServerCount);
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] { return CheckDocuments(reporter, leases_, {L"fake:pages:3"}, true); });
+  EXPECT_EQ(checked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  pool_.release(held.front());
+  const auto result = checked.get();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (std::vector<CheckedDocument>{{L"fake:pages:3", 3}}));
+  for (std::size_t i = 1; i < held.size(); ++i) pool_.release(held[i]);
+}
+
+TEST_F(CheckWithFakemill, CancelWhileEveryServerIsHeldEndsTheWait) {
+  const std::vector<LeaseId> held = LeaseAll(pool_, ServerPool::kServerCount);
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] { return CheckDocuments(reporter, leases_, {L"fake:pages:3"}, true); });
+  sink_.cancels.RequestCancel();
+  EXPECT_EQ(checked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_FALSE(checked.get());
+  for (const LeaseId lease : held) pool_.release(lease);
+}
+
+TEST(DocumentListPlacement, RowsAlreadyListedAreTakenWithoutACheckComparingPathsExactly) {
+  DocumentList list;
+  EXPECT_FALSE(list.AllAlreadyListed({L"/d/a.pdf"})) << "an empty list lists nothing";
+  list.InsertRow(9, {L"/d/a.pdf", 3});
+  list.InsertRow(9, {L"/d/b.pdf", 5});
+  EXPECT_EQ(list.AllAlreadyListed({L"/d/b.pdf", L"/d/a.pdf"}),
+            (std::vector<CheckedDocument>{{L"/d/b.pdf", 5}, {L"/d/a.pdf", 3}}));
+  EXPECT_FALSE(list.AllAlreadyListed({L"/d/A.pdf"}));
+  EXPECT_FALSE(list.AllAlreadyListed({L"/d/a.pdf", L"/d/new.pdf"}));
+}
+
+TEST(DocumentListPlacement, AListedDocumentCheckedAgainMovesToTheInsertPosition) {
+  DocumentList list;
+  for (const wchar_t* path : {L"r0", L"r1", L"r2", L"r3", L"r4", L"r5"}) list.InsertRow(99, {path, 1});
+  const std::size_t first = list.Place({{L"r0", 2}, {L"r1", 4}, {L"new", 1}}, 4);
+  EXPECT_EQ(first, 2u);
+  std::vector<std::wstring> order;
+  for (std::size_t row = 0; row < list.RowCount(); ++row) order.push_back(list.RowPath(row));
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"r2", L"r3", L"r0", L"r1", L"new", L"r4", L"r5"}));
+  EXPECT_EQ(list.Row(3).page_count, 4u);
+  EXPECT_EQ(list.Place({{L"R5", 1}}, 1000), 7u) << "case differs: a new row, appended";
+}
+
+class CheckWithPagemill : public ::testing::Test {
+ protected:
+  CheckWithPagemill() : world_(PAGEMILL_PROGRAM), pool_(), leases_(pool_) { sink_.AnswerWaits(true); }
+
+  ScratchFolder scratch_;
+  PoolWorld world_;
+  ServerPool pool_;
+  PoolLeases leases_;
+  RecordingSink sink_;
+};
+
+TEST_F(CheckWithPagemill, CountsRealDocumentsAndRefusesATextFileNamedDirectly) {
+  const fs::path corpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
+  const fs::path folder = scratch_.root() / "drop";
+  fs::create_directories(folder);
+  fs::copy_file(corpus / "qpdf__qtest__qpdf__11-pages.pdf", scratch_.root() / "ELEVEN.PDF");
+  fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "five.Pdf");
+  Touch(folder / "ignored.txt", "just text");
+  Touch(scratch_.root() / "named.txt", "just text");
+  ProgressReporter reporter(sink_, true);
+  const auto checked =
+      CheckDocuments(reporter, leases_, {W(scratch_.root() / "ELEVEN.PDF"), W(scratch_.root() / "named.txt"), W(folder)}, true);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{W(scratch_.root() / "ELEVEN.PDF"), 11}, {W(folder / "five.Pdf"), 5}}));
+  EXPECT_NE(sink_.shownText().find(W(scratch_.root() / "named.txt") + L" is not a valid PDF or TIFF document."),
+            std::wstring::npos);
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 1);
+}
+
+}  // namespace
+}  // namespace deskmill
