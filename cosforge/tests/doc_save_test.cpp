@@ -14,7 +14,7 @@ namespace Cos {
 namespace {
 
 using testing::ClosingDoc;
-using testing::ReadFile;
+using support::testing::read_file;
 using testing::RunCommand;
 using testing::ThrownText;
 
@@ -60,7 +60,7 @@ TEST_F(DocSaveTest, EmptyDocumentSavedOnce) {
     EXPECT_EQ(doc->GetFileName(), path);
     doc->Save(kHeader);
   }
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(read_file(path),
             "%PDF-1.4\n"
             "1 0 obj\n"
             "  <<>>\n"
@@ -95,14 +95,14 @@ TEST_F(DocSaveTest, SecondSaveIsAnIncrementalUpdate) {
     const ClosingDoc doc(CreateDocFile(path, false));
     MakeValidCatalog(*doc);
     doc->Save(kHeader);
-    first_size = ReadFile(path).size();
+    first_size = read_file(path).size();
     doc->GetRoot()->Set("Lang", doc->NewString("en"));
     doc->Save(kHeader);
-    second_size = ReadFile(path).size();
+    second_size = read_file(path).size();
     doc->Save(kHeader);
     EXPECT_EQ(doc->GetXRefTable().Get(1).offset, first_size + 9);
   }
-  const std::string pdf = ReadFile(path);
+  const std::string pdf = read_file(path);
   const std::string second = pdf.substr(first_size, second_size - first_size);
   const std::string third = pdf.substr(second_size);
   const std::string first_xref = std::to_string(pdf.find("\nxref\n") + 1);
@@ -185,7 +185,7 @@ TEST_F(DocSaveTest, EvictedObjectsAreWrittenExactlyOnce) {
   }
   EXPECT_EQ(last, 502u);
   EXPECT_LT(cached, 502u);  // clean objects that only the cache held were dropped
-  const std::map<std::uint32_t, int> counts = ObjectCounts(ReadFile(path));
+  const std::map<std::uint32_t, int> counts = ObjectCounts(read_file(path));
   ASSERT_EQ(counts.size(), 502u);
   for (const auto& [number, count] : counts) EXPECT_EQ(count, 1) << number;
   EXPECT_EQ(counts.begin()->first, 1u);
@@ -203,7 +203,7 @@ TEST_F(DocSaveTest, CrossReferenceStream) {
     doc->GetRoot()->Set("Lang", doc->NewString("de"));
     doc->Save("%PDF-1.5\n");
   }
-  const std::string pdf = ReadFile(path);
+  const std::string pdf = read_file(path);
   EXPECT_NE(pdf.find("/Type /XRef"), std::string::npos);
   EXPECT_NE(pdf.find("/W [1 4 2]"), std::string::npos);
   EXPECT_EQ(pdf.find("\nxref\n"), std::string::npos);
@@ -234,20 +234,20 @@ TEST_F(DocSaveTest, TextThatLooksLikeSyntaxStaysText) {
 
 TEST_F(DocSaveTest, CreateDocFileRefusesOrReplacesExistingFiles) {
   const std::string path = PathOf("Bänd 1.pdf");
-  testing::WriteFile(path, "keep me");
+  support::testing::write_file(path, "keep me");
   EXPECT_EQ(ThrownText<FileAlreadyExistsError>([&] { CreateDocFile(path, false); }),
             "Cannot create file because it already exists: " + path);
-  EXPECT_EQ(ReadFile(path), "keep me");
+  EXPECT_EQ(read_file(path), "keep me");
   EXPECT_THROW(CreateDocFile(scratch_.path().string(), false), FileAlreadyExistsError);
   {
     const ClosingDoc doc(CreateDocFile(path, true));
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(read_file(path), "");
     doc->Save(kHeader);
   }
-  EXPECT_EQ(ReadFile(path).substr(0, 9), kHeader);
+  EXPECT_EQ(read_file(path).substr(0, 9), kHeader);
   using namespace std::string_literals;
   EXPECT_THROW(CreateDocFile(path + "\0.tmp"s, true), FileOpenFailedError);
-  EXPECT_FALSE(ReadFile(path).empty());
+  EXPECT_FALSE(read_file(path).empty());
   const std::string missing = PathOf("nowhere/日本.pdf");
   EXPECT_EQ(ThrownText<FileOpenFailedError>([&] { CreateDocFile(missing, true); }),
             "Error while attempting to open file " + missing);
