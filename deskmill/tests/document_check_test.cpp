@@ -170,7 +170,8 @@ TEST_F(CheckWithFakemill, CancelAtAQuestionAddsNothing) {
 }
 
 TEST_F(CheckWithFakemill, CancelDuringCountingStopsSendingAndAddsNothing) {
-  const std::vector<std::wstring> inputs(400, L"fake:pages:1");
+  // Enough documents that counting cannot end before the cancel arrives.
+  const std::vector<std::wstring> inputs(20000, L"fake:pages:1");
   ProgressReporter reporter(sink_, true);
   auto checked = std::async(std::launch::async, [&] { return CheckDocuments(reporter, leases_, inputs, false); });
   ASSERT_TRUE(Eventually([&] { return RequestsRecorded() >= 1; }));

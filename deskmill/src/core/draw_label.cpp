@@ -4,16 +4,9 @@
 
 #include "cosforge/src/content_ops.h"
 #include "cosforge/src/cosconv.h"
+#include "deskmill/src/core/stamp_location.h"
 
 namespace deskmill {
-namespace {
-
-constexpr int kLeftBit = 1;
-constexpr int kRightBit = 2;
-constexpr int kTopBit = 4;
-constexpr int kBottomBit = 8;
-
-}  // namespace
 
 void DrawLabel(std::string_view text, std::string_view font_resource_name, const FontSizer& sizer,
                const LabelCell& cell, std::ostream& out, double distance, int location_code) {

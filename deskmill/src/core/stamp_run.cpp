@@ -51,6 +51,16 @@ void RunJob::StampRun() {
     return document;
   };
 
+  // The oldest request in flight is answered first; taking it means the run goes on.
+  const auto take_oldest = [&](std::deque<std::unique_ptr<StampLease>>& queue) {
+    std::unique_ptr<StampLease> oldest = std::move(queue.front());
+    queue.pop_front();
+    current = oldest->document().path;
+    go_on = true;
+    idle = false;
+    return oldest;
+  };
+
   do {
     const bool canceled = reporter_.IsCanceled();
     if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -80,12 +90,8 @@ void RunJob::StampRun() {
 
       pool_.release(std::exchange(lease, 0));
       if (!saves.empty()) {
-        handled = std::move(saves.front());
-        saves.pop_front();
+        handled = take_oldest(saves);
         DocumentEntry& entry = handled->document();
-        current = entry.path;
-        go_on = true;
-        idle = false;
         numbrell::ResponseWrapper response;
         pool_.receive(response, handled->lease());
         if (!handled->newPath().empty()) entry.Rename(handled->newPath());
@@ -100,12 +106,8 @@ void RunJob::StampRun() {
       } else if (canceled || stamps.empty()) {
         CheckCanceled();
       } else {
-        handled = std::move(stamps.front());
-        stamps.pop_front();
+        handled = take_oldest(stamps);
         DocumentEntry& entry = handled->document();
-        current = entry.path;
-        go_on = true;
-        idle = false;
         numbrell::ResponseWrapper response;
         pool_.receive(response, handled->lease());
         const std::int64_t page_count = response.stamp().page_count();
