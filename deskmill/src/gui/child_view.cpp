@@ -33,10 +33,9 @@ TextSelection SelectionOf(const wxTextCtrl& box) {
 CChildView::CChildView(wxFrame& frame, const Services& services)
     : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services) {
   notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+  CreatePages();
   for (int number = 1; number <= kWizardPageCount; ++number) {
     const WizardPage page = *WizardPageOfNumber(number);
-    // Each page's own window takes this place when its controls are built.
-    pages_[IndexOf(page)] = new wxPanel(notebook_, wxID_ANY);
     notebook_->AddPage(pages_[IndexOf(page)], wxString(std::wstring(TabCaption(page))));
   }
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
@@ -48,6 +47,14 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
   notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CChildView::OnPageChanging, this);
   notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CChildView::OnPageChanged, this);
   CallAfter([this] { ChangePage(WizardPage::kBates); });
+}
+
+// In tab order, so that each page is handed the roles of the pages before it.
+void CChildView::CreatePages() {
+  pages_[IndexOf(WizardPage::kBates)] = new wxPanel(notebook_, wxID_ANY);
+  pages_[IndexOf(WizardPage::kDocuments)] = new wxPanel(notebook_, wxID_ANY);
+  pages_[IndexOf(WizardPage::kRename)] = new wxPanel(notebook_, wxID_ANY);
+  pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
 }
 
 WizardPage CChildView::CurrentPage() const {

@@ -13,6 +13,7 @@
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard.h"
+#include "deskmill/src/core/wizard_page_roles.h"
 #include "deskmill/src/gui/message_service.h"
 
 namespace deskmill::gui {
@@ -47,6 +48,7 @@ class CChildView : public wxPanel {
   void RequestClose();
 
  private:
+  void CreatePages();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
@@ -66,6 +68,12 @@ class CChildView : public wxPanel {
   const Services services_;
   wxNotebook* notebook_;
   std::array<wxWindow*, kWizardPageCount> pages_{};
+  // Each page's roles, set as its window is created; none while a page is a placeholder.
+  std::array<PageState*, kWizardPageCount> page_states_{};
+  BatesSettingsRole* bates_ = nullptr;
+  DocumentRowsRole* rows_ = nullptr;
+  RenameSettingsRole* rename_ = nullptr;
+  RunControlRole* run_ = nullptr;
   bool startup_done_ = false;
   std::wstring current_path_;
   RecentFiles recent_;

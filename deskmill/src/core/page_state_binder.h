@@ -1,0 +1,38 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace deskmill {
+
+enum class StateDirection { kLoad, kSave };
+
+// Binds a page's values to the members of its section of a document-list or settings
+// file, in one direction per use, so that a page lists each value once for both.
+// Loading takes a member as it stands: a missing member or one of another JSON type
+// throws the JSON library's exception, and the values bound before it stay loaded.
+class PageStateBinder {
+ public:
+  PageStateBinder(nlohmann::json& section, StateDirection direction) : section_(section), direction_(direction) {}
+
+  StateDirection direction() const { return direction_; }
+
+  // A check box or radio button.
+  void Bind(std::string_view key, bool& checked);
+  // A combo box's selected index, -1 for no selection.
+  void Bind(std::string_view key, int& selection);
+  // A box's text or a string member of the page, as UTF-8.
+  void Bind(std::string_view key, std::string& text);
+  // The same for text the page holds wide; stored as UTF-8.
+  void Bind(std::string_view key, std::wstring& text);
+
+ private:
+  const nlohmann::json& Member(std::string_view key) const;
+
+  nlohmann::json& section_;
+  const StateDirection direction_;
+};
+
+}  // namespace deskmill

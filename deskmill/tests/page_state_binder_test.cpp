@@ -1,0 +1,57 @@
+#include "deskmill/src/core/page_state_binder.h"
+
+#include <gtest/gtest.h>
+
+namespace deskmill {
+namespace {
+
+struct Values {
+  bool checked = false;
+  int selection = 0;
+  std::string text;
+  std::wstring wide;
+
+  void Bind(PageStateBinder& binder) {
+    binder.Bind("Checked", checked);
+    binder.Bind("Selection", selection);
+    binder.Bind("Text", text);
+    binder.Bind("Wide", wide);
+  }
+};
+
+TEST(PageStateBinder, SavesThenLoadsEveryKind) {
+  Values saved{true, -1, "a\r\nb", L"Stra\u00dfe"};
+  nlohmann::json section;
+  PageStateBinder save(section, StateDirection::kSave);
+  saved.Bind(save);
+  EXPECT_EQ(section.dump(), R"({"Checked":true,"Selection":-1,"Text":"a\r\nb","Wide":"Straße"})");
+
+  Values loaded;
+  PageStateBinder load(section, StateDirection::kLoad);
+  loaded.Bind(load);
+  EXPECT_EQ(loaded.checked, true);
+  EXPECT_EQ(loaded.selection, -1);
+  EXPECT_EQ(loaded.text, "a\r\nb");
+  EXPECT_EQ(loaded.wide, L"Stra\u00dfe");
+}
+
+TEST(PageStateBinder, MissingOrMistypedMemberFailsAndKeepsWhatLoadedBefore) {
+  Values values;
+  nlohmann::json missing = nlohmann::json::parse(R"({"Checked":true})");
+  PageStateBinder from_missing(missing, StateDirection::kLoad);
+  EXPECT_THROW(values.Bind(from_missing), nlohmann::json::out_of_range);
+  EXPECT_TRUE(values.checked);
+  EXPECT_FALSE(missing.contains("Selection")) << "a failed load must not add the member";
+
+  nlohmann::json mistyped = nlohmann::json::parse(R"({"Checked":false,"Selection":1,"Text":7})");
+  PageStateBinder from_mistyped(mistyped, StateDirection::kLoad);
+  EXPECT_THROW(values.Bind(from_mistyped), nlohmann::json::type_error);
+  EXPECT_EQ(values.selection, 1);
+
+  nlohmann::json null_section;
+  PageStateBinder from_null(null_section, StateDirection::kLoad);
+  EXPECT_THROW(values.Bind(from_null), nlohmann::json::type_error);
+}
+
+}  // namespace
+}  // namespace deskmill
