@@ -10,6 +10,14 @@ void DocumentList::InsertRow(std::size_t position, CheckedDocument document) {
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(position, rows_.size())), std::move(document));
 }
 
+void DocumentList::RemoveRows(const std::vector<std::size_t>& rows) {
+  const std::unordered_set<std::size_t> removed(rows.begin(), rows.end());
+  std::vector<CheckedDocument> kept;
+  for (std::size_t row = 0; row < rows_.size(); ++row)
+    if (!removed.contains(row)) kept.push_back(std::move(rows_[row]));
+  rows_ = std::move(kept);
+}
+
 std::optional<std::vector<CheckedDocument>> DocumentList::AllAlreadyListed(
     const std::vector<std::wstring>& inputs) const {
   if (rows_.empty()) return std::nullopt;

@@ -18,6 +18,8 @@ class DocumentList {
   const std::wstring& RowPath(std::size_t row) const { return Row(row).path; }
   // A position beyond the last row appends.
   void InsertRow(std::size_t position, CheckedDocument document);
+  // Rows beyond the last are passed over.
+  void RemoveRows(const std::vector<std::size_t>& rows);
 
   // The listed counts of `inputs` when every one of them is already a row (rows moved
   // within the list need no new count); nothing otherwise.
