@@ -9,11 +9,13 @@
 #include <set>
 #include <string>
 
+#include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/recent_files.h"
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard.h"
 #include "deskmill/src/core/wizard_page_roles.h"
+#include "deskmill/src/gui/document_clipboard.h"
 #include "deskmill/src/gui/message_service.h"
 
 namespace deskmill::gui {
@@ -59,6 +61,7 @@ class CChildView : public wxPanel {
   void NewDocumentList();
   void OnHelp();
   void OnEditCommand(int id);
+  void OnDocumentListEditCommand(Command command);
   wxTextCtrl* FocusedBox() const;
   void LoadRecentFiles();
   void SaveRecentFiles();
@@ -74,6 +77,8 @@ class CChildView : public wxPanel {
   DocumentRowsRole* rows_ = nullptr;
   RenameSettingsRole* rename_ = nullptr;
   RunControlRole* run_ = nullptr;
+  // The Documents page's Cut, Copy and Paste; none while that page is a placeholder.
+  DocumentClipboard* document_clipboard_ = nullptr;
   bool startup_done_ = false;
   std::wstring current_path_;
   RecentFiles recent_;
