@@ -180,6 +180,24 @@ TEST_F(CheckWithFakemill, CancelDuringCountingStopsSendingAndAddsNothing) {
   EXPECT_LT(RequestsRecorded(), inputs.size());
 }
 
+TEST_F(CheckWithFakemill, CancelWhileAServerNeverAnswersEndsTheWaitAndReplacesThatServer) {
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] {
+    return CheckDocuments(reporter, leases_, {L"fake:stall", L"fake:pages:2"}, false);
+  });
+  ASSERT_TRUE(Eventually([&] { return world_.ServerThatRecorded("/nbl/countpages fake:stall").has_value(); }));
+  const pid_t stalled = *world_.ServerThatRecorded("/nbl/countpages fake:stall");
+  sink_.cancels.RequestCancel();
+  // The bound only proves that the wait ends; the stalled server would hold it for ever.
+  ASSERT_EQ(checked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(checked.get());
+  EXPECT_TRUE(Eventually([&] { return !ProcessExists(stalled); })) << "the stalled server is left running";
+  // Its replacement joins the pool: every server can be leased again.
+  const std::vector<LeaseId> all = LeaseAll(pool_, ServerPool::kServerCount);
+  EXPECT_EQ(all.size(), ServerPool::kServerCount);
+  for (const LeaseId lease : all) pool_.release(lease);
+}
+
 TEST_F(CheckWithFakemill, ADropWaitsWhileARunHoldsEveryServer) {
   const std::vector<LeaseId> held = LeaseAll(pool_, ServerPool::kServerCount);
   ProgressReporter reporter(sink_, true);
