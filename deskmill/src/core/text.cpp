@@ -11,6 +11,15 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return std::wstring(code_points.begin(), code_points.end());
 }
 
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::wstring AsciiLowered(std::wstring_view text) {
+  std::wstring lowered(text);
+  for (wchar_t& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
