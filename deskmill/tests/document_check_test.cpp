@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "deskmill/src/core/checker_thread.h"
 #include "deskmill/src/core/document_checker.h"
 #include "deskmill/src/core/document_list.h"
 #include "deskmill/src/core/document_search.h"
@@ -218,6 +219,17 @@ TEST_F(CheckWithFakemill, CancelWhileEveryServerIsHeldEndsTheWait) {
   EXPECT_EQ(checked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(checked.get());
   for (const LeaseId lease : held) pool_.release(lease);
+}
+
+TEST_F(CheckWithFakemill, TheCheckerThreadKeepsItsResultUnlessCancelled) {
+  CCheckerThread checker(leases_, {L"fake:pages:4", L"fake:pages:0"}, true);
+  checker.Run(sink_);
+  EXPECT_EQ(checker.result(), (std::vector<CheckedDocument>{{L"fake:pages:4", 4}}));
+
+  CCheckerThread canceled(leases_, {L"fake:pages:4"}, true);
+  sink_.cancels.RequestCancel();
+  canceled.Run(sink_);
+  EXPECT_FALSE(canceled.result());
 }
 
 TEST(DocumentListPlacement, RowsAlreadyListedAreTakenWithoutACheckComparingPathsExactly) {

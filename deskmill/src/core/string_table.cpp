@@ -19,6 +19,14 @@ std::wstring_view LoadString(StringId id) {
     case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
     case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::PagesColumn: return L"Pages";
+    case StringId::DocumentColumn: return L"Document";
+    case StringId::FolderColumn: return L"Folder";
+    case StringId::InsertTip: return L"Insert documents into the list.  (I)";
+    case StringId::MoveUpTip: return L"Move selected documents up.  (Ctrl + Up Arrow)";
+    case StringId::MoveDownTip: return L"Move selected documents down.  (Ctrl + Down Arrow)";
+    case StringId::RemoveTip: return L"Remove documents from the list.  (Delete)";
+    case StringId::DropHint: return L"Drag and drop documents and folders here.";
   }
   throw std::invalid_argument("no such string in the table");
 }

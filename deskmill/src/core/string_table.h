@@ -23,6 +23,14 @@ enum class StringId : int {
   ErrorWhileRemoving = 61316,      // "Error while removing Bates numbers from %s:\r\n%hs"
   BatesRangeAndPath = 61317,       // "%hs %s"
   ErrorWhileStamping = 61318,      // "Error while stamping %s:\r\n%hs"
+  PagesColumn = 61204,             // "Pages"
+  DocumentColumn = 61205,          // "Document"
+  FolderColumn = 61206,            // "Folder"
+  InsertTip = 61207,               // "Insert documents into the list.  (I)"
+  MoveUpTip = 61208,               // "Move selected documents up.  (Ctrl + Up Arrow)"
+  MoveDownTip = 61209,             // "Move selected documents down.  (Ctrl + Down Arrow)"
+  RemoveTip = 61210,               // "Remove documents from the list.  (Delete)"
+  DropHint = 61308,                // "Drag and drop documents and folders here."
 };
 
 std::wstring_view LoadString(StringId id);

@@ -9,6 +9,7 @@
 #include "deskmill/src/core/edit_commands.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/list_page.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -52,7 +53,11 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
 // In tab order, so that each page is handed the roles of the pages before it.
 void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kBates)] = new wxPanel(notebook_, wxID_ANY);
-  pages_[IndexOf(WizardPage::kDocuments)] = new wxPanel(notebook_, wxID_ANY);
+  auto* const documents =
+      new CListPage(notebook_, {services_.registry, services_.messages, services_.launcher});
+  pages_[IndexOf(WizardPage::kDocuments)] = documents;
+  page_states_[IndexOf(WizardPage::kDocuments)] = documents;
+  rows_ = documents;
   pages_[IndexOf(WizardPage::kRename)] = new wxPanel(notebook_, wxID_ANY);
   pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
 }
