@@ -38,7 +38,7 @@ DocumentClipboard::DocumentClipboard(DocumentTransferSite& site) : site_(site) {
   site_.PageWindow().SetDropTarget(new ListDropTarget(site_));
 }
 
-bool DocumentClipboard::CanCopy() const { return !site_.SelectedPaths().empty(); }
+bool DocumentClipboard::CanCopy() { return !site_.SelectedPaths().empty(); }
 
 bool DocumentClipboard::CanPaste() const {
   const wxClipboardLocker open;
@@ -62,7 +62,7 @@ void DocumentClipboard::Cut() {
 void DocumentClipboard::Paste() {
   // The clipboard is closed again before the check's dialog runs.
   const std::vector<std::wstring> paths = ClipboardPaths();
-  if (!paths.empty()) site_.InsertDocuments(paths, InsertPositionAt(site_.SelectionMark()));
+  if (!paths.empty()) site_.BringInDocuments(paths, InsertPositionAt(site_.SelectionMark()));
 }
 
 void DocumentClipboard::BeginDrag() {

@@ -12,7 +12,7 @@ class DocumentClipboard {
   // Registers the drop target for the page window, which owns it from then on.
   explicit DocumentClipboard(DocumentTransferSite& site);
 
-  bool CanCopy() const;
+  bool CanCopy();
   // Whether the clipboard offers a file list.
   bool CanPaste() const;
   void Copy();

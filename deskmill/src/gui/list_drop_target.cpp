@@ -44,13 +44,13 @@ bool ListDropTarget::OnDrop(wxCoord x, wxCoord y) {
   return PlaceOf(site_.PageWindow().ClientToScreen(wxPoint(x, y))) == Place::kOver;
 }
 
-wxDragResult ListDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult suggested) {
+wxDragResult ListDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult) {
   if (!GetData()) return wxDragNone;
   const std::vector<std::wstring> paths = static_cast<FileListData*>(GetDataObject())->Paths();
   if (paths.empty()) return wxDragNone;
   const wxPoint point = site_.PageWindow().ClientToScreen(wxPoint(x, y));
-  site_.InsertDocuments(paths, InsertPositionAt(RowAt(point)));
-  return suggested == wxDragMove ? wxDragCopy : suggested;
+  site_.BringInDocuments(paths, InsertPositionAt(RowAt(point)));
+  return wxDragCopy;
 }
 
 ListDropTarget::Place ListDropTarget::PlaceOf(const wxPoint& screen_point) const {

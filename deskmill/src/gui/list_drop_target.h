@@ -20,7 +20,7 @@ class ListDropTarget : public wxDropTarget {
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
   void OnLeave() override;
   bool OnDrop(wxCoord x, wxCoord y) override;
-  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult suggested) override;
+  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult) override;
 
  private:
   // Where a point of the page lies against the list.

@@ -1,24 +1,25 @@
-// The Documents page's clipboard and drop target over a stand-in page: a list control
-// showing a DocumentList, whose check gives every new document 7 pages. File lists are
-// put on the clipboard by xclip, as another program puts them there.
+// The Documents page's clipboard over a stand-in page: a plain list control showing a
+// DocumentList, whose check gives every new document 7 pages. File lists are put on the
+// clipboard by xclip, as another program puts them there.
 #include "deskmill/src/gui/document_clipboard.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
-#include <wx/utils.h>
 
-#include <cstdio>
 #include <string>
 
+#include "deskmill/src/core/document_insert.h"
 #include "deskmill/src/core/document_transfer.h"
-#include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/file_list_data.h"
+#include "deskmill/tests/gui/clipboard_offer.h"
 
 namespace deskmill::gui {
 namespace {
 
-class StandInPage : public DocumentTransferSite {
+using testing::OfferWithXclip;
+
+class StandInPage : public DocumentTransferSite, private DocumentCheck {
  public:
   StandInPage() : frame_(new wxFrame(nullptr, wxID_ANY, "Documents")) {
     list_ = new wxListCtrl(frame_, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxLC_REPORT);
@@ -30,24 +31,20 @@ class StandInPage : public DocumentTransferSite {
 
   wxWindow& PageWindow() override { return *frame_; }
   wxListCtrl& DocumentListControl() override { return *list_; }
-  std::vector<std::wstring> SelectedPaths() const override { return PathsOfRows(rows_, SelectedRows()); }
-  std::optional<std::size_t> SelectionMark() const override { return mark_; }
+  std::vector<std::wstring> SelectedPaths() override {
+    TakeSelection();
+    return deskmill::SelectedPaths(rows_);
+  }
+  std::optional<std::size_t> SelectionMark() override { return mark_; }
   void RemoveSelectedRows() override {
-    rows_.RemoveRows(SelectedRows());
+    TakeSelection();
+    rows_.RemoveSelected();
     Show();
   }
-  void InsertDocuments(const std::vector<std::wstring>& paths, std::size_t position) override {
-    const DocumentCheck check = [this](const std::vector<std::wstring>& unlisted) {
-      checked.push_back(unlisted);
-      std::vector<CheckedDocument> documents;
-      for (const std::wstring& path : unlisted) documents.push_back({path, 7});
-      return std::optional(documents);
-    };
-    const std::optional<PlacedRows> placed = PlaceIncomingDocuments(rows_, paths, position, check);
+  void BringInDocuments(const std::vector<std::wstring>& paths, std::size_t position) override {
+    const InsertedRows placed = InsertDocuments(rows_, *this, paths, position, true, true);
     Show();
-    if (!placed) return;
-    mark_ = placed->first;
-    for (std::size_t row = placed->first; row < placed->first + placed->count; ++row) Select(row);
+    if (placed.count > 0) mark_ = placed.first;
   }
   void SetDropHighlight(std::optional<std::size_t>) override {}
 
@@ -72,17 +69,22 @@ class StandInPage : public DocumentTransferSite {
   std::vector<std::vector<std::wstring>> checked;
 
  private:
-  std::vector<std::size_t> SelectedRows() const {
-    std::vector<std::size_t> rows;
-    for (long item = -1; (item = list_->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
-      rows.push_back(static_cast<std::size_t>(item));
-    return rows;
+  std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& unlisted, bool) override {
+    checked.push_back(unlisted);
+    std::vector<CheckedDocument> documents;
+    for (const std::wstring& path : unlisted) documents.push_back({path, 7});
+    return documents;
+  }
+  void TakeSelection() {
+    for (std::size_t row = 0; row < rows_.RowCount(); ++row)
+      rows_.SetSelected(row, list_->GetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED) != 0);
   }
   void Show() {
     list_->DeleteAllItems();
     for (std::size_t row = 0; row < rows_.RowCount(); ++row) {
       const long item = list_->InsertItem(static_cast<long>(row), wxString(rows_.RowPath(row)));
       list_->SetItem(item, 1, wxString::Format("%u", rows_.Row(row).page_count));
+      if (rows_.IsSelected(row)) Select(row);
     }
   }
 
@@ -91,24 +93,6 @@ class StandInPage : public DocumentTransferSite {
   DocumentList rows_;
   std::optional<std::size_t> mark_;
 };
-
-// Gives the clipboard to xclip, which serves `text` as `format` until another program
-// takes it, and waits until the clipboard offers it.
-void OfferWithXclip(const std::string& format, const std::string& text) {
-  const std::string command = "xclip -selection clipboard -t " + format;
-  FILE* const pipe = ::popen(command.c_str(), "w");
-  ASSERT_NE(pipe, nullptr);
-  std::fwrite(text.data(), 1, text.size(), pipe);
-  ASSERT_EQ(::pclose(pipe), 0);
-  for (int tries = 0; tries < 100; ++tries) {
-    {
-      const wxClipboardLocker open;
-      if (!!open && wxTheClipboard->IsSupported(wxDataFormat(format))) return;
-    }
-    wxMilliSleep(50);
-  }
-  FAIL() << "the clipboard never offered " << format;
-}
 
 class DocumentClipboardTest : public ::testing::Test {
  protected:
