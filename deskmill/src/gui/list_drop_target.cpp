@@ -1,5 +1,7 @@
 #include "deskmill/src/gui/list_drop_target.h"
 
+#include <wx/utils.h>
+
 #include "deskmill/src/core/document_transfer.h"
 #include "deskmill/src/gui/file_list_data.h"
 
@@ -26,18 +28,20 @@ wxDragResult ListDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult sugge
   site_.SetDropHighlight(std::nullopt);
   // The base answers none when the data holds no file list.
   if (wxDropTarget::OnDragOver(x, y, suggested) == wxDragNone) return wxDragNone;
-  last_point_ = site_.PageWindow().ClientToScreen(wxPoint(x, y));
-  switch (PlaceOf(last_point_)) {
+  const wxPoint point = site_.PageWindow().ClientToScreen(wxPoint(x, y));
+  switch (PlaceOf(point)) {
     case Place::kBeside: return wxDragNone;
     case Place::kAboveOrBelow:
       if (!scroll_timer_.IsRunning()) scroll_timer_.Start(kScrollMilliseconds);
       return wxDragNone;
-    case Place::kOver: site_.SetDropHighlight(RowAt(last_point_)); return wxDragCopy;
+    case Place::kOver: site_.SetDropHighlight(RowAt(point)); return wxDragCopy;
   }
   return wxDragNone;
 }
 
-void ListDropTarget::OnLeave() { EndDrag(); }
+// The toolkit reports a leave also where the page refuses a drop, above and below the
+// list, so the scroll goes on until its timer sees the drag end or leave the page.
+void ListDropTarget::OnLeave() { site_.SetDropHighlight(std::nullopt); }
 
 bool ListDropTarget::OnDrop(wxCoord x, wxCoord y) {
   EndDrag();
@@ -79,16 +83,22 @@ void ListDropTarget::EndDrag() {
   scroll_timer_.Stop();
 }
 
-// Scrolls by how far the cursor is above or below the list; nothing while it is back
+// Scrolls by how far the pointer is above or below the list; nothing while it is back
 // over the list.
 void ListDropTarget::OnScrollTimer() {
+  const wxMouseState mouse = wxGetMouseState();
+  const wxPoint pointer = mouse.GetPosition();
+  if (!mouse.LeftIsDown() || !site_.PageWindow().GetScreenRect().Contains(pointer)) {
+    scroll_timer_.Stop();
+    return;
+  }
   wxListCtrl& list = site_.DocumentListControl();
   const wxRect rect = ScreenRectOf(list);
   int distance = 0;
-  if (last_point_.y < rect.GetTop())
-    distance = last_point_.y - rect.GetTop();
-  else if (last_point_.y > rect.GetBottom())
-    distance = last_point_.y - rect.GetBottom();
+  if (pointer.y < rect.GetTop())
+    distance = pointer.y - rect.GetTop();
+  else if (pointer.y > rect.GetBottom())
+    distance = pointer.y - rect.GetBottom();
   if (distance != 0) list.ScrollList(0, distance);
 }
 

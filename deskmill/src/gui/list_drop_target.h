@@ -32,7 +32,6 @@ class ListDropTarget : public wxDropTarget {
 
   DocumentTransferSite& site_;
   wxTimer scroll_timer_;
-  wxPoint last_point_;  // screen coordinates
 };
 
 }  // namespace deskmill::gui

@@ -12,6 +12,7 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +64,29 @@ int QpdfPageCount(const fs::path& pdf) {
     ::pclose(pipe);
   }
   return pages;
+}
+
+// Presses the first button at `from`, moves the pointer to `to` in steps, holds it there
+// `hold_seconds` and lets go, with xdotool on another thread while this one runs the
+// toolkit (which runs its own loop while a drag goes on).
+void DragWithPointer(const wxPoint& from, const wxPoint& to, double hold_seconds) {
+  std::atomic<bool> done = false;
+  std::thread pointer([&] {
+    std::string command = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                          " sleep 0.3 mousedown 1";
+    for (int step = 1; step <= 10; ++step)
+      command += " sleep 0.1 mousemove " + std::to_string(from.x + step) + " " +
+                 std::to_string(from.y + (to.y - from.y) * step / 10);
+    command += " sleep " + std::to_string(hold_seconds) + " mouseup 1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    done = true;
+  });
+  for (int tries = 0; tries < 1000 && !done; ++tries) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  pointer.join();
+  Settle();
 }
 
 class NullMessages : public MessageService {
@@ -261,6 +285,60 @@ TEST_F(ListPageWindow, AFileListThatAnotherProgramPutOnTheClipboardIsPastedWithI
   Settle();
   EXPECT_EQ(Column(0), (std::vector<std::wstring>{names[1], names[2], names[3], names[0]}));
   EXPECT_EQ(Column(1), (std::vector<std::wstring>{pages[1], pages[2], pages[3], pages[0]}));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+// A real drag with the pointer: rows 0 and 1 of six dropped onto row 4.
+TEST_F(ListPageWindow, RowsDraggedOntoRowFourOfSixMoveThereKeepingTheirCountsAndStaySelected) {
+  const fs::path folder = DropFolder();
+  fs::copy_file(folder / "a minimal.pdf", folder / "sixth.pdf");
+  std::vector<std::wstring> paths;
+  for (const char* name : {"Eleven pages.pdf", "overlay.PDF", "inner/double.pdf", "inner/boxes.pdf", "a minimal.pdf",
+                           "sixth.pdf"})
+    paths.push_back(Utf8ToWide((folder / name).string()));
+  ASSERT_EQ(page_->InsertDocuments(paths, 0, false, false), 6u);
+  Settle();
+  const std::vector<std::wstring> names = Column(0);
+  const std::vector<std::wstring> pages = Column(1);
+  CListControlWithTip& list = page_->listControl();
+  for (const long row : {0L, 1L}) list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  const auto centre = [&list](long row) {
+    wxRect rect;
+    list.GetItemRect(row, rect);
+    return list.ClientToScreen(wxPoint(rect.x + 30, rect.y + rect.height / 2));
+  };
+  DragWithPointer(centre(0), centre(4), 0.5);
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{names[2], names[3], names[0], names[1], names[4], names[5]}));
+  EXPECT_EQ(Column(1), (std::vector<std::wstring>{pages[2], pages[3], pages[0], pages[1], pages[4], pages[5]}));
+  std::vector<long> selected;
+  for (long row = -1; (row = list.GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
+    selected.push_back(row);
+  EXPECT_EQ(selected, (std::vector<long>{2, 3}));
+  EXPECT_TRUE(messages_.shown.empty());
+  Screenshot("documents-dragged");
+}
+
+TEST_F(ListPageWindow, ADragHeldBelowTheListScrollsItAndLettingGoThereAddsNothing) {
+  const fs::path folder = scratch_.path() / "many";
+  fs::create_directories(folder);
+  std::vector<std::wstring> paths;
+  for (int number = 0; number < 40; ++number) {
+    const fs::path path = folder / ("document " + std::to_string(number) + ".pdf");
+    fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", path);
+    paths.push_back(Utf8ToWide(path.string()));
+  }
+  ASSERT_EQ(page_->InsertDocuments(paths, 0, false, false), 40u);
+  Settle();
+  CListControlWithTip& list = page_->listControl();
+  ASSERT_EQ(list.GetTopItem(), 0);
+  const std::vector<std::wstring> names = Column(0);
+  wxRect first;
+  list.GetItemRect(0, first);
+  const wxPoint from = list.ClientToScreen(wxPoint(first.x + 30, first.y + first.height / 2));
+  const wxPoint below = list.ClientToScreen(wxPoint(first.x + 30, list.GetClientSize().y + 30));
+  DragWithPointer(from, below, 1.0);
+  EXPECT_GT(list.GetTopItem(), 0) << "held below the list, the cursor scrolls it";
+  EXPECT_EQ(Column(0), names) << "a drop below the list adds and moves nothing";
   EXPECT_TRUE(messages_.shown.empty());
 }
 
