@@ -27,6 +27,15 @@ std::wstring_view LoadString(StringId id) {
     case StringId::MoveDownTip: return L"Move selected documents down.  (Ctrl + Down Arrow)";
     case StringId::RemoveTip: return L"Remove documents from the list.  (Delete)";
     case StringId::DropHint: return L"Drag and drop documents and folders here.";
+    case StringId::CantRenameFiles: return L"Can't rename files.";
+    case StringId::InvalidFileNameChar: return L"File names cannot contain the %c character.";
+    case StringId::FileNameNeedsNumber: return L"The file name must have a page number or [file-name] code.";
+    case StringId::NoNumber: return L"No Number";
+    case StringId::PleaseEnterStartingNumber: return L"Please enter a starting bates number.";
+    case StringId::TooManyDocuments:
+      return L"There are too many documents in the document list.  There can only be one.";
+    case StringId::NoDocuments: return L"There are no documents in the document list.";
+    case StringId::CantPrint: return L"Can't Print";
   }
   throw std::invalid_argument("no such string in the table");
 }
@@ -53,7 +62,7 @@ std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument
     if (rest.starts_with(L"%")) {
       out += L'%';
       i += 1;
-    } else if (rest.starts_with(L"s")) {
+    } else if (rest.starts_with(L"s") || rest.starts_with(L"c")) {
       take(false);
       i += 1;
     } else if (rest.starts_with(L"hs")) {

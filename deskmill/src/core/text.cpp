@@ -51,6 +51,26 @@ std::string LastPathComponent(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::wstring WithCrLfBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) broken += L'\r';
+    broken += text[i];
+  }
+  return broken;
+}
+
+std::wstring WithLineFeedBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    broken += text[i];
+  }
+  return broken;
+}
+
 std::string Trim(std::string_view text, std::string_view blanks) {
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};

@@ -27,6 +27,11 @@ std::wstring AsciiLowered(std::wstring_view text);
 // character of a Linux file name.
 std::string LastPathComponent(std::string_view path);
 
+// Template boxes break lines with a line feed; templates and files keep CR LF. A line
+// feed after a carriage return is already a CR LF break.
+std::wstring WithCrLfBreaks(std::wstring_view text);
+std::wstring WithLineFeedBreaks(std::wstring_view text);
+
 // Removes every character of `blanks` from both ends.
 std::string Trim(std::string_view text, std::string_view blanks);
 // Removes space, carriage return, line feed and tab from both ends, from the start
