@@ -32,6 +32,8 @@ std::filesystem::path local_app_data_dir() {
   return xdg_or("XDG_DATA_HOME", home_dir() / ".local" / "share");
 }
 
+std::filesystem::path product_data_dir() { return local_app_data_dir() / "TarnwickSoftware" / "Numbrell"; }
+
 std::filesystem::path app_data_dir() { return xdg_or("XDG_CONFIG_HOME", home_dir() / ".config"); }
 
 std::filesystem::path documents_dir() {

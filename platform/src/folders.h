@@ -14,6 +14,10 @@ std::filesystem::path home_dir();
 // XDG_DOCUMENTS_DIR of the user-dirs file in app_data_dir(), else the home folder.
 std::filesystem::path documents_dir();
 
+// The product's own folder in local application data: "TarnwickSoftware", "Numbrell".
+// Both programs keep their per-user files below it.
+std::filesystem::path product_data_dir();
+
 // Creates the folder and its parents when missing.
 support::IoResult<void> create_dirs(const std::filesystem::path& dir);
 

@@ -70,6 +70,8 @@ void CChildView::CreatePages() {
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
   pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
+  // The Bates page needs the Documents page, which comes after it.
+  bates_page_->SetDocumentRows(rows_);
   ApplyAdvancedRenaming(ReadBatesOptions(services_.registry).advanced_renaming);
 }
 

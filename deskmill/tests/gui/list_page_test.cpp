@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -251,6 +252,74 @@ TEST_F(ListPageWindow, ListStateRoundTripsThroughTheCheckAndColumnWidthsAreKept)
   EXPECT_EQ(page_->listControl().GetColumnWidth(0), 100);
 }
 
+TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  ClickColumn(0);
+  const std::vector<std::wstring> sorted = Column(0);
+  CListControlWithTip& list = page_->listControl();
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  for (const long row : {0, 1, 3}) list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  // Keys go to the window that has the X server's focus; with no window manager the
+  // test gives it.
+  ASSERT_EQ(std::system("xdotool search --name '^Documents page$' windowfocus --sync"), 0);
+  list.SetFocus();
+  Settle();
+  wxUIActionSimulator user;
+
+  user.Char(WXK_UP, wxMOD_CONTROL);
+  Settle();
+  std::vector<std::wstring> moved = sorted;
+  std::swap(moved[2], moved[3]);
+  EXPECT_EQ(Column(0), moved) << "rows 0 and 1 stay, row 3 moves up to 2";
+
+  user.Char(WXK_ESCAPE);
+  Settle();
+  EXPECT_EQ(Column(0), moved);
+  EXPECT_TRUE(frame_->IsShown());
+
+  user.Char(WXK_RETURN);
+  Settle();
+  const std::string opened = support::testing::read_file(scratch_.path() / "opened.txt");
+  const std::string first = WideToUtf8(Column(2)[0] + L"/" + Column(0)[0]);
+  EXPECT_EQ(opened, "open " + first + "\n") << "only the first of the selected rows opens";
+
+  user.Char(WXK_DELETE);
+  Settle();
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{moved[3], moved[4]}));
+}
+
+TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  CListControlWithTip& list = page_->listControl();
+  const std::wstring first = Column(0)[0];
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  list.SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  const auto row_of_first = [&] {
+    const std::vector<std::wstring> names = Column(0);
+    return std::find(names.begin(), names.end(), first) - names.begin();
+  };
+  wxWindow* const button = page_->FindWindow(CListPage::kMoveDownId);
+  ASSERT_NE(button, nullptr);
+  wxUIActionSimulator user;
+  user.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  Settle();
+
+  user.MouseClick();
+  Settle();
+  EXPECT_EQ(row_of_first(), 1) << "the release gives no second command";
+
+  user.MouseDown();
+  // Held well past the first repeat delay.
+  for (int i = 0; i < 200; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  user.MouseUp();
+  Settle();
+  EXPECT_GE(row_of_first(), 3) << "the press and at least one repeat";
+  const auto released_at = row_of_first();
+  Settle();
+  EXPECT_EQ(row_of_first(), released_at) << "nothing repeats after the release";
 TEST_F(ListPageWindow, AFileListThatAnotherProgramPutOnTheClipboardIsPastedWithItsPageCounts) {
   const fs::path folder = DropFolder();
   ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "a minimal.pdf").string())}, 0), 1u);
