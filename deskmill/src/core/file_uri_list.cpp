@@ -19,10 +19,8 @@ std::optional<int> HexValue(char c) {
 // `lower` is in lower case; letters A to Z of `text` are compared as lower case.
 bool StartsWithIgnoringCase(std::string_view text, std::string_view lower) {
   if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
-  }
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (AsciiLower(text[i]) != lower[i]) return false;
   return true;
 }
 
