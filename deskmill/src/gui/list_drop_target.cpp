@@ -2,6 +2,8 @@
 
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "deskmill/src/core/document_transfer.h"
 #include "deskmill/src/gui/file_list_data.h"
 
