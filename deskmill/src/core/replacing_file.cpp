@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "cosforge/src/errors.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/io_error.h"
 
 namespace deskmill {
 namespace {
@@ -23,6 +27,22 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   return 022;
+}
+
+[[noreturn]] void ThrowWriteFailure(const std::string& utf8_path, int error_number) {
+  throw std::runtime_error("Could not write " + utf8_path + ": " + support::IoError::from_errno(error_number).text());
+}
+
+// The whole text, resuming after short writes and interruptions.
+void WriteAll(int descriptor, std::string_view bytes, const std::string& utf8_path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowWriteFailure(utf8_path, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace
@@ -52,6 +72,16 @@ void ReplacingFile::Commit() {
     throw Cos::FileOpenFailedError(final_path_);
   }
   committed_ = true;
+}
+
+void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
+  ReplacingFile file(utf8_path);
+  platform::UniqueFd descriptor(::open(file.temporaryPath().c_str(), O_WRONLY | O_CLOEXEC));
+  if (descriptor.get() < 0) ThrowWriteFailure(utf8_path, errno);
+  WriteAll(descriptor.get(), bytes, utf8_path);
+  // A full disk may show only when the data reaches it.
+  if (::fsync(descriptor.get()) != 0 || ::close(descriptor.release()) != 0) ThrowWriteFailure(utf8_path, errno);
+  file.Commit();
 }
 
 }  // namespace deskmill
