@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace deskmill {
 namespace {
 
@@ -68,6 +71,21 @@ TEST(PageStateBinder, ASelectionNoIntHoldsFailsInsteadOfWrapping) {
     PageStateBinder load(section, StateDirection::kLoad);
     load.Bind("Selection", selection);
     EXPECT_EQ(selection, expected) << number;
+  }
+}
+
+TEST(PageStateBinder, ANullListSectionLoadsNoTextsAndAnyOtherNonArrayFails) {
+  std::vector<std::wstring> texts = {L"/old.pdf"};
+  nlohmann::json null_section;
+  PageStateBinder(null_section, StateDirection::kLoad).BindElements(texts);
+  EXPECT_TRUE(texts.empty());
+
+  texts = {L"/old.pdf"};
+  for (const char* section_text : {R"("/a.pdf")", "{}", "false"}) {
+    nlohmann::json section = nlohmann::json::parse(section_text);
+    EXPECT_THROW(PageStateBinder(section, StateDirection::kLoad).BindElements(texts), nlohmann::json::type_error)
+        << section_text;
+    EXPECT_EQ(texts, std::vector<std::wstring>{L"/old.pdf"}) << section_text;
   }
 }
 

@@ -65,8 +65,11 @@ void PageStateBinder::Bind(std::string_view key, std::wstring& text) {
 void PageStateBinder::BindElements(std::vector<std::wstring>& texts) {
   if (direction_ == StateDirection::kLoad) {
     std::vector<std::wstring> loaded;
-    for (const std::string& element : std::as_const(section_).get<std::vector<std::string>>())
-      loaded.push_back(Utf8ToWide(element));
+    // A file without the section holds no texts: the file reader hands it over as null.
+    if (!section_.is_null()) {
+      for (const std::string& element : std::as_const(section_).get<std::vector<std::string>>())
+        loaded.push_back(Utf8ToWide(element));
+    }
     texts = std::move(loaded);
   } else {
     section_ = nlohmann::json::array();
