@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cosforge/src/errors.h"
+#include "platform/src/fd_io.h"
 #include "platform/src/unique_fd.h"
 #include "support/src/io_error.h"
 
@@ -29,20 +30,8 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-[[noreturn]] void ThrowWriteFailure(const std::string& utf8_path, int error_number) {
-  throw std::runtime_error("Could not write " + utf8_path + ": " + support::IoError::from_errno(error_number).text());
-}
-
-// The whole text, resuming after short writes and interruptions.
-void WriteAll(int descriptor, std::string_view bytes, const std::string& utf8_path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ThrowWriteFailure(utf8_path, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+[[noreturn]] void ThrowWriteFailure(const std::string& utf8_path, const support::IoError& error) {
+  throw std::runtime_error("Could not write " + utf8_path + ": " + error.text());
 }
 
 }  // namespace
@@ -77,10 +66,11 @@ void ReplacingFile::Commit() {
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
   ReplacingFile file(utf8_path);
   platform::UniqueFd descriptor(::open(file.temporaryPath().c_str(), O_WRONLY | O_CLOEXEC));
-  if (descriptor.get() < 0) ThrowWriteFailure(utf8_path, errno);
-  WriteAll(descriptor.get(), bytes, utf8_path);
+  if (descriptor.get() < 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  if (const auto written = platform::write_all(descriptor, bytes); !written) ThrowWriteFailure(utf8_path, written.error());
   // A full disk may show only when the data reaches it.
-  if (::fsync(descriptor.get()) != 0 || ::close(descriptor.release()) != 0) ThrowWriteFailure(utf8_path, errno);
+  if (::fsync(descriptor.get()) != 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  if (const auto closed = platform::close_checked(descriptor); !closed) ThrowWriteFailure(utf8_path, closed.error());
   file.Commit();
 }
 
