@@ -296,6 +296,8 @@ TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
   const auto released_at = row_of_first();
   Settle();
   EXPECT_EQ(row_of_first(), released_at) << "nothing repeats after the release";
+}
+
 TEST_F(ListPageWindow, AFileListThatAnotherProgramPutOnTheClipboardIsPastedWithItsPageCounts) {
   const fs::path folder = DropFolder();
   ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "a minimal.pdf").string())}, 0), 1u);
