@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace deskmill {
 namespace {
 
@@ -51,6 +54,39 @@ TEST(PageStateBinder, MissingOrMistypedMemberFailsAndKeepsWhatLoadedBefore) {
   nlohmann::json null_section;
   PageStateBinder from_null(null_section, StateDirection::kLoad);
   EXPECT_THROW(values.Bind(from_null), nlohmann::json::type_error);
+}
+
+TEST(PageStateBinder, ASelectionNoIntHoldsFailsInsteadOfWrapping) {
+  for (const char* number : {"4294967300", "-2147483649", "18446744073709551615", "1e300", "-1e300"}) {
+    nlohmann::json section = nlohmann::json::parse(std::string(R"({"Selection":)") + number + "}");
+    int selection = 7;
+    PageStateBinder load(section, StateDirection::kLoad);
+    EXPECT_THROW(load.Bind("Selection", selection), nlohmann::json::out_of_range) << number;
+    EXPECT_EQ(selection, 7) << number;
+  }
+  for (const auto& [number, expected] : {std::pair{"2147483647", 2147483647}, std::pair{"-2147483648", -2147483647 - 1},
+                                         std::pair{"3.0", 3}}) {
+    nlohmann::json section = nlohmann::json::parse(std::string(R"({"Selection":)") + number + "}");
+    int selection = 0;
+    PageStateBinder load(section, StateDirection::kLoad);
+    load.Bind("Selection", selection);
+    EXPECT_EQ(selection, expected) << number;
+  }
+}
+
+TEST(PageStateBinder, ANullListSectionLoadsNoTextsAndAnyOtherNonArrayFails) {
+  std::vector<std::wstring> texts = {L"/old.pdf"};
+  nlohmann::json null_section;
+  PageStateBinder(null_section, StateDirection::kLoad).BindElements(texts);
+  EXPECT_TRUE(texts.empty());
+
+  texts = {L"/old.pdf"};
+  for (const char* section_text : {R"("/a.pdf")", "{}", "false"}) {
+    nlohmann::json section = nlohmann::json::parse(section_text);
+    EXPECT_THROW(PageStateBinder(section, StateDirection::kLoad).BindElements(texts), nlohmann::json::type_error)
+        << section_text;
+    EXPECT_EQ(texts, std::vector<std::wstring>{L"/old.pdf"}) << section_text;
+  }
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class PageStateBinder {
   // The same for text the page holds wide; stored as UTF-8.
   void Bind(std::string_view key, std::wstring& text);
   // The whole section as an array of texts (the document list's paths), as UTF-8. A
-  // section that is no array, or an element that is no string, fails the load and
-  // leaves `texts` as it was.
+  // null section (a file without it) loads no texts; any other that is no array, or an
+  // element that is no string, fails the load and leaves `texts` as it was.
   void BindElements(std::vector<std::wstring>& texts);
 
  private:

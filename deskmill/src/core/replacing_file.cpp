@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "cosforge/src/errors.h"
+#include "platform/src/fd_io.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/io_error.h"
 
 namespace deskmill {
 namespace {
@@ -23,6 +28,10 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   return 022;
+}
+
+[[noreturn]] void ThrowWriteFailure(const std::string& utf8_path, const support::IoError& error) {
+  throw std::runtime_error("Could not write " + utf8_path + ": " + error.text());
 }
 
 }  // namespace
@@ -52,6 +61,17 @@ void ReplacingFile::Commit() {
     throw Cos::FileOpenFailedError(final_path_);
   }
   committed_ = true;
+}
+
+void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
+  ReplacingFile file(utf8_path);
+  platform::UniqueFd descriptor(::open(file.temporaryPath().c_str(), O_WRONLY | O_CLOEXEC));
+  if (descriptor.get() < 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  if (const auto written = platform::write_all(descriptor, bytes); !written) ThrowWriteFailure(utf8_path, written.error());
+  // A full disk may show only when the data reaches it.
+  if (::fsync(descriptor.get()) != 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  if (const auto closed = platform::close_checked(descriptor); !closed) ThrowWriteFailure(utf8_path, closed.error());
+  file.Commit();
 }
 
 }  // namespace deskmill

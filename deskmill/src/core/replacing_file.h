@@ -30,4 +30,11 @@ class ReplacingFile {
   bool committed_ = false;
 };
 
+// Makes `bytes` the whole content of the file at `utf8_path` through a ReplacingFile,
+// synced to the disk before it takes the final name, so that neither a crash nor a full
+// disk leaves a shortened file there. FileOpenFailedError when the temporary file cannot
+// be made or renamed; std::runtime_error with the final path and the system's reason
+// when it cannot be written.
+void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes);
+
 }  // namespace deskmill

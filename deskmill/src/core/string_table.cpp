@@ -19,6 +19,15 @@ std::wstring_view LoadString(StringId id) {
     case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
     case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
+    case StringId::SaveChangedList: return L"This document list has changed.\r\n\r\nSave it?";
+    case StringId::SaveChangedListTo: return L"This document list has changed. \r\n\r\nSave it to %s?";
+    case StringId::DocumentListFilter: return L"Numbrell (*.nbl4)|*.nbl4||";
+    case StringId::ErrorWhileOpening: return L"Error while trying to open %s\r\n%s";
+    case StringId::ApplicationTitle: return L"Numbrell";
+    case StringId::TitleWithFile: return L"Numbrell - %s";
+    case StringId::DocumentListExtension: return L".nbl4";
+    case StringId::SettingsFileName: return L"Numbrell4.settings";
     case StringId::PagesColumn: return L"Pages";
     case StringId::DocumentColumn: return L"Document";
     case StringId::FolderColumn: return L"Folder";
@@ -74,6 +83,10 @@ std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument
   }
   if (next != arguments.end()) throw std::invalid_argument("too many arguments for the format");
   return out;
+}
+
+std::wstring FormatString(StringId id, std::initializer_list<FormatArgument> arguments) {
+  return FormatText(LoadString(id), std::span(arguments.begin(), arguments.size()));
 }
 
 }  // namespace deskmill

@@ -4,6 +4,7 @@
 // formatting that fills them in. Only "%s" and "%c" (a wide text), "%hs" (a UTF-8 text)
 // and "%%" occur in the table, so only they are understood.
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ enum class StringId : int {
   ErrorWhileRemoving = 61316,      // "Error while removing Bates numbers from %s:\r\n%hs"
   BatesRangeAndPath = 61317,       // "%hs %s"
   ErrorWhileStamping = 61318,      // "Error while stamping %s:\r\n%hs"
+  UnexpectedSaveError = 61275,     // "Unexpected error while saving:\r\n%s"
+  SaveChangedList = 61276,         // "This document list has changed.\r\n\r\nSave it?"
+  SaveChangedListTo = 61277,       // "This document list has changed. \r\n\r\nSave it to %s?"
+  DocumentListFilter = 61278,      // "Numbrell (*.nbl4)|*.nbl4||"
+  ErrorWhileOpening = 61279,       // "Error while trying to open %s\r\n%s"
+  ApplicationTitle = 61281,        // "Numbrell"
+  TitleWithFile = 61282,           // "Numbrell - %s"
+  DocumentListExtension = 61283,   // ".nbl4"
+  SettingsFileName = 61299,        // "Numbrell4.settings"
   PagesColumn = 61204,             // "Pages"
   DocumentColumn = 61205,          // "Document"
   FolderColumn = 61206,            // "Folder"
@@ -49,5 +59,7 @@ using FormatArgument = std::variant<std::wstring_view, std::string_view>;
 // Throws std::invalid_argument when the arguments do not match the format's fields in
 // number and kind.
 std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments);
+// The text of `id` filled with `arguments`.
+std::wstring FormatString(StringId id, std::initializer_list<FormatArgument> arguments);
 
 }  // namespace deskmill

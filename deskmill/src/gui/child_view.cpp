@@ -34,9 +34,10 @@ TextSelection SelectionOf(const wxTextCtrl& box) {
 }  // namespace
 
 CChildView::CChildView(wxFrame& frame, const Services& services)
-    : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services) {
+    : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services), list_dialogs_(*this, services.messages) {
   notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
   CreatePages();
+  CreateDocumentListFiles();
   for (int number = 1; number <= kWizardPageCount; ++number) {
     const WizardPage page = *WizardPageOfNumber(number);
     notebook_->AddPage(pages_[IndexOf(page)], wxString(std::wstring(TabCaption(page))));
@@ -88,6 +89,11 @@ void CChildView::OnOptions() {
   ApplyAdvancedRenaming(values.advanced_renaming);
 }
 
+void CChildView::CreateDocumentListFiles() {
+  const WizardPageStates pages{.states = page_states_, .rows = rows_, .run = run_};
+  files_.emplace(pages, DocumentListFiles::Services{services_.registry, list_dialogs_, *this, SettingsFilePath()});
+}
+
 WizardPage CChildView::CurrentPage() const {
   return WizardPageOfNumber(notebook_->GetSelection() + 1).value_or(WizardPage::kBates);
 }
@@ -137,48 +143,42 @@ void CChildView::OnPageShown() {
 void CChildView::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kFocusCurrentPage: FocusCurrentPage(); break;
-    case kDeferredStartup:
-      // The settings file and the last document list join here with their own issue.
-      if (HasPendingRequest(services_.registry)) HandleCommandLineRequest();
-      break;
+    case kDeferredStartup: files_->RestoreStartupState(); break;
+    case kSaveSettings: files_->SaveSettings(); break;
     case kCommandLineRequest: HandleCommandLineRequest(); break;
     case kShowPageNumber: ShowPageNumber(event.GetInt()); break;
     default: event.Skip();
   }
 }
 
-void CChildView::NewDocumentList() {
-  current_path_.clear();
-  frame_.SetTitle("Numbrell");
-}
+void CChildView::ShowDocumentsPage() { ChangePage(WizardPage::kDocuments); }
 
 void CChildView::HandleCommandLineRequest() {
   const std::optional<CommandLineRequest> request =
-      TakeCommandLineRequest(services_.registry, WideToUtf8(current_path_));
+      TakeCommandLineRequest(services_.registry, WideToUtf8(files_->currentPath()));
   if (!request) return;
   switch (request->action) {
     case CommandLineParser::kNoAction:
       support::log_info(kLogTarget, "command-line request: open the document list {}", request->file);
+      files_->OpenDocumentList(Utf8ToWide(request->file), true);
       break;
     case CommandLineParser::kStamp:
       support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request->file, request->page_count);
-      NewDocumentList();
+      files_->NewDocumentList();
       ChangePage(WizardPage::kBates);
       Raise();
       break;
     case CommandLineParser::kUndo:
       // An undo runs in the background: the window is not brought forward.
       support::log_info(kLogTarget, "command-line request: undo {}", request->file);
-      NewDocumentList();
+      files_->NewDocumentList();
       ChangePage(WizardPage::kRun);
       break;
     default: break;
   }
 }
 
-void CChildView::UpdateTitle(const std::wstring& path) {
-  frame_.SetTitle(wxString(L"Numbrell - ") + wxString::FromUTF8(LastPathComponent(WideToUtf8(path))));
-}
+void CChildView::UpdateTitle(const std::wstring& path) { frame_.SetTitle(wxString(WindowTitle(path))); }
 
 void CChildView::AddRecentFile(const std::wstring& path) {
   if (recent_.Add(path)) RebuildRecentMenu();
@@ -272,17 +272,16 @@ void CChildView::OnCommand(int id) {
     case Command::kShowRunPage: ChangePage(WizardPage::kRun); break;
     case Command::kNextPage: ChangePage(NextPage(CurrentPage())); break;
     case Command::kPreviousPage: ChangePage(PreviousPage(CurrentPage())); break;
-    case Command::kNewDocumentList:
-      NewDocumentList();
-      ChangePage(WizardPage::kDocuments);
-      break;
+    case Command::kNewDocumentList: files_->NewDocumentListAfterAsking(); break;
+    case Command::kOpenDocumentList: files_->OpenDocumentListFromDialog(); break;
+    case Command::kSaveDocumentList: files_->SaveDocumentList(); break;
+    case Command::kSaveDocumentListAs: files_->SaveDocumentListAs(); break;
     case Command::kRecentFile1:
     case Command::kRecentFile2:
     case Command::kRecentFile3:
     case Command::kRecentFile4: {
       const std::optional<std::wstring> path = recent_.PathOf(DesignedCommandNumber(*command));
-      if (path && !path->empty() && *path != current_path_)
-        support::log_info(kLogTarget, "recent document list chosen: {}", WideToUtf8(*path));
+      if (path) files_->OpenRecentFile(*path);
       break;
     }
     case Command::kHelp: OnHelp(); break;
@@ -322,10 +321,6 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
       event.Enable(IsEditCommandEnabled(*command, state));
       break;
     }
-    // The document-list files come with their own issue.
-    case Command::kOpenDocumentList:
-    case Command::kSaveDocumentList:
-    case Command::kSaveDocumentListAs: event.Enable(false); break;
     default: event.Enable(true);
   }
 }

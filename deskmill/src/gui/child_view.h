@@ -6,15 +6,18 @@
 #include <wx/textctrl.h>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "deskmill/src/core/document_list_files.h"
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/recent_files.h"
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard.h"
 #include "deskmill/src/core/wizard_page_roles.h"
+#include "deskmill/src/gui/document_list_dialogs.h"
 #include "deskmill/src/gui/document_clipboard.h"
 #include "deskmill/src/gui/bates_page.h"
 #include "deskmill/src/gui/message_service.h"
@@ -25,7 +28,7 @@ namespace deskmill::gui {
 // The main window's whole client area: the wizard pages as tabs along the lower edge,
 // the menu commands, page changes, recent files, the title and the carrying-out of
 // command-line requests.
-class CChildView : public wxPanel {
+class CChildView : public wxPanel, public DocumentListView {
  public:
   struct Services {
     CRWRegistry& registry;
@@ -41,8 +44,10 @@ class CChildView : public wxPanel {
   bool ShowPageNumber(long number);
   WizardPage CurrentPage() const;
 
-  void UpdateTitle(const std::wstring& path);
-  void AddRecentFile(const std::wstring& path);
+  void UpdateTitle(const std::wstring& path) override;
+  void AddRecentFile(const std::wstring& path) override;
+  void ShowDocumentsPage() override;
+  void HandleCommandLineRequest() override;
 
   // A menu command, by the toolkit id of the command table.
   void OnCommand(int id);
@@ -62,8 +67,7 @@ class CChildView : public wxPanel {
   void RunDeferredStartupOnce();
   void FocusCurrentPage();
   void OnPageShown();
-  void HandleCommandLineRequest();
-  void NewDocumentList();
+  void CreateDocumentListFiles();
   void OnHelp();
   void OnEditCommand(int id);
   void OnDocumentListEditCommand(Command command);
@@ -88,7 +92,9 @@ class CChildView : public wxPanel {
   CBatesPage* bates_page_ = nullptr;
   CRenamePage* rename_page_ = nullptr;
   bool startup_done_ = false;
-  std::wstring current_path_;
+  DocumentListWindows list_dialogs_;
+  // The current document list and the settings file; made once the pages exist.
+  std::optional<DocumentListFiles> files_;
   RecentFiles recent_;
   std::size_t recent_in_menu_ = 0;
   // The template, distance and font-size boxes of the Bates page and the Run page's log,

@@ -1,0 +1,301 @@
+#include "deskmill/src/core/document_list_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "deskmill/src/core/command_line.h"
+#include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/replacing_file.h"
+#include "deskmill/src/core/string_table.h"
+#include "deskmill/src/core/text.h"
+#include "platform/src/folders.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/io_error.h"
+#include "support/src/log.h"
+
+namespace deskmill {
+namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::document_list_files";
+
+// The section of each page; the Documents page loads last, as its list is the costly
+// part to bring back when another section fails.
+struct Section {
+  WizardPage page;
+  const char* key;
+};
+constexpr std::array<Section, kWizardPageCount> kLoadOrder = {{
+    {WizardPage::kBates, "Bates"},
+    {WizardPage::kRun, "Run"},
+    {WizardPage::kRename, "Rename"},
+    {WizardPage::kDocuments, "List"},
+}};
+
+[[noreturn]] void ThrowUnreadable(int error_number) {
+  throw DocumentListError(support::IoError::from_errno(error_number).text());
+}
+
+// The file's bytes as they lie on disk. Only a regular file is read: a pipe or device
+// named as a list would stall the window.
+std::string ReadDocumentText(const std::string& utf8_path) {
+  const platform::UniqueFd descriptor(::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (descriptor.get() < 0) ThrowUnreadable(errno);
+  struct stat status {};
+  if (::fstat(descriptor.get(), &status) != 0) ThrowUnreadable(errno);
+  if (!S_ISREG(status.st_mode)) throw DocumentListError("not a regular file");
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowUnreadable(errno);
+    if (got == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// The library's text without its "[json.exception.type_error.302] " prefix.
+std::string JsonErrorText(const nlohmann::json::exception& error) {
+  const std::string_view text = error.what();
+  const std::size_t end = text.find("] ");
+  return std::string(text.starts_with('[') && end != std::string_view::npos ? text.substr(end + 2) : text);
+}
+
+// One JSON value from the start of the text; text after it is ignored, as it always was.
+nlohmann::json ParseDocument(std::string_view text) {
+  nlohmann::json document;
+  std::istringstream in{std::string(text)};
+  try {
+    in >> document;
+  } catch (const nlohmann::json::exception& error) {
+    throw DocumentListError(JsonErrorText(error));
+  }
+  if (!document.is_object()) throw DocumentListError("the file holds no JSON object");
+  return document;
+}
+
+}  // namespace
+
+DocumentListFiles::DocumentListFiles(const WizardPageStates& pages, const Services& services)
+    : pages_(pages), services_(services) {}
+
+PageState* DocumentListFiles::StateOf(WizardPage page) const {
+  return pages_.states[static_cast<std::size_t>(NumberOf(page) - 1)];
+}
+
+void DocumentListFiles::LoadDocumentJson(const std::wstring& path, bool skip_list) {
+  LoadDocumentText(ReadDocumentText(WideToUtf8(path)), skip_list);
+}
+
+void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list) {
+  nlohmann::json document = ParseDocument(text);
+  // A page that refuses its section may have taken part of it, and the pages before it
+  // all of theirs: each is given back what it held.
+  const nlohmann::json before = BuildDocumentJson();
+  std::vector<const Section*> touched;
+  try {
+    for (const Section& section : kLoadOrder) {
+      PageState* const state = StateOf(section.page);
+      if (state == nullptr || (skip_list && section.page == WizardPage::kDocuments)) continue;
+      touched.push_back(&section);
+      try {
+        // A missing section reads as null: an empty list, a refusal from every other page.
+        state->LoadState(document[section.key]);
+      } catch (const nlohmann::json::exception& error) {
+        throw DocumentListError("In \"" + std::string(section.key) + "\": " + JsonErrorText(error));
+      }
+    }
+  } catch (...) {
+    for (const Section* section : touched) {
+      nlohmann::json held = before.at(section->key);
+      try {
+        StateOf(section->page)->LoadState(held);
+      } catch (const std::exception& error) {
+        support::log_error(kLogTarget, "the {} page could not take back its state: {}", section->key, error.what());
+      }
+    }
+    throw;
+  }
+}
+
+nlohmann::json DocumentListFiles::BuildDocumentJson() const {
+  nlohmann::json document = nlohmann::json::object();
+  for (const Section& section : kLoadOrder) {
+    if (PageState* const state = StateOf(section.page)) state->SaveState(document[section.key]);
+  }
+  return document;
+}
+
+std::string DocumentListFiles::DumpDocumentJson() const {
+  // A byte that is no UTF-8 becomes U+FFFD rather than making the list unsavable.
+  return BuildDocumentJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string DocumentListFiles::SaveDocumentJson(const std::wstring& path) const {
+  std::string text = DumpDocumentJson();
+  ReplaceFileContents(WideToUtf8(path), text);
+  return text;
+}
+
+bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_first) {
+  if (ask_first && !ConfirmDiscardChanges()) return false;
+  try {
+    LoadDocumentJson(path, false);
+    saved_snapshot_ = DumpDocumentJson();
+  } catch (const std::exception& error) {
+    const std::wstring reason = Utf8ToWide(error.what());
+    services_.dialogs.ShowError(
+        FormatString(StringId::ErrorWhileOpening, {std::wstring_view(path), std::wstring_view(reason)}));
+    return false;
+  }
+  current_path_ = path;
+  services_.view.AddRecentFile(path);
+  services_.view.ShowDocumentsPage();
+  services_.view.UpdateTitle(path);
+  return true;
+}
+
+bool DocumentListFiles::OpenDocumentListFromDialog() {
+  if (!ConfirmDiscardChanges()) return false;
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToOpen();
+  return path && OpenDocumentList(*path, false);
+}
+
+bool DocumentListFiles::OpenRecentFile(const std::wstring& path) {
+  if (path.empty() || path == current_path_) return false;
+  return OpenDocumentList(path, true);
+}
+
+bool DocumentListFiles::NewDocumentListAfterAsking() {
+  if (!ConfirmDiscardChanges()) return false;
+  NewDocumentList();
+  services_.view.ShowDocumentsPage();
+  return true;
+}
+
+bool DocumentListFiles::SaveTo(const std::wstring& path) {
+  try {
+    saved_snapshot_ = SaveDocumentJson(path);
+    return true;
+  } catch (const std::exception& error) {
+    const std::wstring reason = Utf8ToWide(error.what());
+    services_.dialogs.ShowError(FormatString(StringId::UnexpectedSaveError, {std::wstring_view(reason)}));
+    return false;
+  }
+}
+
+bool DocumentListFiles::SaveDocumentList() {
+  if (current_path_.empty()) return SaveDocumentListAs();
+  return SaveTo(current_path_);
+}
+
+bool DocumentListFiles::SaveDocumentListAs() {
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToSave();
+  // A cancelled dialog lets the caller go on.
+  if (!path) return true;
+  if (!SaveTo(*path)) return false;
+  current_path_ = *path;
+  services_.view.AddRecentFile(*path);
+  services_.view.UpdateTitle(*path);
+  return true;
+}
+
+void DocumentListFiles::NewDocumentList() {
+  if (pages_.rows != nullptr) pages_.rows->ClearRows();
+  if (pages_.run != nullptr) pages_.run->ClearLog();
+  current_path_.clear();
+  saved_snapshot_.clear();
+  services_.view.UpdateTitle({});
+}
+
+bool DocumentListFiles::ConfirmDiscardChanges() {
+  if (pages_.rows == nullptr || pages_.rows->RowCount() == 0) return true;
+  if (DumpDocumentJson() == saved_snapshot_) return true;
+  const std::wstring question =
+      current_path_.empty()
+          ? std::wstring(LoadString(StringId::SaveChangedList))
+          : FormatString(StringId::SaveChangedListTo, {std::wstring_view(current_path_)});
+  switch (services_.dialogs.AskToSave(question)) {
+    case SaveAnswer::kYes: return SaveDocumentList();
+    case SaveAnswer::kNo: return true;
+    case SaveAnswer::kCancel: break;
+  }
+  return false;
+}
+
+void DocumentListFiles::RestoreStartupState() {
+  startup_restored_ = true;
+  const bool request_waits = !services_.registry.ReadString(kNextFileValue).empty();
+  const std::uint32_t action = services_.registry.ReadDword(kToDoValue, CommandLineParser::kNoAction);
+  // A waiting stamp or undo request replaces the list anyway.
+  const bool skip_list = request_waits && action != CommandLineParser::kNoAction;
+  if (RestoreSettingsFile(skip_list)) RestoreLastDocumentList();
+  // Carried out also when the settings could not be restored: the user asked for it now.
+  if (request_waits) services_.view.HandleCommandLineRequest();
+}
+
+bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
+  std::error_code error;
+  // The first start: the pages keep their defaults.
+  if (!std::filesystem::exists(services_.settings_file, error)) return true;
+  try {
+    LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list);
+    return true;
+  } catch (const std::exception& failure) {
+    support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
+    return false;
+  }
+}
+
+void DocumentListFiles::RestoreLastDocumentList() {
+  current_path_ = Utf8ToWide(services_.registry.ReadString(kLastListValue));
+  if (current_path_.empty()) return;
+  // The list as it lies on disk, so that the next question compares the restored pages
+  // with it rather than with what was saved into the settings.
+  try {
+    saved_snapshot_ = ReadDocumentText(WideToUtf8(current_path_));
+  } catch (const DocumentListError&) {
+    saved_snapshot_.clear();
+  }
+  services_.view.UpdateTitle(current_path_);
+}
+
+void DocumentListFiles::SaveSettings() {
+  if (!startup_restored_) return;
+  try {
+    if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
+      throw std::runtime_error(created.error().text());
+    SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
+    services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
+  } catch (const std::exception& failure) {
+    // The window is closing; the log is the one place left to tell.
+    support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
+  }
+}
+
+std::filesystem::path SettingsFilePath() {
+  return platform::app_data_dir() / "Tarnwick" / "Numbrell" / WideToUtf8(LoadString(StringId::SettingsFileName));
+}
+
+std::wstring WindowTitle(std::wstring_view path) {
+  if (path.empty()) return std::wstring(LoadString(StringId::ApplicationTitle));
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  return FormatString(StringId::TitleWithFile, {name});
+}
+
+std::wstring WithListExtension(std::wstring_view path) {
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  std::wstring result(path);
+  if (!name.empty() && name.find(L'.') == std::wstring_view::npos) result += LoadString(StringId::DocumentListExtension);
+  return result;
+}
+
+}  // namespace deskmill

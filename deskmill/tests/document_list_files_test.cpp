@@ -1,0 +1,459 @@
+#include "deskmill/src/core/document_list_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/text.h"
+#include "deskmill/tests/stand_in_pages.h"
+#include "support/tests/scratch.h"
+
+namespace deskmill {
+namespace {
+
+using support::testing::read_file;
+using support::testing::ScratchFolder;
+using support::testing::write_file;
+using testing::StandInPages;
+
+struct ScriptedDialogs : DocumentListDialogs {
+  std::deque<std::optional<std::wstring>> open_choices;
+  std::deque<std::optional<std::wstring>> save_choices;
+  std::deque<SaveAnswer> answers;
+  std::vector<std::wstring> questions;
+  std::vector<std::wstring> errors;
+
+  std::optional<std::wstring> ChooseListToOpen() override { return Take(open_choices); }
+  std::optional<std::wstring> ChooseListToSave() override { return Take(save_choices); }
+  SaveAnswer AskToSave(const std::wstring& question) override {
+    questions.push_back(question);
+    if (answers.empty()) ADD_FAILURE() << "unexpected question: " << WideToUtf8(question);
+    const SaveAnswer answer = answers.empty() ? SaveAnswer::kCancel : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+  void ShowError(const std::wstring& message) override { errors.push_back(message); }
+
+  static std::optional<std::wstring> Take(std::deque<std::optional<std::wstring>>& choices) {
+    if (choices.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return std::nullopt;
+    }
+    std::optional<std::wstring> choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+};
+
+struct RecordingView : DocumentListView {
+  std::wstring title = L"Numbrell";
+  std::vector<std::wstring> recent;
+  int documents_page_shown = 0;
+  int requests_handled = 0;
+
+  void UpdateTitle(const std::wstring& path) override { title = WindowTitle(path); }
+  void AddRecentFile(const std::wstring& path) override { recent.push_back(path); }
+  void ShowDocumentsPage() override { ++documents_page_shown; }
+  void HandleCommandLineRequest() override { ++requests_handled; }
+};
+
+// One run of the program: its pages, its view and dialogs, over a settings folder that
+// outlives it.
+struct Session {
+  explicit Session(const ScratchFolder& scratch)
+      : registry(scratch / "1.0.reg"),
+        files(pages.States(), {registry, dialogs, view, scratch.path() / "config" / "Numbrell4.settings"}) {}
+
+  StandInPages pages;
+  CRWRegistry registry;
+  ScriptedDialogs dialogs;
+  RecordingView view;
+  DocumentListFiles files;
+};
+
+std::wstring Wide(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+
+class DocumentListFilesTest : public ::testing::Test {
+ protected:
+  // A list with something in every section, text that needs escapes included.
+  static void Fill(StandInPages& pages) {
+    pages.bates.number_text = L"ABC\r\n[bates-number,000100] \"caf\u00e9\"";
+    pages.bates.alternate = true;
+    pages.bates.location = 0;
+    pages.documents.rows = {"/cases/Exhibit 1.pdf", "/cases/\u00c9t\u00e9.tif"};
+    pages.rename.document_option = 3;
+    pages.rename.page_template = "[bates-number]";
+    pages.run.log = "Stamped\r\n";
+    pages.run.csv = "Bates,Number\n";
+  }
+
+  std::filesystem::path ListPath(const std::string& name) const { return scratch_ / name; }
+
+  ScratchFolder scratch_;
+};
+
+TEST_F(DocumentListFilesTest, SavedListIsCompactSortedAndReopensByteIdentical) {
+  Session first(scratch_);
+  Fill(first.pages);
+  first.dialogs.save_choices = {Wide(ListPath("case.nbl4"))};
+  ASSERT_TRUE(first.files.SaveDocumentListAs());
+  const std::string saved = read_file(ListPath("case.nbl4"));
+  EXPECT_EQ(saved,
+            R"({"Bates":{"Distance":"0.5","DoAlternate":true,"DoNumberDodge":false,"FontName":4,"FontSize":"12",)"
+            R"("Location":0,"NumberText":"ABC\r\n[bates-number,000100] \"café\""},)"
+            R"("List":["/cases/Exhibit 1.pdf","/cases/Été.tif"],)"
+            R"("Rename":{"RenameDoc":3,"RenameDocCustom":"","RenamePage":0,"RenamePageCustom":"[bates-number]"},)"
+            R"("Run":{"AddBates":true,"CSV":"Bates,Number\n","CreateLabels":false,"Log":"Stamped\r\n",)"
+            R"("SheetCombo":0,"StampFirstPages":false,"UndoBates":false}})");
+  EXPECT_EQ(first.files.savedSnapshot(), saved);
+  EXPECT_EQ(first.view.title, L"Numbrell - case.nbl4");
+  EXPECT_EQ(first.view.recent, std::vector<std::wstring>{Wide(ListPath("case.nbl4"))});
+
+  Session second(scratch_);
+  ASSERT_TRUE(second.files.OpenDocumentList(Wide(ListPath("case.nbl4")), true));
+  EXPECT_EQ(second.pages.bates.number_text, first.pages.bates.number_text);
+  EXPECT_EQ(second.pages.documents.rows, first.pages.documents.rows);
+  EXPECT_EQ(second.view.documents_page_shown, 1);
+  EXPECT_TRUE(second.files.ConfirmDiscardChanges()) << "an unchanged list asks nothing";
+  ASSERT_TRUE(second.files.SaveDocumentList());
+  EXPECT_EQ(read_file(ListPath("case.nbl4")), saved);
+  EXPECT_TRUE(second.dialogs.errors.empty());
+}
+
+TEST_F(DocumentListFilesTest, MembersInAnyOrderWithWhiteSpaceLoadAndTheSnapshotIsCompact) {
+  const std::string loose = R"( {
+    "Run": {"UndoBates": false, "StampFirstPages": true, "SheetCombo": 2, "Log": "", "CSV": "",
+            "CreateLabels": false, "AddBates": false},
+    "List": [ "/b.pdf" ,"/a.pdf" ],
+    "Rename": {"RenamePageCustom": "", "RenamePage": 1, "RenameDocCustom": "x", "RenameDoc": 7},
+    "Bates": {"Location": 2, "NumberText": "N", "FontSize": "9", "FontName": 11, "DoNumberDodge": true,
+              "DoAlternate": false, "Distance": "0.25"}
+  }
+  trailing text after the object is ignored)";
+  write_file(ListPath("loose.nbl4"), loose);
+  Session session(scratch_);
+  ASSERT_TRUE(session.files.OpenDocumentList(Wide(ListPath("loose.nbl4")), false));
+  EXPECT_EQ(session.pages.documents.rows, (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
+  EXPECT_EQ(session.pages.bates.font, 11);
+  EXPECT_TRUE(session.pages.run.first_pages);
+  EXPECT_EQ(session.files.savedSnapshot(), session.files.DumpDocumentJson());
+  EXPECT_NE(session.files.savedSnapshot(), loose);
+  EXPECT_TRUE(session.files.ConfirmDiscardChanges());
+}
+
+TEST_F(DocumentListFilesTest, AListWithoutListOrWithANullOneOpensEmpty) {
+  for (const std::string list_member : {"", R"("List":null,)"}) {
+    write_file(ListPath("settings-only.nbl4"),
+               "{" + list_member +
+                   R"("Bates":{"Distance":"1","DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
+                   R"("FontSize":"10","Location":4,"NumberText":"X"},)"
+                   R"("Rename":{"RenameDoc":0,"RenameDocCustom":"","RenamePage":0,"RenamePageCustom":""},)"
+                   R"("Run":{"AddBates":true,"CSV":"","CreateLabels":false,"Log":"","SheetCombo":0,)"
+                   R"("StampFirstPages":false,"UndoBates":false}})");
+    Session session(scratch_);
+    session.pages.documents.rows = {"/old.pdf"};
+    ASSERT_TRUE(session.files.OpenDocumentList(Wide(ListPath("settings-only.nbl4")), false)) << list_member;
+    EXPECT_TRUE(session.pages.documents.rows.empty()) << list_member;
+    EXPECT_EQ(session.pages.bates.distance, "1");
+  }
+}
+
+TEST_F(DocumentListFilesTest, ABrokenListIsReportedByNameAndTheCurrentListStays) {
+  const std::string good_bates =
+      R"("Bates":{"Distance":"1","DoAlternate":false,"DoNumberDodge":false,"FontName":0,"FontSize":"10",)"
+      R"("Location":4,"NumberText":"NEW"})";
+  const std::string good_rest =
+      R"("Rename":{"RenameDoc":1,"RenameDocCustom":"","RenamePage":0,"RenamePageCustom":""},)"
+      R"("Run":{"AddBates":false,"CSV":"","CreateLabels":true,"Log":"","SheetCombo":3,"StampFirstPages":false,)"
+      R"("UndoBates":false})";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "parse error"},
+      {"not JSON", "Bates=1", "parse error"},
+      {"cut short", "{\"Bates\":{\"Distance\":", "parse error"},
+      {"an array", "[1,2]", "the file holds no JSON object"},
+      {"a string", "\"List\"", "the file holds no JSON object"},
+      {"no Run section", "{" + good_bates + "}", "In \"Run\": "},
+      {"Bates member of the wrong type",
+       "{" + good_rest + R"(,"Bates":{"Distance":1,"DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
+                          R"("FontSize":"10","Location":4,"NumberText":"NEW"}})",
+       "In \"Bates\": type must be string, but is number"},
+      {"Run member missing", "{" + good_bates + R"(,"Run":{"AddBates":true}})", "In \"Run\": key 'Log' not found"},
+      // Every other section loads before the list's bad row does.
+      {"a row that is no text", "{" + good_bates + "," + good_rest + R"(,"List":["/new.pdf",7]})",
+       "In \"List\": type must be string, but is number"},
+      {"a list that is no array", "{" + good_bates + "," + good_rest + R"(,"List":{"0":"/new.pdf"}})",
+       "In \"List\": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(scratch_);
+    Fill(session.pages);
+    session.dialogs.save_choices = {Wide(ListPath("current.nbl4"))};
+    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    const std::string before = session.files.DumpDocumentJson();
+    const RecordingView view_before = session.view;
+
+    write_file(ListPath("broken.nbl4"), c.text);
+    EXPECT_FALSE(session.files.OpenDocumentList(Wide(ListPath("broken.nbl4")), true));
+    ASSERT_EQ(session.dialogs.errors.size(), 1u);
+    const std::wstring& message = session.dialogs.errors[0];
+    EXPECT_TRUE(message.starts_with(L"Error while trying to open " + Wide(ListPath("broken.nbl4")) + L"\r\n"))
+        << WideToUtf8(message);
+    EXPECT_NE(message.find(Utf8ToWide(c.reason)), std::wstring::npos) << WideToUtf8(message);
+    EXPECT_EQ(session.files.DumpDocumentJson(), before);
+    EXPECT_EQ(session.files.currentPath(), Wide(ListPath("current.nbl4")));
+    EXPECT_EQ(session.view.title, view_before.title);
+    EXPECT_EQ(session.view.recent, view_before.recent);
+    EXPECT_EQ(session.view.documents_page_shown, view_before.documents_page_shown);
+  }
+}
+
+TEST_F(DocumentListFilesTest, AListThatCannotBeReadIsReportedNotOpened) {
+  for (const std::filesystem::path& path : {ListPath("missing.nbl4"), scratch_.path()}) {
+    Session session(scratch_);
+    Fill(session.pages);
+    const std::string before = session.files.DumpDocumentJson();
+    EXPECT_FALSE(session.files.OpenDocumentList(Wide(path), false));
+    ASSERT_EQ(session.dialogs.errors.size(), 1u) << path;
+    EXPECT_TRUE(session.dialogs.errors[0].starts_with(L"Error while trying to open " + Wide(path) + L"\r\n"));
+    EXPECT_EQ(session.files.DumpDocumentJson(), before);
+    EXPECT_TRUE(session.files.currentPath().empty());
+    EXPECT_EQ(session.view.title, L"Numbrell");
+    EXPECT_TRUE(session.view.recent.empty());
+  }
+}
+
+TEST_F(DocumentListFilesTest, WithNoRowsNewAndOpenNeverAsk) {
+  Session other(scratch_);
+  other.dialogs.save_choices = {Wide(ListPath("other.nbl4"))};
+  ASSERT_TRUE(other.files.SaveDocumentListAs());
+
+  Session session(scratch_);
+  session.pages.bates.number_text = L"changed";
+  session.pages.run.log = "a log";
+  EXPECT_TRUE(session.files.NewDocumentListAfterAsking());
+  EXPECT_TRUE(session.pages.run.log.empty()) << "a new list clears the log";
+  EXPECT_EQ(session.pages.bates.number_text, L"changed") << "and keeps the settings";
+  EXPECT_EQ(session.view.documents_page_shown, 1);
+  session.pages.bates.number_text = L"changed again";
+  session.dialogs.open_choices = {Wide(ListPath("other.nbl4"))};
+  EXPECT_TRUE(session.files.OpenDocumentListFromDialog());
+  EXPECT_TRUE(session.dialogs.questions.empty());
+  EXPECT_EQ(session.files.currentPath(), Wide(ListPath("other.nbl4")));
+}
+
+TEST_F(DocumentListFilesTest, TheQuestionNamesTheCurrentFileAndItsAnswersDecide) {
+  struct Case {
+    SaveAnswer answer;
+    bool goes_on;
+    bool saved;
+  };
+  for (const Case& c : {Case{SaveAnswer::kYes, true, true}, Case{SaveAnswer::kNo, true, false},
+                        Case{SaveAnswer::kCancel, false, false}}) {
+    Session session(scratch_);
+    Fill(session.pages);
+    session.dialogs.save_choices = {Wide(ListPath("named.nbl4"))};
+    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    session.pages.documents.rows.push_back("/added.pdf");
+    session.dialogs.answers = {c.answer};
+    EXPECT_EQ(session.files.NewDocumentListAfterAsking(), c.goes_on);
+    EXPECT_EQ(session.dialogs.questions,
+              std::vector<std::wstring>{L"This document list has changed. \r\n\r\nSave it to " +
+                                        Wide(ListPath("named.nbl4")) + L"?"});
+    EXPECT_EQ(read_file(ListPath("named.nbl4")).find("/added.pdf") != std::string::npos, c.saved);
+    EXPECT_EQ(session.pages.documents.rows.empty(), c.goes_on);
+  }
+}
+
+TEST_F(DocumentListFilesTest, CancellingTheSaveDialogAfterYesLetsTheCallerGoOn) {
+  Session session(scratch_);
+  Fill(session.pages);
+  session.dialogs.answers = {SaveAnswer::kYes};
+  session.dialogs.save_choices = {std::nullopt};
+  EXPECT_TRUE(session.files.NewDocumentListAfterAsking());
+  EXPECT_EQ(session.dialogs.questions, std::vector<std::wstring>{L"This document list has changed.\r\n\r\nSave it?"});
+  EXPECT_TRUE(session.pages.documents.rows.empty());
+  EXPECT_EQ(session.view.title, L"Numbrell");
+}
+
+TEST_F(DocumentListFilesTest, AFailedSaveIsReportedAndKeepsTheChangesUnsaved) {
+  Session session(scratch_);
+  Fill(session.pages);
+  const std::filesystem::path nowhere = scratch_ / "no such folder" / "list.nbl4";
+  // Yes to the question, then a file that cannot be created.
+  session.dialogs.answers = {SaveAnswer::kYes};
+  session.dialogs.save_choices = {Wide(nowhere)};
+  EXPECT_FALSE(session.files.NewDocumentListAfterAsking());
+  ASSERT_EQ(session.dialogs.errors.size(), 1u);
+  EXPECT_TRUE(session.dialogs.errors[0].starts_with(L"Unexpected error while saving:\r\n"));
+  EXPECT_NE(session.dialogs.errors[0].find(Wide(nowhere)), std::wstring::npos);
+  EXPECT_FALSE(session.pages.documents.rows.empty()) << "the list stays when its save failed";
+  EXPECT_TRUE(session.files.currentPath().empty());
+  EXPECT_TRUE(session.files.savedSnapshot().empty());
+  EXPECT_EQ(session.view.title, L"Numbrell");
+  EXPECT_TRUE(session.view.recent.empty());
+  EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
+}
+
+// The disk fills up part-way through the file: the list on disk stays the old one whole,
+// no temporary file is left beside it, and the failure is told.
+TEST_F(DocumentListFilesTest, ADiskFullMidWriteLeavesTheOldListWhole) {
+  Session session(scratch_);
+  Fill(session.pages);
+  session.dialogs.save_choices = {Wide(ListPath("full.nbl4"))};
+  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  const std::string old_text = read_file(ListPath("full.nbl4"));
+  session.pages.run.log = std::string(64 * 1024, 'x');
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit small = previous;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = session.files.SaveDocumentList();
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(session.dialogs.errors.size(), 1u);
+  EXPECT_NE(session.dialogs.errors[0].find(L"File too large"), std::wstring::npos) << WideToUtf8(session.dialogs.errors[0]);
+  EXPECT_EQ(read_file(ListPath("full.nbl4")), old_text);
+  EXPECT_EQ(session.files.savedSnapshot(), old_text);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, (std::vector<std::string>{"full.nbl4"}));
+}
+
+TEST_F(DocumentListFilesTest, AFailedSaveAsKeepsTheCurrentFile) {
+  Session session(scratch_);
+  Fill(session.pages);
+  session.dialogs.save_choices = {Wide(ListPath("first.nbl4")), Wide(scratch_ / "gone" / "second.nbl4")};
+  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  EXPECT_FALSE(session.files.SaveDocumentListAs());
+  EXPECT_EQ(session.files.currentPath(), Wide(ListPath("first.nbl4")));
+  EXPECT_EQ(session.view.title, L"Numbrell - first.nbl4");
+  EXPECT_EQ(session.view.recent, std::vector<std::wstring>{Wide(ListPath("first.nbl4"))});
+}
+
+TEST_F(DocumentListFilesTest, TheRecentEntryOfTheCurrentFileDoesNothing) {
+  Session session(scratch_);
+  Fill(session.pages);
+  session.dialogs.save_choices = {Wide(ListPath("current.nbl4"))};
+  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  session.pages.documents.rows.push_back("/unsaved.pdf");
+  EXPECT_FALSE(session.files.OpenRecentFile(Wide(ListPath("current.nbl4"))));
+  EXPECT_FALSE(session.files.OpenRecentFile(L""));
+  EXPECT_TRUE(session.dialogs.questions.empty());
+  EXPECT_EQ(session.pages.documents.rows.back(), "/unsaved.pdf");
+}
+
+TEST_F(DocumentListFilesTest, TheFirstStartWithoutASettingsFileKeepsTheDefaultsSilently) {
+  Session session(scratch_);
+  const std::string defaults = session.files.DumpDocumentJson();
+  session.files.RestoreStartupState();
+  EXPECT_EQ(session.files.DumpDocumentJson(), defaults);
+  EXPECT_TRUE(session.dialogs.errors.empty());
+  EXPECT_EQ(session.view.title, L"Numbrell");
+  EXPECT_EQ(session.view.requests_handled, 0);
+  EXPECT_EQ(session.registry.ReadDword(kToDoValue, 9), 0u) << "the start writes the request's default";
+}
+
+TEST_F(DocumentListFilesTest, SettingsKeepUnsavedChangesAcrossAnExit) {
+  {
+    Session session(scratch_);
+    session.files.RestoreStartupState();
+    Fill(session.pages);
+    session.dialogs.save_choices = {Wide(ListPath("work.nbl4"))};
+    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    session.pages.documents.rows.push_back("/unsaved.pdf");
+    session.files.SaveSettings();
+  }
+  Session next(scratch_);
+  next.files.RestoreStartupState();
+  EXPECT_EQ(next.pages.documents.rows.back(), "/unsaved.pdf");
+  EXPECT_EQ(next.files.currentPath(), Wide(ListPath("work.nbl4")));
+  EXPECT_EQ(next.files.savedSnapshot(), read_file(ListPath("work.nbl4")));
+  EXPECT_EQ(next.view.title, L"Numbrell - work.nbl4");
+  next.dialogs.answers = {SaveAnswer::kCancel};
+  EXPECT_FALSE(next.files.NewDocumentListAfterAsking());
+  EXPECT_EQ(next.dialogs.questions.size(), 1u);
+}
+
+TEST_F(DocumentListFilesTest, NoSettingsAreWrittenByAProcessWhoseStartUpNeverRan) {
+  Session session(scratch_);
+  Fill(session.pages);
+  session.files.SaveSettings();
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "config"));
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "1.0.reg"));
+}
+
+TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedOut) {
+  {
+    Session session(scratch_);
+    session.files.RestoreStartupState();
+    Fill(session.pages);
+    session.files.SaveSettings();
+  }
+  Session next(scratch_);
+  next.registry.WriteString(kNextFileValue, "/cases/one.pdf");
+  next.registry.WriteDword(kToDoValue, CommandLineParser::kStamp);
+  next.files.RestoreStartupState();
+  EXPECT_TRUE(next.pages.documents.rows.empty());
+  EXPECT_EQ(next.pages.bates.number_text, L"ABC\r\n[bates-number,000100] \"caf\u00e9\"");
+  EXPECT_EQ(next.view.requests_handled, 1);
+}
+
+TEST_F(DocumentListFilesTest, ABrokenSettingsFileKeepsTheDefaultsAndStillServesTheRequest) {
+  std::filesystem::create_directories(scratch_ / "config");
+  write_file(scratch_ / "config" / "Numbrell4.settings", R"({"Bates":{"Distance":false}})");
+  write_file(ListPath("last.nbl4"), "{}");
+  Session session(scratch_);
+  session.registry.WriteString(kLastListValue, ListPath("last.nbl4").string());
+  session.registry.WriteString(kNextFileValue, "/cases/other.nbl4");
+  const std::string defaults = session.files.DumpDocumentJson();
+  session.files.RestoreStartupState();
+  EXPECT_EQ(session.files.DumpDocumentJson(), defaults);
+  EXPECT_TRUE(session.dialogs.errors.empty());
+  EXPECT_TRUE(session.files.currentPath().empty()) << "the last list does not name pages it does not match";
+  EXPECT_EQ(session.view.title, L"Numbrell");
+  EXPECT_EQ(session.view.requests_handled, 1);
+}
+
+TEST(DocumentListNames, TitleAndExtension) {
+  EXPECT_EQ(WindowTitle(L""), L"Numbrell");
+  EXPECT_EQ(WindowTitle(L"/home/ann/Smith v. Jones.nbl4"), L"Numbrell - Smith v. Jones.nbl4");
+  EXPECT_EQ(WindowTitle(L"relative.nbl4"), L"Numbrell - relative.nbl4");
+  EXPECT_EQ(WindowTitle(L"/a\\b.nbl4"), L"Numbrell - a\\b.nbl4");
+
+  EXPECT_EQ(WithListExtension(L"/home/ann/case"), L"/home/ann/case.nbl4");
+  EXPECT_EQ(WithListExtension(L"/home/ann/case.nbl4"), L"/home/ann/case.nbl4");
+  EXPECT_EQ(WithListExtension(L"/home/ann/case.list"), L"/home/ann/case.list");
+  EXPECT_EQ(WithListExtension(L"/home/ann.d/case"), L"/home/ann.d/case.nbl4");
+}
+
+TEST(DocumentListNames, TheSettingsFileLivesInTheConfigurationFolder) {
+  const char* const previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = previous == nullptr ? "" : previous;
+  ::setenv("XDG_CONFIG_HOME", "/home/ann/.cfg", 1);
+  const std::filesystem::path settings = SettingsFilePath();
+  previous != nullptr ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(settings, "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
+}
+
+}  // namespace
+}  // namespace deskmill

@@ -1,0 +1,110 @@
+#pragma once
+
+// Pages with the sections and members of the real ones, kept as plain values, for tests
+// of the document-list and settings files without a display.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/document_list_files.h"
+#include "deskmill/src/core/page_state_binder.h"
+#include "deskmill/src/core/wizard_page_roles.h"
+
+namespace deskmill::testing {
+
+struct StandInBatesPage : PageState {
+  std::string distance = "0.5";
+  std::string font_size = "12";
+  std::wstring number_text = L"ABC[bates-number,000001]";
+  bool dodge = false;
+  bool alternate = false;
+  int font = 4;
+  int location = 5;
+
+  void Bind(nlohmann::json& section, StateDirection direction) {
+    PageStateBinder binder(section, direction);
+    binder.Bind("Distance", distance);
+    binder.Bind("FontSize", font_size);
+    binder.Bind("NumberText", number_text);
+    binder.Bind("DoNumberDodge", dodge);
+    binder.Bind("DoAlternate", alternate);
+    binder.Bind("FontName", font);
+    binder.Bind("Location", location);
+  }
+  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
+  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
+};
+
+struct StandInRunPage : PageState, RunControlRole {
+  std::string log;
+  bool add = true;
+  bool undo = false;
+  bool labels = false;
+  bool first_pages = false;
+  int sheet = 0;
+  std::string csv;
+
+  void Bind(nlohmann::json& section, StateDirection direction) {
+    PageStateBinder binder(section, direction);
+    binder.Bind("Log", log);
+    binder.Bind("AddBates", add);
+    binder.Bind("UndoBates", undo);
+    binder.Bind("CreateLabels", labels);
+    binder.Bind("StampFirstPages", first_pages);
+    binder.Bind("SheetCombo", sheet);
+    binder.Bind("CSV", csv);
+  }
+  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
+  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
+  bool IsRunning() const override { return false; }
+  void ClearLog() override { log.clear(); }
+};
+
+struct StandInRenamePage : PageState {
+  int document_option = 0;
+  std::string document_template;
+  int page_option = 0;
+  std::string page_template;
+
+  void Bind(nlohmann::json& section, StateDirection direction) {
+    PageStateBinder binder(section, direction);
+    binder.Bind("RenameDoc", document_option);
+    binder.Bind("RenameDocCustom", document_template);
+    binder.Bind("RenamePage", page_option);
+    binder.Bind("RenamePageCustom", page_template);
+  }
+  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
+  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
+};
+
+// Takes its rows one by one, as a careless page would, so that a bad element leaves
+// the rows before it loaded.
+struct StandInDocumentsPage : PageState, DocumentRowsRole {
+  std::vector<std::string> rows;
+
+  void LoadState(nlohmann::json& section) override {
+    rows.clear();
+    if (section.is_null()) return;
+    for (const nlohmann::json& row : section.get_ref<const nlohmann::json::array_t&>())
+      rows.push_back(row.get<std::string>());
+  }
+  void SaveState(nlohmann::json& section) override { section = rows; }
+  std::size_t RowCount() const override { return rows.size(); }
+  std::vector<DocumentEntry> RunEntries() override { return {}; }
+  void ClearRows() override { rows.clear(); }
+};
+
+struct StandInPages {
+  StandInBatesPage bates;
+  StandInDocumentsPage documents;
+  StandInRenamePage rename;
+  StandInRunPage run;
+
+  WizardPageStates States() {
+    return {.states = {&bates, &documents, &rename, &run}, .rows = &documents, .run = &run};
+  }
+};
+
+}  // namespace deskmill::testing
