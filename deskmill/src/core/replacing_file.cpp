@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "cosforge/src/errors.h"
+#include "platform/src/unique_fd.h"
 
 namespace deskmill {
 namespace {
@@ -52,6 +54,27 @@ void ReplacingFile::Commit() {
     throw Cos::FileOpenFailedError(final_path_);
   }
   committed_ = true;
+}
+
+bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes) {
+  try {
+    ReplacingFile file(utf8_path);
+    {
+      const platform::UniqueFd fd(::open(file.temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+      if (fd.get() < 0) return false;
+      while (!bytes.empty()) {
+        const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      }
+      if (::fsync(fd.get()) != 0) return false;
+    }
+    file.Commit();
+    return true;
+  } catch (const Cos::FileOpenFailedError&) {
+    return false;
+  }
 }
 
 }  // namespace deskmill

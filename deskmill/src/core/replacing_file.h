@@ -30,4 +30,8 @@ class ReplacingFile {
   bool committed_ = false;
 };
 
+// Writes `bytes` as the whole file at `utf8_path`, through a ReplacingFile: true when the
+// file is complete under its name, false (and nothing left behind) otherwise.
+bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes);
+
 }  // namespace deskmill

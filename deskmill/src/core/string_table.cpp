@@ -19,6 +19,16 @@ std::wstring_view LoadString(StringId id) {
     case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
     case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::NoDocumentsCaption: return L"No Documents";
+    case StringId::NoDocuments: return L"Please insert some documents into the document list.";
+    case StringId::InterruptedByUser: return L"Interrupted by user.";
+    case StringId::ErrorWhileProcessing: return L"Error while processing %s:\r\n  %s";
+    case StringId::Done: return L"Done.";
+    case StringId::Stopping: return L"Stopping...";
+    case StringId::Stopped: return L"Stopped.";
+    case StringId::CreatingLabels: return L"Creating Labels...";
+    case StringId::SavingLabels: return L"Saving labels...";
+    case StringId::OpeningFile: return L"Opening %s.";
   }
   throw std::invalid_argument("no such string in the table");
 }

@@ -23,6 +23,16 @@ enum class StringId : int {
   ErrorWhileRemoving = 61316,      // "Error while removing Bates numbers from %s:\r\n%hs"
   BatesRangeAndPath = 61317,       // "%hs %s"
   ErrorWhileStamping = 61318,      // "Error while stamping %s:\r\n%hs"
+  NoDocumentsCaption = 61225,      // "No Documents"
+  NoDocuments = 61226,             // "Please insert some documents into the document list."
+  InterruptedByUser = 61237,       // "Interrupted by user."
+  ErrorWhileProcessing = 61238,    // "Error while processing %s:\r\n  %s"
+  Done = 61239,                    // "Done."
+  Stopping = 61271,                // "Stopping..."
+  Stopped = 61272,                 // "Stopped."
+  CreatingLabels = 61295,          // "Creating Labels..."
+  SavingLabels = 61296,            // "Saving labels..."
+  OpeningFile = 61297,             // "Opening %s."
 };
 
 std::wstring_view LoadString(StringId id);

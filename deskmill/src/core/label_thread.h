@@ -1,0 +1,52 @@
+#pragma once
+
+// A label sheet written on a thread of its own, with its progress shown by the window
+// that asked for it (the Run page, or the progress dialog of Quick Labels), then opened
+// with the desktop's program.
+
+#include <memory>
+#include <string>
+
+#include "deskmill/src/core/label_sheet_writer.h"
+#include "deskmill/src/core/progress_sink.h"
+#include "deskmill/src/core/shell_launcher.h"
+
+namespace deskmill {
+
+class LabelThread {
+ public:
+  // The progress bar's range while a sheet is written: 100 steps for the labels, the
+  // rest for saving.
+  static constexpr std::int32_t kRangeHigh = 110;
+  static constexpr std::uint32_t kStepsBeforeOpening = 109;
+
+  LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher);
+  // Tells the target window that the work has ended, which is how it learns of it.
+  ~LabelThread();
+  LabelThread(const LabelThread&) = delete;
+  LabelThread& operator=(const LabelThread&) = delete;
+
+  // The window that shows the progress; set before the thread starts. It must take
+  // events until the finished event arrives.
+  void SetTarget(ProgressSink* target) { target_ = target; }
+
+  // Runs the thread body on a detached thread that owns the object.
+  static void Start(std::unique_ptr<LabelThread> thread);
+  // The thread body: every failure ends as a line for the window, none escapes.
+  void Run();
+
+  const std::wstring& outputPath() const { return output_path_; }
+
+ private:
+  void WriteSheet();
+  // Shows one line in the target window.
+  void PostLine(std::wstring text);
+  void Post(ProgressEvent event);
+
+  ProgressSink* target_ = nullptr;
+  std::unique_ptr<LabelSheetWriter> writer_;
+  const std::wstring output_path_;
+  ShellLauncher& launcher_;
+};
+
+}  // namespace deskmill
