@@ -9,6 +9,7 @@
 #include "deskmill/src/core/edit_commands.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/run_page.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -54,7 +55,12 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kBates)] = new wxPanel(notebook_, wxID_ANY);
   pages_[IndexOf(WizardPage::kDocuments)] = new wxPanel(notebook_, wxID_ANY);
   pages_[IndexOf(WizardPage::kRename)] = new wxPanel(notebook_, wxID_ANY);
-  pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
+  auto* const run = new CRunPage(notebook_, {services_.registry, services_.messages, services_.launcher, *this, frame_});
+  run->model().SetLinks(rows_, bates_, rename_);
+  pages_[IndexOf(WizardPage::kRun)] = run;
+  page_states_[IndexOf(WizardPage::kRun)] = &run->model();
+  run_ = &run->model();
+  run_log_ = &run->logBox();
 }
 
 WizardPage CChildView::CurrentPage() const {
@@ -281,9 +287,9 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
 
 void CChildView::RequestClose() {
   SaveRecentFiles();
-  // The Run page closes idle: it asks for the settings to be saved and the frame to close.
-  PostAppMessage(*this, kSaveSettings);
-  PostAppMessage(frame_, kStopWatcherAndClose);
+  // The Run page stops a run first; once idle it asks for the settings to be saved and
+  // the frame to close.
+  run_->Close();
 }
 
 }  // namespace deskmill::gui
