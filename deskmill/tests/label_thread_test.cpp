@@ -50,9 +50,7 @@ class LabelThreadTest : public ::testing::Test {
   std::string RunThread(std::vector<LabelEntry> documents, int stock = 0) {
     std::unique_ptr<LabelThread> thread = model_.CreateLabelThread(stock, std::move(documents));
     const std::string path = WideToUtf8(thread->outputPath());
-    thread->SetTarget(&sink_);
-    thread->Run();
-    thread.reset();
+    thread->Run(sink_);
     return path;
   }
 
@@ -82,7 +80,6 @@ TEST_F(LabelThreadTest, FiftyLabelsStepOncePerLabelThenFiftyNineTimesAfterSaving
   EXPECT_EQ(range.high, 110);
   EXPECT_EQ(progress.texts, (std::vector<std::wstring>{L"Creating Labels...\r\n", L"Saving labels...\r\n",
                                                        L"Opening " + Utf8ToWide(path) + L".\r\n", L"Done.\r\n"}));
-  EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink_.events().back()));
   EXPECT_TRUE(LastPathComponent(path).starts_with("NumbrellLabels_"));
   EXPECT_TRUE(path.ends_with(".pdf"));
   EXPECT_EQ(run_command("qpdf --check " + quoted(std::filesystem::path(path))).exit_code, 0);
@@ -111,7 +108,6 @@ TEST_F(LabelThreadTest, CancelSeenAtTheFirstStepLeavesNoSheetAndOpensNothing) {
   const LabelProgress progress = ProgressOf(sink_.events());
   EXPECT_EQ(progress.steps_while_drawing, 1);
   EXPECT_EQ(progress.texts.back(), L"Interrupted by user.\r\n");
-  EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink_.events().back()));
   EXPECT_FALSE(std::filesystem::exists(path));
   for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
     EXPECT_EQ(entry.path().filename().string().find("NumbrellLabels_"), std::string::npos) << entry.path();
@@ -124,8 +120,7 @@ TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {
                                                         std::vector<LabelEntry>{{L"/d/a.pdf", 2}}, path,
                                                         LabelOrder::kAcrossThenDown),
                      path, opened_);
-  thread.SetTarget(&sink_);
-  thread.Run();
+  thread.Run(sink_);
   const std::wstring shown = sink_.shownText();
   EXPECT_TRUE(shown.starts_with(L"Error while processing " + path + L":\r\n  ")) << WideToUtf8(shown);
   EXPECT_NE(shown.find(path, 30), std::wstring::npos);

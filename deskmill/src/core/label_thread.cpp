@@ -34,18 +34,16 @@ std::wstring Formatted(StringId id, std::initializer_list<FormatArgument> argume
 LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher)
     : writer_(std::move(writer)), output_path_(std::move(output_path)), launcher_(launcher) {}
 
-LabelThread::~LabelThread() {
-  // An unfinished sheet's temporary file goes with its writer, before the window hears
-  // that the work has ended.
-  writer_.reset();
-  Post(FinishedEvent{});
+void LabelThread::Start(std::unique_ptr<LabelThread> thread, ProgressSink& target) {
+  std::thread([owned = std::move(thread), &target]() mutable {
+    owned->Run(target);
+    owned.reset();
+    target.Post(FinishedEvent{});
+  }).detach();
 }
 
-void LabelThread::Start(std::unique_ptr<LabelThread> thread) {
-  std::thread([owned = std::move(thread)] { owned->Run(); }).detach();
-}
-
-void LabelThread::Run() {
+void LabelThread::Run(ProgressSink& target) {
+  target_ = &target;
   try {
     WriteSheet();
   } catch (const UserCanceledException&) {
@@ -54,6 +52,9 @@ void LabelThread::Run() {
     const std::wstring text = Utf8ToWide(WithCrLfBreaks(failure.what()));
     PostLine(Formatted(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
   }
+  // An unfinished sheet's temporary file goes with its writer, before the window hears
+  // that the work has ended.
+  writer_.reset();
 }
 
 void LabelThread::WriteSheet() {
@@ -71,7 +72,7 @@ void LabelThread::WriteSheet() {
     Post(StepItEvent{});
     ++steps;
     threshold += labels_per_step;
-    if (target_ != nullptr && target_->AskCanceled()) throw UserCanceledException();
+    if (target_->AskCanceled()) throw UserCanceledException();
   }
 
   PostLine(std::wstring(LoadString(StringId::SavingLabels)));
@@ -91,8 +92,6 @@ void LabelThread::PostLine(std::wstring text) {
   Post(ShowTextEvent{std::move(text)});
 }
 
-void LabelThread::Post(ProgressEvent event) {
-  if (target_ != nullptr) target_->Post(std::move(event));
-}
+void LabelThread::Post(ProgressEvent event) { target_->Post(std::move(event)); }
 
 }  // namespace deskmill

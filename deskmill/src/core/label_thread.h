@@ -9,11 +9,12 @@
 
 #include "deskmill/src/core/label_sheet_writer.h"
 #include "deskmill/src/core/progress_sink.h"
+#include "deskmill/src/core/progress_thread.h"
 #include "deskmill/src/core/shell_launcher.h"
 
 namespace deskmill {
 
-class LabelThread {
+class LabelThread final : public CProgressThread {
  public:
   // The progress bar's range while a sheet is written: 100 steps for the labels, the
   // rest for saving.
@@ -21,19 +22,15 @@ class LabelThread {
   static constexpr std::uint32_t kStepsBeforeOpening = 109;
 
   LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher);
-  // Tells the target window that the work has ended, which is how it learns of it.
-  ~LabelThread();
   LabelThread(const LabelThread&) = delete;
   LabelThread& operator=(const LabelThread&) = delete;
 
-  // The window that shows the progress; set before the thread starts. It must take
-  // events until the finished event arrives.
-  void SetTarget(ProgressSink* target) { target_ = target; }
-
-  // Runs the thread body on a detached thread that owns the object.
-  static void Start(std::unique_ptr<LabelThread> thread);
-  // The thread body: every failure ends as a line for the window, none escapes.
-  void Run();
+  // Runs the thread body on a detached thread that owns the object, then tells `target`
+  // that the work has ended. The target must take events until then.
+  static void Start(std::unique_ptr<LabelThread> thread, ProgressSink& target);
+  // The thread body, reporting to `target`: every failure ends as a line for it, none
+  // escapes. A sheet not finished is gone when it returns.
+  void Run(ProgressSink& target) override;
 
   const std::wstring& outputPath() const { return output_path_; }
 

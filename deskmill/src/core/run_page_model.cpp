@@ -130,9 +130,7 @@ void RunPageModel::StartLabels() {
   std::vector<LabelEntry> documents;
   for (DocumentEntry& entry : rows_->RunEntries())
     documents.push_back({std::move(entry.path), static_cast<std::uint32_t>(std::max(entry.page_count, 0))});
-  std::unique_ptr<LabelThread> thread = CreateLabelThread(stock_, std::move(documents));
-  thread->SetTarget(&sink_);
-  LabelThread::Start(std::move(thread));
+  LabelThread::Start(CreateLabelThread(stock_, std::move(documents)), sink_);
 }
 
 void RunPageModel::StartRun(std::optional<StampJob> job) {

@@ -14,6 +14,11 @@ class MessageService {
   virtual ~MessageService() = default;
   // Shows `text` under the application's title; answers wxOK, wxYES, wxNO or wxCANCEL.
   virtual int Show(const wxString& text, long style) = 0;
+  // The same under a caption of its own.
+  virtual int ShowCaptioned(const wxString& text, const wxString& caption, long style) {
+    (void)caption;
+    return Show(text, style);
+  }
   // The warning before a run changes the documents; true for "Continue". `show_again`
   // is its check box, in and out. Shows the warning dialog unless a service answers.
   virtual bool ConfirmModify(wxWindow* parent, bool& show_again);
@@ -22,6 +27,7 @@ class MessageService {
 class DialogMessages : public MessageService {
  public:
   int Show(const wxString& text, long style) override;
+  int ShowCaptioned(const wxString& text, const wxString& caption, long style) override;
 };
 
 // Records "message " and the text as a line of a file and answers OK (or Yes).

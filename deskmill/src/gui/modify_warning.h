@@ -5,14 +5,17 @@
 
 namespace deskmill::gui {
 
-// The warning before a run changes the user's documents, with the choice to see it
-// again next time.
+// Shown before a run changes documents: a reminder to keep copies, which the user may
+// switch off.
 class CModifyWarning : public wxDialog {
  public:
+  static constexpr int kShowAgainBox = 1049;
+
   explicit CModifyWarning(wxWindow* parent);
 
-  bool showAgain() const { return show_again_->GetValue(); }
-  void SetShowAgain(bool show) { show_again_->SetValue(show); }
+  // "Show me this message again next time."; off until set.
+  bool showAgain() const;
+  void SetShowAgain(bool on);
 
  private:
   wxCheckBox* show_again_;

@@ -110,7 +110,9 @@ ServerLeases& CRunPage::Servers() {
 }
 
 void CRunPage::ShowNoDocuments() {
-  services_.messages.Show(wxString(std::wstring(LoadString(StringId::NoDocuments))), wxOK | wxICON_INFORMATION);
+  services_.messages.ShowCaptioned(wxString(std::wstring(LoadString(StringId::InsertSomeDocuments))),
+                                   wxString(std::wstring(LoadString(StringId::NoDocumentsCaption))),
+                                   wxOK | wxICON_INFORMATION);
 }
 
 void CRunPage::ShowPage(WizardPage page) { PostAppMessage(services_.view, kShowPageNumber, NumberOf(page)); }

@@ -37,9 +37,6 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   RunPageModel& model() { return model_; }
   wxTextCtrl& logBox() { return *log_; }
 
-  // The label thread's target for the page's own label runs.
-  ProgressSink& progressSink() { return *this; }
-
  private:
   // RunPageView
   void ShowNoDocuments() override;
