@@ -31,6 +31,7 @@ class DroppingSink : public deskmill::ProgressSink {
  public:
   void Post(deskmill::ProgressEvent) override {}
   void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback>) override {}
+  bool AskCanceled() override { return false; }
   void ArmFlushTimer(deskmill::ProgressFlusher) override {}
 };
 
