@@ -37,6 +37,7 @@ class DroppingSink : public deskmill::ProgressSink {
   void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback> callback) override {
     cancels.Register(std::move(callback));
   }
+  bool AskCanceled() override { return false; }
   void ArmFlushTimer(deskmill::ProgressFlusher) override {}
 
   deskmill::CancelRegistry cancels;

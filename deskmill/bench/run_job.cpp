@@ -29,6 +29,7 @@ class QuietSink : public deskmill::ProgressSink {
     if (const auto* csv = std::get_if<deskmill::CsvTextEvent>(&event)) csv_ += csv->text;
   }
   void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback>) override {}
+  bool AskCanceled() override { return false; }
   void ArmFlushTimer(deskmill::ProgressFlusher) override {}
   const std::string& csv() const { return csv_; }
 

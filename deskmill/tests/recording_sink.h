@@ -22,6 +22,12 @@ class RecordingSink : public ProgressSink {
     events_.push_back(std::move(event));
   }
   void RegisterCancel(std::shared_ptr<ProgressCallback> callback) override { cancels.Register(std::move(callback)); }
+  bool AskCanceled() override {
+    const bool canceled = cancels.IsCancelRequested();
+    const std::lock_guard lock(mutex_);
+    ++asks_;
+    return canceled;
+  }
   void ArmFlushTimer(ProgressFlusher flusher) override {
     const std::lock_guard lock(mutex_);
     ++arm_count_;
@@ -50,6 +56,10 @@ class RecordingSink : public ProgressSink {
   int armCount() const {
     const std::lock_guard lock(mutex_);
     return arm_count_;
+  }
+  int askCount() const {
+    const std::lock_guard lock(mutex_);
+    return asks_;
   }
   // Every text shown, run together, and every CSV text, run together.
   std::wstring shownText() const { return Joined<ShowTextEvent, std::wstring>(); }
@@ -82,6 +92,7 @@ class RecordingSink : public ProgressSink {
   std::vector<ProgressEvent> events_;
   std::optional<ProgressFlusher> flusher_;
   int arm_count_ = 0;
+  int asks_ = 0;
   bool answer_waits_ = false;
 };
 

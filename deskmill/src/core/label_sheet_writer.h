@@ -42,6 +42,8 @@ class LabelSheetWriter {
   void BeginDocument();
   // Draws the next label; false once none is left, the last page then finished.
   bool NextLabel();
+  // Whether NextLabel would draw a label: the call that answers false has drawn the last.
+  bool HasLabelLeft() const { return entry_index_ < entries_.size(); }
   void Finish();
 
   // Every label count summed, for sizing progress.

@@ -45,9 +45,15 @@ struct SetRangeEvent {
   std::uint32_t low = 0;
   std::int32_t high = 0;
 };
+struct StepItEvent {
+  static constexpr ProgressMessage kMessage = ProgressMessage::StepIt;
+};
 struct SetPositionEvent {
   static constexpr ProgressMessage kMessage = ProgressMessage::SetPosition;
   std::uint32_t position = 0;
+};
+struct SetToTopEvent {
+  static constexpr ProgressMessage kMessage = ProgressMessage::SetToTop;
 };
 struct WaitForContinueEvent {
   static constexpr ProgressMessage kMessage = ProgressMessage::WaitForContinue;
@@ -61,8 +67,8 @@ struct CsvTextEvent {
   std::string text;  // UTF-8
 };
 
-using ProgressEvent =
-    std::variant<ShowTextEvent, SetRangeEvent, SetPositionEvent, WaitForContinueEvent, FinishedEvent, CsvTextEvent>;
+using ProgressEvent = std::variant<ShowTextEvent, SetRangeEvent, StepItEvent, SetPositionEvent, SetToTopEvent,
+                                   WaitForContinueEvent, FinishedEvent, CsvTextEvent>;
 
 class ProgressFlusher;
 
@@ -75,6 +81,10 @@ class ProgressSink {
   // Called on the worker's thread; the callback must be registered (or cancelled at
   // once) before this returns.
   virtual void RegisterCancel(std::shared_ptr<ProgressCallback> callback) = 0;
+  // Called on the worker's thread by a worker that registers no callback (a label
+  // thread): whether the user has asked to cancel. A window that answers yes may note
+  // that its worker has seen the cancel.
+  virtual bool AskCanceled() = 0;
   // Called on the worker's thread: start calling `flusher.Flush()` on the window's
   // thread every kFlushPeriod, and stop when a call returns false.
   virtual void ArmFlushTimer(ProgressFlusher flusher) = 0;

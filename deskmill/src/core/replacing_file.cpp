@@ -74,4 +74,13 @@ void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
   file.Commit();
 }
 
+bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes) {
+  try {
+    ReplaceFileContents(utf8_path, bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace deskmill

@@ -36,5 +36,8 @@ class ReplacingFile {
 // be made or renamed; std::runtime_error with the final path and the system's reason
 // when it cannot be written.
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes);
+// The same, for callers that only need to know whether the file is complete under its
+// name; nothing is left behind when it is not.
+bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes);
 
 }  // namespace deskmill

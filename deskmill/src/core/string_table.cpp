@@ -45,6 +45,16 @@ std::wstring_view LoadString(StringId id) {
       return L"There are too many documents in the document list.  There can only be one.";
     case StringId::NoDocuments: return L"There are no documents in the document list.";
     case StringId::CantPrint: return L"Can't Print";
+    case StringId::NoDocumentsCaption: return L"No Documents";
+    case StringId::InsertSomeDocuments: return L"Please insert some documents into the document list.";
+    case StringId::InterruptedByUser: return L"Interrupted by user.";
+    case StringId::ErrorWhileProcessing: return L"Error while processing %s:\r\n  %s";
+    case StringId::Done: return L"Done.";
+    case StringId::Stopping: return L"Stopping...";
+    case StringId::Stopped: return L"Stopped.";
+    case StringId::CreatingLabels: return L"Creating Labels...";
+    case StringId::SavingLabels: return L"Saving labels...";
+    case StringId::OpeningFile: return L"Opening %s.";
   }
   throw std::invalid_argument("no such string in the table");
 }

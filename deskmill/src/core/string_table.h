@@ -49,6 +49,16 @@ enum class StringId : int {
   TooManyDocuments = 61309,        // "There are too many documents in the document list.  There can only be one."
   NoDocuments = 61310,             // "There are no documents in the document list."
   CantPrint = 61311,               // "Can't Print"
+  NoDocumentsCaption = 61225,      // "No Documents"
+  InsertSomeDocuments = 61226,     // "Please insert some documents into the document list."
+  InterruptedByUser = 61237,       // "Interrupted by user."
+  ErrorWhileProcessing = 61238,    // "Error while processing %s:\r\n  %s"
+  Done = 61239,                    // "Done."
+  Stopping = 61271,                // "Stopping..."
+  Stopped = 61272,                 // "Stopped."
+  CreatingLabels = 61295,          // "Creating Labels..."
+  SavingLabels = 61296,            // "Saving labels..."
+  OpeningFile = 61297,             // "Opening %s."
 };
 
 std::wstring_view LoadString(StringId id);

@@ -3,13 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "deskmill/src/core/document_entry.h"
+#include "deskmill/src/core/label_sheet_writer.h"
 #include "deskmill/src/core/stamp_job.h"
 
 namespace deskmill {
+
+class LabelThread;
 
 // What the wizard's pages ask of one another. Each page implements its own role and is
 // handed the roles of the others, so that a page's rules can be tested with stand-ins
@@ -61,6 +65,19 @@ class RunControlRole {
   virtual ~RunControlRole() = default;
   virtual bool IsRunning() const = 0;
   virtual void ClearLog() = 0;
+  // The main window closes: a run is stopped first; once the page is idle it asks the
+  // view to save the settings and the frame to close.
+  virtual void Close() = 0;
+};
+
+// The Run page, as the Bates page's Quick Labels needs it.
+class LabelSheetRole {
+ public:
+  virtual ~LabelSheetRole() = default;
+  // A label thread not yet started, for the stock (0 for an index outside the stock
+  // list) and one label per count; the caller sets its target and starts it. Throws
+  // what building the stamp job throws.
+  virtual std::unique_ptr<LabelThread> CreateLabelThread(int stock, std::vector<LabelEntry> documents) = 0;
 };
 
 }  // namespace deskmill

@@ -12,6 +12,8 @@
 #include "deskmill/src/gui/app_events.h"
 #include "deskmill/src/gui/bates_options_dlg.h"
 #include "deskmill/src/gui/list_page.h"
+#include "deskmill/src/gui/progress_dlg.h"
+#include "deskmill/src/gui/run_page.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -70,7 +72,15 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
-  pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
+  auto* const run = new CRunPage(notebook_, {services_.registry, services_.messages, services_.launcher, *this, frame_});
+  run->model().SetLinks(rows_, bates_, rename_);
+  pages_[IndexOf(WizardPage::kRun)] = run;
+  page_states_[IndexOf(WizardPage::kRun)] = &run->model();
+  run_ = &run->model();
+  run_log_ = &run->logBox();
+  bates_page_->SetLabelRun([this, run](int stock, std::vector<LabelEntry> labels) {
+    RunQuickLabels(run->model(), stock, std::move(labels));
+  });
   // The Bates page needs the Documents page, which comes after it.
   bates_page_->SetDocumentRows(rows_);
   ApplyAdvancedRenaming(ReadBatesOptions(services_.registry).advanced_renaming);
@@ -79,6 +89,18 @@ void CChildView::CreatePages() {
 void CChildView::ApplyAdvancedRenaming(bool on) {
   rename_page_->model().SetAdvanced(on);
   bates_page_->templateBox().SetHighlightCodes(on);
+}
+
+void CChildView::RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<LabelEntry> labels) {
+  std::unique_ptr<LabelThread> thread;
+  try {
+    thread = sheets.CreateLabelThread(stock, std::move(labels));
+  } catch (const std::exception& failure) {
+    services_.messages.Show(wxString::FromUTF8(failure.what()), wxOK | wxICON_EXCLAMATION);
+    return;
+  }
+  CProgressDlg progress(notebook_, *thread);
+  progress.ShowModal();
 }
 
 void CChildView::OnOptions() {
@@ -327,9 +349,9 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
 
 void CChildView::RequestClose() {
   SaveRecentFiles();
-  // The Run page closes idle: it asks for the settings to be saved and the frame to close.
-  PostAppMessage(*this, kSaveSettings);
-  PostAppMessage(frame_, kStopWatcherAndClose);
+  // The Run page stops a run first; once idle it asks for the settings to be saved and
+  // the frame to close.
+  run_->Close();
 }
 
 }  // namespace deskmill::gui

@@ -60,6 +60,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void CreatePages();
   // Shows the Rename page's template boxes and colours the Bates template's codes.
   void ApplyAdvancedRenaming(bool on);
+  // Quick Labels of the Bates page: a label sheet under the progress dialog.
+  void RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<LabelEntry> labels);
   void OnOptions();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);

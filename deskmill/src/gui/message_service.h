@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/string.h>
+#include <wx/window.h>
 
 #include <filesystem>
 
@@ -18,6 +19,9 @@ class MessageService {
     (void)caption;
     return Show(text, style);
   }
+  // The warning before a run changes the documents; true for "Continue". `show_again`
+  // is its check box, in and out. Shows the warning dialog unless a service answers.
+  virtual bool ConfirmModify(wxWindow* parent, bool& show_again);
 };
 
 class DialogMessages : public MessageService {
@@ -31,6 +35,8 @@ class RecordedMessages : public MessageService {
  public:
   explicit RecordedMessages(std::filesystem::path record) : record_(std::move(record)) {}
   int Show(const wxString& text, long style) override;
+  // Records "warning" and continues, leaving the check box as it was.
+  bool ConfirmModify(wxWindow* parent, bool& show_again) override;
 
  private:
   const std::filesystem::path record_;

@@ -108,6 +108,10 @@ void CProgressDlg::Handle(ProgressEvent& event) {
         } else if constexpr (std::is_same_v<Message, SetPositionEvent>) {
           const std::int64_t value = static_cast<std::int64_t>(message.position) - range_low_;
           gauge_->SetValue(static_cast<int>(std::clamp<std::int64_t>(value, 0, gauge_->GetRange())));
+        } else if constexpr (std::is_same_v<Message, StepItEvent>) {
+          gauge_->SetValue(std::min(gauge_->GetValue() + 1, gauge_->GetRange()));
+        } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
+          gauge_->SetValue(gauge_->GetRange());
         } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
           if (cancels_.IsCancelRequested()) {
             message.signal.Signal();

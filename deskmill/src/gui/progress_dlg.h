@@ -28,6 +28,7 @@ class CProgressDlg : public wxDialog, public ProgressSink {
   // Called on the worker's thread.
   void Post(ProgressEvent event) override;
   void RegisterCancel(std::shared_ptr<ProgressCallback> callback) override;
+  bool AskCanceled() override { return cancels_.IsCancelRequested(); }
   void ArmFlushTimer(ProgressFlusher flusher) override;
 
   // What the buttons do, for a test that drives the dialog.

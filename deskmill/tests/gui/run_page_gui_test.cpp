@@ -1,0 +1,276 @@
+// The Run page in a window of its own under an X server, with the other pages as
+// stand-ins and five real pagemill servers: stamp, export, undo, label sheet, and a
+// close during a run. Driven through the page's controls and its event loop.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "deskmill/src/core/app_messages.h"
+#include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/run_page.h"
+#include "deskmill/tests/run_page_stand_ins.h"
+#include "deskmill/tests/server_pool_fixture.h"
+#include "pagemill/tests/pdf_fixture.h"
+#include "pagemill/tests/stamp_tools.h"
+#include "support/tests/scratch.h"
+
+namespace deskmill::gui {
+namespace {
+
+using namespace deskmill::testing;
+using pagemill::server::testing::qpdf_check;
+using pagemill::server::testing::run_command;
+using pagemill::server::testing::words_by_page;
+using support::testing::read_file;
+using support::testing::ScratchFolder;
+using support::testing::write_file;
+
+constexpr int kRunButton = 1024;
+constexpr int kProgressBar = 1026;
+constexpr int kStockList = 1064;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// A document of the list: its path, its pages and its bytes before the run.
+struct Document {
+  fs::path path;
+  int pages;
+  std::string original;
+};
+
+class RunPageWindowTest : public ::testing::Test {
+ protected:
+  RunPageWindowTest()
+      : world_(PAGEMILL_PROGRAM),
+        config_("XDG_CONFIG_HOME", (scratch_ / "config").string()),
+        temporary_("TMPDIR", (scratch_ / "tmp").string()),
+        registry_(scratch_ / "settings.reg"),
+        messages_(scratch_ / "record"),
+        launcher_(scratch_ / "record") {
+    fs::create_directories(scratch_ / "tmp");
+    fs::create_directories(scratch_ / "docs");
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Run page", wxDefaultPosition, wxSize(720, 520));
+    frame_->Bind(EVT_APP_MESSAGE, [this](wxCommandEvent& event) { app_messages_.push_back(event.GetId()); });
+    page_ = new CRunPage(frame_, {registry_, messages_, launcher_, *frame_, *frame_});
+    auto* const sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page_, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    page_->model().SetLinks(&rows_, &bates_, &rename_);
+    frame_->Show();
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+  }
+  ~RunPageWindowTest() override {
+    Pump([this] { return !page_->model().IsRunning(); }, std::chrono::seconds(60));
+    frame_->Destroy();
+    Pump([] { return false; }, std::chrono::milliseconds(50));
+  }
+
+  // Runs the event loop until `done` holds or the time is up; answers `done`.
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      while (loop_.Pending()) loop_.Dispatch();
+      wxTheApp->ProcessPendingEvents();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void Click(int id) {
+    wxWindow* const control = page_->FindWindow(id);
+    ASSERT_NE(control, nullptr) << id;
+    if (auto* const radio = dynamic_cast<wxRadioButton*>(control)) {
+      radio->SetValue(true);
+      wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+      event.SetEventObject(radio);
+      event.SetInt(1);
+      radio->ProcessWindowEvent(event);
+    } else {
+      wxCommandEvent event(wxEVT_BUTTON, id);
+      event.SetEventObject(control);
+      control->ProcessWindowEvent(event);
+    }
+  }
+  void Shoot(const std::string& name) {
+    frame_->Refresh();
+    frame_->Update();
+    Pump([] { return false; }, std::chrono::milliseconds(500));
+    const char* const folder = std::getenv("GUI_SHOTS");
+    const fs::path shots = folder != nullptr ? fs::path(folder) : fs::current_path();
+    fs::create_directories(shots);
+    const fs::path shot = shots / (name + ".png");
+    EXPECT_EQ(run_command("import -window root " + Quoted(shot)).exit_code, 0);
+    std::cout << "screenshot: " << shot.string() << "\n";
+  }
+  void Add(const fs::path& path, int pages) {
+    rows_.entries.push_back({nullptr, static_cast<std::int32_t>(rows_.entries.size()), Utf8ToWide(path.string()), pages});
+    documents_.push_back({path, pages, read_file(path)});
+  }
+  bool RunAndWait() {
+    Click(kRunButton);
+    return page_->model().IsRunning() && Pump([this] { return !page_->model().IsRunning(); });
+  }
+  std::vector<std::string> Record() const { return Lines(ReadText(scratch_ / "record")); }
+
+  ScratchFolder scratch_;
+  PoolWorld world_;
+  ScopedVariable config_;
+  ScopedVariable temporary_;
+  CRWRegistry registry_;
+  RecordedMessages messages_;
+  RecordingLauncher launcher_;
+  StandInRows rows_;
+  StandInBates bates_;
+  StandInRename rename_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  wxFrame* frame_ = nullptr;
+  CRunPage* page_ = nullptr;
+  std::vector<int> app_messages_;
+  std::vector<Document> documents_;
+};
+
+// The pixels of the region as ImageMagick's minimum intensity, 0 black to 1 white.
+double Darkest(const fs::path& image, const std::string& region) {
+  const auto result = run_command("convert " + Quoted(image) + " -crop " + region +
+                                  " +repage -colorspace Gray -format '%[fx:minima]' info:");
+  return std::stod(result.output);
+}
+
+TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
+  const char* const corpus_override = std::getenv("NUMBRELL_CORPUS_DIR");
+  const fs::path corpus = fs::path(corpus_override != nullptr ? corpus_override : NUMBRELL_CORPUS_DIR) / "files";
+  const fs::path docs = scratch_ / "docs";
+  write_file(docs / "one.pdf", pagemill::testing::pdf_with_pages(3, "3"));
+  if (fs::exists(corpus / "qpdf__qtest__qpdf__boxes2.pdf")) {
+    fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", docs / "two, boxes.pdf");
+    fs::copy_file(corpus / "examples__qtest__attach-file__output.pdf", docs / "three.pdf");
+  } else {
+    write_file(docs / "two, boxes.pdf", pagemill::testing::pdf_with_pages(5, "5"));
+    write_file(docs / "three.pdf", pagemill::testing::pdf_with_pages(2, "2"));
+  }
+  ASSERT_EQ(run_command("convert -size 612x792 xc:white " + Quoted(docs / "four.jpg")).exit_code, 0);
+  Add(docs / "one.pdf", 3);
+  Add(docs / "two, boxes.pdf", 5);
+  Add(docs / "three.pdf", 2);
+  Add(docs / "four.jpg", 1);
+
+  // Stamp All Pages is the page's first choice.
+  EXPECT_TRUE(dynamic_cast<wxRadioButton*>(page_->FindWindow(1018))->GetValue());
+  Click(kRunButton);
+  ASSERT_TRUE(page_->model().IsRunning());
+  EXPECT_FALSE(page_->FindWindow(kRunButton)->IsEnabled());
+  Shoot("run-page-during-stamp");
+  ASSERT_TRUE(Pump([this] { return !page_->model().IsRunning(); }));
+  Shoot("run-page-after-stamp");
+
+  EXPECT_EQ(Record().front(), "warning");
+  const std::wstring log = page_->model().log();
+  std::wstring expected_log;
+  std::string expected_csv = "Bates,Number,File,New Name (if renamed) ,Error (if any)\n";
+  int next = 1;
+  const auto digits = [](int n) {
+    const std::string text = std::to_string(n);
+    return std::string(4 - text.size(), '0') + text;
+  };
+  const auto number = [&](int n) { return "ABC" + digits(n); };
+  for (const Document& document : documents_) {
+    // The log and the CSV text show the numbers that the template's code renders.
+    const std::string first = digits(next);
+    const std::string last = digits(next + document.pages - 1);
+    expected_log += Utf8ToWide(first + "-" + last + "  " + document.path.string()) + L"\r\n";
+    const std::string path = document.path.string();
+    expected_csv += first + "," + last + "," + (path.find(',') != std::string::npos ? "\"" + path + "\"" : path) + ",,\n";
+    if (document.path.extension() == ".pdf") {
+      const auto pages = words_by_page(document.path);
+      ASSERT_EQ(pages.size(), static_cast<std::size_t>(document.pages)) << path;
+      for (const auto& page : pages) {
+        const std::string wanted = number(next++);
+        EXPECT_TRUE(std::ranges::any_of(page.words, [&](const auto& word) { return word.text == wanted; }))
+            << path << " lacks " << wanted;
+      }
+      EXPECT_EQ(qpdf_check(document.path).exit_code, 0) << path;
+    } else {
+      ++next;
+      // Bottom right: dark stamp pixels there, the opposite corner still white.
+      EXPECT_LT(Darkest(document.path, "200x60+412+732"), 0.5);
+      EXPECT_GT(Darkest(document.path, "200x60+0+0"), 0.9);
+    }
+  }
+  EXPECT_EQ(log, expected_log);
+  const auto* const bar = dynamic_cast<wxGauge*>(page_->FindWindow(kProgressBar));
+  EXPECT_EQ(bar->GetValue(), bar->GetRange());
+  EXPECT_EQ(bar->GetRange(), 3 + 5 + 2 + 1 + 4 * 2);
+  EXPECT_TRUE(page_->FindWindow(1090)->IsEnabled());
+
+  const std::optional<std::wstring> csv = page_->model().ExportSpreadsheet();
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(read_file(WideToUtf8(*csv)), expected_csv);
+  const std::optional<std::wstring> text = page_->model().ExportTextFile();
+  ASSERT_TRUE(text);
+  const std::string text_bytes = read_file(WideToUtf8(*text));
+  ASSERT_GE(text_bytes.size(), 2u);
+  EXPECT_NE(text_bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(text_bytes, Utf16LeBytes(log + L"Exported " + *csv + L"\r\n"));
+  const std::vector<std::string> record = Record();
+  EXPECT_EQ(record.at(record.size() - 2), "open " + WideToUtf8(*csv));
+  EXPECT_EQ(record.back(), "open " + WideToUtf8(*text));
+
+  Click(static_cast<int>(RunAction::kUndoStamps));
+  ASSERT_TRUE(RunAndWait());
+  Shoot("run-page-after-undo");
+  for (const Document& document : documents_) EXPECT_EQ(read_file(document.path), document.original) << document.path;
+  EXPECT_NE(page_->model().log().find(L"Removed Bates numbers from " + Utf8ToWide(documents_.back().path.string())),
+            std::wstring::npos);
+
+  Click(static_cast<int>(RunAction::kCreateLabelSheet));
+  EXPECT_TRUE(page_->FindWindow(kStockList)->IsEnabled());
+  ASSERT_TRUE(RunAndWait());
+  Shoot("run-page-after-labels");
+  const std::string opened = Record().back();
+  ASSERT_TRUE(opened.starts_with("open " + (scratch_ / "tmp" / "NumbrellLabels_").string())) << opened;
+  const fs::path sheet = opened.substr(5);
+  EXPECT_EQ(qpdf_check(sheet).exit_code, 0);
+  EXPECT_EQ(bar->GetValue(), bar->GetRange());
+  EXPECT_TRUE(page_->model().log().ends_with(L"Opening " + Utf8ToWide(sheet.string()) + L".\r\nDone.\r\n"));
+}
+
+TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
+  registry_.WriteDword(kShowWarningValue, 0);
+  for (int i = 0; i < 40; ++i) {
+    const fs::path path = scratch_ / "docs" / ("doc" + std::to_string(i) + ".pdf");
+    write_file(path, pagemill::testing::pdf_with_pages(20, "20"));
+    Add(path, 20);
+  }
+  Click(kRunButton);
+  ASSERT_TRUE(page_->model().IsRunning());
+  page_->model().Close();
+  EXPECT_TRUE(app_messages_.empty());
+  ASSERT_TRUE(Pump([this] { return !app_messages_.empty(); }));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
+  EXPECT_FALSE(page_->model().IsRunning());
+  const std::wstring log = page_->model().log();
+  EXPECT_TRUE(log.starts_with(L"Stopping...\r\n") || log.find(L"\r\nStopping...\r\n") != std::wstring::npos);
+  EXPECT_TRUE(log.ends_with(L"Canceled\r\n")) << WideToUtf8(log);
+}
+
+}  // namespace
+}  // namespace deskmill::gui
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) return 2;
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return result;
+}

@@ -1,0 +1,164 @@
+#include "deskmill/src/core/label_thread.h"
+
+#include <gtest/gtest.h>
+
+#include "deskmill/tests/label_sheet_fixture.h"
+#include "deskmill/tests/recording_sink.h"
+#include "deskmill/tests/run_page_stand_ins.h"
+#include "deskmill/tests/scripted_leases.h"
+#include "deskmill/tests/server_pool_fixture.h"
+
+namespace deskmill {
+namespace {
+
+using namespace deskmill::testing;
+using pagemill::server::testing::CommandResult;
+
+// The progress of a label thread as the window saw it: steps while drawing (before
+// "Saving labels..."), steps after it, and the texts in order.
+struct LabelProgress {
+  int steps_while_drawing = 0;
+  int steps_after_saving = 0;
+  bool filled_at_end = false;
+  std::vector<std::wstring> texts;
+};
+
+LabelProgress ProgressOf(const std::vector<ProgressEvent>& events) {
+  LabelProgress progress;
+  for (const ProgressEvent& event : events) {
+    if (const auto* text = std::get_if<ShowTextEvent>(&event)) progress.texts.push_back(text->text);
+    if (std::holds_alternative<StepItEvent>(event)) {
+      const bool saving = std::ranges::find(progress.texts, L"Saving labels...\r\n") != progress.texts.end();
+      ++(saving ? progress.steps_after_saving : progress.steps_while_drawing);
+    }
+    if (std::holds_alternative<SetToTopEvent>(event)) progress.filled_at_end = true;
+  }
+  return progress;
+}
+
+class LabelThreadTest : public ::testing::Test {
+ protected:
+  LabelThreadTest()
+      : temporary_("TMPDIR", scratch_.path().string()),
+        registry_(scratch_ / "settings.reg"),
+        model_(view_, queue_, RunPageServices{registry_, opened_, [this]() -> ServerLeases& { return servers_; }}) {
+    queue_.Attach(model_);
+    model_.SetLinks(&rows_, &bates_, &rename_);
+  }
+
+  // Runs a thread of the page's making on this thread; answers the sheet's path.
+  std::string RunThread(std::vector<LabelEntry> documents, int stock = 0) {
+    std::unique_ptr<LabelThread> thread = model_.CreateLabelThread(stock, std::move(documents));
+    const std::string path = WideToUtf8(thread->outputPath());
+    thread->Run(sink_);
+    return path;
+  }
+
+  ScratchFolder scratch_;
+  ScopedVariable temporary_;
+  CRWRegistry registry_;
+  OpenedTargets opened_;
+  ScriptedLeases servers_{5};
+  RecordingView view_;
+  QueuedSink queue_;
+  StandInRows rows_;
+  StandInBates bates_;
+  StandInRename rename_;
+  RunPageModel model_;
+  RecordingSink sink_;
+};
+
+TEST_F(LabelThreadTest, FiftyLabelsStepOncePerLabelThenFiftyNineTimesAfterSaving) {
+  const std::string path = RunThread({{L"/d/a.pdf", 20}, {L"/d/b.pdf", 30}});
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.steps_while_drawing, 50);
+  EXPECT_EQ(progress.steps_after_saving, 59);
+  EXPECT_TRUE(progress.filled_at_end);
+  EXPECT_EQ(sink_.askCount(), 50);
+  const SetRangeEvent range = std::get<SetRangeEvent>(sink_.events().front());
+  EXPECT_EQ(range.low, 0u);
+  EXPECT_EQ(range.high, 110);
+  EXPECT_EQ(progress.texts, (std::vector<std::wstring>{L"Creating Labels...\r\n", L"Saving labels...\r\n",
+                                                       L"Opening " + Utf8ToWide(path) + L".\r\n", L"Done.\r\n"}));
+  EXPECT_TRUE(LastPathComponent(path).starts_with("NumbrellLabels_"));
+  EXPECT_TRUE(path.ends_with(".pdf"));
+  EXPECT_EQ(run_command("qpdf --check " + quoted(std::filesystem::path(path))).exit_code, 0);
+  EXPECT_EQ(opened_.Targets(), std::vector<std::string>{path});
+}
+
+TEST_F(LabelThreadTest, ManyLabelsStepOncePerHundredthPassed) {
+  // Ten labels a step: the thousandth label only reaches the last threshold.
+  RunThread({{L"/d/a.pdf", 1000}});
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.steps_while_drawing, 99);
+  EXPECT_EQ(progress.steps_after_saving, 10);
+}
+
+TEST_F(LabelThreadTest, NoLabelsStepAllOneHundredAndNineTimesAfterSaving) {
+  RunThread({});
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.steps_while_drawing, 0);
+  EXPECT_EQ(progress.steps_after_saving, 109);
+  EXPECT_TRUE(progress.filled_at_end);
+}
+
+TEST_F(LabelThreadTest, CancelSeenAtTheFirstStepLeavesNoSheetAndOpensNothing) {
+  sink_.cancels.RequestCancel();
+  const std::string path = RunThread({{L"/d/a.pdf", 50}});
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.steps_while_drawing, 1);
+  EXPECT_EQ(progress.texts.back(), L"Interrupted by user.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+    EXPECT_EQ(entry.path().filename().string().find("NumbrellLabels_"), std::string::npos) << entry.path();
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {
+  const std::wstring path = Utf8ToWide((scratch_ / "missing" / "labels.pdf").string());
+  LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(bates_.settings), Stock(0),
+                                                        std::vector<LabelEntry>{{L"/d/a.pdf", 2}}, path,
+                                                        LabelOrder::kAcrossThenDown),
+                     path, opened_);
+  thread.Run(sink_);
+  const std::wstring shown = sink_.shownText();
+  EXPECT_TRUE(shown.starts_with(L"Error while processing " + path + L":\r\n  ")) << WideToUtf8(shown);
+  EXPECT_NE(shown.find(path, 30), std::wstring::npos);
+  EXPECT_TRUE(shown.ends_with(L"\r\n"));
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+TEST_F(LabelThreadTest, LabelRunOfThePageLogsEachStepAndFillsTheBar) {
+  rows_.entries = {{nullptr, 0, L"/d/a.pdf", 3}, {nullptr, 1, L"/d/b.pdf", 0}};
+  registry_.WriteDword(kShowWarningValue, 0);
+  model_.SelectAction(RunAction::kCreateLabelSheet);
+  model_.SelectStock(13);
+  model_.OnRun();
+  ASSERT_TRUE(model_.IsRunning());
+  ASSERT_TRUE(queue_.PumpUntil([this] { return !model_.IsRunning(); }));
+  ASSERT_EQ(opened_.Targets().size(), 1u);
+  const std::string path = opened_.Targets().front();
+  EXPECT_EQ(model_.log(), L"Creating Labels...\r\nSaving labels...\r\nOpening " + Utf8ToWide(path) + L".\r\nDone.\r\n");
+  EXPECT_EQ(model_.progressBar().position, 110);
+  const CommandResult text = run_command("pdftotext " + quoted(std::filesystem::path(path)) + " -");
+  for (const char* label : {"ABC0001", "ABC0003", "ABC0004"}) EXPECT_NE(text.output.find(label), std::string::npos) << label;
+  EXPECT_EQ(text.output.find("ABC0005"), std::string::npos);
+}
+
+TEST_F(LabelThreadTest, CancelOfTheLabelRunIsLoggedAsStoppingInterruptedStopped) {
+  rows_.entries = {{nullptr, 0, L"/d/a.pdf", 200000}};
+  registry_.WriteDword(kShowWarningValue, 0);
+  model_.DoRunAction(static_cast<int>(RunAction::kCreateLabelSheet));
+  model_.OnCancelRun();
+  ASSERT_TRUE(queue_.PumpUntil([this] { return !model_.IsRunning(); }));
+  queue_.Pump();  // "Stopped." is posted to the page itself
+  const std::wstring log = model_.log();
+  // The page's "Stopping..." and the thread's first line race for the queue.
+  EXPECT_TRUE(log == L"Stopping...\r\nCreating Labels...\r\nInterrupted by user.\r\nStopped.\r\n" ||
+              log == L"Creating Labels...\r\nStopping...\r\nInterrupted by user.\r\nStopped.\r\n")
+      << WideToUtf8(log);
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+}  // namespace
+}  // namespace deskmill

@@ -1,0 +1,344 @@
+#include "deskmill/src/core/run_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "deskmill/src/core/file_names.h"
+#include "deskmill/tests/run_page_stand_ins.h"
+#include "deskmill/tests/scripted_leases.h"
+#include "deskmill/tests/server_pool_fixture.h"
+#include "support/tests/scratch.h"
+
+namespace deskmill {
+namespace {
+
+using namespace deskmill::testing;
+using support::testing::read_file;
+using support::testing::ScratchFolder;
+
+int Id(RunAction action) { return static_cast<int>(action); }
+
+class RunPageModelTest : public ::testing::Test {
+ protected:
+  RunPageModelTest()
+      : temporary_("TMPDIR", (scratch_ / "tmp").string()),
+        registry_(scratch_ / "settings.reg"),
+        model_(view_, sink_, RunPageServices{registry_, opened_, [this]() -> ServerLeases& { return servers_; }}) {
+    std::filesystem::create_directory(scratch_ / "tmp");
+    sink_.Attach(model_);
+    model_.SetLinks(&rows_, &bates_, &rename_);
+  }
+  ~RunPageModelTest() override {
+    // A run still going when a test fails must not outlive the stand-ins it uses.
+    model_.OnCancelRun();
+    sink_.PumpUntil([this] { return !model_.IsRunning(); });
+  }
+
+  void List(const std::vector<std::pair<std::string, int>>& documents) {
+    for (const auto& [path, pages] : documents) {
+      servers_.disk[path] = {pages, false};
+      rows_.entries.push_back({nullptr, static_cast<std::int32_t>(rows_.entries.size()), Utf8ToWide(path), pages});
+    }
+  }
+  bool RunToEnd(int id) {
+    model_.DoRunAction(id);
+    return model_.IsRunning() && sink_.PumpUntil([this] { return !model_.IsRunning(); });
+  }
+  std::wstring Log() const { return model_.log(); }
+
+  ScratchFolder scratch_;
+  ScopedVariable temporary_;
+  CRWRegistry registry_;
+  OpenedTargets opened_;
+  ScriptedLeases servers_{5};
+  RecordingView view_;
+  QueuedSink sink_;
+  StandInRows rows_;
+  StandInBates bates_;
+  StandInRename rename_;
+  RunPageModel model_;
+};
+
+TEST_F(RunPageModelTest, StartsWithStampAllPagesTheFirstStockAndNothingToExport) {
+  EXPECT_EQ(model_.action(), RunAction::kStampAllPages);
+  EXPECT_EQ(model_.stock(), 0);
+  EXPECT_FALSE(model_.IsStockListEnabled());
+  EXPECT_FALSE(model_.IsExportEnabled());
+  EXPECT_FALSE(model_.IsRunning());
+}
+
+TEST_F(RunPageModelTest, EmptyListShowsTheMessageAndTheDocumentsPageAndRunsNothing) {
+  for (const RunAction action : {RunAction::kStampAllPages, RunAction::kUndoStamps, RunAction::kCreateLabelSheet}) {
+    model_.DoRunAction(Id(action));
+    EXPECT_FALSE(model_.IsRunning());
+  }
+  EXPECT_EQ(view_.no_documents, 3);
+  EXPECT_EQ(view_.pages, std::vector<WizardPage>(3, WizardPage::kDocuments));
+  EXPECT_EQ(view_.warnings, 0);
+  EXPECT_EQ(bates_.validations + rename_.validations, 0);
+  EXPECT_TRUE(servers_.calls.empty());
+}
+
+// Which page each action validates, and which page is shown when one fails.
+TEST_F(RunPageModelTest, EachActionValidatesItsPagesInOrder) {
+  struct Case {
+    RunAction action;
+    bool rename_valid;
+    bool bates_valid;
+    std::optional<WizardPage> shown;  // none: the action starts
+    int rename_validations;
+    int bates_validations;
+  };
+  const Case cases[] = {
+      {RunAction::kStampAllPages, false, false, WizardPage::kRename, 1, 0},
+      {RunAction::kStampFirstPages, true, false, WizardPage::kBates, 1, 1},
+      {RunAction::kCreateLabelSheet, false, false, WizardPage::kBates, 0, 1},
+      {RunAction::kCreateLabelSheet, false, true, std::nullopt, 0, 1},
+      // An undo runs with an invalid template: the Bates page is not asked.
+      {RunAction::kUndoStamps, false, false, std::nullopt, 0, 0},
+  };
+  List({{"/d/a.pdf", 2}});
+  registry_.WriteDword(kShowWarningValue, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Id(c.action));
+    view_.pages.clear();
+    rename_ = {};
+    bates_.validations = 0;
+    rename_.valid = c.rename_valid;
+    bates_.valid = c.bates_valid;
+    model_.DoRunAction(Id(c.action));
+    EXPECT_EQ(rename_.validations, c.rename_validations);
+    EXPECT_EQ(bates_.validations, c.bates_validations);
+    if (c.shown) {
+      EXPECT_EQ(view_.pages, std::vector<WizardPage>{*c.shown});
+      EXPECT_FALSE(model_.IsRunning());
+    } else {
+      EXPECT_TRUE(view_.pages.empty());
+      EXPECT_TRUE(model_.IsRunning());
+      EXPECT_TRUE(sink_.PumpUntil([this] { return !model_.IsRunning(); }));
+    }
+  }
+}
+
+TEST_F(RunPageModelTest, UndoWithAnInvalidTemplateTakesTheStampsOff) {
+  List({{"/d/a.pdf", 2}, {"/d/b.pdf", 1}});
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  bates_.valid = false;
+  bates_.settings.bates_template.clear();
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kUndoStamps)));
+  EXPECT_FALSE(servers_.disk["/d/a.pdf"].stamped);
+  EXPECT_FALSE(servers_.disk["/d/b.pdf"].stamped);
+  EXPECT_NE(Log().find(L"Removed Bates numbers from /d/b.pdf.\r\n"), std::wstring::npos);
+}
+
+TEST_F(RunPageModelTest, ModifyWarningIsAskedUntilSwitchedOffAndADeclineStartsNothing) {
+  List({{"/d/a.pdf", 1}});
+  view_.continue_warning = false;
+  model_.DoRunAction(Id(RunAction::kStampAllPages));
+  EXPECT_FALSE(model_.IsRunning());
+  EXPECT_EQ(view_.warnings, 1);
+  EXPECT_EQ(registry_.ReadDword(kShowWarningValue, 7), 1u);
+
+  view_.continue_warning = true;
+  view_.keep_warning = false;
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  EXPECT_EQ(view_.warnings, 2);
+  EXPECT_EQ(registry_.ReadDword(kShowWarningValue, 7), 0u);
+
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kUndoStamps)));
+  EXPECT_EQ(view_.warnings, 2);
+}
+
+TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
+  List({{"/d/a.pdf", 3}, {"/d/b.pdf", 4}});
+  rename_.document_rename = "[first-bates:0001] [file-name]";
+  model_.SelectAction(RunAction::kStampFirstPages);
+  const std::unique_ptr<StampJob> job = model_.BuildStampJob();
+  EXPECT_EQ(rename_.rebuilt_from, L"ABC[bates-number:0001]");
+  EXPECT_EQ(job->counters().Get(kBatesCount), 7);
+  EXPECT_EQ(job->counters().Get(kDocCount), 2);
+  EXPECT_DOUBLE_EQ(job->distance(), 14.4);
+  numbrell::RequestWrapper request;
+  job->BuildStampRequest(L"/d/a.pdf", 3, request);
+  EXPECT_EQ(request.stamp().stamp_specs_size(), 1);  // first pages only
+  EXPECT_EQ(job->NewDocumentName(L".pdf"), L"0001 a.pdf");
+}
+
+TEST_F(RunPageModelTest, AlternateOnlyForLeftAndRightLocations) {
+  List({{"/d/a.pdf", 3}});
+  bates_.settings.alternate = true;
+  struct Case {
+    int configured;
+    int second_page;
+  };
+  for (const Case c : {Case{kTopCenter, kTopCenter}, Case{kBottomCenter, kBottomCenter}, Case{kTopLeft, kTopRight},
+                       Case{kBottomRight, kBottomLeft}}) {
+    bates_.settings.location_code = c.configured;
+    const std::unique_ptr<StampJob> job = model_.BuildStampJob();
+    job->AdvanceLocation();
+    EXPECT_EQ(job->currentLocation(), c.second_page) << c.configured;
+  }
+}
+
+TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) {
+  List({{"/d/a.pdf", 2}, {"/d/b, c.pdf", 3}, {"/d/d.pdf", 1}});
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  EXPECT_EQ(Log(), L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b, c.pdf\r\n0006-0006  /d/d.pdf\r\n");
+  EXPECT_EQ(view_.shown_log, Log());
+  EXPECT_EQ(model_.progressBar().high, 12);
+  EXPECT_EQ(model_.progressBar().position, 12);
+  const std::string csv =
+      "Bates,Number,File,New Name (if renamed) ,Error (if any)\n"
+      "0001,0002,/d/a.pdf,,\n0003,0005,\"/d/b, c.pdf\",,\n0006,0006,/d/d.pdf,,\n";
+  EXPECT_EQ(model_.csvText(), csv);
+  ASSERT_TRUE(model_.IsSpreadsheetExportEnabled());
+
+  const std::wstring log_before_export = Log();
+  const std::optional<std::wstring> text_file = model_.ExportTextFile();
+  ASSERT_TRUE(text_file);
+  const std::string bytes = read_file(WideToUtf8(*text_file));
+  ASSERT_EQ(bytes.size(), log_before_export.size() * 2);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("0\0" "0\0", 4));  // no byte-order mark
+  EXPECT_EQ(bytes, Utf16LeBytes(log_before_export));
+
+  const std::optional<std::wstring> csv_file = model_.ExportSpreadsheet();
+  ASSERT_TRUE(csv_file);
+  EXPECT_EQ(read_file(WideToUtf8(*csv_file)), csv);
+  EXPECT_EQ(opened_.Targets(), (std::vector<std::string>{WideToUtf8(*text_file), WideToUtf8(*csv_file)}));
+  EXPECT_TRUE(Log().ends_with(L"Exported " + *text_file + L"\r\nExported " + *csv_file + L"\r\n"));
+  for (const std::wstring& path : {*text_file, *csv_file}) {
+    const std::string name = LastPathComponent(WideToUtf8(path));
+    EXPECT_TRUE(name.starts_with("NumbrellRunLog_")) << name;
+    EXPECT_EQ(WideToUtf8(DirectoryOf(path)), (scratch_ / "tmp").string());
+  }
+  // Only the two exports lie in the folder: nothing half-written stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_ / "tmp"), {}), 2);
+}
+
+TEST_F(RunPageModelTest, LogOutsideTheBasicPlaneExportsAsSurrogatePairs) {
+  model_.AppendLog(L"\U0001F600\u00e9");
+  EXPECT_EQ(Utf16LeBytes(model_.log()), std::string("\x3D\xD8\x00\xDE\xE9\x00", 6));
+}
+
+TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
+  model_.AppendLog(L"one line\r\n");
+  support::testing::write_file(scratch_ / "not-a-folder", "x");
+  const ScopedVariable broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
+  EXPECT_FALSE(model_.ExportTextFile());
+  EXPECT_EQ(Log(), L"one line\r\n");
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
+  ScriptedLeases no_servers(0);  // the run waits for a server until it is cancelled
+  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
+  sink_.Attach(model);
+  model.SetLinks(&rows_, &bates_, &rename_);
+  List({{"/d/a.pdf", 1}});
+  model.DoRunAction(Id(RunAction::kUndoStamps));
+  ASSERT_TRUE(model.IsRunning());
+  model.OnCancelRun();
+  model.OnCancelRun();
+  EXPECT_TRUE(model.IsCanceling());
+  ASSERT_TRUE(sink_.PumpUntil([&] { return !model.IsRunning(); }));
+  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_FALSE(model.IsCanceling());
+  model.OnCancelRun();  // idle: nothing to stop
+  sink_.Pump();
+  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
+  sink_.Attach(model_);
+}
+
+TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
+  ScriptedLeases no_servers(0);
+  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
+  sink_.Attach(model);
+  model.SetLinks(&rows_, &bates_, &rename_);
+  List({{"/d/a.pdf", 1}});
+  model.DoRunAction(Id(RunAction::kStampAllPages));
+  ASSERT_TRUE(model.IsRunning());
+  model.Close();
+  EXPECT_EQ(view_.closes, 0);
+  model.Close();  // asked again while stopping: still one "Stopping..."
+  ASSERT_TRUE(sink_.PumpUntil([&] { return view_.closes > 0; }));
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_FALSE(model.IsRunning());
+  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
+  sink_.Attach(model_);
+}
+
+TEST_F(RunPageModelTest, CloseWhenIdleClosesAtOnce) {
+  model_.Close();
+  EXPECT_EQ(view_.closes, 1);
+}
+
+TEST_F(RunPageModelTest, ChoosingAnotherActionDisablesTheStockListAgain) {
+  model_.SelectAction(RunAction::kCreateLabelSheet);
+  EXPECT_TRUE(model_.IsStockListEnabled());
+  model_.SelectAction(RunAction::kStampFirstPages);
+  EXPECT_FALSE(model_.IsStockListEnabled());
+}
+
+TEST_F(RunPageModelTest, DocumentListSectionRestoresLogActionStockAndCsv) {
+  nlohmann::json section = nlohmann::json::parse(
+      R"({"AddBates":false,"CSV":"Bates,Number\n1,2\n","CreateLabels":true,"Log":"ABC1-ABC2  /d/\u00e9.pdf\r\n",)"
+      R"("SheetCombo":3,"StampFirstPages":false,"UndoBates":false})");
+  const nlohmann::json original = section;
+  model_.LoadState(section);
+  EXPECT_EQ(model_.action(), RunAction::kCreateLabelSheet);
+  EXPECT_TRUE(model_.IsStockListEnabled());
+  EXPECT_EQ(model_.stock(), 3);
+  EXPECT_EQ(model_.log(), L"ABC1-ABC2  /d/\u00e9.pdf\r\n");
+  EXPECT_TRUE(model_.IsExportEnabled());
+  EXPECT_EQ(model_.csvText(), "Bates,Number\n1,2\n");
+  EXPECT_GE(view_.log_replaced, 1);
+
+  nlohmann::json saved;
+  model_.SaveState(saved);
+  EXPECT_EQ(saved, original);
+
+  model_.AppendLog(L"more\r\n");
+  EXPECT_EQ(model_.log(), L"ABC1-ABC2  /d/\u00e9.pdf\r\nmore\r\n");
+  model_.ClearLog();
+  EXPECT_FALSE(model_.IsExportEnabled());
+  EXPECT_EQ(model_.csvText(), "Bates,Number\n1,2\n");
+}
+
+TEST_F(RunPageModelTest, SectionWithoutACheckedActionOrAKnownStockRunsNothing) {
+  nlohmann::json section = {{"AddBates", false}, {"CSV", ""},       {"CreateLabels", false},    {"Log", ""},
+                            {"SheetCombo", 15},  {"UndoBates", false}, {"StampFirstPages", false}};
+  model_.LoadState(section);
+  EXPECT_EQ(model_.action(), RunAction::kNone);
+  EXPECT_EQ(model_.stock(), -1);
+  List({{"/d/a.pdf", 1}});
+  model_.OnRun();
+  EXPECT_FALSE(model_.IsRunning());
+  EXPECT_EQ(view_.warnings, 0);
+  nlohmann::json saved;
+  model_.SaveState(saved);
+  EXPECT_EQ(saved["SheetCombo"], -1);
+}
+
+TEST_F(RunPageModelTest, MissingMemberFailsTheLoadAndKeepsWhatLoadedBefore) {
+  nlohmann::json section = {{"Log", "kept\r\n"}, {"AddBates", true}};
+  EXPECT_THROW(model_.LoadState(section), nlohmann::json::exception);
+  EXPECT_EQ(model_.log(), L"kept\r\n");
+  EXPECT_TRUE(model_.IsExportEnabled());
+}
+
+TEST_F(RunPageModelTest, PoolThatCannotStartIsLoggedAndLeavesThePageIdle) {
+  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, []() -> ServerLeases& {
+                                                     throw WhatException("Could not find pagemill.");
+                                                   }});
+  sink_.Attach(model);
+  model.SetLinks(&rows_, &bates_, &rename_);
+  List({{"/d/a.pdf", 1}});
+  model.DoRunAction(Id(RunAction::kStampAllPages));
+  EXPECT_FALSE(model.IsRunning());
+  EXPECT_EQ(model.log(), L"Error: Could not find pagemill.\r\n");
+  sink_.Attach(model_);
+}
+
+}  // namespace
+}  // namespace deskmill
