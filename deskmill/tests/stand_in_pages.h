@@ -60,6 +60,7 @@ struct StandInRunPage : PageState, RunControlRole {
   void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
   bool IsRunning() const override { return false; }
   void ClearLog() override { log.clear(); }
+  void Close() override {}
 };
 
 struct StandInRenamePage : PageState {
