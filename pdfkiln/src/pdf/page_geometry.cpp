@@ -86,7 +86,7 @@ Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& sta
   const double degrees = page_rotation(resolver, stack);
   const Rectangle box = TRY(page_visible_box(resolver, stack));
   const Matrix upright = upright_matrix(degrees, box);
-  UprightBoxes boxes{box.transform(upright), std::nullopt};
+  UprightBoxes boxes{box.transform(upright), std::nullopt, upright};
   const auto trim = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "TrimBox")));
   if (trim.ok()) boxes.trim = trim.value().transform(upright);
   return boxes;
@@ -94,7 +94,8 @@ Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& sta
 
 Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
                                  double distance, double font_size, const PageStack& stack) {
-  const Rectangle visible = TRY(page_trim_box(resolver, stack)).visible;
+  const UprightBoxes boxes = TRY(page_trim_box(resolver, stack));
+  const Rectangle& visible = boxes.visible;
   const double page_width = visible.width();
   const double page_height = visible.height();
   double x = 0;
@@ -111,8 +112,7 @@ Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool 
   }
   double y = top ? page_height - distance : distance + block.height;
   y -= font_size;
-  const Matrix upright = TRY(page_upright_matrix(resolver, stack));
-  const Matrix to_page = TRY(Matrix::inverse(upright));
+  const Matrix to_page = TRY(Matrix::inverse(boxes.upright));
   return Matrix::concat(to_page, Matrix::translate(x, y));
 }
 

@@ -37,6 +37,7 @@ Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& sta
 struct UprightBoxes {
   Rectangle visible;
   std::optional<Rectangle> trim;  // when the page itself has a valid /TrimBox
+  Matrix upright;                 // as page_upright_matrix gives it
 };
 Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& stack);
 
