@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "deskmill/src/core/checker_thread.h"
 #include "deskmill/src/core/document_checker.h"
 #include "deskmill/src/core/document_list.h"
 #include "deskmill/src/core/document_search.h"
@@ -180,6 +181,24 @@ TEST_F(CheckWithFakemill, CancelDuringCountingStopsSendingAndAddsNothing) {
   EXPECT_LT(RequestsRecorded(), inputs.size());
 }
 
+TEST_F(CheckWithFakemill, CancelWhileAServerNeverAnswersEndsTheWaitAndReplacesThatServer) {
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] {
+    return CheckDocuments(reporter, leases_, {L"fake:stall", L"fake:pages:2"}, false);
+  });
+  ASSERT_TRUE(Eventually([&] { return world_.ServerThatRecorded("/nbl/countpages fake:stall").has_value(); }));
+  const pid_t stalled = *world_.ServerThatRecorded("/nbl/countpages fake:stall");
+  sink_.cancels.RequestCancel();
+  // The bound only proves that the wait ends; the stalled server would hold it for ever.
+  ASSERT_EQ(checked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(checked.get());
+  EXPECT_TRUE(Eventually([&] { return !ProcessExists(stalled); })) << "the stalled server is left running";
+  // Its replacement joins the pool: every server can be leased again.
+  const std::vector<LeaseId> all = LeaseAll(pool_, ServerPool::kServerCount);
+  EXPECT_EQ(all.size(), ServerPool::kServerCount);
+  for (const LeaseId lease : all) pool_.release(lease);
+}
+
 TEST_F(CheckWithFakemill, ADropWaitsWhileARunHoldsEveryServer) {
   const std::vector<LeaseId> held = LeaseAll(pool_, ServerPool::kServerCount);
   ProgressReporter reporter(sink_, true);
@@ -200,6 +219,17 @@ TEST_F(CheckWithFakemill, CancelWhileEveryServerIsHeldEndsTheWait) {
   EXPECT_EQ(checked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(checked.get());
   for (const LeaseId lease : held) pool_.release(lease);
+}
+
+TEST_F(CheckWithFakemill, TheCheckerThreadKeepsItsResultUnlessCancelled) {
+  CCheckerThread checker(leases_, {L"fake:pages:4", L"fake:pages:0"}, true);
+  checker.Run(sink_);
+  EXPECT_EQ(checker.result(), (std::vector<CheckedDocument>{{L"fake:pages:4", 4}}));
+
+  CCheckerThread canceled(leases_, {L"fake:pages:4"}, true);
+  sink_.cancels.RequestCancel();
+  canceled.Run(sink_);
+  EXPECT_FALSE(canceled.result());
 }
 
 TEST(DocumentListPlacement, RowsAlreadyListedAreTakenWithoutACheckComparingPathsExactly) {

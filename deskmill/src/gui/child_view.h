@@ -14,7 +14,9 @@
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard.h"
 #include "deskmill/src/core/wizard_page_roles.h"
+#include "deskmill/src/gui/bates_page.h"
 #include "deskmill/src/gui/message_service.h"
+#include "deskmill/src/gui/rename_page.h"
 
 namespace deskmill::gui {
 
@@ -49,6 +51,9 @@ class CChildView : public wxPanel {
 
  private:
   void CreatePages();
+  // Shows the Rename page's template boxes and colours the Bates template's codes.
+  void ApplyAdvancedRenaming(bool on);
+  void OnOptions();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
@@ -74,6 +79,9 @@ class CChildView : public wxPanel {
   DocumentRowsRole* rows_ = nullptr;
   RenameSettingsRole* rename_ = nullptr;
   RunControlRole* run_ = nullptr;
+  // The Options dialog reaches into these two pages' windows.
+  CBatesPage* bates_page_ = nullptr;
+  CRenamePage* rename_page_ = nullptr;
   bool startup_done_ = false;
   std::wstring current_path_;
   RecentFiles recent_;

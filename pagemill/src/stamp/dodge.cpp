@@ -1,0 +1,121 @@
+#include "pagemill/src/stamp/dodge.h"
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/page_transforms.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace pdf = pdfkiln::pdf;
+
+namespace {
+
+// The shrink in the upright frame, where the page's visible box runs from the origin.
+pdf::Matrix upright_shrink(const pdf::Rectangle& page, bool top, double band_height) {
+  const pdf::Rectangle free_area = top ? pdf::Rectangle{page.x1, page.y1, page.x2, page.y2 - band_height}
+                                       : pdf::Rectangle{page.x1, page.y1 + band_height, page.x2, page.y2};
+  // The smaller of the two ratios, so the whole page fits the free area.
+  const double scale = page.height() / page.width() > free_area.height() / free_area.width()
+                           ? free_area.height() / page.height()
+                           : free_area.width() / page.width();
+  const pdf::Matrix shrink = pdf::Matrix::scale(scale, scale);
+  const pdf::Rectangle shrunk = page.transform(shrink);
+  const double tx = (free_area.x1 + free_area.width() - shrunk.width()) * 0.5;
+  const double ty = top ? free_area.y1 + free_area.height() - shrunk.height() : free_area.y1;
+  return pdf::Matrix::concat(pdf::Matrix::translate(tx, ty), shrink);
+}
+
+// The page's own value under `key`, references followed, put directly into the page,
+// so that changing it changes this page only.
+support::Result<void> make_direct(cos::Document& document, cos::Dictionary& page, std::string_view key) {
+  const cos::Object* value = page.get(key);
+  if (value == nullptr) return {};
+  page.insert(cos::Name(key), TRY(document.resolve(*value)));
+  return {};
+}
+
+// Walks that change what is there and create nothing.
+cos::PathOptions existing_only() { return cos::PathOptions::defaults().create_missing(false); }
+// Walks that create what is missing as direct dictionaries.
+cos::PathOptions direct_creating() { return cos::PathOptions::defaults().create_indirect(false); }
+
+support::Result<void> shrink_patterns(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge) {
+  return cos::mutate_at_path(document, page, cos::KeyPath{"Resources", "Pattern"}, existing_only(),
+                             [&](cos::Document& doc, cos::Object& patterns) -> support::Result<void> {
+                               return pdf::mutate_pattern_matrices(doc, patterns, dodge);
+                             });
+}
+
+support::Result<void> shrink_annotations(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge) {
+  TRY(make_direct(document, page, "Annots"));
+  return cos::mutate_at_path(document, page, cos::KeyPath{"Annots"}, existing_only(),
+                             [&](cos::Document& doc, cos::Object& annotations) -> support::Result<void> {
+                               // An annotation that cannot be moved stays where it is; the
+                               // stamp goes on.
+                               (void)pdf::mutate_array_elements(doc, annotations, dodge);
+                               return {};
+                             });
+}
+
+// UndoMatrix = inverse(M) × the earlier UndoMatrix (identity when there is none that
+// reads as a matrix): the shrinks of all dodge stamps so far, taken back in one.
+support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionary& product, const pdf::Matrix& dodge,
+                                         const cos::Object& date) {
+  const pdf::Matrix undo_dodge = TRY(pdf::Matrix::inverse(dodge));
+  TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey, kUndoMatrixKey}, direct_creating(),
+                          [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
+                            auto earlier = pdf::Matrix::from_object(doc, value);
+                            const pdf::Matrix before = earlier.ok() ? earlier.value() : pdf::Matrix::identity();
+                            value = cos::Object::from_matrix(pdf::Matrix::concat(before, undo_dodge));
+                            return {};
+                          }));
+  return cos::mutate_at_path(document, product, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = date;
+                               return {};
+                             });
+}
+
+}  // namespace
+
+support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, const pdf::PageStack& stack,
+                                                   numbrell::Location location, double band_height,
+                                                   pdfkiln::ByteSink& prefix) {
+  const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
+  const pdf::Rectangle visible = TRY(pdf::page_visible_box(resolver, stack));
+  const pdf::Rectangle page = visible.transform(upright);
+  const pdf::Matrix back = TRY(pdf::Matrix::inverse(upright));
+  const bool top = pagemillcore::server::is_top(location);
+  // Into the upright frame, shrink and move there, and back into the page's space.
+  const pdf::Matrix dodge =
+      pdf::Matrix::concat(back, pdf::Matrix::concat(upright_shrink(page, top, band_height), upright));
+
+  TRY(dodge.write_operands(prefix));
+  TRY(prefix.write(" cm\n"));
+  TRY(visible.write_re_operands(prefix));
+  TRY(prefix.write(" re W n\n"));
+  return dodge;
+}
+
+support::Result<void> record_dodge(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge,
+                                   const cos::Object& date) {
+  TRY(shrink_patterns(document, page, dodge));
+  TRY(shrink_annotations(document, page, dodge));
+  TRY(make_direct(document, page, kPieceInfoKey));
+  TRY(cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey, kProductKey}, cos::PathOptions::defaults(),
+                          [&](cos::Document& doc, cos::Object& product) -> support::Result<void> {
+                            if (product.as_dictionary() == nullptr) product = cos::Dictionary();
+                            return record_undo_matrix(doc, *product.as_dictionary(), dodge, date);
+                          }));
+  TRY(make_direct(document, page, kLastModifiedKey));
+  return cos::mutate_at_path(document, page, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = date;
+                               return {};
+                             });
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,54 @@
+#include "pagemill/src/stamp/handler.h"
+
+#include <memory>
+#include <utility>
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/log.h"
+#include "support/src/random_text.h"
+#include "support/src/text_encoding.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace error = pagemillcore::server::error;
+
+HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const std::filesystem::path& path,
+                                 std::string_view date_text, const RandomText& random) {
+  if (request.stamp_specs().empty() && request.page_labels().empty()) {
+    return error::bad_request("labels and stamp both empty: nothing to do");
+  }
+  auto opened = cos::Document::open(path);
+  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  auto document = std::make_shared<cos::Document>(std::move(opened).value());
+
+  const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
+  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document)}}};
+  stamped.response.set_page_count(counts.page_count);
+  stamped.response.set_page_stamped_count(counts.stamped_count);
+  stamped.response.set_page_renamed_count(counts.renamed_count);
+  return stamped;
+}
+
+HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const FontMap& fonts,
+                                    const ImageStamper& stamp_image) {
+  const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
+  support::log_info("pagemill::server::stamp", "stamping {}", support::lossy_utf8(path.native()));
+
+  const std::string extension = pdfkiln::lowercase_extension(path);
+  if (extension == "pdf") {
+    return stamp_pdf(request, path, stamp_date_text_now(),
+                     [](std::size_t n) { return support::random_lowercase_alnum(n); });
+  }
+  if (pdfkiln::is_supported_extension(extension)) {
+    auto stamped = stamp_image(request, fonts);
+    if (!stamped.ok()) return error::from_any_error(std::move(stamped).error());
+    return std::move(stamped).value();
+  }
+  return error::with_code(numbrell::UnknownFileFormat);
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "pagemill/src/server/font_map.h"
+#include "pagemill/src/server/handlers.h"
+#include "pagemill/src/stamp/document.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "support/src/result.h"
+
+namespace pagemill::server {
+
+// Stamps an image (a TIFF or JPEG file) through ImageMagick.
+using ImageStamper = std::function<support::Result<Stamped>(const numbrell::StampRequest&, const FontMap&)>;
+
+// "/nbl/stamp": a PDF by its extension "pdf" in any letter case, an image by one of the
+// image extensions, anything else UnknownFileFormat. Nothing is written to the file:
+// the stamped result is kept for "/nbl/save".
+HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const FontMap& fonts,
+                                    const ImageStamper& stamp_image);
+
+// The PDF road with the stamp date and the random source given, so that a test can fix
+// both.
+HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const std::filesystem::path& path,
+                                 std::string_view date_text, const RandomText& random);
+
+}  // namespace pagemill::server

@@ -1,0 +1,83 @@
+#include "pagemill/src/stamp/labels.h"
+
+#include <algorithm>
+
+#include "pagemill/src/stamp/records.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+
+namespace {
+
+cos::PathOptions creating_options() { return cos::PathOptions::defaults().keep_first_update(false); }
+
+cos::Array label_numbers(const google::protobuf::RepeatedPtrField<numbrell::PageLabel>& labels,
+                         std::uint64_t page_count) {
+  const std::uint64_t count = std::min<std::uint64_t>(page_count, static_cast<std::uint64_t>(labels.size()));
+  cos::Array nums;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    nums.push(cos::Object::from_u64(i));
+    nums.push(cos::Dictionary{{"P", cos::Object::text_string(labels[static_cast<int>(i)].label())}});
+  }
+  return nums;
+}
+
+// The backup must keep the labels as they were, so the objects it refers to are never
+// changed: the new labels go into a new dictionary that takes over the other entries
+// of the old one. Only a direct PageLabels, which the backup holds as a copy, is
+// changed in place.
+support::Result<std::uint64_t> set_page_labels(cos::Document& document, cos::Object& catalog_object,
+                                               const google::protobuf::RepeatedPtrField<numbrell::PageLabel>& labels,
+                                               std::uint64_t page_count) {
+  cos::Dictionary* catalog = catalog_object.dictionary_or_stream_dictionary();
+  if (!catalog) {
+    catalog_object = cos::Dictionary{};
+    catalog = catalog_object.as_dictionary();
+  }
+  cos::Array nums = label_numbers(labels, page_count);
+  const std::uint64_t written = nums.size() / 2;
+
+  const cos::Object* old = catalog->get(kPageLabelsKey);
+  if (old) {
+    const cos::Object backup = *old;
+    TRY(cos::mutate_at_path(document, *catalog, cos::KeyPath{kPieceInfoKey, kProductKey, kPageLabelsKey},
+                            creating_options(), [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                              value = backup;
+                              return {};
+                            }));
+    old = catalog->get(kPageLabelsKey);
+  }
+
+  if (old && old->as_dictionary()) {
+    cos::Dictionary in_place = *old->as_dictionary();
+    in_place.insert("Nums", std::move(nums));
+    catalog->insert(cos::Name(kPageLabelsKey), std::move(in_place));
+    return written;
+  }
+  cos::Dictionary replacement;
+  if (old) {
+    const cos::Object resolved = TRY(document.resolve(*old));
+    if (const cos::Dictionary* previous = resolved.as_dictionary()) replacement = *previous;
+  }
+  replacement.insert("Nums", std::move(nums));
+  const cos::IndirectId id{document.new_object_number(), 0};
+  cos::update_object(document, id, std::move(replacement), creating_options());
+  catalog->insert(cos::Name(kPageLabelsKey), id);
+  return written;
+}
+
+}  // namespace
+
+support::Result<std::uint64_t> write_page_labels(
+    cos::Document& document, const google::protobuf::RepeatedPtrField<numbrell::PageLabel>& labels,
+    std::uint64_t page_count) {
+  return cos::mutate_at_path(document, cos::KeyPath{"Root"}, creating_options(),
+                             [&](cos::Document& doc, cos::Object& catalog) {
+                                   return set_page_labels(doc, catalog, labels, page_count);
+                                 });
+}
+
+}  // namespace pagemill::server

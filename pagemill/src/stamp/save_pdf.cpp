@@ -1,0 +1,78 @@
+#include "pagemill/src/stamp/save_pdf.h"
+
+#include <string>
+#include <vector>
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/restore.h"
+#include "pagemillcore/src/server/renamenote.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/savedance.h"
+#include "support/src/text_encoding.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+
+namespace {
+
+support::Result<void> save_behind(cos::Document& document, const std::string& separator) {
+  const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
+  TRY_CONTEXT("save_changes()",
+              cos::save(document, std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()),
+                        *names));
+  return {};
+}
+
+support::Result<void> record_file_name(cos::Document& document, const std::string& old_name) {
+  const cos::PathOptions options = cos::PathOptions::defaults().keep_first_update(false);
+  return cos::mutate_at_path(document, cos::KeyPath{"Root", kPieceInfoKey, kProductKey, kFileNameKey}, options,
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               value = cos::Object::parens_string(old_name);
+                               return {};
+                             });
+}
+
+}  // namespace
+
+HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const std::filesystem::path& target) {
+  std::shared_ptr<cos::Document> document = std::move(pending.document);
+  const std::filesystem::path path = document->path();
+  const std::string marker(UndoMarker::kText);
+
+  const support::IoResult<TargetOccupant> occupant =
+      target.empty() ? TargetOccupant::TheDocument : target_occupant(path, target);
+  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  if (occupant.value() == TargetOccupant::TheDocument) {
+    if (auto saved = save_behind(*document, marker); !saved.ok())
+      return error::from_any_error(std::move(saved).error());
+    return numbrell::SaveResponse();
+  }
+
+  const std::string old_name = pagemillcore::server::old_file_name(path);
+  // The note is one comment line: a line break in the name would end it early, and undo
+  // would give the file back under another name.
+  if (old_name.find_first_of("\r\n") != std::string::npos)
+    return error::bad_request("the file's name holds a line break, which a renaming save cannot record for undo");
+  if (auto recorded = record_file_name(*document, old_name); !recorded.ok()) {
+    return error::from_any_error(std::move(recorded).error());
+  }
+  if (auto saved = save_behind(*document, marker + pagemillcore::server::RenameNote::for_old_name(old_name));
+      !saved.ok()) {
+    return error::from_any_error(std::move(saved).error());
+  }
+  // The file is closed before it moves.
+  document.reset();
+  if (auto renamed = rename_without_replacing(path, target); !renamed.ok()) {
+    return error::from_any_error(support::ErrorChain(std::move(renamed).error())
+                                     .context("rename(" + support::lossy_utf8(path.native()) + ", " +
+                                              support::lossy_utf8(target.native()) + ")"));
+  }
+  return numbrell::SaveResponse();
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,13 @@
+#include "pagemill/src/undo/dir.h"
+
+#include "platform/src/folders.h"
+
+namespace pagemill::server {
+
+support::IoResult<std::filesystem::path> undo_dir() {
+  const std::filesystem::path folder = platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "undo";
+  TRY(platform::create_dirs(folder));
+  return folder;
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,152 @@
+#include "pagemill/src/undo/in_document.h"
+
+#include <optional>
+#include <string>
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/fonts.h"
+#include "pagemill/src/undo/labels.h"
+#include "pagemill/src/undo/pages.h"
+#include "pagemill/src/undo/restore.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/merge.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/savedance.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+
+namespace {
+
+support::Result<void> remove_keys_at(cos::Document& document, const cos::KeyPath& path,
+                                     std::initializer_list<std::string_view> keys) {
+  return cos::mutate_at_path(document, path, undo_path_options(),
+                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                               if (cos::Dictionary* dictionary = value.as_dictionary()) {
+                                 for (const std::string_view key : keys) dictionary->remove(key);
+                               }
+                               return {};
+                             });
+}
+
+support::Result<void> remove_undo_data(cos::Document& document) {
+  return remove_keys_at(document, cos::KeyPath{"Root", kPieceInfoKey}, {kProductKey});
+}
+
+support::Result<void> remove_bates_info_keys(cos::Document& document) {
+  return remove_keys_at(document, cos::KeyPath{"Info"}, {kNumBeginKey, kNumEndKey, kPagesStampedKey});
+}
+
+// The font object that a reference in the Fonts record leads to gets the blanking
+// encoding, in the object that holds it.
+support::Result<void> blank_stamp_font(cos::Document& document, cos::IndirectId id) {
+  for (int lookup = 0; lookup < cos::Resolver::kMaxLookups; ++lookup) {
+    cos::Object object = TRY(document.get_object(id));
+    if (const auto next = object.as_ref()) {
+      id = *next;
+      continue;
+    }
+    blank_font(document, object);
+    cos::update_object(document, id, std::move(object), undo_path_options());
+    return {};
+  }
+  return support::ErrorChain::message("Exceeded indirect pointer limit.");
+}
+
+support::Result<void> blank_stamp_fonts(cos::Document& document, const cos::Dictionary& record) {
+  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{kFontsKey});
+  if (!fonts.ok()) return {};
+  for (const cos::Object& font : fonts.value()) {
+    if (const auto id = font.as_ref()) TRY(blank_stamp_font(document, *id));
+  }
+  return {};
+}
+
+// The labels the document had before it was stamped with labels. Without a backup in
+// the record the document had none, or it was stamped without labels and still shows
+// its own: only labels of the shape a stamp writes are taken away.
+support::Result<void> restore_page_labels(cos::Document& document, const cos::Dictionary& record) {
+  const bool has_backup = record.contains(kPageLabelsKey);
+  const cos::Object backup =
+      has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{kPageLabelsKey})) : cos::Object();
+  return cos::mutate_at_path(document, cos::KeyPath{"Root"}, undo_path_options(),
+                             [&](cos::Document& doc, cos::Object& catalog_object) -> support::Result<void> {
+                               cos::Dictionary* catalog = catalog_object.as_dictionary();
+                               if (catalog == nullptr) return {};
+                               if (has_backup) {
+                                 // Set in the catalog itself: the stamp's labels object stays as it is, so a
+                                 // backup that refers to an object can never come to refer to itself.
+                                 catalog->insert(cos::Name(kPageLabelsKey), backup);
+                               } else if (const cos::Object* labels = catalog->get(kPageLabelsKey);
+                                          labels != nullptr && labels_written_by_stamp(doc, *labels)) {
+                                 catalog->remove(kPageLabelsKey);
+                               }
+                               return {};
+                             });
+}
+
+// The document's folder joined with the name that a renaming save recorded, when it
+// is a plain name of a file that is not there yet.
+support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(cos::Document& document,
+                                                                              const cos::Dictionary& record,
+                                                                              const std::filesystem::path& path) {
+  auto name = cos::get_text_at_path(document, record, cos::KeyPath{kFileNameKey});
+  if (!name.ok()) return std::optional<std::filesystem::path>();
+  return restore_path_for(path, name.value());
+}
+
+}  // namespace
+
+HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfkiln::File> file,
+                                                           const std::filesystem::path& path) {
+  auto opened = cos::Document::from_source(std::move(file), path);
+  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  cos::Document& document = opened.value();
+
+  std::optional<std::filesystem::path> restore_path;
+  auto record =
+      cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root", kPieceInfoKey, kProductKey});
+  if (record.ok()) {
+    if (auto removed = remove_undo_data(document); !removed.ok())
+      return error::from_any_error(std::move(removed).error());
+    if (auto removed = remove_bates_info_keys(document); !removed.ok()) {
+      return error::from_any_error(std::move(removed).error());
+    }
+    if (auto blanked = blank_stamp_fonts(document, record.value()); !blanked.ok()) {
+      return error::from_any_error(std::move(blanked).error());
+    }
+    auto restore = recorded_restore_path(document, record.value(), path);
+    if (!restore.ok()) return error::from_io_error(std::move(restore).error());
+    restore_path = std::move(restore).value();
+    if (auto labels = restore_page_labels(document, record.value()); !labels.ok()) {
+      return error::from_any_error(std::move(labels).error());
+    }
+  }
+  if (!document.has_changes()) return error::with_code(numbrell::NoUndoHistory);
+
+  if (auto pages = undo_page_tree(document); !pages.ok()) return error::from_any_error(std::move(pages).error());
+  cos::merge_duplicate_objects(document);
+  const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
+  static constexpr std::uint8_t kSeparator[] = {'\n'};
+  if (auto saved = cos::save(document, kSeparator, *names); !saved.ok()) {
+    return error::from_any_error(std::move(saved).error());
+  }
+
+  numbrell::UndoResponse response;
+  if (restore_path) {
+    // The document's file is still open: renaming it is fine on this platform.
+    if (auto renamed = rename_without_replacing(path, *restore_path); !renamed.ok()) {
+      return error::from_io_error(std::move(renamed).error());
+    }
+    response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(*restore_path).release());
+  }
+  return response;
+}
+
+}  // namespace pagemill::server

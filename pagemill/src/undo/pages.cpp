@@ -1,0 +1,72 @@
+#include "pagemill/src/undo/pages.h"
+
+#include <optional>
+#include <string_view>
+
+#include "pagemill/src/stamp/records.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/pdf/matrix.h"
+#include "pdfkiln/src/pdf/page_content.h"
+#include "pdfkiln/src/pdf/page_tree.h"
+#include "pdfkiln/src/render.h"
+#include "support/src/log.h"
+
+namespace pagemill::server {
+
+namespace cos = pdfkiln::cos;
+namespace pdf = pdfkiln::pdf;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "pagemill::server";
+
+support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack) {
+  if (!stack.back().contains(kPieceInfoKey)) return {};
+  // A broken reference on the way leaves the page as it is.
+  auto undo_matrix =
+      cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey, kUndoMatrixKey});
+  if (!undo_matrix.ok()) return {};
+  if (auto matrix = pdf::Matrix::from_object(document, undo_matrix.value()); matrix.ok()) {
+    pdfkiln::VectorSink prefix;
+    TRY(prefix.write("q\n"));
+    TRY(matrix.value().write_operands(prefix));
+    TRY(prefix.write(" cm\n"));
+    static constexpr std::uint8_t kSuffix[] = {'\n', 'Q'};
+    TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix));
+  }
+  cos::Dictionary& page = stack.back();
+  page.insert(cos::Name(kPieceInfoKey), TRY(document.resolve(*page.get(kPieceInfoKey))));
+  return cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey}, undo_path_options(),
+                             [](cos::Document&, cos::Object& piece_info) -> support::Result<void> {
+                               if (cos::Dictionary* dictionary = piece_info.as_dictionary()) {
+                                 dictionary->remove(kProductKey);
+                               }
+                               return {};
+                             });
+}
+
+}  // namespace
+
+cos::PathOptions undo_path_options() {
+  return cos::PathOptions::defaults().create_missing(false).keep_first_update(false);
+}
+
+support::Result<void> undo_page_tree(cos::Document& document) {
+  return cos::mutate_at_path(document, cos::KeyPath{"Root"}, undo_path_options(),
+                             [](cos::Document& doc, cos::Object& catalog) -> support::Result<void> {
+                               const cos::Dictionary* root = catalog.as_dictionary();
+                               if (root == nullptr) {
+                                 support::log_warn(kLogTarget, "Expected /Root to be a dictionary, not {}",
+                                                   catalog.text());
+                                 return support::IoError::with_kind(support::IoKind::InvalidData, "invalid data");
+                               }
+                               const cos::Object* pages = root->get("Pages");
+                               pdf::PageStack stack;
+                               return pdf::walk_page_tree(doc, pages ? std::optional(*pages) : std::nullopt, stack,
+                                                          undo_path_options(), undo_page);
+                             });
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,57 @@
+#include "pagemill/src/undo/restore.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "support/src/text_encoding.h"
+
+namespace pagemill::server {
+
+std::optional<std::string> plain_restore_name(std::string_view recorded) {
+  std::string name = support::lossy_utf8(recorded);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return std::nullopt;
+  return name;
+}
+
+support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& document,
+                                                  const std::filesystem::path& target) {
+  struct stat target_status {};
+  if (::lstat(target.c_str(), &target_status) != 0) {
+    if (errno == ENOENT) return TargetOccupant::Nothing;
+    return support::IoError::from_errno(errno);
+  }
+  struct stat document_status {};
+  if (::stat(document.c_str(), &document_status) != 0) return support::IoError::from_errno(errno);
+  if (target_status.st_dev == document_status.st_dev && target_status.st_ino == document_status.st_ino) {
+    return TargetOccupant::TheDocument;
+  }
+  support::IoError exists = support::IoError::from_errno(EEXIST);
+  exists.message = support::lossy_utf8(target.string()) + ": " + exists.message;
+  return exists;
+}
+
+support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
+                                                                         std::string_view recorded) {
+  const std::optional<std::string> name = plain_restore_name(recorded);
+  if (!name) return std::optional<std::filesystem::path>();
+  std::filesystem::path target = document.parent_path() / *name;
+  if (TRY(target_occupant(document, target)) == TargetOccupant::TheDocument)
+    return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(std::move(target));
+}
+
+support::IoResult<void> rename_without_replacing(const std::filesystem::path& document,
+                                                 const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, document.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // File systems without the no-replace form: the target was found free just before.
+  if (errno != EINVAL || ::rename(document.c_str(), target.c_str()) != 0) {
+    return support::IoError::from_errno(errno);
+  }
+  return {};
+}
+
+}  // namespace pagemill::server

@@ -1,0 +1,37 @@
+#include "pagemill/src/undo/undo.h"
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/cut.h"
+#include "pagemill/src/undo/in_document.h"
+#include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/src/savedance.h"
+
+namespace pagemill::server {
+
+namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+
+HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
+  const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::string extension = pdfkiln::lowercase_extension(path);
+  if (extension != "pdf") {
+    if (pdfkiln::is_supported_extension(extension)) return undo_image(path);
+    return error::with_code(numbrell::UnknownFileFormat);
+  }
+
+  auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
+  if (!opened.ok()) return error::from_io_error(std::move(opened).error());
+  std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
+
+  auto marker = pdfkiln::reverse_find(*file, UndoMarker::bytes());
+  if (!marker.ok()) return error::from_any_error(std::move(marker).error());
+  if (const auto offset = marker.value()) {
+    auto ours = only_our_save_follows(*file, *offset);
+    if (!ours.ok()) return error::from_io_error(std::move(ours).error());
+    if (ours.value()) return cut_at_undo_marker(std::move(file), path, *offset);
+  }
+  return undo_pdf_in_document(std::move(file), path);
+}
+
+}  // namespace pagemill::server
