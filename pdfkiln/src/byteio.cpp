@@ -73,6 +73,15 @@ IoResult<std::size_t> BufferedReader::read(std::span<std::uint8_t> out) {
   return count;
 }
 
+IoResult<std::span<const std::uint8_t>> BufferedReader::fill_buffer() {
+  if (buffered() == 0) {
+    consumed_ = 0;
+    filled_ = 0;
+    filled_ = TRY(inner_.read(buffer_));
+  }
+  return std::span<const std::uint8_t>(buffer_).subspan(consumed_, buffered());
+}
+
 IoResult<void> BufferedReader::seek(std::uint64_t offset) {
   consumed_ = 0;
   filled_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -57,6 +58,8 @@ class BufferedReader final : public SeekReader {
 
   explicit BufferedReader(SeekReader& inner, std::size_t capacity = kDefaultCapacity);
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
+  IoResult<std::span<const std::uint8_t>> fill_buffer() override;
+  void consume(std::size_t count) override { consumed_ += std::min(count, buffered()); }
   IoResult<void> seek(std::uint64_t offset) override;
   IoResult<std::uint64_t> position() override;
 

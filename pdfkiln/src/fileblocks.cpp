@@ -57,6 +57,16 @@ support::IoResult<std::size_t> BlockReader::read(std::span<std::uint8_t> out) {
   return count;
 }
 
+support::IoResult<std::span<const std::uint8_t>> BlockReader::fill_buffer() {
+  if (ahead_.empty()) ahead_ = TRY(blocks_.bytes_at(file_, position_));
+  return ahead_;
+}
+
+void BlockReader::consume(std::size_t count) {
+  ahead_ = ahead_.subspan(std::min(count, ahead_.size()));
+  position_ += count;
+}
+
 support::IoResult<void> BlockReader::seek(std::uint64_t offset) {
   position_ = offset;
   ahead_ = {};

@@ -44,6 +44,9 @@ class BlockReader final : public SeekReader {
   BlockReader(SeekReader& file, FileBlocks& blocks) : file_(file), blocks_(blocks) {}
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
+  // The rest of the block at the position; valid until the blocks are next read.
+  support::IoResult<std::span<const std::uint8_t>> fill_buffer() override;
+  void consume(std::size_t count) override;
   // Past the end is allowed, as for a file: reads there deliver nothing.
   support::IoResult<void> seek(std::uint64_t offset) override;
   support::IoResult<std::uint64_t> position() override { return position_; }

@@ -1,5 +1,7 @@
 #include "pdfkiln/src/parsestate.h"
 
+#include <utility>
+
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -43,29 +45,67 @@ ParseState ParseState::at_current_position(SeekReader& reader, std::string name)
   return ParseState(reader, std::move(name), position.ok() ? position.value() : 0);
 }
 
-void ParseState::fetch(bool first, bool keep) {
-  lookahead_.reset();
-  if (ended_) return;
+ParseState::ParseState(ParseState&& other) noexcept
+    : reader_(other.reader_),
+      ahead_(other.ahead_),
+      taken_(std::exchange(other.taken_, 0)),
+      name_(std::move(other.name_)),
+      position_(other.position_),
+      token_(std::move(other.token_)),
+      lookahead_(other.lookahead_),
+      depth_(other.depth_),
+      ended_(other.ended_) {
+  other.ahead_ = {};
+}
+
+ParseState::~ParseState() { settle(); }
+
+void ParseState::settle() {
+  if (taken_ != 0) reader_->consume(taken_);
+  taken_ = 0;
+}
+
+std::optional<std::uint8_t> ParseState::next_byte() {
+  if (ahead_.empty()) {
+    settle();
+    const auto filled = reader_->fill_buffer();
+    if (!filled.ok()) {
+      ended_ = true;
+      support::log_error(kTarget, "{}: Read failed. {}", text(), filled.error().text());
+      return std::nullopt;
+    }
+    ahead_ = filled.value();
+  }
+  if (!ahead_.empty()) {
+    const std::uint8_t byte = ahead_.front();
+    ahead_ = ahead_.subspan(1);
+    ++taken_;
+    return byte;
+  }
   std::uint8_t byte = 0;
   const auto result = reader_->read(std::span(&byte, 1));
   if (!result.ok()) {
     ended_ = true;
     support::log_error(kTarget, "{}: Read failed. {}", text(), result.error().text());
-    return;
+    return std::nullopt;
   }
-  const std::size_t count = result.value();
-  if (count == 0) {
+  if (result.value() > 1) support::log_error(kTarget, "read returned {} bytes when I asked for 1 byte", result.value());
+  if (result.value() == 0) {
     ended_ = true;
     trace(kTarget, [] { return std::string("end of stream"); });
-    return;
+    return std::nullopt;
   }
+  return byte;
+}
+
+void ParseState::fetch(bool first, bool keep) {
+  lookahead_.reset();
+  if (ended_) return;
+  const std::optional<std::uint8_t> byte = next_byte();
+  if (!byte) return;
   lookahead_ = byte;
-  if (keep && token_.size() < kMaxTokenText) token_.push_back(byte);
-  if (count > 1) {
-    support::log_error(kTarget, "read returned {} bytes when I asked for 1 byte", count);
-  } else if (!first) {
-    ++position_;
-  }
+  if (keep && token_.size() < kMaxTokenText) token_.push_back(*byte);
+  if (!first) ++position_;
 }
 
 void ParseState::read_next() { fetch(false, true); }
@@ -76,6 +116,8 @@ support::IoResult<void> ParseState::read_raw(std::span<std::uint8_t> out) {
   if (out.empty()) return {};
   if (!lookahead_) return support::IoError::unexpected_eof();
   out[0] = *lookahead_;
+  settle();
+  ahead_ = {};
   const auto rest = read_exact(*reader_, out.subspan(1));
   if (!rest.ok()) {
     ended_ = true;

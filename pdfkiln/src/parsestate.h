@@ -20,6 +20,10 @@ inline bool is_pdf_regular(std::uint8_t byte) { return !is_pdf_whitespace(byte) 
 // The input of one parse: a borrowed reader, one byte of lookahead, the position of that
 // byte, and the text of the token being read (kept only for messages). A read failure is
 // logged and then behaves as the end of the input, so parsing never stops on one.
+//
+// Bytes are taken from the reader's own buffer where it has one; the reader learns how
+// far the parse went when raw bytes are read and when the state ends, and stands then
+// where it would after reading the bytes up to the lookahead one at a time.
 class ParseState {
  public:
   // Arrays and dictionaries nested deeper than this end the parse as the end of the
@@ -35,7 +39,9 @@ class ParseState {
 
   ParseState(const ParseState&) = delete;
   ParseState& operator=(const ParseState&) = delete;
-  ParseState(ParseState&&) = default;
+  ParseState& operator=(ParseState&&) = delete;
+  ParseState(ParseState&& other) noexcept;
+  ~ParseState();
 
   std::optional<std::uint8_t> peek() const { return lookahead_; }
   bool at(std::uint8_t byte) const { return lookahead_ == byte; }
@@ -71,8 +77,14 @@ class ParseState {
  private:
   ParseState(Reader& reader, std::string name, std::uint64_t position);
   void fetch(bool first, bool keep);
+  // The next byte; nullopt at the end (or a failure, which is logged).
+  std::optional<std::uint8_t> next_byte();
+  // Hands the bytes taken from the reader's buffer back to the reader as read.
+  void settle();
 
   Reader* reader_;
+  std::span<const std::uint8_t> ahead_;  // the rest of the reader's buffer
+  std::size_t taken_ = 0;                // bytes of that buffer taken but not yet settled
   std::string name_;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> token_;

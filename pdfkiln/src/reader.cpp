@@ -22,6 +22,11 @@ support::IoResult<std::size_t> SliceReader::read(std::span<std::uint8_t> out) {
   return count;
 }
 
+support::IoResult<std::span<const std::uint8_t>> SliceReader::fill_buffer() {
+  if (position_ >= bytes_.size()) return std::span<const std::uint8_t>();
+  return bytes_.subspan(static_cast<std::size_t>(position_));
+}
+
 // Past the end is allowed, as for a file: reads there deliver nothing.
 support::IoResult<void> SliceReader::seek(std::uint64_t offset) {
   position_ = offset;

@@ -14,6 +14,13 @@ class Reader {
  public:
   virtual ~Reader() = default;
   virtual support::IoResult<std::size_t> read(std::span<std::uint8_t> out) = 0;
+
+  // The next bytes that reads would deliver, from memory the reader holds (filled first
+  // when it holds none), so that a parser can look at them without a call per byte;
+  // consume(n) then takes n of them as a read would. Empty at the end, and always for a
+  // reader that holds no bytes of its own, which is then read through read().
+  virtual support::IoResult<std::span<const std::uint8_t>> fill_buffer() { return std::span<const std::uint8_t>(); }
+  virtual void consume(std::size_t count) { (void)count; }
 };
 
 // A reader that can be positioned; offsets count from the start of the source.
@@ -33,6 +40,8 @@ class SliceReader final : public SeekReader {
   explicit SliceReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
+  support::IoResult<std::span<const std::uint8_t>> fill_buffer() override;
+  void consume(std::size_t count) override { position_ += count; }
   support::IoResult<void> seek(std::uint64_t offset) override;
   support::IoResult<std::uint64_t> position() override { return position_; }
 

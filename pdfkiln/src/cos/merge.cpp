@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "pdfkiln/src/cos/xreftable.h"
@@ -96,7 +97,7 @@ struct EqualSets {
   std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
 };
 
-EqualSets equal_sets_in_content_order(const std::vector<StoredObject>& objects) {
+EqualSets equal_sets_in_content_order(std::span<const StoredObject> objects) {
   EqualSets sets{{}, std::vector<std::size_t>(objects.size(), kNone)};
   std::vector<std::size_t> unordered;
   // Open addressing over the set indexes, at most half full.
@@ -147,10 +148,12 @@ std::uint64_t threshold_of(const Document& document) {
 // One pass; returns how many numbers it saved.
 std::uint64_t merge_pass(Document& document) {
   const std::uint64_t threshold = threshold_of(document);
-  std::vector<StoredObject> existing;
-  std::vector<StoredObject> fresh;
-  for (StoredObject& stored : document.store().take_changed_objects())
-    (stored.id.object < threshold ? existing : fresh).push_back(std::move(stored));
+  // Taken in ascending number: the objects the file had come first, the new ones after.
+  std::vector<StoredObject> taken = document.store().take_changed_objects();
+  const auto first_fresh =
+      std::ranges::partition_point(taken, [&](const StoredObject& stored) { return stored.id.object < threshold; });
+  const std::span<StoredObject> existing(taken.begin(), first_fresh);
+  const std::span<StoredObject> fresh(first_fresh, taken.end());
 
   ObjectStore& store = document.store();
   if (fresh.empty()) {
@@ -173,8 +176,8 @@ std::uint64_t merge_pass(Document& document) {
 
   const std::uint64_t before = document.next_object_number();
   document.next_object_number() = next;
-  for (std::vector<StoredObject>* list : {&existing, &kept}) {
-    for (StoredObject& stored : *list) {
+  for (const std::span<StoredObject> list : {existing, std::span<StoredObject>(kept)}) {
+    for (StoredObject& stored : list) {
       rewrite_references(stored.object, renumbering);
       store.insert(stored.id, std::move(stored.object), StoreSlot::Changed);
     }

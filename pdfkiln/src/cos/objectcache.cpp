@@ -1,8 +1,10 @@
 #include "pdfkiln/src/cos/objectcache.h"
 
+#include <algorithm>
+
 namespace pdfkiln::cos {
 
-const Object* ObjectStore::find(const std::map<std::uint64_t, Entry>& map, IndirectId id) {
+const Object* ObjectStore::find(const Map& map, IndirectId id) {
   const auto found = map.find(id.object);
   if (found == map.end() || found->second.generation != id.generation) return nullptr;
   return &found->second.object;
@@ -21,9 +23,14 @@ void ObjectStore::insert(IndirectId id, Object object, StoreSlot slot) {
 }
 
 std::vector<StoredObject> ObjectStore::take_changed_objects() {
+  std::vector<std::pair<std::uint64_t, Entry*>> ordered;
+  ordered.reserve(changed_.size());
+  for (auto& [number, entry] : changed_) ordered.emplace_back(number, &entry);
+  std::ranges::sort(ordered, {}, &std::pair<std::uint64_t, Entry*>::first);
   std::vector<StoredObject> taken;
-  taken.reserve(changed_.size());
-  for (auto& [number, entry] : changed_) taken.push_back({std::move(entry.object), IndirectId{number, entry.generation}});
+  taken.reserve(ordered.size());
+  for (const auto& [number, entry] : ordered)
+    taken.push_back({std::move(entry->object), IndirectId{number, entry->generation}});
   changed_.clear();
   return taken;
 }
@@ -32,6 +39,7 @@ std::vector<IndirectId> ObjectStore::changed_ids() const {
   std::vector<IndirectId> ids;
   ids.reserve(changed_.size());
   for (const auto& [number, entry] : changed_) ids.push_back(IndirectId{number, entry.generation});
+  std::ranges::sort(ids, {}, [](const IndirectId& id) { return id.object; });
   return ids;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "pdfkiln/src/cos/object.h"
@@ -43,10 +43,13 @@ class ObjectStore {
     Object object;
     std::uint16_t generation = 0;
   };
-  static const Object* find(const std::map<std::uint64_t, Entry>& map, IndirectId id);
+  // Hashed, as documents of many thousand pages are looked up object by object; the
+  // changed objects are put in order when they are listed.
+  using Map = std::unordered_map<std::uint64_t, Entry>;
+  static const Object* find(const Map& map, IndirectId id);
 
-  std::map<std::uint64_t, Entry> loaded_;
-  std::map<std::uint64_t, Entry> changed_;
+  Map loaded_;
+  Map changed_;
 };
 
 }  // namespace pdfkiln::cos

@@ -45,6 +45,14 @@ IoResult<void> write_indirect(ByteSink& sink, IndirectId id, const Object& objec
   return write_text(sink, "\nendobj\n");
 }
 
+// As write_indirect, the object rendered first into `scratch` (whose bytes it replaces)
+// and handed on in one write rather than in the many small pieces of its syntax.
+IoResult<void> write_indirect_whole(ByteSink& sink, IndirectId id, const Object& object, VectorSink& scratch) {
+  scratch.bytes().clear();
+  TRY(write_indirect(scratch, id, object));
+  return sink.write(scratch.bytes());
+}
+
 IoResult<void> write_indirect_stream(ByteSink& sink, std::uint64_t number, const Stream& stream) {
   TRY(write_text(sink, fmt::format("{} 0 obj\n", number)));
   TRY(render_stream(stream, sink));
@@ -70,9 +78,10 @@ IoResult<std::uint64_t> write_classic(UpdateTarget& target, const std::vector<Ch
   rows.reserve(changed.size() + 1);
   if (target.last_xref_offset == 0) rows.push_back({0, kFreeHeadGeneration, 0});
   HashingPassthrough hashed(sink, digest);
+  VectorSink scratch;
   for (const ChangedObject& entry : changed) {
     rows.push_back({entry.id.object, entry.id.generation, TRY(offset_now(sink, target))});
-    TRY(write_indirect(hashed, entry.id, *entry.object));
+    TRY(write_indirect_whole(hashed, entry.id, *entry.object, scratch));
   }
 
   const std::uint64_t section_offset = TRY(offset_now(sink, target));
@@ -166,13 +175,14 @@ IoResult<std::uint64_t> write_xref_stream(UpdateTarget& target, const std::vecto
   if (target.last_xref_offset == 0) entries.push_back({IndirectId{0, kFreeHeadGeneration}, FreeHead{}});
   HashingPassthrough hashed(sink, digest);
   ObjectStreamPacker packer(target, sink, hashed, entries, stream_entries);
+  VectorSink scratch;
   for (const ChangedObject& entry : changed) {
     // A compressed entry has no generation, so only generation 0 may be packed.
     if (entry.id.generation == 0 && entry.object->can_go_in_object_stream()) {
       TRY(packer.add(entry.id, *entry.object));
     } else {
       entries.push_back({entry.id, AtOffset{TRY(offset_now(sink, target))}});
-      TRY(write_indirect(hashed, entry.id, *entry.object));
+      TRY(write_indirect_whole(hashed, entry.id, *entry.object, scratch));
     }
   }
   TRY(packer.finish());

@@ -89,7 +89,11 @@ Result<Rectangle> page_upright_box(cos::Resolver& resolver, const PageStack& sta
 
 Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
                                  double distance, double font_size, const PageStack& stack) {
-  const Rectangle visible = TRY(page_upright_box(resolver, stack));
+  // The box and its matrix are worked out once, as page_upright_box and
+  // page_upright_matrix would each work them out again.
+  const Rectangle box = TRY(page_visible_box(resolver, stack));
+  const Matrix upright = upright_matrix(page_rotation(resolver, stack), box);
+  const Rectangle visible = box.transform(upright);
   const double page_width = visible.width();
   const double page_height = visible.height();
   double x = 0;
@@ -106,7 +110,6 @@ Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool 
   }
   double y = top ? page_height - distance : distance + block.height;
   y -= font_size;
-  const Matrix upright = TRY(page_upright_matrix(resolver, stack));
   const Matrix to_page = TRY(Matrix::inverse(upright));
   return Matrix::concat(to_page, Matrix::translate(x, y));
 }
