@@ -1,10 +1,13 @@
 // The check of documents entering the list: a folder of 1,000 small PDFs searched and
-// counted over the five real servers; and the Documents page's rows sorted by each
-// column at 10,000 rows.
+// counted over the five real servers; how soon a cancel ends a check whose server never
+// answers; and the Documents page's rows sorted by each column at 10,000 rows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -26,32 +29,42 @@ constexpr int kRows = 10000;
 const fs::path kScratch = fs::temp_directory_path() / ("check-bench-" + std::to_string(::getpid()));
 const fs::path kFolder = kScratch / "documents";
 
-// A window that shows nothing: the check's texts and progress are dropped.
+// A window that shows nothing: the check's texts and progress are dropped. Its Cancel
+// reaches every check registered with it.
 class DroppingSink : public deskmill::ProgressSink {
  public:
   void Post(deskmill::ProgressEvent) override {}
-  void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback>) override {}
+  void RegisterCancel(std::shared_ptr<deskmill::ProgressCallback> callback) override {
+    cancels.Register(std::move(callback));
+  }
   void ArmFlushTimer(deskmill::ProgressFlusher) override {}
+
+  deskmill::CancelRegistry cancels;
 };
 
 // The servers run as the desktop program starts them, with their sockets and log in a
-// scratch folder; the folder holds small documents of 1 to 3 pages.
-void PrepareDocuments() {
+// scratch folder.
+void PrepareServers(const char* program) {
   fs::create_directories(kScratch / "runtime");
   fs::permissions(kScratch / "runtime", fs::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (kScratch / "runtime").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (kScratch / "data").c_str(), 1);
+  ::setenv("PAGEMILL_EXE", program, 1);
+  ::unsetenv("PAGEMILL_LOG");
+}
+
+// Small documents of 1 to 3 pages.
+void PrepareDocuments() {
   fs::create_directories(kFolder);
   for (int i = 0; i < kDocuments; ++i) {
     const int pages = 1 + i % 3;
     std::ofstream(kFolder / ("document " + std::to_string(i) + ".pdf"), std::ios::binary)
         << pagemill::testing::pdf_with_pages(pages, std::to_string(pages));
   }
-  ::setenv("XDG_RUNTIME_DIR", (kScratch / "runtime").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (kScratch / "data").c_str(), 1);
-  ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 1);
-  ::unsetenv("PAGEMILL_LOG");
 }
 
 void CheckAFolderOfSmallPdfs(benchmark::State& state) {
+  PrepareServers(PAGEMILL_PROGRAM);
   PrepareDocuments();
   deskmill::ServerPool pool;
   // Every server connected before the clock starts.
@@ -69,6 +82,29 @@ void CheckAFolderOfSmallPdfs(benchmark::State& state) {
   state.counters["documents_per_s"] =
       benchmark::Counter(static_cast<double>(kDocuments) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+}
+
+// From the user's Cancel to the end of a check that waits for fakemill's "fake:stall",
+// which never answers; the stalled server is replaced each time.
+void CancelWhileAServerStalls(benchmark::State& state) {
+  PrepareServers(FAKEMILL_PROGRAM);
+  deskmill::ServerPool pool(1);
+  pool.release(pool.acquireWaiting(nullptr));
+  deskmill::PoolLeases pool_leases(pool);
+  for (auto _ : state) {
+    DroppingSink sink;
+    deskmill::ProgressReporter reporter(sink, true);
+    // The replacement of the last stalled server must be ready first.
+    pool.release(pool.acquireWaiting(nullptr));
+    auto checked = std::async(std::launch::async, [&] {
+      return deskmill::CheckDocuments(reporter, pool_leases, {L"fake:stall"}, false);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto asked = std::chrono::steady_clock::now();
+    sink.cancels.RequestCancel();
+    if (checked.get()) std::abort();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  }
 }
 
 deskmill::DocumentList TenThousandRows() {
@@ -99,6 +135,7 @@ const struct ScratchRemover {
 } kScratchRemover;
 
 BENCHMARK(CheckAFolderOfSmallPdfs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CancelWhileAServerStalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(SortRowsByColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

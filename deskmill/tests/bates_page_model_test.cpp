@@ -214,5 +214,13 @@ TEST_F(BatesPage, AFileCannotSlipPastTheChecks) {
   EXPECT_EQ(feedback_.shown, 2);
 }
 
+TEST(BatesPageCommands, StampAndPrintTakesExactlyOneDocument) {
+  EXPECT_EQ(BatesPageModel::StampAndPrintRefusal(1), std::nullopt);
+  EXPECT_EQ(BatesPageModel::StampAndPrintRefusal(0),
+            (PageMessage{L"There are no documents in the document list.", L"Can't Print", MessageIcon::kNone}));
+  EXPECT_EQ(BatesPageModel::StampAndPrintRefusal(2)->text,
+            L"There are too many documents in the document list.  There can only be one.");
+}
+
 }  // namespace
 }  // namespace deskmill

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <set>
 
 #include "deskmill/src/core/checker_thread.h"
 #include "deskmill/src/core/document_checker.h"
@@ -274,11 +276,20 @@ TEST_F(CheckWithPagemill, CountsRealDocumentsAndRefusesATextFileNamedDirectly) {
   fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "five.Pdf");
   Touch(folder / "ignored.txt", "just text");
   Touch(scratch_.root() / "named.txt", "just text");
+  // A scan of two frames, its extension in capitals too.
+  const std::string make_tiff = "/usr/bin/convert -size 8x8 xc:white xc:black '" + (folder / "scan.TIF").string() + "'";
+  ASSERT_EQ(std::system(make_tiff.c_str()), 0) << make_tiff;
   ProgressReporter reporter(sink_, true);
   const auto checked =
       CheckDocuments(reporter, leases_, {W(scratch_.root() / "ELEVEN.PDF"), W(scratch_.root() / "named.txt"), W(folder)}, true);
   ASSERT_TRUE(checked);
-  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{W(scratch_.root() / "ELEVEN.PDF"), 11}, {W(folder / "five.Pdf"), 5}}));
+  ASSERT_EQ(checked->size(), 3u);
+  EXPECT_EQ(checked->front(), (CheckedDocument{W(scratch_.root() / "ELEVEN.PDF"), 11})) << "named documents first";
+  // The folder's documents in the order the file system lists them.
+  const std::set<std::pair<std::wstring, std::uint32_t>> found{{(*checked)[1].path, (*checked)[1].page_count},
+                                                               {(*checked)[2].path, (*checked)[2].page_count}};
+  EXPECT_EQ(found, (std::set<std::pair<std::wstring, std::uint32_t>>{{W(folder / "five.Pdf"), 5},
+                                                                     {W(folder / "scan.TIF"), 2}}));
   EXPECT_NE(sink_.shownText().find(W(scratch_.root() / "named.txt") + L" is not a valid PDF or TIFF document."),
             std::wstring::npos);
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 1);

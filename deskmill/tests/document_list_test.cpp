@@ -203,6 +203,14 @@ TEST(DocumentInsert, AListedDocumentDroppedWithNewOnesIsCheckedAgainAndMovesToTh
   EXPECT_EQ(list.Row(1).page_count, 7u) << "the new count replaces the listed one";
 }
 
+TEST(DocumentInsert, ADocumentFoundTwiceGetsTwoRows) {
+  DocumentList list;
+  StandInCheck check;
+  check.counts = {{L"/d/twice.pdf", 2}};
+  EXPECT_EQ(InsertDocuments(list, check, {L"/d/twice.pdf", L"/d/twice.pdf"}, 0, true, true).count, 2u);
+  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"/d/twice.pdf*", L"/d/twice.pdf*"}));
+}
+
 TEST(DocumentInsert, APositionBeyondTheLastRowAppendsAndACancelChangesNothing) {
   DocumentList list = ListOf({L"r0"});
   StandInCheck check;

@@ -85,6 +85,12 @@ void BatesPageModel::FillStampSettings(StampJob::Settings& settings) const {
   settings.dodge = values_.dodge;
 }
 
+std::optional<PageMessage> BatesPageModel::StampAndPrintRefusal(std::size_t rows) {
+  if (rows == 1) return std::nullopt;
+  const StringId text = rows == 0 ? StringId::NoDocuments : StringId::TooManyDocuments;
+  return PageMessage{std::wstring(LoadString(text)), std::wstring(LoadString(StringId::CantPrint)), MessageIcon::kNone};
+}
+
 void BatesPageModel::BindFields(PageStateBinder& binder) {
   binder.Bind("Distance", fields_.distance);
   binder.Bind("FontSize", fields_.font_size);

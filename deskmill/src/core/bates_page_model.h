@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,10 @@ class BatesPageModel : public PageState, public BatesSettingsRole {
 
   void LoadState(nlohmann::json& section) override;
   void SaveState(nlohmann::json& section) override;
+
+  // "Stamp and Print" prints exactly one document: the refusal for any other number of
+  // rows in the document list.
+  static std::optional<PageMessage> StampAndPrintRefusal(std::size_t rows);
 
  private:
   // The values a successful check took from the fields.

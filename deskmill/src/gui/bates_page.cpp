@@ -122,6 +122,12 @@ void CBatesPage::CreateControls() {
   dodge_box_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { model_.fields().dodge = dodge_box_->GetValue(); });
   Bind(wxEVT_BUTTON, &CBatesPage::OnNext, this, kNextButton);
   Bind(wxEVT_BUTTON, &CBatesPage::OnQuickLabels, this, kQuickLabelsButton);
+  // The view's command-line stamp mode carries these two out on the Run page.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    PostFrameCommand(*this, CommandId(Command::kShowRunPage));
+    PostFrameCommand(*this, kStampAndSaveButton);
+  }, kStampAndSaveButton);
+  Bind(wxEVT_BUTTON, &CBatesPage::OnStampAndPrint, this, kStampAndPrintButton);
 }
 
 void CBatesPage::ShowModel() {
@@ -150,6 +156,15 @@ void CBatesPage::FocusControlLater(int control_id) { gui::FocusControlLater(*thi
 
 void CBatesPage::OnNext(wxCommandEvent&) {
   if (model_.ValidatePage()) PostFrameCommand(*this, CommandId(Command::kNextPage));
+}
+
+void CBatesPage::OnStampAndPrint(wxCommandEvent&) {
+  if (const std::optional<PageMessage> refusal = BatesPageModel::StampAndPrintRefusal(rows_ ? rows_->RowCount() : 0)) {
+    ShowMessage(*refusal);
+    return;
+  }
+  PostFrameCommand(*this, CommandId(Command::kShowRunPage));
+  PostFrameCommand(*this, kStampAndPrintButton);
 }
 
 void CBatesPage::OnQuickLabels(wxCommandEvent&) {

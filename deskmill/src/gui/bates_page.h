@@ -33,6 +33,8 @@ class CBatesPage : public wxPanel, private PageFeedback {
   std::vector<wxTextCtrl*> EditBoxes() const { return {template_box_, distance_box_, size_box_}; }
   MorrowsEditCtrl& templateBox() { return *template_box_; }
 
+  // Set by the view once the Documents page exists.
+  void SetDocumentRows(const DocumentRowsRole* rows) { rows_ = rows; }
   // Set by the view once the page that runs labels exists.
   void SetLabelRun(LabelRun run) { label_run_ = std::move(run); }
   // Whether the Quick Labels dialog or its run is open (the help shows its topic).
@@ -46,6 +48,7 @@ class CBatesPage : public wxPanel, private PageFeedback {
   void EnableAlternate();
   void OnNext(wxCommandEvent& event);
   void OnQuickLabels(wxCommandEvent& event);
+  void OnStampAndPrint(wxCommandEvent& event);
 
   MessageService& messages_;
   CRWRegistry& registry_;
@@ -62,6 +65,7 @@ class CBatesPage : public wxPanel, private PageFeedback {
   bool showing_ = false;
   bool quick_labels_open_ = false;
   LabelRun label_run_;
+  const DocumentRowsRole* rows_ = nullptr;
 };
 
 }  // namespace deskmill::gui

@@ -64,11 +64,14 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kDocuments)] = documents;
   page_states_[IndexOf(WizardPage::kDocuments)] = documents;
   rows_ = documents;
+  document_clipboard_ = &documents->clipboard();
   rename_page_ = new CRenamePage(notebook_, *bates_, services_.messages);
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
   pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
+  // The Bates page needs the Documents page, which comes after it.
+  bates_page_->SetDocumentRows(rows_);
   ApplyAdvancedRenaming(ReadBatesOptions(services_.registry).advanced_renaming);
 }
 
@@ -231,6 +234,7 @@ void CChildView::OnEditCommand(int id) {
   wxTextCtrl* const box = FocusedBox();
   const EditState state{.page = CurrentPage(), .box_focused = box != nullptr};
   const EditTarget target = EditCommandTarget(*command, state);
+  if (target == EditTarget::kDocumentList) return OnDocumentListEditCommand(*command);
   wxTextCtrl* const control = target == EditTarget::kRunLog ? run_log_ : target == EditTarget::kFocusedBox ? box : nullptr;
   if (control == nullptr) return;
   switch (*command) {
@@ -245,6 +249,16 @@ void CChildView::OnEditCommand(int id) {
       control->SetFocus();
       control->SelectAll();
       break;
+    default: break;
+  }
+}
+
+void CChildView::OnDocumentListEditCommand(Command command) {
+  if (document_clipboard_ == nullptr) return;
+  switch (command) {
+    case Command::kCut: document_clipboard_->Cut(); break;
+    case Command::kCopy: document_clipboard_->Copy(); break;
+    case Command::kPaste: document_clipboard_->Paste(); break;
     default: break;
   }
 }
@@ -301,6 +315,10 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
         state.box_selection = SelectionOf(*box);
       }
       if (run_log_ != nullptr) state.log_selection = SelectionOf(*run_log_);
+      if (state.page == WizardPage::kDocuments && document_clipboard_ != nullptr) {
+        state.rows_selected = document_clipboard_->CanCopy();
+        state.clipboard_has_files = *command == Command::kPaste && document_clipboard_->CanPaste();
+      }
       event.Enable(IsEditCommandEnabled(*command, state));
       break;
     }

@@ -1,6 +1,7 @@
 #include "deskmill/src/gui/list_control_with_tip.h"
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/tokenzr.h>
 
 namespace deskmill::gui {
@@ -39,6 +40,21 @@ void CListControlWithTip::SetHintText(const wxString& text) {
 }
 
 wxString CListControlWithTip::OnGetItemText(long item, long column) const { return cell_text_(item, column); }
+
+void CListControlWithTip::SetDropHighlight(long row) {
+  if (row == drop_highlight_) return;
+  const long before = drop_highlight_;
+  drop_highlight_ = row;
+  if (before >= 0 && before < GetItemCount()) RefreshItem(before);
+  if (row >= 0 && row < GetItemCount()) RefreshItem(row);
+}
+
+wxItemAttr* CListControlWithTip::OnGetItemAttr(long item) const {
+  if (item != drop_highlight_) return nullptr;
+  drop_highlight_attr_.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  drop_highlight_attr_.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+  return &drop_highlight_attr_;
+}
 
 void CListControlWithTip::OnPaintItems(wxPaintEvent& event) {
   const bool was_showing = showing_hint_;

@@ -18,9 +18,12 @@ class CListControlWithTip : public wxListCtrl {
   // Empty (the start) paints nothing special.
   void SetHintText(const wxString& text);
   bool IsShowingHint() const { return showing_hint_; }
+  // Marks the row that a drop would go before; -1 marks none.
+  void SetDropHighlight(long row);
 
  private:
   wxString OnGetItemText(long item, long column) const override;
+  wxItemAttr* OnGetItemAttr(long item) const override;
   void OnPaintItems(wxPaintEvent& event);
 
   const CellText cell_text_;
@@ -28,6 +31,8 @@ class CListControlWithTip : public wxListCtrl {
   wxWindow* items_ = nullptr;
   wxString hint_text_;
   bool showing_hint_ = true;
+  long drop_highlight_ = -1;
+  mutable wxItemAttr drop_highlight_attr_;
 };
 
 }  // namespace deskmill::gui

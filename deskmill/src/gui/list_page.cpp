@@ -9,6 +9,8 @@
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/dialog_layout.h"
 #include "deskmill/src/core/document_columns.h"
+#include "deskmill/src/core/document_transfer.h"
+#include "deskmill/src/core/documents_folder.h"
 #include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/server_pool.h"
 #include "deskmill/src/core/string_table.h"
@@ -43,6 +45,7 @@ wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
 
 CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(parent, wxID_ANY), services_(services) {
   CreateControls();
+  clipboard_ = std::make_unique<DocumentClipboard>(*this);
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
@@ -51,12 +54,14 @@ CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(paren
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (!OnKey(event)) event.Skip();
   });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnInsertDocuments(); }, kInsertId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUp(); }, kMoveUpId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveDown(); }, kMoveDownId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemoveDocuments(); }, kRemoveId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackId);
   list_control_->Bind(wxEVT_LIST_COL_CLICK, &CListPage::OnColumnClick, this);
+  list_control_->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) { clipboard_->BeginDrag(); });
   // Enter on the list and a double click on a row.
   list_control_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOpenDocument(); });
 }
@@ -112,6 +117,8 @@ bool CListPage::OnKey(const wxKeyEvent& event) {
     OnMoveUp();
   } else if (modifiers == wxMOD_CONTROL && key == WXK_DOWN) {
     OnMoveDown();
+  } else if (modifiers == wxMOD_NONE && key == 'I') {
+    OnInsertDocuments();
   } else if (modifiers == wxMOD_NONE && key == WXK_DELETE) {
     OnRemoveDocuments();
   } else if (modifiers == wxMOD_CONTROL && key == 'A') {
@@ -172,6 +179,22 @@ void CListPage::OnRemoveDocuments() {
   TakeSelection();
   if (!list_.RemoveSelected()) return wxBell();
   ShowRows();
+}
+
+void CListPage::OnInsertDocuments() { OpenDocumentsFolder(services_.launcher); }
+
+std::vector<std::wstring> CListPage::SelectedPaths() {
+  TakeSelection();
+  return deskmill::SelectedPaths(list_);
+}
+
+std::optional<std::size_t> CListPage::SelectionMark() {
+  TakeSelection();
+  return list_.FocusedRow();
+}
+
+void CListPage::SetDropHighlight(std::optional<std::size_t> row) {
+  list_control_->SetDropHighlight(row ? static_cast<long>(*row) : -1);
 }
 
 void CListPage::OnOpenDocument() {

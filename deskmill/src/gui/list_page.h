@@ -4,6 +4,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard_page_roles.h"
 #include "deskmill/src/gui/dialog_resizer.h"
+#include "deskmill/src/gui/document_clipboard.h"
+#include "deskmill/src/gui/document_transfer_site.h"
 #include "deskmill/src/gui/list_control_with_tip.h"
 #include "deskmill/src/gui/message_service.h"
 
@@ -26,6 +29,7 @@ class CListPage : public wxPanel,
                   public PageState,
                   public DocumentRowsRole,
                   public RenameSink,
+                  public DocumentTransferSite,
                   private DocumentCheck {
  public:
   // Control ids kept from the page's design.
@@ -65,6 +69,18 @@ class CListPage : public wxPanel,
 
   const DocumentList& rows() const { return list_; }
   CListControlWithTip& listControl() { return *list_control_; }
+  // Cut, Copy and Paste of the page, which the main view's Edit commands reach.
+  DocumentClipboard& clipboard() { return *clipboard_; }
+
+  wxWindow& PageWindow() override { return *this; }
+  wxListCtrl& DocumentListControl() override { return *list_control_; }
+  std::vector<std::wstring> SelectedPaths() override;
+  std::optional<std::size_t> SelectionMark() override;
+  void RemoveSelectedRows() override { OnRemoveDocuments(); }
+  void BringInDocuments(const std::vector<std::wstring>& paths, std::size_t position) override {
+    InsertDocuments(paths, position);
+  }
+  void SetDropHighlight(std::optional<std::size_t> row) override;
 
  private:
   std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs,
@@ -80,6 +96,7 @@ class CListPage : public wxPanel,
   void OnMoveUp();
   void OnMoveDown();
   void OnRemoveDocuments();
+  void OnInsertDocuments();
   void OnOpenDocument();
   void OnSelectAll();
   void OnColumnClick(wxListEvent& event);
@@ -89,6 +106,7 @@ class CListPage : public wxPanel,
   DocumentList list_;
   CListControlWithTip* list_control_ = nullptr;
   DialogResizer resizer_;
+  std::unique_ptr<DocumentClipboard> clipboard_;
 };
 
 }  // namespace deskmill::gui

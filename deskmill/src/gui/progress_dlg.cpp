@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "deskmill/src/core/string_table.h"
+#include "support/src/log.h"
 
 namespace deskmill::gui {
 namespace {
 
+constexpr std::string_view kLogTarget = "deskmill::progress";
 constexpr int kStatusId = 1008;
 constexpr int kGaugeId = 1006;
 constexpr int kContinueId = 1007;
@@ -64,7 +66,12 @@ void CProgressDlg::OnInitDialog(wxInitDialogEvent& event) {
   event.Skip();
   if (worker_.joinable() || finished_) return;
   worker_ = std::thread([this] {
-    thread_.Run(*this);
+    try {
+      thread_.Run(*this);
+    } catch (const std::exception& failure) {
+      // A worker that fails outside its own handling still ends, and the dialog with it.
+      support::log_error(kLogTarget, "a progress worker failed: {}", failure.what());
+    }
     // The worker's last word; nothing it posted can follow it.
     Post(FinishedEvent{});
   });

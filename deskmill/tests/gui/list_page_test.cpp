@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -20,10 +21,13 @@
 #include <map>
 #include <thread>
 
+#include "deskmill/src/core/file_uri_list.h"
 #include "deskmill/src/core/progress_reporter.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/list_page.h"
 #include "deskmill/src/gui/progress_dlg.h"
+#include "deskmill/tests/gui/clipboard_offer.h"
+#include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill::gui {
@@ -222,6 +226,138 @@ TEST_F(ListPageWindow, ListStateRoundTripsThroughTheCheckAndColumnWidthsAreKept)
   page_ = new CListPage(frame_, {registry_, messages_, launcher_});
   EXPECT_EQ(page_->listControl().GetColumnWidth(2), 333);
   EXPECT_EQ(page_->listControl().GetColumnWidth(0), 100);
+}
+
+TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  ClickColumn(0);
+  const std::vector<std::wstring> sorted = Column(0);
+  CListControlWithTip& list = page_->listControl();
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  for (const long row : {0, 1, 3}) list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  // Keys go to the window that has the X server's focus; with no window manager the
+  // test gives it.
+  ASSERT_EQ(std::system("xdotool search --name '^Documents page$' windowfocus --sync"), 0);
+  list.SetFocus();
+  Settle();
+  wxUIActionSimulator user;
+
+  user.Char(WXK_UP, wxMOD_CONTROL);
+  Settle();
+  std::vector<std::wstring> moved = sorted;
+  std::swap(moved[2], moved[3]);
+  EXPECT_EQ(Column(0), moved) << "rows 0 and 1 stay, row 3 moves up to 2";
+
+  user.Char(WXK_ESCAPE);
+  Settle();
+  EXPECT_EQ(Column(0), moved);
+  EXPECT_TRUE(frame_->IsShown());
+
+  user.Char(WXK_RETURN);
+  Settle();
+  const std::string opened = support::testing::read_file(scratch_.path() / "opened.txt");
+  const std::string first = WideToUtf8(Column(2)[0] + L"/" + Column(0)[0]);
+  EXPECT_EQ(opened, "open " + first + "\n") << "only the first of the selected rows opens";
+
+  user.Char(WXK_DELETE);
+  Settle();
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{moved[3], moved[4]}));
+}
+
+TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  CListControlWithTip& list = page_->listControl();
+  const std::wstring first = Column(0)[0];
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  list.SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  const auto row_of_first = [&] {
+    const std::vector<std::wstring> names = Column(0);
+    return std::find(names.begin(), names.end(), first) - names.begin();
+  };
+  wxWindow* const button = page_->FindWindow(CListPage::kMoveDownId);
+  ASSERT_NE(button, nullptr);
+  wxUIActionSimulator user;
+  user.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  Settle();
+
+  user.MouseClick();
+  Settle();
+  EXPECT_EQ(row_of_first(), 1) << "the release gives no second command";
+
+  user.MouseDown();
+  // Held well past the first repeat delay.
+  for (int i = 0; i < 200; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  user.MouseUp();
+  Settle();
+  EXPECT_GE(row_of_first(), 3) << "the press and at least one repeat";
+  const auto released_at = row_of_first();
+  Settle();
+  EXPECT_EQ(row_of_first(), released_at) << "nothing repeats after the release";
+TEST_F(ListPageWindow, AFileListThatAnotherProgramPutOnTheClipboardIsPastedWithItsPageCounts) {
+  const fs::path folder = DropFolder();
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "a minimal.pdf").string())}, 0), 1u);
+  testing::OfferWithXclip("text/uri-list", FormatUriList({Utf8ToWide((folder / "Eleven pages.pdf").string()),
+                                                          Utf8ToWide((folder / "inner").string())}));
+  EXPECT_TRUE(page_->clipboard().CanPaste());
+  page_->listControl().SetItemState(0, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->clipboard().Paste();
+  Settle();
+  // No selection mark: appended, the folder searched, the new rows selected.
+  const std::vector<std::wstring> names = Column(0);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], L"a minimal.pdf");
+  EXPECT_EQ(names[1], L"Eleven pages.pdf");
+  const std::vector<std::wstring> pages = Column(1);
+  const std::vector<std::wstring> folders = Column(2);
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    const fs::path path = fs::path(WideToUtf8(folders[row])) / WideToUtf8(names[row]);
+    EXPECT_EQ(pages[row], std::to_wstring(QpdfPageCount(path))) << path;
+    EXPECT_EQ(page_->listControl().GetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED) != 0, row > 0)
+        << "only the pasted rows are selected";
+  }
+  EXPECT_EQ(pages[1], L"11");
+  Screenshot("documents-pasted");
+
+  // Copied, then pasted before the clicked first row: the rows move and keep their counts.
+  page_->clipboard().Copy();
+  page_->listControl().SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->listControl().SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->clipboard().Paste();
+  Settle();
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{names[1], names[2], names[3], names[0]}));
+  EXPECT_EQ(Column(1), (std::vector<std::wstring>{pages[1], pages[2], pages[3], pages[0]}));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ListPageWindow, TextOnTheClipboardIsNoFileListAndAddsNothing) {
+  testing::OfferWithXclip("UTF8_STRING", "file:///etc/passwd");
+  EXPECT_FALSE(page_->clipboard().CanPaste());
+  page_->clipboard().Paste();
+  EXPECT_EQ(page_->listControl().GetItemCount(), 0);
+}
+
+TEST_F(ListPageWindow, InsertAndTheKeyIOpenTheDocumentsFolder) {
+  const fs::path home = scratch_.path() / "home";
+  const deskmill::testing::ScopedVariable home_variable("HOME", home.string());
+  const deskmill::testing::ScopedVariable config_variable("XDG_CONFIG_HOME", (scratch_.path() / "config").string());
+  fs::create_directories(scratch_.path() / "config");
+  std::ofstream(scratch_.path() / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Exhibits\"\n";
+
+  wxCommandEvent click(wxEVT_BUTTON, CListPage::kInsertId);
+  click.SetEventObject(page_->FindWindow(CListPage::kInsertId));
+  page_->FindWindow(CListPage::kInsertId)->GetEventHandler()->ProcessEvent(click);
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = 'I';
+  key.SetEventObject(&page_->listControl());
+  page_->GetEventHandler()->ProcessEvent(key);
+
+  const std::string opened = "open " + (home / "Exhibits").string() + "\n";
+  EXPECT_EQ(support::testing::read_file(scratch_.path() / "opened.txt"), opened + opened);
+  EXPECT_TRUE(fs::is_directory(home / "Exhibits"));
 }
 
 // Run with fakemill as the server, which answers "fake:pages:N" with N pages.
