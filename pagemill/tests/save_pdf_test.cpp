@@ -13,14 +13,25 @@ const RequestSpec kStamp{.stamps = {stamp_spec("ABC-000001"), stamp_spec("ABC-00
                          .num_begin = "ABC-000001",
                          .num_end = "ABC-000002"};
 
-TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
-  const ScratchFolder folder;
-  const auto document = folder / "a.pdf";
-  write_file(document, build_pdf({.pages = letter_pages(3)}));
-  const std::string original = read_file(document);
+// A three-page document stamped with kStamp and saved, with its bytes from before and
+// after the save.
+struct SavedDocument {
+  SavedDocument() {
+    write_file(document, build_pdf({.pages = letter_pages(3)}));
+    original = read_file(document);
+    stamp_and_save(document, kStamp);
+    saved = read_file(document);
+  }
 
-  stamp_and_save(document, kStamp);
-  const std::string saved = read_file(document);
+  const ScratchFolder folder;
+  const std::filesystem::path document = folder / "a.pdf";
+  std::string original;
+  std::string saved;
+};
+
+TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
+  const SavedDocument stamped;
+  const auto& [folder, document, original, saved] = stamped;
   EXPECT_EQ(saved.substr(0, original.size()), original);
   EXPECT_EQ(saved.substr(original.size(), UndoMarker::kSize), marker_text());
   EXPECT_NE(after_last_marker(saved).substr(0, 1), "%");
@@ -35,12 +46,8 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
 // A save cut off by a crash leaves part of its update behind the marker; wherever the
 // cut falls, undo gives back the bytes from before the save.
 TEST(SavePdf, UndoOfAnUpdateCutOffAnywhereGivesBackTheOriginal) {
-  const ScratchFolder folder;
-  const auto document = folder / "a.pdf";
-  write_file(document, build_pdf({.pages = letter_pages(3)}));
-  const std::string original = read_file(document);
-  stamp_and_save(document, kStamp);
-  const std::string saved = read_file(document);
+  const SavedDocument stamped;
+  const auto& [folder, document, original, saved] = stamped;
 
   const std::size_t update_start = original.size() + UndoMarker::kSize;
   const std::size_t end_mark = saved.rfind("%%EOF");

@@ -63,13 +63,23 @@ void expect_renders_like(const std::filesystem::path& undone, const std::filesys
   }
 }
 
-TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) {
+// A drawn document of `pages` pages kept as it was, and a copy of it stamped with
+// kDodgeStamp and saved, for undo to give back what the original shows.
+struct DodgeStamped {
+  explicit DodgeStamped(int pages) {
+    write_file(original, build_drawn_pdf(pages));
+    write_file(document, read_file(original));
+    stamp_and_save(document, kDodgeStamp);
+  }
+
   const ScratchFolder folder;
-  const auto original = folder / "original.pdf";
-  const auto document = folder / "a.pdf";
-  write_file(original, build_drawn_pdf(4));
-  write_file(document, read_file(original));
-  stamp_and_save(document, kDodgeStamp);
+  const std::filesystem::path original = folder / "original.pdf";
+  const std::filesystem::path document = folder / "a.pdf";
+};
+
+TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) {
+  const DodgeStamped stamped_copy(4);
+  const auto& [folder, original, document] = stamped_copy;
   const auto stamped = render_pages(document, folder.path());
   const auto unstamped = render_pages(original, folder.path());
   ASSERT_GT(differing_share(stamped[0], unstamped[0]), 0.05);  // the render tells a shrink apart
@@ -94,12 +104,8 @@ TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) 
 }
 
 TEST(UndoInDocument, KeepsTheChangeOfAnUpdateAppendedAfterOurSave) {
-  const ScratchFolder folder;
-  const auto original = folder / "original.pdf";
-  const auto document = folder / "a.pdf";
-  write_file(original, build_drawn_pdf(3));
-  write_file(document, read_file(original));
-  stamp_and_save(document, kDodgeStamp);
+  const DodgeStamped stamped_copy(3);
+  const auto& [folder, original, document] = stamped_copy;
   edit_title(document, "Edited elsewhere");
   const std::string edited = read_file(document);
 

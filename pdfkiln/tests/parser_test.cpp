@@ -47,6 +47,7 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
       {"1 % comment\n2", {1, 2}, {}},
       {"(a(b)c)", {bytes_string("a(b)c")}, {}},
       {"(\\))", {bytes_string(")")}, {}},
+      {"(\\n\\r\\t\\b\\f\\(\\\\)", {bytes_string("\n\r\t\b\f(\\")}, {}},
       {"(\\101)", {bytes_string("A")}, {}},
       {"(\\777)(\\0053)", {bytes_string("\xFF"), bytes_string("\x05" "3")}, {}},
       {"(\\q)", {bytes_string("q")}, {":3 (\\\\q): Bad slash escape in string."}},

@@ -16,6 +16,11 @@ namespace {
 constexpr const char* kNumberTarget = "pdfkiln::cos::number";
 constexpr const char* kNameTarget = "pdfkiln::cos::name";
 constexpr const char* kStringTarget = "pdfkiln::cos::string";
+// The letters that a backslash turns into another byte in a literal string, and those
+// bytes in the same order.
+constexpr std::string_view kEscapeLetters = "nrtbf()\\";
+constexpr std::string_view kEscapedBytes = "\n\r\t\b\f()\\";
+static_assert(kEscapeLetters.size() == kEscapedBytes.size());
 
 std::optional<std::uint8_t> hex_value(std::uint8_t byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
@@ -208,35 +213,13 @@ Bytes parse_literal_string(ParseState& state) {
         continue;
       }
       state.read_next();
-      switch (c) {
-        case '\n':
-          break;
-        case '\r':
-          if (state.at('\n')) state.read_next();
-          break;
-        case 'n':
-          bytes.push_back(0x0A);
-          break;
-        case 'r':
-          bytes.push_back(0x0D);
-          break;
-        case 't':
-          bytes.push_back(0x09);
-          break;
-        case 'b':
-          bytes.push_back(0x08);
-          break;
-        case 'f':
-          bytes.push_back(0x0C);
-          break;
-        case '(':
-        case ')':
-        case '\\':
-          bytes.push_back(c);
-          break;
-        default:
-          state.warn(kStringTarget, "Bad slash escape in string.");
-          bytes.push_back(c);
+      if (c == '\r' && state.at('\n')) state.read_next();
+      if (c == '\r' || c == '\n') continue;  // a line break escaped away
+      if (const std::size_t letter = kEscapeLetters.find(static_cast<char>(c)); letter != std::string_view::npos) {
+        bytes.push_back(static_cast<std::uint8_t>(kEscapedBytes[letter]));
+      } else {
+        state.warn(kStringTarget, "Bad slash escape in string.");
+        bytes.push_back(c);
       }
       continue;
     }
