@@ -15,6 +15,7 @@ class PoolLeases final : public ServerLeases {
     pool_.send(request, lease, retry);
   }
   void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override { pool_.receive(response, lease); }
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }
   void release(std::uint64_t lease) override { pool_.release(lease); }
   void restart(std::uint64_t lease) override { pool_.restart(lease); }
 
