@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 PIPE_NAME  ?= numbrell-$(shell id -u)-run
 FUZZ_SECONDS ?= 300
 
-.PHONY: deps configure build test test-asan run fuzz bench clean
+.PHONY: deps configure build test test-asan run serve fuzz bench clean
 
 deps:
 	./scripts/install-deps
@@ -31,7 +31,14 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The desktop program, which starts its own stamping servers.
 run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "numbrell needs a display (DISPLAY is not set); 'make serve' starts the stamping server alone"; exit 1; fi
+	$(BUILD)/bin/numbrell
+
+# One stamping server on its own, serving the pipe PIPE_NAME.
+serve: build
 	@echo "pagemill serving pipe: $(PIPE_NAME)"
 	$(BUILD)/bin/pagemill run-server $(PIPE_NAME)
 

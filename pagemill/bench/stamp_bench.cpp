@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/src/stamp/handler.h"
+#include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "support/src/log.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/stamp_document.h"
-#include "pagemill/src/server/undo_tail.h"
+#include "pagemill/src/stamp/document.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/tail.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/save.h"
 #include "pdfkiln/src/pdf/page_tree.h"

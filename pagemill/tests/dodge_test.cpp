@@ -1,10 +1,10 @@
-#include "pagemill/src/server/dodge.h"
+#include "pagemill/src/stamp/dodge.h"
 
 #include <gtest/gtest.h>
 
+#include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
-#include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/tests/pdf_builder.h"
 
 #include <sstream>

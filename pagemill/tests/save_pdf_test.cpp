@@ -1,4 +1,4 @@
-#include "pagemill/src/server/save_pdf.h"
+#include "pagemill/src/stamp/save_pdf.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/save_pdf.h"
-#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/src/stamp/handler.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/src/stamp/handler.h"
+#include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/cos/doc.h"

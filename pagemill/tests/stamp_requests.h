@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/src/server/save_pdf.h"
-#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/src/stamp/handler.h"
+#include "pagemill/src/stamp/save_pdf.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_cut.h"
+#include "pagemill/src/undo/cut.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/os_string.h"

@@ -1,8 +1,8 @@
-#include "pagemill/src/server/undo_fonts.h"
+#include "pagemill/src/undo/fonts.h"
 
 #include <gtest/gtest.h>
 
-#include "pagemill/src/server/undo_labels.h"
+#include "pagemill/src/undo/labels.h"
 
 namespace pagemill::server {
 namespace {

@@ -1,9 +1,9 @@
-#include "pagemill/src/server/undo_in_document.h"
+#include "pagemill/src/undo/in_document.h"
 
 #include <gtest/gtest.h>
 
-#include "pagemill/tests/undo_scratch.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
+#include "pagemill/tests/undo_scratch.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/save.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/save_pdf.h"
-#include "pagemill/src/server/undo.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/stamp/save_pdf.h"
+#include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pagemill/tests/stamp_tools.h"
 #include "pagemillcore/src/server/os_string.h"

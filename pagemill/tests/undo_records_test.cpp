@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo_in_document.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/in_document.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"

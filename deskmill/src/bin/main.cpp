@@ -1,5 +1,6 @@
 // numbrell: the desktop program.
 #include <wx/app.h>
+#include <wx/log.h>
 
 #include <string>
 #include <vector>
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
   auto* const app = new deskmill::gui::NumbrellApp();  // owned by wx from here
   app->SetInstanceSignal(std::move(start.signal));
   wxApp::SetInstance(app);
+  // Without a display the toolkit's start fails; its one-line reason must reach the
+  // terminal, where a message box could not be shown.
+  wxLog::SetActiveTarget(new wxLogStderr());
   return wxEntry(argc, argv);
 }

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "pagemill/src/magick/imageundocopy.h"
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/undo/restore.h"
 
 namespace pagemill::magick {
 

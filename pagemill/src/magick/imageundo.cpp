@@ -7,8 +7,8 @@
 
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/server/undo_dir.h"
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/undo/dir.h"
+#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/os_string.h"
 
 namespace pagemill::magick {

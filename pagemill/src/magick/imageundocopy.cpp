@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/undo/dir.h"
 #include "pdfkiln/src/savedance.h"
 #include "support/src/log.h"
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "pagemill/src/server/undo_dir.h"
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/undo/dir.h"
+#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/message_text.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"

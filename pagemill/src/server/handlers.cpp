@@ -6,9 +6,9 @@
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/count_pages.h"
-#include "pagemill/src/server/save_pdf.h"
-#include "pagemill/src/server/stamp_handler.h"
-#include "pagemill/src/server/undo.h"
+#include "pagemill/src/stamp/handler.h"
+#include "pagemill/src/stamp/save_pdf.h"
+#include "pagemill/src/undo/undo.h"
 
 namespace pagemill::server {
 Handlers real_handlers(const magick::MagickTimeLimits& limits) {

@@ -1,13 +1,13 @@
-#include "pagemill/src/server/undo_in_document.h"
+#include "pagemill/src/undo/in_document.h"
 
 #include <optional>
 #include <string>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo_fonts.h"
-#include "pagemill/src/server/undo_labels.h"
-#include "pagemill/src/server/undo_pages.h"
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/fonts.h"
+#include "pagemill/src/undo/labels.h"
+#include "pagemill/src/undo/pages.h"
+#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"

@@ -1,6 +1,6 @@
-#include "pagemill/src/server/dodge.h"
+#include "pagemill/src/stamp/dodge.h"
 
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"

@@ -1,9 +1,9 @@
-#include "pagemill/src/server/stamp_page.h"
+#include "pagemill/src/stamp/page.h"
 
 #include <optional>
 
-#include "pagemill/src/server/dodge.h"
-#include "pagemill/src/server/stamp_location.h"
+#include "pagemill/src/stamp/dodge.h"
+#include "pagemill/src/stamp/location.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"

@@ -1,9 +1,9 @@
-#include "pagemill/src/server/undo_pages.h"
+#include "pagemill/src/undo/pages.h"
 
 #include <optional>
 #include <string_view>
 
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"

@@ -1,10 +1,10 @@
-#include "pagemill/src/server/save_pdf.h"
+#include "pagemill/src/stamp/save_pdf.h"
 
 #include <string>
 #include <vector>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"

@@ -1,9 +1,9 @@
-#include "pagemill/src/server/stamp_handler.h"
+#include "pagemill/src/stamp/handler.h"
 
 #include <memory>
 #include <utility>
 
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/savedance.h"

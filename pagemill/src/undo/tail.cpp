@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_tail.h"
+#include "pagemill/src/undo/tail.h"
 
 #include <array>
 #include <limits>

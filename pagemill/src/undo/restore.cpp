@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_restore.h"
+#include "pagemill/src/undo/restore.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_dir.h"
+#include "pagemill/src/undo/dir.h"
 
 #include "platform/src/folders.h"
 

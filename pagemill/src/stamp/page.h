@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagemill/src/server/stamp_context.h"
+#include "pagemill/src/stamp/context.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/pdf/page_geometry.h"
 #include "pdfkiln/src/render.h"

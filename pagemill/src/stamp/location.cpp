@@ -1,4 +1,4 @@
-#include "pagemill/src/server/stamp_location.h"
+#include "pagemill/src/stamp/location.h"
 
 #include "pagemillcore/src/server/os_string.h"
 

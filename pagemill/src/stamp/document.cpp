@@ -1,14 +1,14 @@
-#include "pagemill/src/server/stamp_document.h"
+#include "pagemill/src/stamp/document.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/stamp_context.h"
-#include "pagemill/src/server/stamp_labels.h"
-#include "pagemill/src/server/stamp_page.h"
+#include "pagemill/src/stamp/context.h"
+#include "pagemill/src/stamp/labels.h"
+#include "pagemill/src/stamp/page.h"
+#include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
 #include "pdfkiln/src/cos/path_mutate.h"

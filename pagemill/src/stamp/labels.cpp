@@ -1,8 +1,8 @@
-#include "pagemill/src/server/stamp_labels.h"
+#include "pagemill/src/stamp/labels.h"
 
 #include <algorithm>
 
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 

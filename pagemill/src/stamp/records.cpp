@@ -1,4 +1,4 @@
-#include "pagemill/src/server/records.h"
+#include "pagemill/src/stamp/records.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "pagemill/src/server/undo.h"
+#include "pagemill/src/undo/undo.h"
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo_cut.h"
-#include "pagemill/src/server/undo_in_document.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/cut.h"
+#include "pagemill/src/undo/in_document.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/reversereader.h"
 #include "pdfkiln/src/savedance.h"

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_fonts.h"
+#include "pagemill/src/undo/fonts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_cut.h"
+#include "pagemill/src/undo/cut.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "pagemill/src/server/records.h"
-#include "pagemill/src/server/undo_restore.h"
-#include "pagemill/src/server/undo_tail.h"
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/restore.h"
+#include "pagemill/src/undo/tail.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/savedance.h"

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/undo_labels.h"
+#include "pagemill/src/undo/labels.h"
 
 namespace pagemill::server {
 

@@ -6,7 +6,7 @@
 
 #include "pagemill/src/server/font_map.h"
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/src/server/stamp_document.h"
+#include "pagemill/src/stamp/document.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "support/src/result.h"
 
