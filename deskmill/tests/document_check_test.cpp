@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <set>
 
+#include "deskmill/src/core/checker_thread.h"
 #include "deskmill/src/core/document_checker.h"
 #include "deskmill/src/core/document_list.h"
 #include "deskmill/src/core/document_search.h"
@@ -180,6 +183,24 @@ TEST_F(CheckWithFakemill, CancelDuringCountingStopsSendingAndAddsNothing) {
   EXPECT_LT(RequestsRecorded(), inputs.size());
 }
 
+TEST_F(CheckWithFakemill, CancelWhileAServerNeverAnswersEndsTheWaitAndReplacesThatServer) {
+  ProgressReporter reporter(sink_, true);
+  auto checked = std::async(std::launch::async, [&] {
+    return CheckDocuments(reporter, leases_, {L"fake:stall", L"fake:pages:2"}, false);
+  });
+  ASSERT_TRUE(Eventually([&] { return world_.ServerThatRecorded("/nbl/countpages fake:stall").has_value(); }));
+  const pid_t stalled = *world_.ServerThatRecorded("/nbl/countpages fake:stall");
+  sink_.cancels.RequestCancel();
+  // The bound only proves that the wait ends; the stalled server would hold it for ever.
+  ASSERT_EQ(checked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(checked.get());
+  EXPECT_TRUE(Eventually([&] { return !ProcessExists(stalled); })) << "the stalled server is left running";
+  // Its replacement joins the pool: every server can be leased again.
+  const std::vector<LeaseId> all = LeaseAll(pool_, ServerPool::kServerCount);
+  EXPECT_EQ(all.size(), ServerPool::kServerCount);
+  for (const LeaseId lease : all) pool_.release(lease);
+}
+
 TEST_F(CheckWithFakemill, ADropWaitsWhileARunHoldsEveryServer) {
   const std::vector<LeaseId> held = LeaseAll(pool_, ServerPool::kServerCount);
   ProgressReporter reporter(sink_, true);
@@ -200,6 +221,17 @@ TEST_F(CheckWithFakemill, CancelWhileEveryServerIsHeldEndsTheWait) {
   EXPECT_EQ(checked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(checked.get());
   for (const LeaseId lease : held) pool_.release(lease);
+}
+
+TEST_F(CheckWithFakemill, TheCheckerThreadKeepsItsResultUnlessCancelled) {
+  CCheckerThread checker(leases_, {L"fake:pages:4", L"fake:pages:0"}, true);
+  checker.Run(sink_);
+  EXPECT_EQ(checker.result(), (std::vector<CheckedDocument>{{L"fake:pages:4", 4}}));
+
+  CCheckerThread canceled(leases_, {L"fake:pages:4"}, true);
+  sink_.cancels.RequestCancel();
+  canceled.Run(sink_);
+  EXPECT_FALSE(canceled.result());
 }
 
 TEST(DocumentListPlacement, RowsAlreadyListedAreTakenWithoutACheckComparingPathsExactly) {
@@ -244,11 +276,20 @@ TEST_F(CheckWithPagemill, CountsRealDocumentsAndRefusesATextFileNamedDirectly) {
   fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "five.Pdf");
   Touch(folder / "ignored.txt", "just text");
   Touch(scratch_.root() / "named.txt", "just text");
+  // A scan of two frames, its extension in capitals too.
+  const std::string make_tiff = "/usr/bin/convert -size 8x8 xc:white xc:black '" + (folder / "scan.TIF").string() + "'";
+  ASSERT_EQ(std::system(make_tiff.c_str()), 0) << make_tiff;
   ProgressReporter reporter(sink_, true);
   const auto checked =
       CheckDocuments(reporter, leases_, {W(scratch_.root() / "ELEVEN.PDF"), W(scratch_.root() / "named.txt"), W(folder)}, true);
   ASSERT_TRUE(checked);
-  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{W(scratch_.root() / "ELEVEN.PDF"), 11}, {W(folder / "five.Pdf"), 5}}));
+  ASSERT_EQ(checked->size(), 3u);
+  EXPECT_EQ(checked->front(), (CheckedDocument{W(scratch_.root() / "ELEVEN.PDF"), 11})) << "named documents first";
+  // The folder's documents in the order the file system lists them.
+  const std::set<std::pair<std::wstring, std::uint32_t>> found{{(*checked)[1].path, (*checked)[1].page_count},
+                                                               {(*checked)[2].path, (*checked)[2].page_count}};
+  EXPECT_EQ(found, (std::set<std::pair<std::wstring, std::uint32_t>>{{W(folder / "five.Pdf"), 5},
+                                                                     {W(folder / "scan.TIF"), 2}}));
   EXPECT_NE(sink_.shownText().find(W(scratch_.root() / "named.txt") + L" is not a valid PDF or TIFF document."),
             std::wstring::npos);
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 1);

@@ -120,10 +120,14 @@ TEST(ProgressReporter, CancelReachesEveryRegisteredWorkerOnce) {
   const ProgressReporter first(sink, false);
   const ProgressReporter second(sink, true);
   EXPECT_FALSE(first.IsCanceled());
+  EXPECT_FALSE(first.CancelEvent().is_set());
   sink.cancels.RequestCancel();
   sink.cancels.RequestCancel();
   EXPECT_TRUE(first.IsCanceled());
   EXPECT_TRUE(second.IsCanceled());
+  // A worker waiting for a server wakes on the event.
+  EXPECT_TRUE(first.CancelEvent().is_set());
+  EXPECT_TRUE(second.CancelEvent().is_set());
 }
 
 TEST(ProgressReporter, CallbackKeptPastItsReporterCancelsHarmlessly) {

@@ -36,7 +36,7 @@ class ScriptedLeases : public ServerLeases {
     busy_.insert(++last_lease_);
     return last_lease_;
   }
-  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool) override {
+  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool, const platform::Event*) override {
     const std::lock_guard lock(mutex_);
     std::string line = "send " + request.uri();
     if (request.has_stamp()) {
@@ -48,7 +48,7 @@ class ScriptedLeases : public ServerLeases {
     calls.push_back(line);
     pending_[lease] = request;
   }
-  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override {
+  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event*) override {
     std::function<void(const std::string&)> hook;
     {
       const std::lock_guard lock(mutex_);

@@ -68,5 +68,20 @@ TEST(EditCommands, BoxesAndTheRunLog) {
   EXPECT_EQ(EditCommandTarget(Command::kPaste, run), EditTarget::kFocusedBox);
 }
 
+TEST(EditCommands, OnTheDocumentsPageCutCopyAndPasteMoveDocuments) {
+  EditState documents{.page = WizardPage::kDocuments, .box_focused = true, .box_selection = {0, 4}};
+  for (const Command c : {Command::kCut, Command::kCopy, Command::kPaste}) {
+    EXPECT_EQ(EditCommandTarget(c, documents), EditTarget::kDocumentList);
+    EXPECT_FALSE(IsEditCommandEnabled(c, documents)) << "no rows selected, no file list offered";
+  }
+  documents.rows_selected = true;
+  EXPECT_TRUE(IsEditCommandEnabled(Command::kCut, documents));
+  EXPECT_TRUE(IsEditCommandEnabled(Command::kCopy, documents));
+  EXPECT_FALSE(IsEditCommandEnabled(Command::kPaste, documents));
+  documents.clipboard_has_files = true;
+  EXPECT_TRUE(IsEditCommandEnabled(Command::kPaste, documents));
+  EXPECT_NE(EditCommandTarget(Command::kSelectAll, documents), EditTarget::kDocumentList);
+}
+
 }  // namespace
 }  // namespace deskmill

@@ -53,5 +53,11 @@ TEST(TextOperations, LastPathComponentAndTrim) {
   EXPECT_EQ(TrimLeftBlanks(" \n"), "");
 }
 
+TEST(TextOperations, LineBreaksOfBoxesAndTemplates) {
+  EXPECT_EQ(WithCrLfBreaks(L"a\nb\r\nc\n"), L"a\r\nb\r\nc\r\n");
+  EXPECT_EQ(WithCrLfBreaks(L"\n\rx"), L"\r\n\rx");
+  EXPECT_EQ(WithLineFeedBreaks(L"a\r\nb\rc\n\r"), L"a\nb\rc\n\r");
+}
+
 }  // namespace
 }  // namespace deskmill

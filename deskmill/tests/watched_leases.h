@@ -15,12 +15,13 @@ class WatchedLeases : public ServerLeases {
  public:
   explicit WatchedLeases(ServerPool& pool) : pool_(pool) {}
   std::uint64_t acquire() override { return pool_.acquire(); }
-  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) override {
+  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry,
+            const platform::Event* cancel) override {
     sent_[lease] = request.uri() + " " + PathOf(request);
-    pool_.send(request, lease, retry);
+    pool_.send(request, lease, retry, cancel);
   }
-  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override {
-    pool_.receive(response, lease);
+  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) override {
+    pool_.receive(response, lease, cancel);
     if (on_answer) on_answer(sent_[lease]);
   }
   std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }

@@ -16,6 +16,7 @@
 #include "pagemill/src/server/framing.h"
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/location.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"

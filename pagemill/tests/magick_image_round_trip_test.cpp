@@ -247,6 +247,28 @@ TEST_F(ImageRoundTrip, CraftedNotesAreRefusedAndTouchNothing) {
   }
 }
 
+// Names travel as Windows paths, where a backslash separates folders: undo follows no
+// note naming one, so an image whose name holds one is not stamped at all.
+TEST_F(ImageRoundTrip, ABackslashInTheNameIsNoUndoHistoryAndIsNeverStamped) {
+  fs::create_directories(scratch_.undo_folder());
+  testing::write_file(scratch_.undo_folder() / "a\\b-0123456789.tif", "not the image");
+  const fs::path scan = scratch_.file("scan.tif");
+  // ImageMagick reads a backslash in a comment as an escape: two give one.
+  convert({"-size", "30x30", "xc:white", "-set", "comment", "NumbrellUndo:a\\\\b-0123456789.tif", scan.string()});
+  ASSERT_EQ(identify_format("%c", scan), "NumbrellUndo:a\\b-0123456789.tif");
+  auto before = scratch_.snapshot();
+  EXPECT_EQ(undo_error(scan), numbrell::NoUndoHistory);
+  EXPECT_EQ(scratch_.snapshot(), before);
+
+  const fs::path named = scratch_.file("a\\b.tif");
+  testing::write_three_frame_tiff(named);
+  before = scratch_.snapshot();
+  const auto stamped = stamp_image(stamp_request(named, {{"ABC 1", 0}}), ImageScratch::liberation_fonts());
+  ASSERT_FALSE(stamped.ok());
+  EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::BadRequest);
+  EXPECT_EQ(scratch_.snapshot(), before);
+}
+
 TEST_F(ImageRoundTrip, MissingUndoCopyIsNotFound) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "30x30", "xc:white", "-set", "comment", "NumbrellUndo:scan-0123456789.tif", scan.string()});

@@ -7,6 +7,7 @@
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/tests/magick_fixtures.h"
+#include "platform/src/same_file.h"
 
 namespace pagemill::magick {
 namespace {
@@ -125,12 +126,6 @@ TEST(ImageUndoNote, LongCraftedCommentsAreReadInLinearTime) {
   EXPECT_FALSE(find_undo_note(comment).has_value());
 }
 
-TEST(ImageUndoCopy, PlainFileNames) {
-  for (const char* name : {"scan-0123456789.tif", "..x", "a b"}) EXPECT_TRUE(is_plain_file_name(name)) << name;
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../x", "a/b", std::string("a\0b", 3)})
-    EXPECT_FALSE(is_plain_file_name(name)) << name;
-}
-
 TEST(ImageUndoCopy, CopyOverATargetReplacesItWithoutTouchingItsOtherLinks) {
   const testing::ScratchFolder folder;
   const std::filesystem::path source = folder.path() / "source";
@@ -154,7 +149,7 @@ TEST(ImageUndoCopy, LinksWhereItCanAndFollowsSymbolicLinks) {
   std::filesystem::create_symlink(real, alias);
   ASSERT_TRUE(link_or_copy_file(alias, folder.path() / "copy.tif").ok());
   EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "copy.tif"));
-  EXPECT_TRUE(same_file(real, folder.path() / "copy.tif").value());
+  EXPECT_TRUE(platform::same_file(real, folder.path() / "copy.tif").value());
   EXPECT_FALSE(link_or_copy_file(folder.path() / "missing", folder.path() / "x").ok());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "x"));
 }

@@ -168,7 +168,9 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
     auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
     ASSERT_TRUE(read_only.ok());
 
-    auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size());
+    const auto note = read_marker_note(*read_only.value(), kBefore.size());
+    ASSERT_TRUE(note.ok());
+    auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size(), note.value());
     ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
     EXPECT_EQ(answer.value().has_new_file_path(), c.restored_name != "b.pdf");
     EXPECT_EQ(testing::read_file(folder.path() / c.restored_name), kBefore);

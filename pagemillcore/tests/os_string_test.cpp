@@ -7,8 +7,6 @@
 
 namespace {
 
-using pagemillcore::server::is_top;
-using pagemillcore::server::location_from_i32;
 using pagemillcore::server::os_string_box_from_path;
 using pagemillcore::server::os_string_from_path;
 using pagemillcore::server::path_from_os_string;
@@ -62,26 +60,6 @@ TEST(OsString, BoxIsPresentEvenForTheEmptyPath) {
   request.set_allocated_file_path(os_string_box_from_path("").release());
   EXPECT_TRUE(request.has_file_path());
   EXPECT_EQ(request.SerializeAsString(), std::string("\x0A\x00", 2));
-}
-
-TEST(Location, FromNumberAndTopEdge) {
-  struct Case {
-    std::int32_t number;
-    bool defined;
-    bool top;
-  };
-  const std::vector<Case> cases = {{0, true, false}, {1, true, true},  {2, true, true},
-                                   {3, true, true},  {4, true, false}, {5, true, false},
-                                   {6, false, false}, {7, false, false}, {-1, false, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    const auto location = location_from_i32(c.number);
-    ASSERT_EQ(location.has_value(), c.defined);
-    if (location) {
-      EXPECT_EQ(*location, c.number);
-      EXPECT_EQ(is_top(*location), c.top);
-    }
-  }
 }
 
 }  // namespace

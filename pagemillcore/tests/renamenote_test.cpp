@@ -39,6 +39,15 @@ TEST(RenameNote, ReadsNoFurtherThanTheReadSize) {
   EXPECT_EQ(RenameNote::recorded_name(bytes(long_note)).size(), 8192u - 16u);
 }
 
+// Undo takes our update to start right behind the note, so its length must cover the
+// line feed too, and nothing where no note stands.
+TEST(RenameNote, LengthCoversTheLineWithItsLineFeed) {
+  EXPECT_EQ(RenameNote::length(bytes("% File Renamed: a.pdf\n1 0 obj")), 22u);
+  EXPECT_EQ(RenameNote::length(bytes("% File Renamed: cut")), 19u);
+  EXPECT_EQ(RenameNote::length(bytes("1 0 obj\n")), 0u);
+  EXPECT_EQ(RenameNote::length(bytes("")), 0u);
+}
+
 TEST(RenameNote, OldNameIsTheLastComponentAsUtf8) {
   EXPECT_EQ(old_file_name("/tmp/dir/Report 1.pdf"), "Report 1.pdf");
   EXPECT_EQ(old_file_name(std::string("/tmp/a\xff.pdf")), "a\xEF\xBF\xBD.pdf");

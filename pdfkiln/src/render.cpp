@@ -16,19 +16,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a name.
 bool name_byte_needs_escape(std::uint8_t b) { return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b); }
 
-bool starts_with_delimiter(const Object& object) {
-  switch (object.kind()) {
-    case Object::Kind::Name:
-    case Object::Kind::HexString:
-    case Object::Kind::ParensString:
-    case Object::Kind::Array:
-    case Object::Kind::Dictionary:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool ends_with_delimiter(const Object& object) {
   switch (object.kind()) {
     case Object::Kind::HexString:
@@ -39,6 +26,11 @@ bool ends_with_delimiter(const Object& object) {
     default:
       return false;
   }
+}
+
+// A name starts with "/" but ends in ordinary characters.
+bool starts_with_delimiter(const Object& object) {
+  return object.kind() == Object::Kind::Name || ends_with_delimiter(object);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "pdfkiln/src/savedance.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cwctype>
 #include <locale>
 #include <vector>
@@ -94,6 +98,11 @@ IoResult<OpenedFile> open_file_fallback_read_only(OpenMode mode, const std::file
   auto second = File::open(path, OpenMode::ReadOnly);
   if (!second.ok()) return std::move(second).error();
   return OpenedFile{std::move(second).value(), false};
+}
+
+std::optional<support::IoError> write_refused(const std::filesystem::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  return support::IoError::from_errno(errno);
 }
 
 }  // namespace pdfkiln

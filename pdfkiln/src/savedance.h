@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ bool is_supported_extension(std::string_view extension);
 // Copies exactly n bytes from the reader's position; an early end of the reader is an
 // error of the unexpected-end kind, after what there was has been written.
 IoResult<void> copy_file_contents(Reader& reader, ReadWriteSeek& writer, std::uint64_t n);
+
+// Why the user may not write the file itself, or none when they may. A rename in a
+// writable folder replaces a file whatever its own permissions say, so a copy is put
+// in a file's place only when this finds nothing.
+std::optional<support::IoError> write_refused(const std::filesystem::path& path);
 
 struct OpenedFile {
   std::unique_ptr<File> file;

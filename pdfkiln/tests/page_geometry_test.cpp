@@ -51,15 +51,18 @@ TEST(PageGeometry, VisibleBox) {
   EXPECT_FALSE(page_visible_box(resolver, page({})).ok());
 }
 
-TEST(PageGeometry, TrimBoxOnlyFromThePage) {
+TEST(PageGeometry, UprightBoxIsTheVisibleBoxAsDisplayed) {
   const Object letter = Array{0, 0, 612, 792};
-  EXPECT_FALSE(page_trim_box(resolver, page({{"MediaBox", letter}}, {{"TrimBox", Array{0, 0, 10, 10}}}))->trim);
-  const auto boxes = page_trim_box(resolver, page({{"MediaBox", letter}, {"TrimBox", Array{10, 20, 30, 40}}, {"Rotate", 90}}));
-  ASSERT_TRUE(boxes.ok());
-  EXPECT_NEAR(boxes->visible.x2, 792, 1e-9);
-  EXPECT_NEAR(boxes->visible.y2, 612, 1e-9);
-  ASSERT_TRUE(boxes->trim);
-  EXPECT_NEAR(boxes->trim->width(), 20, 1e-9);
+  const auto turned = page_upright_box(resolver, page({{"MediaBox", letter}, {"Rotate", 90}}));
+  ASSERT_TRUE(turned.ok());
+  EXPECT_NEAR(turned->x1, 0, 1e-9);
+  EXPECT_NEAR(turned->x2, 792, 1e-9);
+  EXPECT_NEAR(turned->y2, 612, 1e-9);
+  const auto cropped = page_upright_box(resolver, page({{"MediaBox", letter}, {"CropBox", Array{10, 20, 110, 70}}}));
+  ASSERT_TRUE(cropped.ok());
+  EXPECT_NEAR(cropped->width(), 100, 1e-9);
+  EXPECT_NEAR(cropped->height(), 50, 1e-9);
+  EXPECT_FALSE(page_upright_box(resolver, page({})).ok());
 }
 
 TEST(PageGeometry, TextBlockMatrixOnUnrotatedPage) {

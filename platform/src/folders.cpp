@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/src/user_dirs.h"
 
 namespace platform {
 namespace {
@@ -28,7 +32,17 @@ std::filesystem::path local_app_data_dir() {
   return xdg_or("XDG_DATA_HOME", home_dir() / ".local" / "share");
 }
 
+std::filesystem::path product_data_dir() { return local_app_data_dir() / "TarnwickSoftware" / "Numbrell"; }
+
 std::filesystem::path app_data_dir() { return xdg_or("XDG_CONFIG_HOME", home_dir() / ".config"); }
+
+std::filesystem::path documents_dir() {
+  const std::filesystem::path home = home_dir();
+  std::ifstream file(app_data_dir() / "user-dirs.dirs");
+  std::ostringstream text;
+  text << file.rdbuf();
+  return user_dir_in(text.str(), "XDG_DOCUMENTS_DIR", home).value_or(home);
+}
 
 std::filesystem::path temp_dir() { return xdg_or("TMPDIR", "/tmp"); }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/src/unique_fd.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 
@@ -27,22 +28,6 @@ constexpr std::string_view kWindowsPrefix = "\\\\.\\pipe\\";
 constexpr std::string_view kLogTarget = "platform::pipe";
 
 IoError last_error() { return IoError::from_errno(errno); }
-
-// Closes a descriptor that is not yet owned by a PipeStream or PipeListener.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::filesystem::path runtime_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
@@ -87,7 +72,7 @@ IoResult<bool> peer_is_same_user(int fd) {
 
 IoResult<int> connect_to(const std::filesystem::path& path) {
   const sockaddr_un address = TRY(socket_address(path));
-  FdGuard fd(TRY(new_socket()));
+  UniqueFd fd(TRY(new_socket()));
   while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINTR) return last_error();
   }
@@ -230,7 +215,7 @@ IoResult<PipeListener> PipeListener::create(std::string_view name) {
   staging += "." + support::random_lowercase_alnum(10);
   // Never blocking, so that a client that gives up between a wakeup and the accept
   // cannot hold accept_ready; accept_one waits for clients itself.
-  FdGuard fd(TRY(new_socket(SOCK_NONBLOCK)));
+  UniqueFd fd(TRY(new_socket(SOCK_NONBLOCK)));
   TRY(bind_private(fd.get(), staging));
   struct stat info {};
   if (::listen(fd.get(), 1) != 0 || ::lstat(staging.c_str(), &info) != 0) {

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/src/fd_io.h"
+#include "platform/src/same_file.h"
 #include "platform/src/unique_fd.h"
 
 namespace platform {
@@ -45,25 +47,12 @@ IoResult<std::string> read_all(const UniqueFd& fd) {
   }
 }
 
-IoResult<void> write_all(const UniqueFd& fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd.get(), text.data(), text.size());
-    if (count >= 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      return IoError::from_errno(errno);
-    }
-  }
-  return {};
-}
-
 // The locked descriptor may belong to a file that another update renamed away while
 // this one waited for the lock; only the file the path names now counts.
 bool still_named_by(const UniqueFd& fd, const std::filesystem::path& file) {
   struct stat held {};
   struct stat named {};
-  return ::fstat(fd.get(), &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return ::fstat(fd.get(), &held) == 0 && ::stat(file.c_str(), &named) == 0 && same_file(held, named);
 }
 
 // A temporary file beside the target (so the rename stays on one file system), created
@@ -85,7 +74,7 @@ class TemporaryFile {
   IoResult<void> write_and_rename_to(std::string_view text, const std::filesystem::path& file) {
     if (auto written = write_all(fd_, text); !written) return written;
     if (::fsync(fd_.get()) != 0) return IoError::from_errno(errno);
-    if (::close(fd_.release()) != 0) return IoError::from_errno(errno);
+    if (auto closed = close_checked(fd_); !closed) return closed;
     if (::rename(path_.c_str(), file.c_str()) != 0) return IoError::from_errno(errno);
     path_.clear();
     return {};

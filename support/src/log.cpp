@@ -30,36 +30,27 @@ Logger& logger() {
   return instance;
 }
 
-std::string_view level_name(LogLevel level) {
-  switch (level) {
-    case LogLevel::Error:
-      return "ERROR";
-    case LogLevel::Warn:
-      return "WARN ";
-    case LogLevel::Info:
-      return "INFO ";
-    case LogLevel::Debug:
-      return "DEBUG";
-    case LogLevel::Trace:
-      return "TRACE";
-  }
-  return "TRACE";
-}
+// How a record shows its level: the name, padded to one width, and the colour a
+// terminal gives it (none for trace).
+struct LevelStyle {
+  std::string_view name;
+  std::string_view colour;
+};
 
-std::string_view level_colour(LogLevel level) {
+LevelStyle level_style(LogLevel level) {
   switch (level) {
     case LogLevel::Error:
-      return "\x1b[31m";
+      return {"ERROR", "\x1b[31m"};
     case LogLevel::Warn:
-      return "\x1b[33m";
+      return {"WARN ", "\x1b[33m"};
     case LogLevel::Info:
-      return "\x1b[36m";
+      return {"INFO ", "\x1b[36m"};
     case LogLevel::Debug:
-      return "\x1b[35m";
+      return {"DEBUG", "\x1b[35m"};
     case LogLevel::Trace:
-      return "";
+      break;
   }
-  return "";
+  return {"TRACE", ""};
 }
 
 }  // namespace
@@ -88,8 +79,9 @@ std::string format_log_line(LogLevel level, std::string_view target, std::string
   localtime_r(&now.tv_sec, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  const std::string_view name = level_name(level);
-  const std::string_view on = colour ? level_colour(level) : "";
+  const LevelStyle style = level_style(level);
+  const std::string_view name = style.name;
+  const std::string_view on = colour ? style.colour : "";
   const std::string_view off = on.empty() ? "" : "\x1b[0m";
   return fmt::format("{},{:03} {}{}{} [{}] {}", stamp, now.tv_usec / 1000, on, name, off, target,
                      text);

@@ -8,6 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/src/fd_io.h"
+#include "platform/src/file_name.h"
+#include "platform/src/folders.h"
 #include "support/src/random_text.h"
 #include "support/src/text_encoding.h"
 
@@ -20,12 +23,6 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 support::IoError invalid_data(std::string text) {
   return support::IoError::with_kind(support::IoKind::InvalidData, std::move(text));
-}
-
-// A name that, joined to the folder, could only name a file directly inside it.
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 support::IoResult<FontRecord> read_font_record(FontReader& reader, std::uint32_t start) {
@@ -46,69 +43,32 @@ support::IoResult<FontRecord> read_font_record(FontReader& reader, std::uint32_t
   return FontRecord{start, end, TRY(postscript_name(reader, *name_offset))};
 }
 
-support::IoResult<void> write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return support::IoError::from_errno(errno);
-    written += static_cast<std::size_t>(count);
-  }
-  return {};
-}
-
 // Copies count bytes from the reader's position; the source ending early is an error.
-support::IoResult<void> copy_exactly(FontReader& reader, std::uint64_t count, int out_fd) {
+support::IoResult<void> copy_exactly(FontReader& reader, std::uint64_t count, const platform::UniqueFd& out) {
   while (count > 0) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyChunk));
     const std::string bytes = TRY(reader.read_bytes(chunk));
-    TRY(write_all(out_fd, bytes));
+    TRY(platform::write_all(out, bytes));
     count -= chunk;
   }
   return {};
 }
 
-support::IoResult<void> copy_to_end(FontReader& reader, int out_fd) {
+support::IoResult<void> copy_to_end(FontReader& reader, const platform::UniqueFd& out) {
   while (true) {
     std::string chunk;
     if (TRY(reader.read_some(kCopyChunk, chunk)) == 0) return {};
-    TRY(write_all(out_fd, chunk));
+    TRY(platform::write_all(out, chunk));
   }
 }
 
-class OutputFile {
- public:
-  explicit OutputFile(int fd) : fd_(fd) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  support::IoResult<void> close() {
-    const int result = ::close(std::exchange(fd_, -1));
-    if (result < 0) return support::IoError::from_errno(errno);
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
-support::IoResult<void> write_font_file(FontReader& reader, const FontRecord& font, OutputFile& out) {
+support::IoResult<void> write_font_file(FontReader& reader, const FontRecord& font, platform::UniqueFd& out) {
   const std::uint64_t header_size = font.end - font.start;
   TRY(reader.seek(font.start));
-  TRY(copy_exactly(reader, header_size, out.get()));
+  TRY(copy_exactly(reader, header_size, out));
   TRY(reader.seek(header_size));
-  TRY(copy_to_end(reader, out.get()));
-  return out.close();
-}
-
-support::IoResult<void> create_folder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return support::IoError::from_errno(error.value());
-  return {};
+  TRY(copy_to_end(reader, out));
+  return platform::close_checked(out);
 }
 
 }  // namespace
@@ -135,7 +95,7 @@ support::IoResult<void> write_ttf(FontReader& reader, const FontRecord& font,
                                   const std::filesystem::path& path) {
   const std::filesystem::path temporary =
       path.parent_path() / (path.stem().string() + "-" + support::random_lowercase_alnum(10) + ".ttf");
-  OutputFile out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  platform::UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (out.get() < 0) return support::IoError::from_errno(errno);
   support::IoResult<void> written = write_font_file(reader, font, out);
   if (written.ok() && ::rename(temporary.c_str(), path.c_str()) < 0)
@@ -156,12 +116,12 @@ support::Result<std::vector<std::filesystem::path>> explode(const std::filesyste
   std::vector<FontRecord> fonts;
   for (const std::uint32_t offset : offsets) fonts.push_back(TRY(read_font_record(reader, offset)));
 
-  TRY_CONTEXT("creating " + folder.string(), create_folder(folder));
+  TRY_CONTEXT("creating " + folder.string(), platform::create_dirs(folder));
 
   std::vector<std::filesystem::path> written;
   std::vector<std::string> refused;
   for (const FontRecord& font : fonts) {
-    if (!is_plain_file_name(font.name)) {
+    if (!platform::is_plain_file_name(font.name)) {
       refused.push_back(font.name);
       continue;
     }

@@ -5,6 +5,7 @@ namespace deskmill {
 void ProgressCancelCallback::Cancel() {
   std::int32_t expected = 0;
   flag_->compare_exchange_strong(expected, 1);
+  if (wake_) wake_->set();
 }
 
 void CancelRegistry::Register(std::shared_ptr<ProgressCallback> callback) {

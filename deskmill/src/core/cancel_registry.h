@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/src/event.h"
+
 namespace deskmill {
 
 // What a window calls to stop a worker.
@@ -17,14 +19,18 @@ class ProgressCallback {
 
 // Sets a worker's cancel flag from 0 to 1; a flag once set stays set. The flag is
 // shared so that a window holding the callback after its worker has gone sets a flag
-// nobody reads instead of freed memory.
+// nobody reads instead of freed memory. The wake event, when given, is set with the
+// flag, so that a worker waiting for a server that never answers wakes at once.
 class ProgressCancelCallback final : public ProgressCallback {
  public:
-  explicit ProgressCancelCallback(std::shared_ptr<std::atomic<std::int32_t>> flag) : flag_(std::move(flag)) {}
+  explicit ProgressCancelCallback(std::shared_ptr<std::atomic<std::int32_t>> flag,
+                                  std::shared_ptr<const platform::Event> wake = nullptr)
+      : flag_(std::move(flag)), wake_(std::move(wake)) {}
   void Cancel() override;
 
  private:
   std::shared_ptr<std::atomic<std::int32_t>> flag_;
+  std::shared_ptr<const platform::Event> wake_;
 };
 
 // The window's side of cancelling: the callbacks its workers registered and whether the

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::wstring_view, 5> kDocumentExtensions{L".pdf", L".tif", L".tiff", L".jpeg", L".jpg"};
 
-wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
 fs::path ToPath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
 
 // A folder by its device and inode, which every name and link leading to it share.

@@ -7,6 +7,11 @@ bool ActsOnRunLog(Command command, const EditState& state) {
   return state.page == WizardPage::kRun && (command == Command::kCopy || command == Command::kSelectAll);
 }
 
+bool MovesDocuments(Command command, const EditState& state) {
+  return state.page == WizardPage::kDocuments &&
+         (command == Command::kCut || command == Command::kCopy || command == Command::kPaste);
+}
+
 }  // namespace
 
 EditTarget EditCommandTarget(Command command, const EditState& state) {
@@ -16,6 +21,7 @@ EditTarget EditCommandTarget(Command command, const EditState& state) {
     case Command::kCopy:
     case Command::kPaste:
     case Command::kSelectAll:
+      if (MovesDocuments(command, state)) return EditTarget::kDocumentList;
       if (ActsOnRunLog(command, state)) return state.log_exists ? EditTarget::kRunLog : EditTarget::kNone;
       return state.box_focused ? EditTarget::kFocusedBox : EditTarget::kNone;
     default:
@@ -26,6 +32,8 @@ EditTarget EditCommandTarget(Command command, const EditState& state) {
 bool IsEditCommandEnabled(Command command, const EditState& state) {
   const EditTarget target = EditCommandTarget(command, state);
   if (target == EditTarget::kNone) return false;
+  if (target == EditTarget::kDocumentList)
+    return command == Command::kPaste ? state.clipboard_has_files : state.rows_selected;
   switch (command) {
     case Command::kUndo: return state.box_can_undo;
     case Command::kCut: return !state.box_selection.IsEmpty();

@@ -13,8 +13,9 @@ struct TextSelection {
   bool IsEmpty() const { return !(from >= 0 && from < to); }
 };
 
-// What the edit commands look at outside the Documents page: the focused box among the
-// Bates page's template, distance and font-size boxes, and the Run page's log.
+// What the edit commands look at: the focused box among the Bates page's template,
+// distance and font-size boxes, the Run page's log, and the Documents page's rows and
+// the clipboard's file list.
 struct EditState {
   WizardPage page = WizardPage::kBates;
   bool box_focused = false;
@@ -22,13 +23,15 @@ struct EditState {
   TextSelection box_selection;
   bool log_exists = false;
   TextSelection log_selection;
+  bool rows_selected = false;
+  bool clipboard_has_files = false;
 };
 
 // Where an edit command acts.
-enum class EditTarget { kNone, kFocusedBox, kRunLog };
+enum class EditTarget { kNone, kFocusedBox, kRunLog, kDocumentList };
 
-// Whether Undo, Cut, Copy, Paste or Select All is enabled, and what it acts on, while a
-// page other than Documents is current (that page serves its own).
+// Whether Undo, Cut, Copy, Paste or Select All is enabled, and what it acts on. On the
+// Documents page Cut, Copy and Paste move documents; its other edit commands are its own.
 bool IsEditCommandEnabled(Command command, const EditState& state);
 EditTarget EditCommandTarget(Command command, const EditState& state);
 

@@ -9,8 +9,6 @@ namespace {
 
 constexpr wchar_t kSeparator = L'/';
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
   if (text.size() < lower_suffix.size()) return false;
   const std::string_view tail = text.substr(text.size() - lower_suffix.size());
@@ -47,6 +45,11 @@ bool IsPlainFileName(std::wstring_view name) {
 std::wstring DirectoryOf(std::wstring_view path) {
   const auto separator = path.rfind(kSeparator);
   return std::wstring(separator == std::wstring_view::npos ? std::wstring_view() : path.substr(0, separator));
+}
+
+std::wstring BaseNameOf(std::wstring_view path) {
+  const auto separator = path.rfind(kSeparator);
+  return std::wstring(separator == std::wstring_view::npos ? path : path.substr(separator + 1));
 }
 
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {

@@ -24,6 +24,8 @@ bool IsPlainFileName(std::wstring_view name);
 
 // The text before the last "/"; empty when there is none.
 std::wstring DirectoryOf(std::wstring_view path);
+// The text after the last "/"; the whole text when there is none.
+std::wstring BaseNameOf(std::wstring_view path);
 // The folder and the name joined by exactly one "/"; either alone when the other is empty.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 

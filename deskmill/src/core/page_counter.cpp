@@ -40,22 +40,23 @@ class PendingCount {
 
   const std::wstring& path() const { return path_; }
 
-  void Send() {
+  void Send(const platform::Event& cancel) {
     numbrell::RequestWrapper request;
     request.set_id(NewGuidText());
     request.set_uri("/nbl/countpages");
     *request.mutable_count_pages()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(path_));
     try {
-      leases_.send(request, lease_, true);
+      leases_.send(request, lease_, true, &cancel);
     } catch (...) {
       // Kept for its turn in the queue, so that the counts stay in input order.
       send_failure_ = std::current_exception();
     }
   }
-  std::uint32_t Receive() {
+  // Wakes when `cancel` is set, also while the server does not answer.
+  std::uint32_t Receive(const platform::Event& cancel) {
     if (send_failure_) std::rethrow_exception(send_failure_);
     numbrell::ResponseWrapper response;
-    leases_.receive(response, lease_);
+    leases_.receive(response, lease_, &cancel);
     answered_ = true;
     return response.has_count_pages() ? response.count_pages().page_count() : 0;
   }
@@ -97,12 +98,15 @@ std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& r
       reporter.LogString(StringId::Checking, {std::wstring_view(*next)});
       reporter.Step();
       ++next;
-      pending.back()->Send();
+      pending.back()->Send(reporter.CancelEvent());
     } else if (!pending.empty()) {
       const std::unique_ptr<PendingCount> oldest = std::move(pending.front());
       pending.pop_front();
       try {
-        counts.push_back(oldest->Receive());
+        counts.push_back(oldest->Receive(reporter.CancelEvent()));
+      } catch (const UserCanceledException&) {
+        // The unanswered server is replaced as its record goes.
+        return std::nullopt;
       } catch (...) {
         counts.push_back(0);
         if (!AskAfterFailure(reporter, oldest->path())) return std::nullopt;

@@ -12,8 +12,9 @@ class ServerLeases;
 
 // Page counts of the documents, in input order, counted on as many servers at once as
 // are idle. A document that fails is shown and the user asked whether to go on; it
-// counts 0. Nothing when the user cancels (at a question or between documents); every
-// request still in flight then gives up its server.
+// counts 0. Nothing when the user cancels (at a question, between documents, or while a
+// server does not answer); every request still in flight then gives up its server, which
+// is replaced.
 std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& reporter, ServerLeases& leases,
                                                              const std::vector<std::wstring>& paths);
 

@@ -40,4 +40,16 @@ void PageStateBinder::Bind(std::string_view key, std::wstring& text) {
   }
 }
 
+void PageStateBinder::BindElements(std::vector<std::wstring>& texts) {
+  if (direction_ == StateDirection::kLoad) {
+    std::vector<std::wstring> loaded;
+    for (const std::string& element : std::as_const(section_).get<std::vector<std::string>>())
+      loaded.push_back(Utf8ToWide(element));
+    texts = std::move(loaded);
+  } else {
+    section_ = nlohmann::json::array();
+    for (const std::wstring& text : texts) section_.push_back(WideToUtf8(text));
+  }
+}
+
 }  // namespace deskmill

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace deskmill {
 
@@ -27,6 +28,10 @@ class PageStateBinder {
   void Bind(std::string_view key, std::string& text);
   // The same for text the page holds wide; stored as UTF-8.
   void Bind(std::string_view key, std::wstring& text);
+  // The whole section as an array of texts (the document list's paths), as UTF-8. A
+  // section that is no array, or an element that is no string, fails the load and
+  // leaves `texts` as it was.
+  void BindElements(std::vector<std::wstring>& texts);
 
  private:
   const nlohmann::json& Member(std::string_view key) const;

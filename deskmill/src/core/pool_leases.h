@@ -11,10 +11,13 @@ class PoolLeases final : public ServerLeases {
   explicit PoolLeases(ServerPool& pool) : pool_(pool) {}
 
   std::uint64_t acquire() override { return pool_.acquire(); }
-  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) override {
-    pool_.send(request, lease, retry);
+  void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry,
+            const platform::Event* cancel) override {
+    pool_.send(request, lease, retry, cancel);
   }
-  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) override { pool_.receive(response, lease); }
+  void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) override {
+    pool_.receive(response, lease, cancel);
+  }
   std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }
   void release(std::uint64_t lease) override { pool_.release(lease); }
   void restart(std::uint64_t lease) override { pool_.restart(lease); }

@@ -78,8 +78,9 @@ ProgressReporter::ProgressReporter(ProgressSink& sink, bool raw_text)
     : sink_(sink),
       raw_text_(raw_text),
       cancel_flag_(std::make_shared<std::atomic<std::int32_t>>(0)),
+      cancel_event_(std::make_shared<platform::Event>()),
       buffers_(std::make_shared<ProgressBuffers>(sink)) {
-  sink_.RegisterCancel(std::make_shared<ProgressCancelCallback>(cancel_flag_));
+  sink_.RegisterCancel(std::make_shared<ProgressCancelCallback>(cancel_flag_, cancel_event_));
 }
 
 ProgressReporter::~ProgressReporter() = default;

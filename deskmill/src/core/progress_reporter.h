@@ -59,6 +59,8 @@ class ProgressReporter {
   // Posted at once, not buffered.
   void SetRange(double low, double high);
   bool IsCanceled() const;
+  // Set once the user has asked to cancel: waits for a server end on it.
+  const platform::Event& CancelEvent() const { return *cancel_event_; }
   // Logs the text, flushes, and waits until the window lets the worker go on; true when
   // it was not cancelled meanwhile.
   bool Ask(StringId id, std::initializer_list<FormatArgument> arguments);
@@ -71,6 +73,7 @@ class ProgressReporter {
   ProgressSink& sink_;
   const bool raw_text_;
   std::shared_ptr<std::atomic<std::int32_t>> cancel_flag_;
+  std::shared_ptr<platform::Event> cancel_event_;
   std::shared_ptr<ProgressBuffers> buffers_;
 };
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "pagemillcore/src/server/numbrell.pb.h"
+#include "platform/src/event.h"
 
 namespace deskmill {
 
@@ -16,10 +17,13 @@ class ServerLeases {
   virtual ~ServerLeases() = default;
   // 0 when no server is idle; never waits.
   virtual std::uint64_t acquire() = 0;
-  // With retry, a failed write is survived once on a replacement server.
-  virtual void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry) = 0;
+  // With retry, a failed write is survived once on a replacement server. Both calls
+  // throw UserCanceledException as soon as `cancel` (when given) is set, also while the
+  // server does not answer; the lease must then be restarted, never released.
+  virtual void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry,
+                    const platform::Event* cancel) = 0;
   // Throws the exception for an Error answer, IoException for a failed connection.
-  virtual void receive(numbrell::ResponseWrapper& response, std::uint64_t lease) = 0;
+  virtual void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) = 0;
   // Waits until the server of one of `leases` has an answer to read, or its connection
   // has ended, and gives that lease: the first in the list when several are ready.
   virtual std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) = 0;

@@ -101,7 +101,7 @@ void RunJob::StampRun() {
         std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(document->path), new_name);
         handled = std::make_unique<StampLease>(*document, pool_, std::exchange(lease, 0), reporter_, job,
                                                std::move(new_path));
-        pool_.send(request, handled->lease(), true);
+        pool_.send(request, handled->lease(), true, nullptr);
         job.counters().AdvanceDocument();
         stamps.push_back(std::move(handled));
         continue;
@@ -117,7 +117,7 @@ void RunJob::StampRun() {
         }
         DocumentEntry& entry = handled->document();
         numbrell::ResponseWrapper response;
-        pool_.receive(response, handled->lease());
+        pool_.receive(response, handled->lease(), nullptr);
         if (!handled->newPath().empty()) entry.Rename(handled->newPath());
         reporter_.LogString(StringId::BatesRangeAndPath,
                             {std::string_view(handled->snapshot().BatesRangeText()), std::wstring_view(entry.path)});
@@ -134,13 +134,13 @@ void RunJob::StampRun() {
         stamp_answer = true;
         DocumentEntry& entry = handled->document();
         numbrell::ResponseWrapper response;
-        pool_.receive(response, handled->lease());
+        pool_.receive(response, handled->lease(), nullptr);
         const std::int64_t page_count = response.stamp().page_count();
         if (page_count == entry.page_count) {
           numbrell::RequestWrapper save;
           save.set_uri("/nbl/save");
           if (!handled->newPath().empty()) *save.mutable_save()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(handled->newPath()));
-          pool_.send(save, handled->lease(), false);
+          pool_.send(save, handled->lease(), false, nullptr);
           saves.push_back(std::move(handled));
         } else {
           // The list's count was wrong: number this document again from its first
@@ -155,7 +155,7 @@ void RunJob::StampRun() {
             retries.push_back(later->document());
             try {
               numbrell::ResponseWrapper ignored;
-              pool_.receive(ignored, later->lease());
+              pool_.receive(ignored, later->lease(), nullptr);
             } catch (const std::exception&) {
             }
           }

@@ -19,6 +19,23 @@ std::wstring_view LoadString(StringId id) {
     case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
     case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::PagesColumn: return L"Pages";
+    case StringId::DocumentColumn: return L"Document";
+    case StringId::FolderColumn: return L"Folder";
+    case StringId::InsertTip: return L"Insert documents into the list.  (I)";
+    case StringId::MoveUpTip: return L"Move selected documents up.  (Ctrl + Up Arrow)";
+    case StringId::MoveDownTip: return L"Move selected documents down.  (Ctrl + Down Arrow)";
+    case StringId::RemoveTip: return L"Remove documents from the list.  (Delete)";
+    case StringId::DropHint: return L"Drag and drop documents and folders here.";
+    case StringId::CantRenameFiles: return L"Can't rename files.";
+    case StringId::InvalidFileNameChar: return L"File names cannot contain the %c character.";
+    case StringId::FileNameNeedsNumber: return L"The file name must have a page number or [file-name] code.";
+    case StringId::NoNumber: return L"No Number";
+    case StringId::PleaseEnterStartingNumber: return L"Please enter a starting bates number.";
+    case StringId::TooManyDocuments:
+      return L"There are too many documents in the document list.  There can only be one.";
+    case StringId::NoDocuments: return L"There are no documents in the document list.";
+    case StringId::CantPrint: return L"Can't Print";
   }
   throw std::invalid_argument("no such string in the table");
 }
@@ -45,7 +62,7 @@ std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument
     if (rest.starts_with(L"%")) {
       out += L'%';
       i += 1;
-    } else if (rest.starts_with(L"s")) {
+    } else if (rest.starts_with(L"s") || rest.starts_with(L"c")) {
       take(false);
       i += 1;
     } else if (rest.starts_with(L"hs")) {

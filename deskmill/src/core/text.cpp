@@ -11,6 +11,15 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return std::wstring(code_points.begin(), code_points.end());
 }
 
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::wstring AsciiLowered(std::wstring_view text) {
+  std::wstring lowered(text);
+  for (wchar_t& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -40,6 +49,26 @@ std::string WideToUtf8(std::wstring_view wide) {
 std::string LastPathComponent(std::string_view path) {
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::wstring WithCrLfBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) broken += L'\r';
+    broken += text[i];
+  }
+  return broken;
+}
+
+std::wstring WithLineFeedBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    broken += text[i];
+  }
+  return broken;
 }
 
 std::string Trim(std::string_view text, std::string_view blanks) {

@@ -17,9 +17,20 @@ std::string WideToUtf8(std::wstring_view wide);
 inline std::string CStringToUtf8(std::wstring_view wide) { return WideToUtf8(wide); }
 inline std::wstring Utf8ToCString(std::string_view utf8) { return Utf8ToWide(utf8); }
 
+// The letters A to Z as a to z; every other code unit as it is. Texts are folded so
+// only to sort or to match extensions, never to compare paths.
+wchar_t AsciiLower(wchar_t c);
+char AsciiLower(char c);
+std::wstring AsciiLowered(std::wstring_view text);
+
 // The text after the last "/", the whole text when there is none. "\" is an ordinary
 // character of a Linux file name.
 std::string LastPathComponent(std::string_view path);
+
+// Template boxes break lines with a line feed; templates and files keep CR LF. A line
+// feed after a carriage return is already a CR LF break.
+std::wstring WithCrLfBreaks(std::wstring_view text);
+std::wstring WithLineFeedBreaks(std::wstring_view text);
 
 // Removes every character of `blanks` from both ends.
 std::string Trim(std::string_view text, std::string_view blanks);

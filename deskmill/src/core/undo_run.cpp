@@ -36,7 +36,7 @@ void RunJob::UndoRun() {
         numbrell::RequestWrapper request;
         request.set_uri("/nbl/undo");
         *request.mutable_undo()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(document.path));
-        pool_.send(request, lease, true);
+        pool_.send(request, lease, true, nullptr);
       } else if (undos.empty()) {
         idle = true;
       } else {
@@ -45,7 +45,7 @@ void RunJob::UndoRun() {
         current = answered->document().path;
         answered->SetDone(true);
         numbrell::ResponseWrapper response;
-        pool_.receive(response, answered->lease());
+        pool_.receive(response, answered->lease(), nullptr);
         reporter_.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(current)});
         if (response.undo().has_new_file_path())
           answered->document().Rename(WideFromOsString(response.undo().new_file_path()));

@@ -4,11 +4,14 @@
 #include <wx/sizer.h>
 
 #include "deskmill/src/core/app_messages.h"
+#include "deskmill/src/core/bates_options.h"
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/command_line_request.h"
 #include "deskmill/src/core/edit_commands.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/bates_options_dlg.h"
+#include "deskmill/src/gui/list_page.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -51,10 +54,38 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
 
 // In tab order, so that each page is handed the roles of the pages before it.
 void CChildView::CreatePages() {
-  pages_[IndexOf(WizardPage::kBates)] = new wxPanel(notebook_, wxID_ANY);
-  pages_[IndexOf(WizardPage::kDocuments)] = new wxPanel(notebook_, wxID_ANY);
-  pages_[IndexOf(WizardPage::kRename)] = new wxPanel(notebook_, wxID_ANY);
+  bates_page_ = new CBatesPage(notebook_, services_.messages, services_.registry);
+  pages_[IndexOf(WizardPage::kBates)] = bates_page_;
+  page_states_[IndexOf(WizardPage::kBates)] = &bates_page_->model();
+  bates_ = &bates_page_->model();
+  for (wxTextCtrl* const box : bates_page_->EditBoxes()) edit_boxes_.insert(box);
+  auto* const documents =
+      new CListPage(notebook_, {services_.registry, services_.messages, services_.launcher});
+  pages_[IndexOf(WizardPage::kDocuments)] = documents;
+  page_states_[IndexOf(WizardPage::kDocuments)] = documents;
+  rows_ = documents;
+  document_clipboard_ = &documents->clipboard();
+  rename_page_ = new CRenamePage(notebook_, *bates_, services_.messages);
+  pages_[IndexOf(WizardPage::kRename)] = rename_page_;
+  page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
+  rename_ = &rename_page_->model();
   pages_[IndexOf(WizardPage::kRun)] = new wxPanel(notebook_, wxID_ANY);
+  // The Bates page needs the Documents page, which comes after it.
+  bates_page_->SetDocumentRows(rows_);
+  ApplyAdvancedRenaming(ReadBatesOptions(services_.registry).advanced_renaming);
+}
+
+void CChildView::ApplyAdvancedRenaming(bool on) {
+  rename_page_->model().SetAdvanced(on);
+  bates_page_->templateBox().SetHighlightCodes(on);
+}
+
+void CChildView::OnOptions() {
+  BatesOptions dialog(this, ReadBatesOptions(services_.registry));
+  if (dialog.ShowModal() != wxID_OK) return;
+  const BatesOptionValues values = dialog.values();
+  WriteBatesOptions(services_.registry, values);
+  ApplyAdvancedRenaming(values.advanced_renaming);
 }
 
 WizardPage CChildView::CurrentPage() const {
@@ -95,6 +126,11 @@ void CChildView::OnPageChanged(wxBookCtrlEvent& event) {
 
 void CChildView::OnPageShown() {
   support::log_debug(kLogTarget, "page shown: {}", WideToUtf8(TabCaption(CurrentPage())));
+  // A page learns that it shows, whichever way it was chosen (a tab click or a command).
+  wxWindow* const page = pages_[IndexOf(CurrentPage())];
+  wxShowEvent shown(page->GetId(), true);
+  shown.SetEventObject(page);
+  page->GetEventHandler()->ProcessEvent(shown);
   FocusCurrentPage();
 }
 
@@ -182,7 +218,7 @@ void CChildView::RebuildRecentMenu() {
 }
 
 void CChildView::OnHelp() {
-  const std::filesystem::path page = HelpFolder() / HelpPage(CurrentPage(), false);
+  const std::filesystem::path page = HelpFolder() / HelpPage(CurrentPage(), bates_page_->quickLabelsOpen());
   services_.launcher.Open(page.string());
 }
 
@@ -198,6 +234,7 @@ void CChildView::OnEditCommand(int id) {
   wxTextCtrl* const box = FocusedBox();
   const EditState state{.page = CurrentPage(), .box_focused = box != nullptr};
   const EditTarget target = EditCommandTarget(*command, state);
+  if (target == EditTarget::kDocumentList) return OnDocumentListEditCommand(*command);
   wxTextCtrl* const control = target == EditTarget::kRunLog ? run_log_ : target == EditTarget::kFocusedBox ? box : nullptr;
   if (control == nullptr) return;
   switch (*command) {
@@ -212,6 +249,16 @@ void CChildView::OnEditCommand(int id) {
       control->SetFocus();
       control->SelectAll();
       break;
+    default: break;
+  }
+}
+
+void CChildView::OnDocumentListEditCommand(Command command) {
+  if (document_clipboard_ == nullptr) return;
+  switch (command) {
+    case Command::kCut: document_clipboard_->Cut(); break;
+    case Command::kCopy: document_clipboard_->Copy(); break;
+    case Command::kPaste: document_clipboard_->Paste(); break;
     default: break;
   }
 }
@@ -239,6 +286,7 @@ void CChildView::OnCommand(int id) {
       break;
     }
     case Command::kHelp: OnHelp(); break;
+    case Command::kOptions: OnOptions(); break;
     case Command::kVisitWebsite: services_.launcher.Open(kWebsite); break;
     case Command::kExit: frame_.Close(); break;
     case Command::kUndo:
@@ -267,14 +315,17 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
         state.box_selection = SelectionOf(*box);
       }
       if (run_log_ != nullptr) state.log_selection = SelectionOf(*run_log_);
+      if (state.page == WizardPage::kDocuments && document_clipboard_ != nullptr) {
+        state.rows_selected = document_clipboard_->CanCopy();
+        state.clipboard_has_files = *command == Command::kPaste && document_clipboard_->CanPaste();
+      }
       event.Enable(IsEditCommandEnabled(*command, state));
       break;
     }
-    // The document-list files and the options dialog come with their own pages.
+    // The document-list files come with their own issue.
     case Command::kOpenDocumentList:
     case Command::kSaveDocumentList:
-    case Command::kSaveDocumentListAs:
-    case Command::kOptions: event.Enable(false); break;
+    case Command::kSaveDocumentListAs: event.Enable(false); break;
     default: event.Enable(true);
   }
 }

@@ -9,12 +9,16 @@
 #include <set>
 #include <string>
 
+#include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/recent_files.h"
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/shell_launcher.h"
 #include "deskmill/src/core/wizard.h"
 #include "deskmill/src/core/wizard_page_roles.h"
+#include "deskmill/src/gui/document_clipboard.h"
+#include "deskmill/src/gui/bates_page.h"
 #include "deskmill/src/gui/message_service.h"
+#include "deskmill/src/gui/rename_page.h"
 
 namespace deskmill::gui {
 
@@ -49,6 +53,9 @@ class CChildView : public wxPanel {
 
  private:
   void CreatePages();
+  // Shows the Rename page's template boxes and colours the Bates template's codes.
+  void ApplyAdvancedRenaming(bool on);
+  void OnOptions();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
@@ -59,6 +66,7 @@ class CChildView : public wxPanel {
   void NewDocumentList();
   void OnHelp();
   void OnEditCommand(int id);
+  void OnDocumentListEditCommand(Command command);
   wxTextCtrl* FocusedBox() const;
   void LoadRecentFiles();
   void SaveRecentFiles();
@@ -74,6 +82,11 @@ class CChildView : public wxPanel {
   DocumentRowsRole* rows_ = nullptr;
   RenameSettingsRole* rename_ = nullptr;
   RunControlRole* run_ = nullptr;
+  // The Documents page's Cut, Copy and Paste.
+  DocumentClipboard* document_clipboard_ = nullptr;
+  // The Options dialog reaches into these two pages' windows.
+  CBatesPage* bates_page_ = nullptr;
+  CRenamePage* rename_page_ = nullptr;
   bool startup_done_ = false;
   std::wstring current_path_;
   RecentFiles recent_;

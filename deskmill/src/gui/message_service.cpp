@@ -6,7 +6,11 @@
 
 namespace deskmill::gui {
 
-int DialogMessages::Show(const wxString& text, long style) { return wxMessageBox(text, "Numbrell", style); }
+int DialogMessages::Show(const wxString& text, long style) { return ShowCaptioned(text, "Numbrell", style); }
+
+int DialogMessages::ShowCaptioned(const wxString& text, const wxString& caption, long style) {
+  return wxMessageBox(text, caption, style);
+}
 
 int RecordedMessages::Show(const wxString& text, long style) {
   AppendRecordLine(record_, "message " + std::string(text.utf8_str()));

@@ -13,11 +13,17 @@ class MessageService {
   virtual ~MessageService() = default;
   // Shows `text` under the application's title; answers wxOK, wxYES, wxNO or wxCANCEL.
   virtual int Show(const wxString& text, long style) = 0;
+  // The same under a caption of its own.
+  virtual int ShowCaptioned(const wxString& text, const wxString& caption, long style) {
+    (void)caption;
+    return Show(text, style);
+  }
 };
 
 class DialogMessages : public MessageService {
  public:
   int Show(const wxString& text, long style) override;
+  int ShowCaptioned(const wxString& text, const wxString& caption, long style) override;
 };
 
 // Records "message " and the text as a line of a file and answers OK (or Yes).

@@ -24,9 +24,10 @@ gui_cleanup() {
 }
 
 # Starts PROGRAM ARGS... in the background with a private home, so that a test never
-# reads or changes the user's settings; its output goes to a log shown on failure.
+# reads or changes the user's settings; its output goes to a log shown on failure. A
+# test that sets GUI_HOME to a fresh folder of its own first can put settings there.
 gui_start() {
-  GUI_HOME=$(mktemp -d)
+  GUI_HOME=${GUI_HOME:-$(mktemp -d)}
   trap gui_cleanup EXIT
   mkdir -p "$GUI_SHOTS" "$GUI_HOME/config" "$GUI_HOME/data"
   # Its own runtime folder too: a program of another test running at the same time would

@@ -51,7 +51,7 @@ std::filesystem::path FontMap::lookup(std::string_view name) const {
 }
 
 std::filesystem::path fonts_folder() {
-  return platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "fonts";
+  return platform::product_data_dir() / "fonts";
 }
 
 FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request) {

@@ -26,7 +26,7 @@ struct FontMap {
   std::filesystem::path lookup(std::string_view name) const;
 };
 
-// "TarnwickSoftware" / "Numbrell" / "fonts" in the user's local application data.
+// "fonts" in the product's per-user folder.
 std::filesystem::path fonts_folder();
 
 // The handler of "/nbl/initialize_fonts": the font map over the user's fonts folder.

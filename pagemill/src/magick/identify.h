@@ -11,7 +11,9 @@
 
 namespace pagemill::magick {
 
-// One frame of an image as ImageMagick reports it, after the 11-inch rule.
+// One frame of an image as ImageMagick reports it. A frame that claims to be taller than
+// 11 inches has its resolutions scaled until it is 11 inches tall, so that a stamp keeps
+// its size against the page when a scan states a wrong resolution.
 struct PageInfo {
   std::string compression;  // ImageMagick's name, such as None, LZW, Group4 or JPEG
   float width = 0;
@@ -26,9 +28,10 @@ struct PageInfo {
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };
 
-// The identify format: one line per frame. After the Part-defined five fields come the
-// EXIF orientation (empty when the image has none) and ImageMagick's own orientation,
-// which also covers a TIFF's Orientation tag and is what -auto-orient follows.
+// The identify format: one line per frame. After compression, size and resolution come
+// the EXIF orientation (empty when the image has none) and ImageMagick's own
+// orientation, which also covers a TIFF's Orientation tag and is what -auto-orient
+// follows: the stamp must land on the frame as it will be shown.
 inline constexpr const char* kIdentifyFormat =
     "%C %w %h %x %y %[EXIF:Orientation] %[orientation]\\n";
 

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/undo/restore.h"
+#include "platform/src/same_file.h"
 
 namespace pagemill::magick {
 
@@ -19,7 +19,7 @@ pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::P
   if (renamed) return error::from_io_error(support::IoError::from_errno(renamed.value()));
   pending.stamped.release();
 
-  const support::IoResult<bool> same = same_file(destination, pending.original);
+  const support::IoResult<bool> same = platform::same_file(destination, pending.original);
   if (!same.ok()) return error::from_io_error(same.error());
   if (!same.value()) {
     std::error_code removed;

@@ -9,8 +9,9 @@ namespace pagemill::magick {
 
 // "/nbl/save" of a stamped image: the stamped file takes the target's place (the
 // image's own path when the target is empty) and the image goes, unless it is the very
-// file now at the target. A target that holds another file is refused first. When that cannot be told, nothing is removed and the error
-// is the answer: the image may be the only copy of the stamped result.
+// file now at the target; when that cannot be told, nothing is removed and the error is
+// the answer, since the image may be the only copy of the stamped result. A target that
+// holds another file is refused before anything moves.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target);
 

@@ -2,20 +2,18 @@
 
 #include <optional>
 
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemillcore/src/server/location.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
 namespace {
 
 using pagemillcore::server::is_top;
-using pagemillcore::server::location_from_i32;
 
 constexpr std::string_view kUndoNotePrefix = "NumbrellUndo:";
 
-// A location outside the enum is placed as BottomCenter.
 numbrell::Location location_of(const numbrell::StampSpec& spec) {
-  return location_from_i32(static_cast<std::int32_t>(spec.location())).value_or(numbrell::BottomCenter);
+  return pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()));
 }
 
 std::string_view text_gravity(numbrell::Location location) {

@@ -1,7 +1,6 @@
 #include "pagemill/src/magick/imagestamp.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "pagemill/src/magick/runner.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/savedance.h"
+#include "platform/src/fd_io.h"
 #include "platform/src/folders.h"
 #include "support/src/log.h"
 #include "support/src/number_text.h"
@@ -23,51 +23,19 @@ namespace {
 
 namespace protocol_error = pagemillcore::server::error;
 
-// The descriptor of a file this process created, closed exactly once.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, so that a failure to close is seen as the write failure it can be.
-  support::IoResult<void> close() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return support::IoError::from_errno(errno);
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
-support::IoResult<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 8192));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return support::IoError::from_errno(errno);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 // A new ".tmp" file of the temporary folder, created exclusively for this script. It
 // stays after the run, where it tells what was asked of ImageMagick.
 support::IoResult<std::filesystem::path> write_script_file(std::string_view script) {
   const std::filesystem::path folder = platform::temp_dir();
   for (int attempt = 0;; ++attempt) {
     const std::filesystem::path path = folder / (".tmp" + support::random_lowercase_alnum(6));
-    OwnedFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (file.get() < 0) {
       if (errno == EEXIST && attempt < 100) continue;
       return support::IoError::from_errno(errno);
     }
-    TRY(write_all(file.get(), script));
-    TRY(file.close());
+    TRY(platform::write_all(file, script));
+    TRY(platform::close_checked(file));
     return path;
   }
 }

@@ -10,6 +10,8 @@
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "platform/src/file_name.h"
+#include "platform/src/same_file.h"
 
 namespace pagemill::magick {
 namespace {
@@ -68,7 +70,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
 
   const std::optional<UndoNote> note = find_undo_note(identify->output);
   const std::string restore_name = note ? note->stem + note->extension : std::string();
-  if (!note || !is_plain_file_name(note->copy_name) || !is_plain_file_name(restore_name))
+  if (!note || !platform::is_plain_file_name(note->copy_name) || !platform::is_plain_file_name(restore_name))
     return error::with_code(numbrell::NoUndoHistory);
 
   auto folder = server::undo_dir();
@@ -84,15 +86,13 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
 
   // When that cannot be told, the stamped file may be the restored one: it stays.
-  const support::IoResult<bool> same = same_file(image, restored);
+  const support::IoResult<bool> same = platform::same_file(image, restored);
   if (!same.ok()) return error::from_io_error(same.error());
-  numbrell::UndoResponse response;
-  if (same.value()) return response;
+  if (same.value()) return numbrell::UndoResponse();
 
   std::filesystem::remove(image, failure);
   if (failure) return io_failure(failure);
-  response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(restored).release());
-  return response;
+  return server::renamed_to(restored);
 }
 
 }  // namespace pagemill::magick

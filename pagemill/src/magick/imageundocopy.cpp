@@ -1,32 +1,32 @@
 #include "pagemill/src/magick/imageundocopy.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "pagemill/src/undo/dir.h"
+#include "pagemillcore/src/server/error.h"
 #include "pdfkiln/src/savedance.h"
+#include "platform/src/file_name.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
-
-support::IoResult<struct stat> stat_of(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return support::IoError::from_errno(errno);
-  return status;
-}
 
 support::IoError io_error_of(const std::error_code& error) { return support::IoError::from_errno(error.value()); }
 
 }  // namespace
 
 support::Result<std::string> make_undo_copy(const std::filesystem::path& image) {
-  const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   const std::string name = pdfkiln::sibling_path(image.filename(), *pdfkiln::random_name_source()).string();
+  // Undo follows only a note that names a plain file; a copy it would refuse to follow
+  // would make this stamp one that can never be taken back.
+  if (!platform::is_plain_file_name(name))
+    return support::ErrorChain(pagemillcore::server::error::bad_request(
+        "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
+  const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
   return name;
 }
@@ -46,17 +46,6 @@ support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, c
     return io_error_of(error);
   }
   return {};
-}
-
-support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const struct stat first = TRY(stat_of(a));
-  const struct stat second = TRY(stat_of(b));
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace pagemill::magick

@@ -11,19 +11,13 @@
 namespace pagemill::magick {
 
 // Links (else copies) the image into the undo folder, creating the folder when needed;
-// the copy's file name.
+// the copy's file name. An image whose name undo could not give back is BadRequest,
+// before anything is written.
 support::Result<std::string> make_undo_copy(const std::filesystem::path& image);
 
 // Gives `target` the content of `source`: a hard link when one can be made, else a copy
 // that replaces `target` as a whole by a rename, so that a reader never sees half a
 // file and other links of the old `target` keep their content.
 support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
-
-// Whether both paths name one file (device and inode); a path that cannot be examined
-// is the error.
-support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// One name of a directory entry: not empty, not "." or "..", no slash or NUL.
-bool is_plain_file_name(std::string_view name);
 
 }  // namespace pagemill::magick

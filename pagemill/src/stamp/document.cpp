@@ -8,6 +8,7 @@
 #include "pagemill/src/stamp/context.h"
 #include "pagemill/src/stamp/labels.h"
 #include "pagemill/src/stamp/page.h"
+#include "pagemill/src/stamp/path_options.h"
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
@@ -31,10 +32,6 @@ constexpr std::string_view kLogTarget = "pagemill::server::stamp";
 std::uint32_t to_u32(std::uint64_t count) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
-
-// Creates what is missing on the way, as indirect dictionaries; a later change of the
-// same object replaces the earlier one.
-cos::PathOptions creating_options() { return cos::PathOptions::defaults().keep_first_update(false); }
 
 support::Result<void> write_info_keys(cos::Document& document, const numbrell::StampRequest& request,
                                       const cos::Object& date) {

@@ -1,7 +1,7 @@
 #include "pagemill/src/stamp/dodge.h"
 
 #include "pagemill/src/stamp/records.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/page_transforms.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pagemill/src/stamp/path_options.h"
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -11,8 +12,6 @@ namespace pagemill::server {
 namespace cos = pdfkiln::cos;
 
 namespace {
-
-cos::PathOptions creating_options() { return cos::PathOptions::defaults().keep_first_update(false); }
 
 cos::Array label_numbers(const google::protobuf::RepeatedPtrField<numbrell::PageLabel>& labels,
                          std::uint64_t page_count) {

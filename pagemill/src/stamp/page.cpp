@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "pagemill/src/stamp/dodge.h"
-#include "pagemill/src/stamp/location.h"
+#include "pagemill/src/stamp/alignment.h"
 #include "pagemillcore/src/server/error.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/page_content.h"
@@ -73,7 +73,7 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
                                             const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
   const double size = spec.font_size_in_points();
   const double distance = spec.distance_in_points();
-  const numbrell::Location location = stamp_location(spec.location());
+  const numbrell::Location location = pagemillcore::server::stamp_location(spec.location());
   const pdf::TextAlignment alignment = stamp_alignment(location);
 
   pdfkiln::VectorSink text;
@@ -102,7 +102,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   std::optional<pdf::Matrix> dodge;
   if (spec.dodge()) {
     const double band = static_cast<double>(spec.distance_in_points()) + height;
-    dodge = TRY(write_dodge_transform(document, stack, stamp_location(spec.location()), band, prefix));
+    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()), band, prefix));
   }
   TRY(pdf::append_page_content(document, prefix.bytes(), stack, suffix.bytes()));
   TRY(add_stamp_font(document, stack, context));

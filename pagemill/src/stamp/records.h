@@ -38,15 +38,16 @@ inline constexpr std::string_view kPrivateKey = "Private";
 inline constexpr std::string_view kUndoMatrixKey = "UndoMatrix";
 inline constexpr std::string_view kLastModifiedKey = "LastModified";
 
-// Document information keys.
+// Prefix of the stamp font's resource name. Undo finds the stamp fonts through the
+// Fonts record, never by this name: a page's own font may carry any name at all.
+inline constexpr std::string_view kFontResourcePrefix = "NBL";
+inline constexpr std::size_t kFontResourceRandomLength = 10;
+
+// Document information keys; ModDate holds the stamp date below.
 inline constexpr std::string_view kModDateKey = "ModDate";
 inline constexpr std::string_view kNumBeginKey = "tolk_bates_NumBegin";
 inline constexpr std::string_view kNumEndKey = "tolk_bates_NumEnd";
 inline constexpr std::string_view kPagesStampedKey = "tolk_bates_PagesStamped";
-
-// Prefix of the stamp font's resource name; undo recognises stamp fonts by it.
-inline constexpr std::string_view kFontResourcePrefix = "NBL";
-inline constexpr std::size_t kFontResourceRandomLength = 10;
 
 // "YYYYMMDDHHmmSS+hh'mm" for a broken-down local time whose tm_gmtoff holds the offset
 // east of UTC in seconds.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/src/stamp/path_options.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/renamenote.h"
@@ -29,8 +30,8 @@ support::Result<void> save_behind(cos::Document& document, const std::string& se
 }
 
 support::Result<void> record_file_name(cos::Document& document, const std::string& old_name) {
-  const cos::PathOptions options = cos::PathOptions::defaults().keep_first_update(false);
-  return cos::mutate_at_path(document, cos::KeyPath{"Root", kPieceInfoKey, kProductKey, kFileNameKey}, options,
+  return cos::mutate_at_path(document, cos::KeyPath{"Root", kPieceInfoKey, kProductKey, kFileNameKey},
+                             creating_options(),
                              [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                                value = cos::Object::parens_string(old_name);
                                return {};

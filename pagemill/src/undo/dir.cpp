@@ -5,7 +5,7 @@
 namespace pagemill::server {
 
 support::IoResult<std::filesystem::path> undo_dir() {
-  const std::filesystem::path folder = platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "undo";
+  const std::filesystem::path folder = platform::product_data_dir() / "undo";
   TRY(platform::create_dirs(folder));
   return folder;
 }

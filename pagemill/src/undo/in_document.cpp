@@ -8,7 +8,6 @@
 #include "pagemill/src/undo/labels.h"
 #include "pagemill/src/undo/pages.h"
 #include "pagemill/src/undo/restore.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -138,15 +137,12 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
     return error::from_any_error(std::move(saved).error());
   }
 
-  numbrell::UndoResponse response;
-  if (restore_path) {
-    // The document's file is still open: renaming it is fine on this platform.
-    if (auto renamed = rename_without_replacing(path, *restore_path); !renamed.ok()) {
-      return error::from_io_error(std::move(renamed).error());
-    }
-    response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(*restore_path).release());
+  if (!restore_path) return numbrell::UndoResponse();
+  // The document's file is still open: renaming it is fine on this platform.
+  if (auto renamed = rename_without_replacing(path, *restore_path); !renamed.ok()) {
+    return error::from_io_error(std::move(renamed).error());
   }
-  return response;
+  return renamed_to(*restore_path);
 }
 
 }  // namespace pagemill::server

@@ -6,14 +6,16 @@
 
 #include <cerrno>
 
+#include "pagemillcore/src/server/os_string.h"
+#include "platform/src/file_name.h"
+#include "platform/src/same_file.h"
 #include "support/src/text_encoding.h"
 
 namespace pagemill::server {
 
 std::optional<std::string> plain_restore_name(std::string_view recorded) {
   std::string name = support::lossy_utf8(recorded);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return std::nullopt;
+  if (!platform::is_plain_file_name(name)) return std::nullopt;
   return name;
 }
 
@@ -26,9 +28,7 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
   }
   struct stat document_status {};
   if (::stat(document.c_str(), &document_status) != 0) return support::IoError::from_errno(errno);
-  if (target_status.st_dev == document_status.st_dev && target_status.st_ino == document_status.st_ino) {
-    return TargetOccupant::TheDocument;
-  }
+  if (platform::same_file(target_status, document_status)) return TargetOccupant::TheDocument;
   support::IoError exists = support::IoError::from_errno(EEXIST);
   exists.message = support::lossy_utf8(target.string()) + ": " + exists.message;
   return exists;
@@ -52,6 +52,12 @@ support::IoResult<void> rename_without_replacing(const std::filesystem::path& do
     return support::IoError::from_errno(errno);
   }
   return {};
+}
+
+numbrell::UndoResponse renamed_to(const std::filesystem::path& restored) {
+  numbrell::UndoResponse response;
+  response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(restored).release());
+  return response;
 }
 
 }  // namespace pagemill::server

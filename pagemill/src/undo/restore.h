@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pagemillcore/src/server/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {
@@ -33,6 +34,9 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
 // an error ("File exists"), as target_occupant says.
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
                                                                          std::string_view recorded);
+
+// The answer of an undo that gave the document the name `restored`.
+numbrell::UndoResponse renamed_to(const std::filesystem::path& restored);
 
 // Renames the document without ever replacing a file that appeared at the target in
 // the meantime.

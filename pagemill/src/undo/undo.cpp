@@ -27,9 +27,11 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
   auto marker = pdfkiln::reverse_find(*file, UndoMarker::bytes());
   if (!marker.ok()) return error::from_any_error(std::move(marker).error());
   if (const auto offset = marker.value()) {
-    auto ours = only_our_save_follows(*file, *offset);
+    auto note = read_marker_note(*file, *offset);
+    if (!note.ok()) return error::from_io_error(std::move(note).error());
+    auto ours = only_our_save_follows(*file, *offset, note.value());
     if (!ours.ok()) return error::from_io_error(std::move(ours).error());
-    if (ours.value()) return cut_at_undo_marker(std::move(file), path, *offset);
+    if (ours.value()) return cut_at_undo_marker(std::move(file), path, *offset, note.value());
   }
   return undo_pdf_in_document(std::move(file), path);
 }

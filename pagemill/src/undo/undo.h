@@ -8,7 +8,8 @@
 
 namespace pagemill::server {
 
-// Restores an image from its undo copy; the answer always carries the image's path.
+// Restores an image from its undo copy; the answer names the restored file when it is
+// not the stamped one.
 using ImageUndo =
     std::function<pagemillcore::server::HandlerResult<numbrell::UndoResponse>(const std::filesystem::path&)>;
 

@@ -2,44 +2,35 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "pagemillcore/src/server/message_text.h"
 #include "support/src/log.h"
 
 namespace pagemillcore::server::error {
 namespace {
 
-ErrorCode code_for_kind(support::IoKind kind) {
-  switch (kind) {
-    case support::IoKind::NotFound:
-      return numbrell::NotFound;
-    case support::IoKind::PermissionDenied:
-      return numbrell::Permission;
-    case support::IoKind::InvalidInput:
-    case support::IoKind::InvalidData:
-      return numbrell::Corrupt;
-    case support::IoKind::UnexpectedEof:
-    case support::IoKind::Other:
-      return numbrell::OtherIoError;
-  }
-  return numbrell::OtherIoError;
-}
+// What each kind of file-system error becomes in the protocol, and the name the log
+// gives it; the last row stands for any kind not listed.
+struct KindMapping {
+  support::IoKind kind;
+  ErrorCode code;
+  std::string_view name;
+};
 
-std::string_view kind_name(support::IoKind kind) {
-  switch (kind) {
-    case support::IoKind::NotFound:
-      return "NotFound";
-    case support::IoKind::PermissionDenied:
-      return "PermissionDenied";
-    case support::IoKind::InvalidInput:
-      return "InvalidInput";
-    case support::IoKind::InvalidData:
-      return "InvalidData";
-    case support::IoKind::UnexpectedEof:
-      return "UnexpectedEof";
-    case support::IoKind::Other:
-      return "Other";
-  }
-  return "Other";
+constexpr KindMapping kKindMappings[] = {
+    {support::IoKind::NotFound, numbrell::NotFound, "NotFound"},
+    {support::IoKind::PermissionDenied, numbrell::Permission, "PermissionDenied"},
+    {support::IoKind::InvalidInput, numbrell::Corrupt, "InvalidInput"},
+    {support::IoKind::InvalidData, numbrell::Corrupt, "InvalidData"},
+    {support::IoKind::UnexpectedEof, numbrell::OtherIoError, "UnexpectedEof"},
+    {support::IoKind::Other, numbrell::OtherIoError, "Other"},
+};
+
+const KindMapping& mapping_for(support::IoKind kind) {
+  for (const KindMapping& mapping : kKindMappings)
+    if (mapping.kind == kind) return mapping;
+  return kKindMappings[std::size(kKindMappings) - 1];
 }
 
 }  // namespace
@@ -63,10 +54,10 @@ Error bad_request(std::string explanation) {
 }
 
 Error from_io_error(support::IoError io_error) {
-  const ErrorCode code = code_for_kind(io_error.kind);
-  Error error = with_note(code, "message", io_error.message);
+  const KindMapping& mapping = mapping_for(io_error.kind);
+  Error error = with_note(mapping.code, "message", io_error.message);
   support::log_debug(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
-                     io_error.os_errno, kind_name(io_error.kind), io_error.message,
+                     io_error.os_errno, mapping.name, io_error.message,
                      message_text(error));
   return error;
 }

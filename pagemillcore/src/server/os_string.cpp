@@ -1,7 +1,6 @@
 #include "pagemillcore/src/server/os_string.h"
 
 #include <algorithm>
-
 #include <vector>
 
 #include "support/src/text_encoding.h"
@@ -35,16 +34,6 @@ std::optional<std::string> path_refusal(const numbrell::OsString& os_string) {
   if (std::any_of(chars.begin(), chars.end(), [](const std::uint32_t element) { return element == 0; }))
     return "a path holds a NUL character, which no file name can";
   return std::nullopt;
-}
-
-std::optional<numbrell::Location> location_from_i32(std::int32_t number) {
-  if (!numbrell::Location_IsValid(number)) return std::nullopt;
-  return static_cast<numbrell::Location>(number);
-}
-
-bool is_top(numbrell::Location location) {
-  return location == numbrell::TopLeft || location == numbrell::TopCenter ||
-         location == numbrell::TopRight;
 }
 
 }  // namespace pagemillcore::server

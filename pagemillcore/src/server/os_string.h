@@ -30,11 +30,4 @@ std::filesystem::path path_from_os_string(const numbrell::OsString& os_string);
 // system calls early; either way another file than the one named would be reached.
 std::optional<std::string> path_refusal(const numbrell::OsString& os_string);
 
-// The location for 0 to 5; any other number, negative ones included, is none. The
-// stampers place a stamp with no location as BottomCenter.
-std::optional<numbrell::Location> location_from_i32(std::int32_t number);
-
-// Whether a stamp sits at the top edge: TopLeft, TopCenter and TopRight.
-bool is_top(numbrell::Location location);
-
 }  // namespace pagemillcore::server

@@ -13,16 +13,23 @@ std::string RenameNote::for_old_name(std::string_view old_name) {
   return note;
 }
 
+bool RenameNote::starts_with_prefix(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kPrefix.size() &&
+         std::equal(kPrefix.begin(), kPrefix.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
 std::string RenameNote::recorded_name(std::span<const std::uint8_t> after_marker) {
   const auto read = after_marker.first(std::min(after_marker.size(), kReadSize));
-  if (read.size() < kPrefix.size() ||
-      !std::equal(kPrefix.begin(), kPrefix.end(), read.begin(),
-                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-    return {};
-  }
+  if (!starts_with_prefix(read)) return {};
   const auto name = read.subspan(kPrefix.size());
   const auto end = std::find(name.begin(), name.end(), std::uint8_t{'\n'});
   return std::string(name.begin(), end);
+}
+
+std::size_t RenameNote::length(std::span<const std::uint8_t> after_marker) {
+  if (!starts_with_prefix(after_marker)) return 0;
+  return std::min(kPrefix.size() + recorded_name(after_marker).size() + 1, after_marker.size());
 }
 
 std::string old_file_name(const std::filesystem::path& path) {

@@ -24,6 +24,13 @@ class RenameNote {
   // everything after the prefix up to the first line feed, or empty when the bytes do
   // not start with the prefix exactly.
   static std::string recorded_name(std::span<const std::uint8_t> after_marker);
+
+  // The bytes the note takes in front of the update it belongs to: the prefix, the name
+  // and its line feed, at most what `after_marker` holds; 0 when there is no note.
+  static std::size_t length(std::span<const std::uint8_t> after_marker);
+
+ private:
+  static bool starts_with_prefix(std::span<const std::uint8_t> bytes);
 };
 
 // The last component of a path as UTF-8, invalid sequences replaced by U+FFFD: the old

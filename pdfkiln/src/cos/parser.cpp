@@ -167,23 +167,25 @@ std::optional<ParsedObject> parse_object(ParseState& state) {
   }
 }
 
+namespace {
+
+// One number of an "N G obj" header, after any white space; a damaged header is read
+// on with 0 and a warning, as readers of damaged files expect.
+double header_number(ParseState& state, const char* missing) {
+  state.skip_whitespace_and_comments();
+  const ParsedNumber number = parse_number(state);
+  if (number.digits_only) return number.value;
+  state.warn(kCosTarget, missing);
+  return 0;
+}
+
+}  // namespace
+
 IoResult<IndirectObject> parse_indirect_object(ParseState& state) {
   state.restart_token();
-  state.skip_whitespace_and_comments();
   IndirectId id;
-  const ParsedNumber number = parse_number(state);
-  if (number.digits_only) {
-    id.object = support::saturating_to_u64(number.value);
-  } else {
-    state.warn(kCosTarget, "Expected an object number");
-  }
-  state.skip_whitespace_and_comments();
-  const ParsedNumber generation = parse_number(state);
-  if (generation.digits_only) {
-    id.generation = support::saturating_to_u32(generation.value);
-  } else {
-    state.warn(kCosTarget, "Expected a generation number");
-  }
+  id.object = support::saturating_to_u64(header_number(state, "Expected an object number"));
+  id.generation = support::saturating_to_u32(header_number(state, "Expected a generation number"));
   state.skip_whitespace_and_comments();
   expect_keyword("obj", "obj", state);
 

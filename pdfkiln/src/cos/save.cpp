@@ -12,6 +12,7 @@
 
 #include "pdfkiln/src/buffered.h"
 #include "pdfkiln/src/cos/writechanges.h"
+#include "pdfkiln/src/savedance.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -97,10 +98,6 @@ Result<void> save_in_place(Document& document, std::span<const std::uint8_t> sep
   box.refill(std::move(file));
   return outcome;
 }
-
-// Only a user who may write the file itself may have it replaced: a rename would
-// replace a read-only file without asking.
-bool user_may_write(const fs::path& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 // The sibling gets the permission bits of the file it will replace.
 Result<std::unique_ptr<File>> create_sibling(const fs::path& path, const fs::path& original) {
@@ -200,7 +197,7 @@ Result<void> save(Document& document, std::span<const std::uint8_t> separator, R
   }
   TRY(document.load_changed_streams_into_memory());
   Result<void> in_place = save_in_place(document, separator);
-  if (in_place.ok() || !is_permission_denied(in_place.error()) || !user_may_write(document.path())) {
+  if (in_place.ok() || !is_permission_denied(in_place.error()) || write_refused(document.path())) {
     return in_place;
   }
   return save_as(document, separator, names);

@@ -82,19 +82,14 @@ Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& sta
   return upright_matrix(degrees, box);
 }
 
-Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& stack) {
-  const double degrees = page_rotation(resolver, stack);
+Result<Rectangle> page_upright_box(cos::Resolver& resolver, const PageStack& stack) {
   const Rectangle box = TRY(page_visible_box(resolver, stack));
-  const Matrix upright = upright_matrix(degrees, box);
-  UprightBoxes boxes{box.transform(upright), std::nullopt};
-  const auto trim = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "TrimBox")));
-  if (trim.ok()) boxes.trim = trim.value().transform(upright);
-  return boxes;
+  return box.transform(upright_matrix(page_rotation(resolver, stack), box));
 }
 
 Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
                                  double distance, double font_size, const PageStack& stack) {
-  const Rectangle visible = TRY(page_trim_box(resolver, stack)).visible;
+  const Rectangle visible = TRY(page_upright_box(resolver, stack));
   const double page_width = visible.width();
   const double page_height = visible.height();
   double x = 0;

@@ -34,11 +34,9 @@ Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& sta
 // box moved to the origin.
 Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& stack);
 
-struct UprightBoxes {
-  Rectangle visible;
-  std::optional<Rectangle> trim;  // when the page itself has a valid /TrimBox
-};
-Result<UprightBoxes> page_trim_box(cos::Resolver& resolver, const PageStack& stack);
+// The visible box as displayed: from the origin, as wide and as high as the viewer
+// shows the page.
+Result<Rectangle> page_upright_box(cos::Resolver& resolver, const PageStack& stack);
 
 // The matrix, written before the block with " cm", that places a text block of the
 // given size at the top or bottom edge of the displayed page, upright on it.

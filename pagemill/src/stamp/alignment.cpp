@@ -1,14 +1,8 @@
-#include "pagemill/src/stamp/location.h"
-
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemill/src/stamp/alignment.h"
 
 namespace pagemill::server {
 
 using pdfkiln::pdf::TextAlignment;
-
-numbrell::Location stamp_location(std::int32_t location_number) {
-  return pagemillcore::server::location_from_i32(location_number).value_or(numbrell::BottomCenter);
-}
 
 TextAlignment stamp_alignment(numbrell::Location location) {
   switch (location) {

@@ -1,0 +1,466 @@
+// The Documents page in a real window under the X server of under_xvfb, driven in this
+// process: documents enter through the page's own insert path and are counted by the
+// real pagemill; the rows are read back from the list control, sorted by clicks on each
+// column, and shot to $GUI_SHOTS. The progress dialog is driven with a stand-in worker.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "deskmill/src/core/file_uri_list.h"
+#include "deskmill/src/core/progress_reporter.h"
+#include "deskmill/src/core/text.h"
+#include "deskmill/src/gui/list_page.h"
+#include "deskmill/src/gui/progress_dlg.h"
+#include "deskmill/tests/gui/clipboard_offer.h"
+#include "deskmill/tests/server_pool_fixture.h"
+#include "support/tests/scratch.h"
+
+namespace deskmill::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
+
+// Lets the toolkit draw and deliver what is queued.
+void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+}
+
+void Screenshot(const std::string& name) {
+  Settle();
+  const char* folder = std::getenv("GUI_SHOTS");
+  const fs::path shots = folder != nullptr ? fs::path(folder) : fs::current_path();
+  fs::create_directories(shots);
+  const std::string command = "import -window root '" + (shots / (name + ".png")).string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::printf("screenshot: %s\n", (shots / (name + ".png")).c_str());
+}
+
+int QpdfPageCount(const fs::path& pdf) {
+  const std::string command = "qpdf --show-npages '" + pdf.string() + "'";
+  FILE* const pipe = ::popen(command.c_str(), "r");
+  int pages = -1;
+  if (pipe != nullptr) {
+    if (std::fscanf(pipe, "%d", &pages) != 1) pages = -1;
+    ::pclose(pipe);
+  }
+  return pages;
+}
+
+class NullMessages : public MessageService {
+ public:
+  int Show(const wxString& text, long) override {
+    shown.push_back(text.ToStdString());
+    return wxOK;
+  }
+  std::vector<std::string> shown;
+};
+
+class ListPageWindow : public ::testing::Test {
+ protected:
+  ListPageWindow()
+      : registry_(scratch_.path() / "1.0.reg"),
+        launcher_(scratch_.path() / "opened.txt"),
+        frame_(new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520))),
+        page_(new CListPage(frame_, {registry_, messages_, launcher_})) {
+    frame_->Show();
+    Settle();
+  }
+  ~ListPageWindow() override {
+    frame_->Destroy();
+    Settle();
+  }
+
+  // The documents the test drops: a few small PDFs of the corpus, one in a subfolder and
+  // one with a capital extension, and a text file the folder search passes over.
+  fs::path DropFolder() {
+    const fs::path folder = scratch_.path() / "drop";
+    fs::create_directories(folder / "inner");
+    fs::copy_file(kCorpus / "qpdf__qtest__qpdf__11-pages.pdf", folder / "Eleven pages.pdf");
+    fs::copy_file(kCorpus / "examples__qtest__overlay-page__out.pdf", folder / "overlay.PDF");
+    fs::copy_file(kCorpus / "examples__qtest__double-page-size__in.pdf", folder / "inner" / "double.pdf");
+    fs::copy_file(kCorpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "inner" / "boxes.pdf");
+    fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", folder / "a minimal.pdf");
+    std::ofstream(folder / "notes.txt") << "not a document";
+    return folder;
+  }
+
+  std::vector<std::wstring> Column(int column) {
+    std::vector<std::wstring> texts;
+    CListControlWithTip& list = page_->listControl();
+    for (long row = 0; row < list.GetItemCount(); ++row) texts.push_back(list.GetItemText(row, column).ToStdWstring());
+    return texts;
+  }
+
+  void ClickColumn(int column) {
+    CListControlWithTip& list = page_->listControl();
+    wxListEvent click(wxEVT_LIST_COL_CLICK, list.GetId());
+    click.SetEventObject(&list);
+    click.m_col = column;
+    list.GetEventHandler()->ProcessEvent(click);
+    Settle();
+  }
+
+  support::testing::ScratchFolder scratch_;
+  CRWRegistry registry_;
+  NullMessages messages_;
+  RecordingLauncher launcher_;
+  wxFrame* frame_;
+  CListPage* page_;
+};
+
+TEST_F(ListPageWindow, AnEmptyListShowsItsHint) {
+  EXPECT_EQ(page_->listControl().GetItemCount(), 0);
+  Screenshot("documents-empty");
+  EXPECT_TRUE(page_->listControl().IsShowingHint());
+}
+
+TEST_F(ListPageWindow, ACorpusFolderLandsAsRowsWithTheCountsQpdfGives) {
+  const fs::path folder = DropFolder();
+  EXPECT_EQ(page_->InsertDocuments({Utf8ToWide(folder.string())}, 0), 5u);
+  Settle();
+  ASSERT_EQ(page_->listControl().GetItemCount(), 5);
+  EXPECT_FALSE(page_->listControl().IsShowingHint());
+  const std::vector<std::wstring> names = Column(0);
+  const std::vector<std::wstring> pages = Column(1);
+  const std::vector<std::wstring> folders = Column(2);
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    const fs::path path = fs::path(WideToUtf8(folders[row])) / WideToUtf8(names[row]);
+    EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(pages[row], std::to_wstring(QpdfPageCount(path))) << path;
+    EXPECT_NE(page_->listControl().GetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED), 0)
+        << "dropped rows are selected";
+  }
+  // Breadth first: the folder's own documents before those of its subfolder.
+  EXPECT_EQ(folders[3], Utf8ToWide((folder / "inner").string()));
+  EXPECT_EQ(folders[4], Utf8ToWide((folder / "inner").string()));
+  EXPECT_TRUE(messages_.shown.empty());
+  Screenshot("documents-rows");
+}
+
+TEST_F(ListPageWindow, EachColumnSortsAscendingThenDescending) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  const auto lowered = [](std::vector<std::wstring> texts) {
+    for (std::wstring& text : texts) text = AsciiLowered(text);
+    return texts;
+  };
+  const auto numbers = [](const std::vector<std::wstring>& texts) {
+    std::vector<long> values;
+    for (const std::wstring& text : texts) values.push_back(std::stol(text));
+    return values;
+  };
+  for (const int column : {0, 1, 2}) {
+    ClickColumn(column);
+    if (column == 1) {
+      const std::vector<long> up = numbers(Column(1));
+      EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+    } else {
+      const std::vector<std::wstring> up = lowered(Column(column));
+      EXPECT_TRUE(std::is_sorted(up.begin(), up.end())) << "column " << column;
+    }
+    if (column == 0) Screenshot("documents-sorted-by-name");
+    ClickColumn(column);
+    if (column == 1) {
+      const std::vector<long> down = numbers(Column(1));
+      EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+      EXPECT_EQ(down.front(), 11);
+      Screenshot("documents-sorted-by-pages-descending");
+    } else {
+      const std::vector<std::wstring> down = lowered(Column(column));
+      EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << "column " << column;
+    }
+  }
+  EXPECT_EQ(page_->rows().RowCount(), 5u) << "sorting loses no row";
+}
+
+TEST_F(ListPageWindow, ARenameReportedByARunThreadUpdatesTheRowFoundByItsOldPath) {
+  const fs::path folder = DropFolder();
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(folder.string())}, 0), 5u);
+  ClickColumn(1);  // the rows move while the "run" goes on
+  const std::wstring old_path = Utf8ToWide((folder / "overlay.PDF").string());
+  const std::wstring new_path = Utf8ToWide((folder / "BATES-0001.pdf").string());
+  std::thread run([&] { page_->PostRenamed({0, old_path, new_path}); });
+  run.join();
+  Settle();
+  const std::vector<std::wstring> names = Column(0);
+  const auto renamed = std::find(names.begin(), names.end(), L"BATES-0001.pdf");
+  ASSERT_NE(renamed, names.end());
+  EXPECT_EQ(Column(1)[static_cast<std::size_t>(renamed - names.begin())], L"4") << "the count stays";
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"overlay.PDF"), 0);
+}
+
+TEST_F(ListPageWindow, ListStateRoundTripsThroughTheCheckAndColumnWidthsAreKept) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  nlohmann::json section;
+  page_->SaveState(section);
+  ASSERT_EQ(section.size(), 5u);
+  page_->ClearRows();
+  EXPECT_EQ(page_->listControl().GetItemCount(), 0);
+  page_->LoadState(section);
+  EXPECT_EQ(page_->listControl().GetItemCount(), 5);
+  EXPECT_EQ(page_->listControl().GetSelectedItemCount(), 0) << "a loaded list selects nothing";
+
+  page_->listControl().SetColumnWidth(2, 333);
+  frame_->Destroy();
+  Settle();
+  frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
+  page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+  EXPECT_EQ(page_->listControl().GetColumnWidth(2), 333);
+  EXPECT_EQ(page_->listControl().GetColumnWidth(0), 100);
+}
+
+TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  ClickColumn(0);
+  const std::vector<std::wstring> sorted = Column(0);
+  CListControlWithTip& list = page_->listControl();
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  for (const long row : {0, 1, 3}) list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  // Keys go to the window that has the X server's focus; with no window manager the
+  // test gives it.
+  ASSERT_EQ(std::system("xdotool search --name '^Documents page$' windowfocus --sync"), 0);
+  list.SetFocus();
+  Settle();
+  wxUIActionSimulator user;
+
+  user.Char(WXK_UP, wxMOD_CONTROL);
+  Settle();
+  std::vector<std::wstring> moved = sorted;
+  std::swap(moved[2], moved[3]);
+  EXPECT_EQ(Column(0), moved) << "rows 0 and 1 stay, row 3 moves up to 2";
+
+  user.Char(WXK_ESCAPE);
+  Settle();
+  EXPECT_EQ(Column(0), moved);
+  EXPECT_TRUE(frame_->IsShown());
+
+  user.Char(WXK_RETURN);
+  Settle();
+  const std::string opened = support::testing::read_file(scratch_.path() / "opened.txt");
+  const std::string first = WideToUtf8(Column(2)[0] + L"/" + Column(0)[0]);
+  EXPECT_EQ(opened, "open " + first + "\n") << "only the first of the selected rows opens";
+
+  user.Char(WXK_DELETE);
+  Settle();
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{moved[3], moved[4]}));
+}
+
+TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  CListControlWithTip& list = page_->listControl();
+  const std::wstring first = Column(0)[0];
+  list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  list.SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  const auto row_of_first = [&] {
+    const std::vector<std::wstring> names = Column(0);
+    return std::find(names.begin(), names.end(), first) - names.begin();
+  };
+  wxWindow* const button = page_->FindWindow(CListPage::kMoveDownId);
+  ASSERT_NE(button, nullptr);
+  wxUIActionSimulator user;
+  user.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  Settle();
+
+  user.MouseClick();
+  Settle();
+  EXPECT_EQ(row_of_first(), 1) << "the release gives no second command";
+
+  user.MouseDown();
+  // Held well past the first repeat delay.
+  for (int i = 0; i < 200; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  user.MouseUp();
+  Settle();
+  EXPECT_GE(row_of_first(), 3) << "the press and at least one repeat";
+  const auto released_at = row_of_first();
+  Settle();
+  EXPECT_EQ(row_of_first(), released_at) << "nothing repeats after the release";
+TEST_F(ListPageWindow, AFileListThatAnotherProgramPutOnTheClipboardIsPastedWithItsPageCounts) {
+  const fs::path folder = DropFolder();
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "a minimal.pdf").string())}, 0), 1u);
+  testing::OfferWithXclip("text/uri-list", FormatUriList({Utf8ToWide((folder / "Eleven pages.pdf").string()),
+                                                          Utf8ToWide((folder / "inner").string())}));
+  EXPECT_TRUE(page_->clipboard().CanPaste());
+  page_->listControl().SetItemState(0, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->clipboard().Paste();
+  Settle();
+  // No selection mark: appended, the folder searched, the new rows selected.
+  const std::vector<std::wstring> names = Column(0);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], L"a minimal.pdf");
+  EXPECT_EQ(names[1], L"Eleven pages.pdf");
+  const std::vector<std::wstring> pages = Column(1);
+  const std::vector<std::wstring> folders = Column(2);
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    const fs::path path = fs::path(WideToUtf8(folders[row])) / WideToUtf8(names[row]);
+    EXPECT_EQ(pages[row], std::to_wstring(QpdfPageCount(path))) << path;
+    EXPECT_EQ(page_->listControl().GetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED) != 0, row > 0)
+        << "only the pasted rows are selected";
+  }
+  EXPECT_EQ(pages[1], L"11");
+  Screenshot("documents-pasted");
+
+  // Copied, then pasted before the clicked first row: the rows move and keep their counts.
+  page_->clipboard().Copy();
+  page_->listControl().SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->listControl().SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  page_->clipboard().Paste();
+  Settle();
+  EXPECT_EQ(Column(0), (std::vector<std::wstring>{names[1], names[2], names[3], names[0]}));
+  EXPECT_EQ(Column(1), (std::vector<std::wstring>{pages[1], pages[2], pages[3], pages[0]}));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ListPageWindow, TextOnTheClipboardIsNoFileListAndAddsNothing) {
+  testing::OfferWithXclip("UTF8_STRING", "file:///etc/passwd");
+  EXPECT_FALSE(page_->clipboard().CanPaste());
+  page_->clipboard().Paste();
+  EXPECT_EQ(page_->listControl().GetItemCount(), 0);
+}
+
+TEST_F(ListPageWindow, InsertAndTheKeyIOpenTheDocumentsFolder) {
+  const fs::path home = scratch_.path() / "home";
+  const deskmill::testing::ScopedVariable home_variable("HOME", home.string());
+  const deskmill::testing::ScopedVariable config_variable("XDG_CONFIG_HOME", (scratch_.path() / "config").string());
+  fs::create_directories(scratch_.path() / "config");
+  std::ofstream(scratch_.path() / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Exhibits\"\n";
+
+  wxCommandEvent click(wxEVT_BUTTON, CListPage::kInsertId);
+  click.SetEventObject(page_->FindWindow(CListPage::kInsertId));
+  page_->FindWindow(CListPage::kInsertId)->GetEventHandler()->ProcessEvent(click);
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = 'I';
+  key.SetEventObject(&page_->listControl());
+  page_->GetEventHandler()->ProcessEvent(key);
+
+  const std::string opened = "open " + (home / "Exhibits").string() + "\n";
+  EXPECT_EQ(support::testing::read_file(scratch_.path() / "opened.txt"), opened + opened);
+  EXPECT_TRUE(fs::is_directory(home / "Exhibits"));
+}
+
+// Run with fakemill as the server, which answers "fake:pages:N" with N pages.
+TEST_F(ListPageWindow, TenThousandRowsScrollAndSort) {
+  constexpr int kRows = 10000;
+  std::vector<std::wstring> inputs;
+  for (int i = 0; i < kRows; ++i) inputs.push_back(L"fake:pages:" + std::to_wstring(1 + (i * 7919) % 500));
+  ASSERT_EQ(page_->InsertDocuments(inputs, 0, false, false), static_cast<std::size_t>(kRows));
+  CListControlWithTip& list = page_->listControl();
+  ASSERT_EQ(list.GetItemCount(), kRows);
+  ClickColumn(1);
+  EXPECT_EQ(list.GetItemText(0, 1), "1");
+  EXPECT_EQ(list.GetItemText(kRows - 1, 1), "500");
+  ClickColumn(1);
+  EXPECT_EQ(list.GetItemText(0, 1), "500");
+  list.EnsureVisible(kRows - 1);
+  Screenshot("documents-ten-thousand-rows-end");
+  EXPECT_EQ(list.GetItemText(kRows - 1, 1), "1");
+}
+
+// A worker that asks one question, as a check does after a failed document.
+class AskingWorker : public CProgressThread {
+ public:
+  void Run(ProgressSink& sink) override {
+    ProgressReporter reporter(sink, true);
+    reporter.SetRange(0, 2);
+    reporter.Step();
+    answer = reporter.Ask(StringId::NotValidDocument, {std::wstring_view(L"/drop/notes.txt")});
+  }
+  std::optional<bool> answer;
+};
+
+// Calls its action every 20 ms until the action returns true.
+class PollingTimer : public wxTimer {
+ public:
+  explicit PollingTimer(std::function<bool()> action) : action_(std::move(action)) { Start(20); }
+  // Stopped while the action runs, which may let the toolkit deliver events meanwhile.
+  void Notify() override {
+    Stop();
+    if (!action_()) Start(20);
+  }
+
+ private:
+  std::function<bool()> action_;
+};
+
+TEST_F(ListPageWindow, ProgressDialogContinueLetsTheWorkerGoOnAndClosesAtTheEnd) {
+  AskingWorker worker;
+  CProgressDlg dialog(frame_, worker);
+  const PollingTimer user([&dialog] {
+    if (!dialog.IsWaitingForContinue()) return false;
+    Screenshot("progress-question");
+    dialog.PressContinue();
+    return true;
+  });
+  dialog.ShowModal();
+  EXPECT_EQ(worker.answer, true);
+}
+
+TEST_F(ListPageWindow, ProgressDialogCancelShowsCanceledAndWaitsForClose) {
+  AskingWorker worker;
+  CProgressDlg dialog(frame_, worker);
+  wxString status;
+  wxString button;
+  bool canceled = false;
+  const PollingTimer user([&] {
+    if (!canceled) {
+      if (dialog.IsWaitingForContinue()) {
+        dialog.PressCancel();
+        canceled = true;
+      }
+      return false;
+    }
+    const auto* const cancel = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
+    if (cancel == nullptr || cancel->GetLabel() != "&Close") return false;
+    status = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1008))->GetValue();
+    button = cancel->GetLabel();
+    Screenshot("progress-canceled");
+    dialog.PressCancel();
+    return true;
+  });
+  dialog.ShowModal();
+  EXPECT_EQ(worker.answer, false);
+  EXPECT_EQ(status, "Canceled");
+  EXPECT_EQ(button, "&Close");
+}
+
+}  // namespace
+}  // namespace deskmill::gui
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Private folders for the servers' sockets and logs: other tests run at the same time.
+  const support::testing::ScratchFolder home;
+  std::filesystem::create_directories(home.path() / "runtime");
+  std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (home.path() / "runtime").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  // The real server unless the test is told to run another (fakemill, for many rows).
+  ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 0);
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) return 2;
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return result;
+}

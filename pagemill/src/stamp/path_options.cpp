@@ -1,0 +1,7 @@
+#include "pagemill/src/stamp/path_options.h"
+
+namespace pagemill::server {
+
+pdfkiln::cos::PathOptions creating_options() { return pdfkiln::cos::PathOptions::defaults().keep_first_update(false); }
+
+}  // namespace pagemill::server

@@ -1,0 +1,27 @@
+#include "pagemill/src/undo/marker_note.h"
+
+#include <span>
+#include <vector>
+
+#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/undo/tail.h"
+#include "pagemillcore/src/server/renamenote.h"
+
+namespace pagemill::server {
+
+using pagemillcore::server::RenameNote;
+
+support::IoResult<MarkerNote> read_marker_note(pdfkiln::File& file, std::uint64_t marker_offset) {
+  TRY(file.seek(marker_offset + UndoMarker::kSize));
+  std::vector<std::uint8_t> buffer(RenameNote::kReadSize, 0);
+  const std::size_t read = TRY(file.read(buffer));
+  const std::span<const std::uint8_t> after_marker(buffer.data(), read);
+  return MarkerNote{RenameNote::recorded_name(after_marker), RenameNote::length(after_marker)};
+}
+
+support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset,
+                                              const MarkerNote& note) {
+  return only_our_update_follows(file, marker_offset, marker_offset + UndoMarker::kSize + note.length);
+}
+
+}  // namespace pagemill::server

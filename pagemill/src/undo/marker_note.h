@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdfkiln/src/file.h"
+#include "support/src/result.h"
+
+// The rename note behind the last undo marker, read once per undo: it tells where our
+// save's update starts and which name the document gets back.
+namespace pagemill::server {
+
+struct MarkerNote {
+  std::string recorded_name;  // the old file name; empty when the save did not rename
+  std::uint64_t length = 0;   // bytes of the note line, its line feed included
+};
+
+support::IoResult<MarkerNote> read_marker_note(pdfkiln::File& file, std::uint64_t marker_offset);
+
+// Whether what follows the marker is our save's update alone. When another program
+// appended an update after it, cutting would throw that program's change away.
+support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset,
+                                              const MarkerNote& note);
+
+}  // namespace pagemill::server

@@ -1,0 +1,22 @@
+#include "platform/src/same_file.h"
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+support::IoResult<struct stat> status_of(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+  return status;
+}
+
+}  // namespace
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return same_file(TRY(status_of(a)), TRY(status_of(b)));
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/src/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+TEST(PlainFileName, OneEntryOfAFolderAndNothingElse) {
+  for (const char* name : {"scan-0123456789.tif", "..x", "a b", "x.", "Ünïcödé.pdf"})
+    EXPECT_TRUE(is_plain_file_name(name)) << name;
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "../x", "a/b", "/tmp/x", "a\\b", "\\", std::string("a\0b", 3)})
+    EXPECT_FALSE(is_plain_file_name(name)) << name;
+}
+
+}  // namespace
+}  // namespace platform
