@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "deskmill/src/core/stamp_location.h"
@@ -91,6 +92,59 @@ TEST_F(RunJobTest, ThreeDocumentsGoOutBeforeTheFirstAnswerAndAreSavedInListOrder
   EXPECT_EQ(sink.positions().back(), 12u);
   EXPECT_EQ(std::get<SetRangeEvent>(sink.events().front()).high, 12);
   EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink.events().back()));
+}
+
+TEST_F(RunJobTest, SavesRunWhileLaterStampAnswersAreTaken) {
+  ScriptedLeases pool(5);
+  pool.slow_saves = true;
+  Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/b.pdf", 3, 3}, {"/d/c.pdf", 1, 1}});
+  const auto position = [&](const std::string& call) {
+    return std::find(pool.calls.begin(), pool.calls.end(), call) - pool.calls.begin();
+  };
+  // Every save is on its way before the first one is finished.
+  EXPECT_LT(position("receive stamp /d/c.pdf"), position("receive save /d/a.pdf"));
+  EXPECT_EQ(pool.CountCalls("send /nbl/save"), 3);
+  EXPECT_EQ(sink.shownText(), L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b.pdf\r\n0006-0006  /d/c.pdf\r\n");
+  EXPECT_EQ(pool.idle(), 5);
+}
+
+// Whether saves finish before later stamp answers are taken or run alongside them, the
+// run's results are the same and in list order.
+TEST_F(RunJobTest, ResultsDoNotDependOnWhetherSavesOrStampsAnswerFirst) {
+  const struct {
+    const char* name;
+    std::vector<Listed> listed;
+    std::string csv;
+    int restarts;
+  } cases[] = {
+      {"in order",
+       {{"/d/a.pdf", 2, 2}, {"/d/b.pdf", 3, 3}, {"/d/c.pdf", 1, 1}},
+       "0001,0002,/d/a.pdf,,\n0003,0005,/d/b.pdf,,\n0006,0006,/d/c.pdf,,\n",
+       0},
+      {"encrypted in the middle",
+       {{"/d/a.pdf", 2, 2}, {"/d/secret.pdf", 3, 3, true}, {"/d/c.pdf", 1, 1}, {"/d/d.pdf", 1, 1}},
+       "0001,0002,/d/a.pdf,,\n,,/d/secret.pdf,,The file is encrypted and cannot be modified.\n"
+       "0006,0006,/d/c.pdf,,\n0007,0007,/d/d.pdf,,\n",
+       1},
+      {"count wrong",
+       {{"/d/a.pdf", 3, 3}, {"/d/b.pdf", 10, 12}, {"/d/c.pdf", 2, 2}},
+       "0001,0003,/d/a.pdf,,\n0004,0015,/d/b.pdf,,\n0016,0017,/d/c.pdf,,\n",
+       2},
+  };
+  for (const auto& scenario : cases) {
+    for (const bool slow_saves : {false, true}) {
+      SCOPED_TRACE(std::string(scenario.name) + (slow_saves ? ", slow saves" : ""));
+      ScriptedLeases pool(5);
+      pool.slow_saves = slow_saves;
+      RecordingSink results;
+      StampJob job(Bates());
+      job.SetRunTotals(static_cast<std::int32_t>(scenario.listed.size()), 1000);
+      RunJob(std::move(job), Entries(pool, scenario.listed), results, pool).ThreadMain();
+      EXPECT_EQ(results.csvText(), std::string(kCsvHeader) + scenario.csv);
+      EXPECT_EQ(pool.CountCalls("restart"), scenario.restarts);
+      EXPECT_EQ(pool.idle(), 5);
+    }
+  }
 }
 
 TEST_F(RunJobTest, WrongCountRenumbersThatDocumentAndEveryLaterOneOnFreshServers) {

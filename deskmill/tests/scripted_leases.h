@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,15 @@ class ScriptedLeases : public ServerLeases {
     }
     if (hook) hook(calls.back());
   }
+  // Every answer is ready as soon as its request is sent, but with slow_saves a save's
+  // only once no stamp is left unanswered.
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override {
+    const std::lock_guard lock(mutex_);
+    if (slow_saves)
+      for (const std::uint64_t lease : leases)
+        if (pending_.contains(lease) && pending_.at(lease).has_stamp()) return lease;
+    return leases.front();
+  }
   void release(std::uint64_t lease) override { End(lease, "release"); }
   void restart(std::uint64_t lease) override {
     End(lease, "restart");
@@ -117,6 +127,8 @@ class ScriptedLeases : public ServerLeases {
   std::vector<std::string> calls;
   // Set: a replaced server's successor fails to start with this text.
   std::string replacement_failure;
+  // Set: saves take longer than stamps, so later stamp answers are ready first.
+  bool slow_saves = false;
   // Called after an answer is read, with the call's line.
   std::function<void(const std::string&)> on_receive;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <future>
 
@@ -166,6 +167,31 @@ TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) 
   const LeaseId next = pool.acquireWaiting(nullptr);
   EXPECT_EQ(next, lease + 1);
   EXPECT_EQ(RoundTrip(pool, next, "fake:pages:5").count_pages().page_count(), 5u);
+}
+
+TEST(ServerPool, AwaitAnswerGivesTheFirstListedLeaseWithSomethingToRead) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(3);
+  const std::vector<LeaseId> leases = LeaseAll(pool, 3);
+  const LeaseId stalled = leases[0], first = leases[1], second = leases[2];
+  pool.send(CountRequest("fake:stall"), stalled, false);
+  pool.send(CountRequest("fake:pages:1"), first, false);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, first}), first);
+  pool.send(CountRequest("fake:pages:2"), second, false);
+  EXPECT_EQ(pool.awaitAnswer(std::array{second}), second);
+  // Both have answered: the list's order decides.
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second, first}), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{first, second}), first);
+  numbrell::ResponseWrapper response;
+  pool.receive(response, second);
+  EXPECT_EQ(response.count_pages().page_count(), 2u);
+
+  // A server that ends without answering is ready too; the read tells what happened.
+  pool.send(CountRequest("fake:die"), second, false);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second}), second);
+  EXPECT_THROW(pool.receive(response, second), IoException);
+  EXPECT_THROW(pool.awaitAnswer(std::array{stalled, second + 100}), IoException);
+  for (const LeaseId lease : leases) pool.restart(lease);
 }
 
 TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {

@@ -24,6 +24,7 @@ class WatchedLeases : public ServerLeases {
     pool_.receive(response, lease, cancel);
     if (on_answer) on_answer(sent_[lease]);
   }
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }
   void release(std::uint64_t lease) override { pool_.release(lease); }
   void restart(std::uint64_t lease) override {
     ++restarts;

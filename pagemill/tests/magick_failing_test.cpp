@@ -79,6 +79,8 @@ TEST(FailingMagick, AStampThatImageMagickSpoilsLeavesTheImageAsItWas) {
       {"exits 0 with the first frame only", "/usr/bin/convert \"$image[0]\" \"$out\"", numbrell::Corrupt,
        "holds 300x400 where 300x400, 300x400, "},
       {"exits 0 with the image unstamped", "cp \"$image\" \"$out\"", numbrell::Corrupt, "holds 300x400, 300x400, 300x400 where"},
+      {"fails saying why", "printf 'convert: unable to read font `Arial\\047.\\033[0m\\n' >&2; exit 1",
+       numbrell::Corrupt, ": convert: unable to read font `Arial'.?[0m\r\n"},
       // Only the hanging script is held to a short limit: a test must not wait a minute
       // for it, and the runs that do end must not be stopped on a busy machine.
       {"hangs", "sleep 600", numbrell::OtherIoError, "did not finish within its time limit of 500 ms and was stopped",

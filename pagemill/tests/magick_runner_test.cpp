@@ -66,6 +66,32 @@ TEST(MagickRunner, OurPolicyUnlessTheUserChoseAConfiguration) {
   EXPECT_EQ(magick_environment(environment, policy.path()).get("MAGICK_CONFIGURE_PATH"), "/home/user/magick");
 }
 
+TEST(MagickRunner, ErrorExcerptIsShortPrintableAndFromTheFirstLines) {
+  const std::string long_line(500, 'x');
+  const struct {
+    std::string said;
+    std::string excerpt;
+  } cases[] = {
+      {"", ""},
+      {"\n \r\n\t\n", ""},
+      {"convert: unable to read font `Arial'.\n", "convert: unable to read font `Arial'."},
+      {"one\r\n\r\ntwo\nthree\nfour\n", "one; two; three"},
+      // Terminal escapes, other control bytes and what is not ASCII never pass.
+      {"\x1b[31mred\x1b[0m\tbell\a \xc3\xa9\x7f" "end", "?[31mred?[0m bell? ???end"},
+      {long_line + "\nnext\n", std::string(300, 'x') + "..."},
+      {"first\n" + long_line, "first; " + std::string(293, 'x') + "..."},
+  };
+  for (const auto& test : cases) EXPECT_EQ(error_excerpt(test.said), test.excerpt) << test.said;
+}
+
+TEST(MagickRunner, AFailedRunIsDescribedInImageMagicksWords) {
+  platform::CompletedProcess run{1, "", "identify: improper image header `notes.tif'.\n"};
+  EXPECT_EQ(describe_failed_run("ImageMagick failed", run),
+            "ImageMagick failed: identify: improper image header `notes.tif'.");
+  run.error_output.clear();
+  EXPECT_EQ(describe_failed_run("ImageMagick failed", run), "ImageMagick failed");
+}
+
 TEST(MagickRunner, PolicyShipsBesideTheProgram) {
   EXPECT_TRUE(std::filesystem::is_regular_file(policy_dir() / "policy.xml"));
 }

@@ -91,6 +91,16 @@ TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
   EXPECT_EQ(count_error(file("missing.tif")), numbrell::UnknownFileFormat);
 }
 
+TEST_F(SystemMagick, AFailedIdentifyIsExplainedInImageMagicksWords) {
+  testing::write_file(file("notes.tif"), "not an image");
+  const auto count = count_image_frames(file("notes.tif"));
+  ASSERT_FALSE(count.ok());
+  const std::string prefix = "ImageMagick could not identify " + file("notes.tif").string() + ": ";
+  const std::string explained = count.error().chain().front();
+  EXPECT_TRUE(explained.starts_with(prefix)) << explained;
+  EXPECT_GT(explained.size(), prefix.size()) << "what identify said is part of the explanation";
+}
+
 TEST_F(SystemMagick, RelativeNamesAreNotReadAsFormatPrefixes) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder_.path());

@@ -18,15 +18,17 @@ using namespace testing;
 constexpr std::string_view kDate = "20240305140709+01'00";
 constexpr std::string_view kResource = "NBLabcdefghij";
 
+// Always the same characters, so the resource name is known: kResource.
+std::string alphabet_start(std::size_t n) { return std::string("abcdefghijklmnopqrstuvwxyz").substr(0, n); }
+
 // Records written into a document, read back from the stamped document in memory.
 class StampDocument : public ::testing::Test {
  protected:
-  cos::Document& stamp_bytes(const std::string& bytes, const RequestSpec& spec) {
+  cos::Document& stamp_bytes(const std::string& bytes, const RequestSpec& spec,
+                             const RandomText& random = alphabet_start) {
     path_ = folder_ / "document.pdf";
     write_file(path_, bytes);
-    auto result = stamp_pdf(stamp_request(path_, spec), path_, kDate, [](std::size_t n) {
-      return std::string("abcdefghijklmnopqrstuvwxyz").substr(0, n);
-    });
+    auto result = stamp_pdf(stamp_request(path_, spec), path_, kDate, random);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().DebugString());
     stamped_ = std::move(result).value();
     return *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
@@ -112,6 +114,59 @@ TEST_F(StampDocument, ASharedFontDictionaryGainsTheStampFont) {
   for (int page : {first, second}) {
     EXPECT_NE(object(static_cast<std::uint64_t>(page)).as_dictionary()->get("Resources")->as_dictionary(), nullptr);
   }
+}
+
+// Pages whose Font resources name the Times font object 3 under the given names.
+std::string pages_with_font_names(const std::vector<std::string>& names) {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int times = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  std::string kids;
+  for (const std::string& name : names) {
+    const int page = pdf.add(fmt::format(
+        "<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /{} {} 0 R >> >> >>", pages,
+        name, times));
+    kids += fmt::format("{} 0 R ", page);
+  }
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, names.size()));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  return pdf.build(catalog);
+}
+
+TEST_F(StampDocument, TheStampFontNeverTakesTheNameOfAFontThePageHolds) {
+  // The first draw is the name that the first page holds already.
+  std::vector<std::string> draws = {"abcdefghij", "klmnopqrst"};
+  stamp_bytes(pages_with_font_names({std::string(kResource), "F1"}), {.stamps = {stamp_spec("1"), stamp_spec("2")}},
+              [&](std::size_t) {
+                std::string drawn = draws.front();
+                if (draws.size() > 1) draws.erase(draws.begin());
+                return drawn;
+              });
+
+  const cos::Object font_list = at({"Root", "PieceInfo", "Numbrell", "Fonts"});
+  const cos::IndirectId stamp_font = *(*font_list.as_array())[0].as_ref();
+  const cos::IndirectId times{3, 0};
+  for (const std::uint64_t page : {4u, 5u}) {
+    const cos::Object page_object = object(page);
+    const cos::Object* fonts = page_object.as_dictionary()->get("Resources")->as_dictionary()->get("Font");
+    EXPECT_EQ(fonts->as_dictionary()->get("NBLklmnopqrst")->as_ref(), stamp_font) << page;
+    const std::string own_name = page == 4 ? std::string(kResource) : "F1";
+    EXPECT_EQ(fonts->as_dictionary()->get(own_name)->as_ref(), times) << "the page's own font keeps its name";
+  }
+  const std::string qdf = saved_as_qdf();
+  EXPECT_EQ(qdf.find("/" + std::string(kResource) + " 12 Tf"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("/NBLklmnopqrst 12 Tf"), std::string::npos) << qdf;
+}
+
+TEST_F(StampDocument, ARandomSourceThatGivesOnlyTakenNamesFailsTheStamp) {
+  path_ = folder_ / "document.pdf";
+  const std::string holding = pages_with_font_names({std::string(kResource)});
+  write_file(path_, holding);
+  const auto result = stamp_pdf(stamp_request(path_, {.stamps = {stamp_spec("1")}}), path_, kDate, alphabet_start);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().error_code(), numbrell::Internal);
+  EXPECT_EQ(read_file(path_), holding) << "nothing is written";
 }
 
 TEST_F(StampDocument, InheritedResourcesAreCopiedIntoThePage) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -114,26 +116,51 @@ std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Everything up to the end of the pipe; none when the deadline passes first.
-support::IoResult<std::optional<std::string>> read_to_end(int fd, std::optional<Clock::time_point> deadline) {
-  std::string output;
+// Passed on as it comes, so that it reads as if the child had written it itself; our
+// own error output failing loses nothing the caller needs.
+void pass_on_error_output(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The child's standard output up to its end, and the start of its error output, which
+// is passed on to ours meanwhile; none when the deadline passes before both have ended.
+support::IoResult<std::optional<CompletedProcess>> read_outputs(int output_fd, int error_fd,
+                                                                std::optional<Clock::time_point> deadline) {
+  CompletedProcess collected;
+  std::array<pollfd, 2> streams = {{{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}}};
   char buffer[16384];
-  while (true) {
-    pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, poll_timeout(deadline));
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+    const int ready = ::poll(streams.data(), streams.size(), poll_timeout(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return support::IoError::from_errno(errno);
     }
-    if (ready == 0) return std::optional<std::string>();
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) return std::optional<std::string>(std::move(output));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return support::IoError::from_errno(errno);
+    if (ready == 0) return std::optional<CompletedProcess>();
+    for (pollfd& stream : streams) {
+      // poll passes over a negative descriptor: an ended stream is watched no more.
+      if (stream.fd < 0 || stream.revents == 0) continue;
+      const ssize_t count = ::read(stream.fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return support::IoError::from_errno(errno);
+      if (count == 0) {
+        stream.fd = -1;
+        continue;
+      }
+      const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+      if (&stream == &streams[0]) {
+        collected.output += bytes;
+      } else {
+        pass_on_error_output(bytes);
+        collected.error_output += bytes.substr(0, kErrorOutputKept - collected.error_output.size());
+      }
     }
-    output.append(buffer, static_cast<std::size_t>(count));
   }
+  return std::optional<CompletedProcess>(std::move(collected));
 }
 
 // Starts the command with the given descriptor plan. The server ignores SIGPIPE, and
@@ -201,30 +228,44 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
                                                          std::optional<std::chrono::milliseconds> time_limit) {
   const std::optional<Clock::time_point> deadline =
       time_limit ? std::optional(Clock::now() + *time_limit) : std::nullopt;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
-  UniqueFd read_end(pipe_fds[0]);
-  UniqueFd write_end(pipe_fds[1]);
+  int output_fds[2];
+  if (::pipe2(output_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
+  UniqueFd output_read(output_fds[0]);
+  UniqueFd output_write(output_fds[1]);
+  int error_fds[2];
+  if (::pipe2(error_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
+  UniqueFd error_read(error_fds[0]);
+  UniqueFd error_write(error_fds[1]);
 
   SpawnFileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(actions.get(), output_write.get(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(actions.get(), error_write.get(), STDERR_FILENO);
   // Its own process group, so that a time limit can stop whatever it started too.
   ChildProcess child(TRY(spawn_child(command, actions, ProcessGroup::Own)));
-  // Our copy of the write end must go, or the read below would never see the end.
-  write_end.reset();
+  // Our copies of the write ends must go, or the reads below would never see the end.
+  output_write.reset();
+  error_write.reset();
 
-  support::IoResult<std::optional<std::string>> output = read_to_end(read_end.get(), deadline);
-  read_end.reset();
-  if (!output.ok()) {
+  support::IoResult<std::optional<CompletedProcess>> outputs =
+      read_outputs(output_read.get(), error_read.get(), deadline);
+  output_read.reset();
+  error_read.reset();
+  if (!outputs.ok()) {
     child.kill_group();
-    return std::move(output).error();
+    return std::move(outputs).error();
   }
-  if (output.value()) {
-    if (!deadline) return CompletedProcess{TRY(child.wait()), std::move(*output.value())};
+  if (std::optional<CompletedProcess>& completed = outputs.value()) {
+    if (!deadline) {
+      completed->exit_code = TRY(child.wait());
+      return std::move(*completed);
+    }
     // A child may close its output and still go on.
     while (Clock::now() < *deadline) {
-      if (auto ended = child.try_wait()) return CompletedProcess{TRY(std::move(*ended)), std::move(*output.value())};
+      if (auto ended = child.try_wait()) {
+        completed->exit_code = TRY(std::move(*ended));
+        return std::move(*completed);
+      }
       std::this_thread::sleep_for(kExitPoll);
     }
   }

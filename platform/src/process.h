@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,17 +38,22 @@ struct Command {
   Environment environment;
 };
 
+// How much of a child's error output is kept; all of it is passed on.
+inline constexpr std::size_t kErrorOutputKept = 4096;
+
 struct CompletedProcess {
   // The exit code, or none when the child was ended by a signal.
   std::optional<int> exit_code;
-  std::string output;  // everything the child wrote to its standard output
+  std::string output;        // everything the child wrote to its standard output
+  std::string error_output;  // the first kErrorOutputKept bytes of its error output
 
   bool success() const { return exit_code == 0; }
 };
 
 // Runs the command to its end: standard input reads /dev/null, standard output is
-// captured, standard error is the caller's own. Fails only when the program cannot
-// be started or its output cannot be read; the exit status is the caller's to judge.
+// captured, standard error is passed on to the caller's own and its start kept. Fails
+// only when the program cannot be started or its output cannot be read; the exit
+// status is the caller's to judge.
 // With a time limit, a child (and every process it started) that has not ended when
 // the limit passes is killed, and the run fails with a text that says so.
 support::IoResult<CompletedProcess> run_capturing_output(const Command& command,

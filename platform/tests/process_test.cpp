@@ -102,6 +102,32 @@ TEST(Process, LargeOutputIsReadWhileTheChildRuns) {
   EXPECT_EQ(result->output.size(), 1000000u);
 }
 
+TEST(Process, ErrorOutputIsPassedOnAndItsStartKept) {
+  // Our own error output goes to a file for the call, so what was passed on can be read.
+  const std::filesystem::path passed =
+      std::filesystem::temp_directory_path() / ("process_stderr_" + std::to_string(getpid()));
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(passed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  // More than a pipe holds on both outputs, written in turns: reading one output to its
+  // end before the other would hang here.
+  const auto result = run_capturing_output(command(
+      "/bin/sh", {"-c", "echo said >&2; for i in 1 2 3 4 5 6 7 8; do head -c 20000 /dev/zero; "
+                        "head -c 20000 /dev/zero >&2; done"}));
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::error_code ignored;
+  const auto passed_size = std::filesystem::file_size(passed, ignored);
+  std::filesystem::remove(passed);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->output.size(), 160000u);
+  ASSERT_EQ(result->error_output.size(), kErrorOutputKept);
+  EXPECT_TRUE(result->error_output.starts_with("said\n"));
+  EXPECT_EQ(passed_size, 160005u);
+}
+
 TEST(Process, AChildWithinItsTimeLimitEndsAsUsual) {
   const auto result =
       run_capturing_output(command("/usr/bin/printf", {"done"}), std::chrono::milliseconds(60000));

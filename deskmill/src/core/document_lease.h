@@ -5,6 +5,7 @@
 // unsaved stamp or a broken connection, so it is replaced.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "deskmill/src/core/document_entry.h"
@@ -48,10 +49,15 @@ class StampLease : public DocumentLease {
   StampJob& snapshot() { return snapshot_; }
   // Empty when the document keeps its name.
   const std::wstring& newPath() const { return new_path_; }
+  // Why this document failed, kept while documents before it are still being saved,
+  // so that it is reported after them.
+  const std::optional<std::string>& failure() const { return failure_; }
+  void SetFailure(std::string failure) { failure_ = std::move(failure); }
 
  private:
   StampJob snapshot_;
   std::wstring new_path_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace deskmill

@@ -5,6 +5,7 @@
 // they may hold state that must not be reused.
 
 #include <cstdint>
+#include <span>
 
 #include "pagemillcore/src/server/numbrell.pb.h"
 #include "platform/src/event.h"
@@ -23,6 +24,9 @@ class ServerLeases {
                     const platform::Event* cancel) = 0;
   // Throws the exception for an Error answer, IoException for a failed connection.
   virtual void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) = 0;
+  // Waits until the server of one of `leases` has an answer to read, or its connection
+  // has ended, and gives that lease: the first in the list when several are ready.
+  virtual std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) = 0;
   // Unknown leases and 0 are ignored by both.
   virtual void release(std::uint64_t lease) = 0;
   virtual void restart(std::uint64_t lease) = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <vector>
 
 #include <fmt/format.h>
@@ -164,6 +165,22 @@ void ServerPool::receive(numbrell::ResponseWrapper& response, LeaseId lease, con
   const std::string body = ReadFrame(*leased(lease)->stream, cancel);
   if (!response.ParseFromString(body)) throw IoException::fromErrno(EBADMSG);
   MapServerError(response);
+}
+
+LeaseId ServerPool::awaitAnswer(std::span<const LeaseId> leases) {
+  if (leases.empty()) throw std::invalid_argument("awaitAnswer needs a lease to wait for");
+  // The servers stay referenced while they are watched, even when a lease ends meanwhile.
+  std::vector<std::shared_ptr<Server>> servers;
+  std::vector<pollfd> watched;
+  for (const LeaseId lease : leases) {
+    servers.push_back(leased(lease));
+    watched.push_back({servers.back()->stream->fd(), POLLIN, 0});
+  }
+  while (::poll(watched.data(), watched.size(), -1) < 0)
+    if (errno != EINTR) throw IoException::fromErrno(errno);
+  // An error or a hang-up counts as ready: the read that follows tells what happened.
+  const auto ready = std::find_if(watched.begin(), watched.end(), [](const pollfd& fd) { return fd.revents != 0; });
+  return leases[static_cast<std::size_t>(ready - watched.begin())];
 }
 
 void ServerPool::release(LeaseId lease) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,10 @@ class ServerPool {
   // Reads one frame into `response` and throws the server's Error as its exception.
   // A frame that does not parse, or is longer than the frame limit, is an IoException.
   void receive(numbrell::ResponseWrapper& response, LeaseId lease, const platform::Event* cancel = nullptr);
+  // Waits until one of the leased servers has an answer to read or its connection has
+  // ended, and gives that lease: the first in the list when several are ready. Throws
+  // IoException as send does for a lease not held.
+  LeaseId awaitAnswer(std::span<const LeaseId> leases);
 
   // Returns the connection to the back of the idle queue. An unknown lease is ignored.
   void release(LeaseId lease);

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -61,11 +65,26 @@ void RunJob::StampRun() {
     return oldest;
   };
 
+  // A save runs on its server while later stamp answers are taken and their saves sent,
+  // so that the servers save in parallel too. Of two answers ready at once the save is
+  // finished first; a cancel waits for every save in flight.
+  const auto save_is_next = [&](bool canceled) {
+    if (saves.empty()) return false;
+    if (canceled || stamps.empty() || saves.front()->failure()) return true;
+    const std::array<std::uint64_t, 2> oldest = {saves.front()->lease(), stamps.front()->lease()};
+    return pool_.awaitAnswer(oldest) == oldest[0];
+  };
+  const auto report_failure = [&](std::string_view failure) {
+    reporter_.LogString(StringId::ErrorWhileStamping, {std::wstring_view(current), failure});
+    WriteCsvLine("", "", current, L"", failure);
+  };
+
   do {
     const bool canceled = reporter_.IsCanceled();
     if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::uint64_t lease = 0;  // a lease not yet handed to a StampLease
     std::unique_ptr<StampLease> handled;
+    bool stamp_answer = false;  // `handled` is a stamp whose answer is being taken
     try {
       lease = canceled ? 0 : pool_.acquire();
       const std::optional<DocumentEntry> document = lease != 0 ? next_document() : std::nullopt;
@@ -89,8 +108,13 @@ void RunJob::StampRun() {
       }
 
       pool_.release(std::exchange(lease, 0));
-      if (!saves.empty()) {
+      if (save_is_next(canceled)) {
         handled = take_oldest(saves);
+        if (const std::optional<std::string>& failure = handled->failure()) {
+          report_failure(*failure);
+          handled.reset();
+          continue;
+        }
         DocumentEntry& entry = handled->document();
         numbrell::ResponseWrapper response;
         pool_.receive(response, handled->lease(), nullptr);
@@ -107,6 +131,7 @@ void RunJob::StampRun() {
         CheckCanceled();
       } else {
         handled = take_oldest(stamps);
+        stamp_answer = true;
         DocumentEntry& entry = handled->document();
         numbrell::ResponseWrapper response;
         pool_.receive(response, handled->lease(), nullptr);
@@ -140,8 +165,13 @@ void RunJob::StampRun() {
     } catch (const std::exception& failure) {
       pool_.release(lease);
       if (!reporter_.IsCanceled()) {
-        reporter_.LogString(StringId::ErrorWhileStamping, {std::wstring_view(current), std::string_view(failure.what())});
-        WriteCsvLine("", "", current, L"", failure.what());
+        if (stamp_answer && !saves.empty()) {
+          // The documents before it are still being saved; their lines come first.
+          handled->SetFailure(failure.what());
+          saves.push_back(std::move(handled));
+        } else {
+          report_failure(failure.what());
+        }
       }
       handled.reset();
       go_on = true;  // the failed document is dropped; the others go on

@@ -133,9 +133,10 @@ support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::pat
   // always starts with "/", so the file named is the file read.
   std::error_code error;
   const std::filesystem::path image = std::filesystem::absolute(path, error);
+  const std::filesystem::path named = error ? path : image;
   const platform::CompletedProcess identify =
-      TRY(run_magick({"identify", "-format", kIdentifyFormat, (error ? path : image).string()}, limits.identify));
-  if (!identify.success()) return protocol_error::with_code(numbrell::UnknownFileFormat);
+      TRY(run_magick({"identify", "-format", kIdentifyFormat, named.string()}, limits.identify));
+  if (!identify.success()) return identify_failure(named, identify);
   return parse_identify_output(identify.output);
 }
 

@@ -128,7 +128,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   if (!run.ok() || !run.value().success()) {
     remove_output(output);
     if (!run.ok()) return std::move(run).error();
-    return corrupt("ImageMagick failed on " + script.string());
+    return corrupt(describe_failed_run("ImageMagick failed on " + script.string(), run.value()));
   }
   server::PendingSave::StampedCopy stamped(TRY(stamped_output(output)));
   TRY(check_read_back(stamped.path(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits));

@@ -66,7 +66,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
 
   auto identify = run_magick({"identify", "-format", "%c\\n", image.string()}, limits.identify);
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
-  if (!identify->success()) return error::with_code(numbrell::UnknownFileFormat);
+  if (!identify->success()) return error::from_any_error(identify_failure(image, *identify));
 
   const std::optional<UndoNote> note = find_undo_note(identify->output);
   const std::string restore_name = note ? note->stem + note->extension : std::string();

@@ -9,12 +9,16 @@
 #include <system_error>
 
 #include "pagemill/src/magick/script_tokens.h"
+#include "pagemillcore/src/server/error.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
 
 constexpr const char* kTarget = "pagemill::magick";
+
+constexpr std::size_t kExcerptLines = 3;
+constexpr std::size_t kExcerptLength = 300;
 
 bool is_file(const std::filesystem::path& path) {
   std::error_code error;
@@ -103,6 +107,36 @@ support::Result<platform::Command> magick_command(const MagickInstallation& inst
 std::chrono::milliseconds MagickTimeLimits::for_script(std::size_t frames, double pixels) const {
   const auto megapixels = static_cast<std::int64_t>(std::min(std::ceil(pixels / 1e6), 1e9));
   return script + script_per_frame * static_cast<std::int64_t>(frames) + script_per_megapixel * megapixels;
+}
+
+std::string error_excerpt(std::string_view error_output) {
+  std::string excerpt;
+  std::size_t lines = 0;
+  while (!error_output.empty() && lines < kExcerptLines && excerpt.size() <= kExcerptLength) {
+    const std::size_t end = std::min(error_output.find('\n'), error_output.size());
+    std::string line;
+    for (const char c : error_output.substr(0, end)) {
+      if (c == '\t')
+        line += ' ';
+      else if (c != '\r')
+        line += c >= ' ' && c <= '~' ? c : '?';
+    }
+    error_output.remove_prefix(std::min(end + 1, error_output.size()));
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    excerpt += (lines++ == 0 ? "" : "; ") + line;
+  }
+  if (excerpt.size() > kExcerptLength) excerpt = excerpt.substr(0, kExcerptLength) + "...";
+  return excerpt;
+}
+
+std::string describe_failed_run(std::string what, const platform::CompletedProcess& run) {
+  const std::string excerpt = error_excerpt(run.error_output);
+  return excerpt.empty() ? what : what + ": " + excerpt;
+}
+
+support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run) {
+  return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::UnknownFileFormat))
+      .context(describe_failed_run("ImageMagick could not identify " + image.string(), run));
 }
 
 support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments,

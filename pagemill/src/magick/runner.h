@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/src/process.h"
@@ -51,6 +52,17 @@ struct MagickTimeLimits {
 
   std::chrono::milliseconds for_script(std::size_t frames, double pixels) const;
 };
+
+// What ImageMagick said on its error output, fit for a client's message and the log:
+// its first non-empty lines joined by "; ", cut to a few hundred characters, with
+// every byte that is not printable ASCII shown as "?". Empty when it said nothing.
+std::string error_excerpt(std::string_view error_output);
+
+// `what`, followed by ": " and the excerpt of the run's error output when there is one.
+std::string describe_failed_run(std::string what, const platform::CompletedProcess& run);
+
+// An identify that failed on `image`: UnknownFileFormat, in ImageMagick's own words.
+support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run);
 
 // Runs ImageMagick from this process's MAGICK_HOME to its end, or until the time limit
 // kills it. A program that cannot be started, or that was killed, is an IoError in the

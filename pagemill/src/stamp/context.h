@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -10,13 +12,22 @@
 
 namespace pagemill::server {
 
+// Draws n characters uniformly from a-z and 0-9.
+using RandomText = std::function<std::string(std::size_t)>;
+
+// A stamp font resource name: "NBL" and ten characters from `random`.
+inline pdfkiln::cos::Name draw_resource_name(const RandomText& random) {
+  return pdfkiln::cos::Name(stamp_font_resource_name(random(kFontResourceRandomLength)));
+}
+
 // What the page walk of one stamp request carries from page to page.
 struct PagePassContext {
   const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs;
   std::uint64_t page_count = 0;
   std::size_t next_spec = 0;  // the stamp cursor
   std::uint64_t stamped_count = 0;
-  pdfkiln::cos::Name resource_name;  // "NBL" and ten random characters
+  pdfkiln::cos::Name resource_name;  // drawn anew when a page already holds it
+  const RandomText& random;
   pdfkiln::pdf::StandardFontMetrics metrics;
   pdfkiln::cos::PathOptions options;
   pdfkiln::cos::IndirectId font;

@@ -96,12 +96,12 @@ struct PageCounts {
 
 HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request, cos::Document& document,
                                           cos::IndirectId font, const cos::Object& date, const RandomText& random) {
-  const std::string resource_name = stamp_font_resource_name(random(kFontResourceRandomLength));
   auto metrics = pdf::standard_font_metrics(request.font());
   if (!metrics.ok()) return error::bad_request(describe_error(metrics.error()));
 
   PagePassContext context{.specs = request.stamp_specs(),
-                          .resource_name = cos::Name(resource_name),
+                          .resource_name = draw_resource_name(random),
+                          .random = random,
                           .metrics = metrics.value(),
                           .options = cos::PathOptions::defaults(),
                           .font = font,

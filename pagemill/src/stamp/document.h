@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "pagemill/src/stamp/context.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/error.h"
 #include "pdfkiln/src/cos/object.h"
@@ -22,9 +22,6 @@ struct StampCounts {
   std::uint32_t stamped_count = 0;
   std::uint32_t renamed_count = 0;
 };
-
-// Draws n characters uniformly from a-z and 0-9.
-using RandomText = std::function<std::string(std::size_t)>;
 
 pagemillcore::server::HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& request,
                                                                     pdfkiln::cos::Document& document,

@@ -17,6 +17,33 @@ namespace pdf = pdfkiln::pdf;
 
 namespace {
 
+// Only a broken random source meets this many taken names in a row.
+constexpr int kResourceNameDraws = 16;
+
+// The stamp font must not take the place of a font that the page (or the resources it
+// inherits) already names, or the page's own text would be drawn in the stamp font.
+// The name stays while pages leave it free or give it to the stamp font already (a
+// Font dictionary that pages share); a taken name is drawn anew, for this page and the
+// pages after it.
+support::Result<void> keep_resource_name_free(cos::Document& document, const pdf::PageStack& stack,
+                                              PagePassContext& context) {
+  const cos::Object inherited = TRY(pdf::page_attribute(document, stack, "Resources"));
+  const cos::Object resources = TRY(document.resolve(inherited));
+  const cos::Dictionary* resource_dictionary = resources.dictionary_or_stream_dictionary();
+  const cos::Object* font_entry = resource_dictionary ? resource_dictionary->get("Font") : nullptr;
+  if (font_entry == nullptr) return {};
+  const cos::Object fonts = TRY(document.resolve(*font_entry));
+  const cos::Dictionary* names = fonts.as_dictionary();
+  if (names == nullptr) return {};
+  const cos::Object stamp_font(context.font);
+  for (int draw = 0; draw < kResourceNameDraws; ++draw) {
+    const cos::Object* held = names->get(context.resource_name.view());
+    if (held == nullptr || *held == stamp_font) return {};
+    context.resource_name = draw_resource_name(context.random);
+  }
+  return support::ErrorChain::message("no free resource name for the stamp font on the page");
+}
+
 // The page gets a private copy of the resources it shows (its own or inherited), so
 // adding the stamp font does not change what other pages use; only a shared Font
 // dictionary object gains the entry.
@@ -66,6 +93,7 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,
                                  PagePassContext& context) {
   ++context.stamped_count;
+  TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink prefix;
   TRY(prefix.write("q\n"));
   pdfkiln::VectorSink suffix;
