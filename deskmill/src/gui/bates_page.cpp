@@ -130,6 +130,21 @@ void CBatesPage::CreateControls() {
   Bind(wxEVT_BUTTON, &CBatesPage::OnStampAndPrint, this, kStampAndPrintButton);
 }
 
+void CBatesPage::ShowTemplate(std::wstring number_text) {
+  model_.fields().number_text = std::move(number_text);
+  ShowModel();
+}
+
+void CBatesPage::EnterStampMode() {
+  for (const auto& [id, shown] : {std::pair(kQuickLabelsButton, false), std::pair(kNextButton, false),
+                                  std::pair(kStampAndSaveButton, true), std::pair(kStampAndPrintButton, true)}) {
+    wxWindow* const control = FindWindow(id);
+    control->Show(shown);
+    control->Enable(shown);
+  }
+  Layout();
+}
+
 void CBatesPage::ShowModel() {
   showing_ = true;
   const BatesFields& fields = model_.fields();

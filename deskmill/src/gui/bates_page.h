@@ -37,6 +37,11 @@ class CBatesPage : public wxPanel, private PageFeedback {
   void SetDocumentRows(const DocumentRowsRole* rows) { rows_ = rows; }
   // Set by the view once the page that runs labels exists.
   void SetLabelRun(LabelRun run) { label_run_ = std::move(run); }
+  // A command-line stamp request: the template box shows `number_text`.
+  void ShowTemplate(std::wstring number_text);
+  // The command-line stamp mode, kept until the program ends: the stamp buttons take the
+  // place of Quick Labels and Next.
+  void EnterStampMode();
   // Whether the Quick Labels dialog or its run is open (the help shows its topic).
   bool quickLabelsOpen() const { return quick_labels_open_; }
 

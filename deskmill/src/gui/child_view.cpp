@@ -12,8 +12,8 @@
 #include "deskmill/src/gui/app_events.h"
 #include "deskmill/src/gui/bates_options_dlg.h"
 #include "deskmill/src/gui/list_page.h"
-#include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/run_page.h"
+#include "deskmill/src/gui/progress_dlg.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view kLogTarget = "deskmill::view";
 // Where the recent entries' own separator goes in the File menu.
 constexpr std::size_t kRecentFirstPosition = 4;
+// What the template box shows for a document handed over to be stamped.
+constexpr wchar_t kCommandLineStampTemplate[] = L"The last number in this box\r\nwill be the starting Bates number.";
 constexpr char kWebsite[] = "https://tarnwick.example/numbrell";
 
 std::size_t IndexOf(WizardPage page) { return static_cast<std::size_t>(NumberOf(page) - 1); }
@@ -67,6 +69,7 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kDocuments)] = documents;
   page_states_[IndexOf(WizardPage::kDocuments)] = documents;
   rows_ = documents;
+  list_page_ = documents;
   document_clipboard_ = &documents->clipboard();
   rename_page_ = new CRenamePage(notebook_, *bates_, services_.messages);
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
@@ -78,6 +81,7 @@ void CChildView::CreatePages() {
   page_states_[IndexOf(WizardPage::kRun)] = &run->model();
   run_ = &run->model();
   run_log_ = &run->logBox();
+  run_page_ = run;
   bates_page_->SetLabelRun([this, run](int stock, std::vector<LabelEntry> labels) {
     RunQuickLabels(run->model(), stock, std::move(labels));
   });
@@ -187,6 +191,11 @@ void CChildView::HandleCommandLineRequest() {
     case CommandLineParser::kStamp:
       support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request->file, request->page_count);
       files_->NewDocumentList();
+      list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      run_page_->model().SelectAction(RunAction::kStampAllPages);
+      rename_page_->model().ChooseOption(RenameSide::kDocuments, 0);
+      bates_page_->ShowTemplate(kCommandLineStampTemplate);
+      EnterStampMode();
       ChangePage(WizardPage::kBates);
       Raise();
       break;
@@ -194,7 +203,10 @@ void CChildView::HandleCommandLineRequest() {
       // An undo runs in the background: the window is not brought forward.
       support::log_info(kLogTarget, "command-line request: undo {}", request->file);
       files_->NewDocumentList();
+      list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      run_page_->model().SelectAction(RunAction::kUndoStamps);
       ChangePage(WizardPage::kRun);
+      run_page_->model().OnRun();
       break;
     default: break;
   }
@@ -285,7 +297,19 @@ void CChildView::OnDocumentListEditCommand(Command command) {
   }
 }
 
+void CChildView::EnterStampMode() {
+  if (stamp_mode_) return;
+  stamp_mode_ = true;
+  bates_page_->EnterStampMode();
+  run_page_->EnterStampMode();
+}
+
 void CChildView::OnCommand(int id) {
+  // The Bates page's stamp buttons of the command-line stamp mode start the run.
+  if (id == kStampAndSaveCommand || id == kStampAndPrintCommand) {
+    run_page_->model().DoRunAction(id);
+    return;
+  }
   const std::optional<Command> command = CommandOfId(id);
   if (!command) return;
   switch (*command) {

@@ -24,6 +24,11 @@
 #include "deskmill/src/gui/rename_page.h"
 
 namespace deskmill::gui {
+class CListPage;
+class CRunPage;
+}  // namespace deskmill::gui
+
+namespace deskmill::gui {
 
 // The main window's whole client area: the wizard pages as tabs along the lower edge,
 // the menu commands, page changes, recent files, the title and the carrying-out of
@@ -48,6 +53,7 @@ class CChildView : public wxPanel, public DocumentListView {
   void AddRecentFile(const std::wstring& path) override;
   void ShowDocumentsPage() override;
   void HandleCommandLineRequest() override;
+  void EnterStampMode();
 
   // A menu command, by the toolkit id of the command table.
   void OnCommand(int id);
@@ -93,6 +99,10 @@ class CChildView : public wxPanel, public DocumentListView {
   // The Options dialog reaches into these two pages' windows.
   CBatesPage* bates_page_ = nullptr;
   CRenamePage* rename_page_ = nullptr;
+  CListPage* list_page_ = nullptr;
+  CRunPage* run_page_ = nullptr;
+  // Set by the first command-line stamp request and kept until the program ends.
+  bool stamp_mode_ = false;
   bool startup_done_ = false;
   DocumentListWindows list_dialogs_;
   // The current document list and the settings file; made once the pages exist.

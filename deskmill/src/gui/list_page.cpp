@@ -222,6 +222,11 @@ void CListPage::ForwardCommand(int command_id) {
   wxGetTopLevelParent(this)->GetEventHandler()->AddPendingEvent(command);
 }
 
+void CListPage::InsertCountedDocument(std::wstring path, std::uint32_t page_count) {
+  list_.InsertRow(0, {std::move(path), page_count});
+  ShowRows();
+}
+
 void CListPage::ClearRows() {
   list_.ClearList();
   ShowRows();

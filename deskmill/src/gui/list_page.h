@@ -67,6 +67,9 @@ class CListPage : public wxPanel,
   std::size_t InsertDocuments(const std::vector<std::wstring>& paths, std::size_t position,
                               bool expand_folders = true, bool select = true);
 
+  // A command-line request's document, at the top, with the page count it brings: the
+  // run that follows finds a wrong count and numbers again.
+  void InsertCountedDocument(std::wstring path, std::uint32_t page_count);
   const DocumentList& rows() const { return list_; }
   CListControlWithTip& listControl() { return *list_control_; }
   // Cut, Copy and Paste of the page, which the main view's Edit commands reach.

@@ -40,6 +40,13 @@ constexpr std::array<ActionButton, 4> kActionButtons = {{
 
 }  // namespace
 
+void CRunPage::EnterStampMode() {
+  wxRadioButton* const labels = actions_.back();
+  labels->Hide();
+  labels->Disable();
+  Layout();
+}
+
 CRunPage::CRunPage(wxWindow* parent, const Services& services)
     : wxPanel(parent, wxID_ANY),
       services_(services),

@@ -36,6 +36,8 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
 
   RunPageModel& model() { return model_; }
   wxTextCtrl& logBox() { return *log_; }
+  // The command-line stamp mode, kept until the program ends: no label sheet.
+  void EnterStampMode();
 
  private:
   // RunPageView
