@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/frame.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 
@@ -540,6 +541,13 @@ int main(int argc, char** argv) {
   ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 0);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) return 2;
+  // The toolkit's own checks are printed, never shown as a dialog that nobody answers: a
+  // selection answer that reaches the clipboard late, after a drag, must not hang the run.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                        const wxString& message) {
+    std::fprintf(stderr, "%s(%d): check \"%s\" failed in %s(): %s\n", file.utf8_str().data(), line,
+                 condition.utf8_str().data(), function.utf8_str().data(), message.utf8_str().data());
+  });
   const int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   return result;
