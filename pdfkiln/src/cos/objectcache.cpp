@@ -73,6 +73,9 @@ const Object* ObjectStore::changed_object(IndirectId id) const {
 }
 
 void ObjectStore::commit_changes() {
+  // A number is in at most one of the maps, so every entry moves over as it is, without
+  // being copied or allocated anew.
+  loaded_.merge(changed_);
   for (auto& [number, entry] : changed_) loaded_.insert_or_assign(number, std::move(entry));
   changed_.clear();
 }
