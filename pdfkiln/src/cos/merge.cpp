@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <span>
 #include <string_view>
 
+#include "pdfkiln/src/cos/order_key.h"
 #include "pdfkiln/src/cos/xreftable.h"
 
 namespace pdfkiln::cos {
@@ -85,6 +87,8 @@ std::size_t content_hash(const Object& object) {
 }
 
 constexpr std::size_t kNone = SIZE_MAX;
+// Long enough for the whole of a page's new content stream.
+constexpr std::size_t kOrderKeyLimit = 512;
 
 // The new objects as sets of equal ones: each set by its first member, the members
 // linked in the order they came. The sets are listed in content order, so that numbering
@@ -132,11 +136,25 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   }
 
   // The sets differ from each other, so their order is total; the sets of a later pass
-  // often come in order already, which one look confirms.
+  // often come in order already, which one look confirms. Each set's order key is made
+  // once; only keys cut short that agree as far as they go send the sort to the objects.
+  std::vector<OrderKey> keys;
+  keys.reserve(sets.firsts.size());
+  for (const std::size_t first : sets.firsts) keys.push_back(order_key(*objects[first].object, kOrderKeyLimit));
+  std::vector<std::size_t> order(sets.firsts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
   const auto before = [&](std::size_t a, std::size_t b) {
-    return Object::compare(*objects[a].object, *objects[b].object) < 0;
+    if (const auto by_key = compare_keys(keys[a], keys[b]); by_key != std::partial_ordering::unordered)
+      return by_key < 0;
+    return Object::compare(*objects[sets.firsts[a]].object, *objects[sets.firsts[b]].object) < 0;
   };
-  if (!std::ranges::is_sorted(sets.firsts, before)) std::ranges::sort(sets.firsts, before);
+  if (!std::ranges::is_sorted(order, before)) {
+    std::ranges::sort(order, before);
+    std::vector<std::size_t> sorted;
+    sorted.reserve(sets.firsts.size() + unordered.size());
+    for (const std::size_t position : order) sorted.push_back(sets.firsts[position]);
+    sets.firsts = std::move(sorted);
+  }
   sets.firsts.insert(sets.firsts.end(), unordered.begin(), unordered.end());
   return sets;
 }

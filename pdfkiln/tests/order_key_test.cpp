@@ -1,0 +1,127 @@
+// Order keys compare as Object::compare orders their objects.
+#include "pdfkiln/src/cos/order_key.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <string>
+
+namespace pdfkiln::cos {
+namespace {
+
+int sign(std::partial_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
+
+Object bytes_stream(std::string_view data) {
+  return Object(Stream{Dictionary{{"Length", data.size()}}, InMemory{Bytes(data.begin(), data.end())}});
+}
+
+Object file_stream(std::uint64_t offset) { return Object(Stream{Dictionary{{"Length", 3}}, FileSource{offset}}); }
+
+Object text(std::string_view bytes) { return Object::parens_string(Bytes(bytes.begin(), bytes.end())); }
+
+// Pairs where a careless key would go wrong: zeros of both signs, negative numbers,
+// texts that begin others or hold zero bytes, the names that sort first, shorter lists.
+TEST(OrderKey, ComparesAsTheObjectsDo) {
+  const std::vector<std::pair<Object, Object>> pairs = {
+      {Object(0.0), Object(-0.0)},
+      {Object(-1.0), Object(-2.0)},
+      {Object(-0.5), Object(0.25)},
+      {Object(1e300), Object(std::numeric_limits<double>::infinity())},
+      {Object(-std::numeric_limits<double>::infinity()), Object(-1e300)},
+      {text("a"), text("ab")},
+      {text(std::string_view("a\0", 2)), text("a")},
+      {text(std::string_view("a\0", 2)), text("a\x01")},
+      {text("\xff"), text("\x7f")},
+      {text(""), text(std::string_view("\0", 1))},
+      {Object(Name("Type")), Object(Name("A"))},
+      {Object(Name("Subtype")), Object(Name("Type"))},
+      {Object(Name("Subtype")), Object(Name("AAA"))},
+      {Object(Name("Typ")), Object(Name("Type"))},
+      {Object::hex_string(Bytes{1}), text("\x01")},
+      {Object(), Object::boolean(true)},
+      {Object::boolean(false), Object::boolean(true)},
+      {Array{Object(1)}, Array{Object(1), Object(0)}},
+      {Array{Object(2)}, Array{Object(1), Object(0)}},
+      {Array{}, Array{Object()}},
+      {Object(IndirectId{5, 1}), Object(IndirectId{5, 0})},
+      {Object(IndirectId{4, 9}), Object(IndirectId{5, 0})},
+      {Object(IndirectId{1ull << 40, 0}), Object(IndirectId{255, 0})},
+      {Dictionary{{"A", 1}}, Dictionary{{"A", 1}, {"B", 1}}},
+      {Dictionary{{"Type", "X"}, {"B", 1}}, Dictionary{{"A", 1}}},
+      {Dictionary{{"A", 2}}, Dictionary{{"A", 1}, {"B", 1}}},
+      {Dictionary{{"A", Dictionary{}}}, Dictionary{{"A", Dictionary{{"Z", 0}}}}},
+      {bytes_stream("abc"), bytes_stream("abd")},
+      {bytes_stream("ab"), bytes_stream("abc")},
+      {file_stream(10), bytes_stream("abc")},
+      {file_stream(10), file_stream(9)},
+      {file_stream(300), file_stream(1ull << 33)},
+      {Object(3), Object(Name("A"))},
+  };
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(a.debug() + " vs " + b.debug());
+    const OrderKey key_a = order_key(a, 1 << 20);
+    const OrderKey key_b = order_key(b, 1 << 20);
+    EXPECT_EQ(sign(compare_keys(key_a, key_b)), sign(Object::compare(a, b)));
+    EXPECT_EQ(sign(compare_keys(key_b, key_a)), sign(Object::compare(b, a)));
+    EXPECT_EQ(sign(compare_keys(key_a, key_a)), 0);
+  }
+}
+
+Object random_object(std::mt19937& random, int depth) {
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const char* names[] = {"Type", "Subtype", "A", "AB", "B"};
+  const double numbers[] = {0.0, -0.0, 1, -1, 2.5, -2.5, 1e-300};
+  const std::string texts[] = {"", std::string(1, '\0'), "a", std::string("a\0", 2), "ab", "\xff"};
+  switch (pick(depth > 2 ? 6 : 9)) {
+    case 0:
+      return Object(Name(names[pick(5)]));
+    case 1:
+      return text(texts[pick(6)]);
+    case 2:
+      return Object(numbers[pick(7)]);
+    case 3:
+      return Object(IndirectId{static_cast<std::uint64_t>(pick(3)), static_cast<std::uint32_t>(pick(2))});
+    case 4:
+      return pick(2) ? Object() : Object::boolean(pick(2) == 1);
+    case 5:
+      return Object::hex_string(Bytes(static_cast<std::size_t>(pick(3)), 0x61));
+    case 6: {
+      Array array;
+      for (int i = pick(3); i > 0; --i) array.push(random_object(random, depth + 1));
+      return array;
+    }
+    case 7: {
+      Dictionary dictionary;
+      for (int i = pick(3); i > 0; --i) dictionary.insert(Name(names[pick(5)]), random_object(random, depth + 1));
+      return dictionary;
+    }
+    default: {
+      Dictionary dictionary;
+      if (pick(2)) dictionary.insert("Length", Object(numbers[pick(7)]));
+      if (pick(3) == 0) return Object(Stream{std::move(dictionary), FileSource{static_cast<std::uint64_t>(pick(3))}});
+      const std::string& data = texts[pick(6)];
+      return Object(Stream{std::move(dictionary), InMemory{Bytes(data.begin(), data.end())}});
+    }
+  }
+}
+
+// Keys cut at any length still agree wherever they decide.
+TEST(OrderKey, AgreesWithTheObjectsForRandomObjectsAndCutKeys) {
+  std::mt19937 random(20241214);
+  for (int round = 0; round < 4000; ++round) {
+    const Object a = random_object(random, 0);
+    const Object b = random_object(random, 0);
+    SCOPED_TRACE(a.debug() + " vs " + b.debug());
+    const int expected = sign(Object::compare(a, b));
+    EXPECT_EQ(sign(compare_keys(order_key(a, 1 << 20), order_key(b, 1 << 20))), expected);
+    const std::size_t limit = random() % 24;
+    const std::partial_ordering cut = compare_keys(order_key(a, limit), order_key(b, limit));
+    if (cut != std::partial_ordering::unordered) {
+      EXPECT_EQ(sign(cut), expected) << "limit " << limit;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pdfkiln::cos
