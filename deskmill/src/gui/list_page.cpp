@@ -17,6 +17,7 @@
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/repeat_button.h"
+#include "support/src/log.h"
 
 namespace deskmill::gui {
 namespace {
@@ -255,6 +256,7 @@ std::size_t CListPage::InsertDocuments(const std::vector<std::wstring>& paths, s
   TakeSelection();
   const InsertedRows inserted = deskmill::InsertDocuments(list_, *this, paths, position, expand_folders, select);
   ShowRows(inserted.first + inserted.count);
+  support::log_info("deskmill::documents", "{} documents entered the list at row {}", inserted.count, inserted.first);
   return inserted.count;
 }
 
