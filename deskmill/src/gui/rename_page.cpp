@@ -20,7 +20,8 @@ constexpr int kDocumentsLabel = 1084;
 constexpr int kBackButton = 1022;
 constexpr int kNextButton = 1003;
 
-const wxSize kDesignedSize(281, 226);
+constexpr int kDesignedWidth = 281;
+constexpr int kDesignedHeight = 226;
 
 constexpr DesignedPlace kPlaces[] = {
     {kPagesGroup, 7, 4, 267, 72},
@@ -41,12 +42,12 @@ constexpr DesignedPlace kPlaces[] = {
     {1059, 14, 152, 252, 10},
     {1060, 14, 166, 252, 10},
     {1061, 14, 180, 252, 10},
-    {kBackButton, 150, 206, 60, 15},
-    {kNextButton, 214, 206, 60, 15},
+    WizardButtonPlace(kBackButton, WizardSlot::kBack, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kNextButton, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
 };
 
 constexpr ResizeRule kResizeRules[] = {
-    {kNextButton, 0x08}, {kBackButton, 0x08}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
+    {kNextButton, kWizardButtonAnchors}, {kBackButton, kWizardButtonAnchors}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
     {1051, 0x101},       {1056, 0x101},       {1052, 0x102},           {1057, 0x102},
     {1058, 0x03},        {1059, 0x03},        {1060, 0x03},            {1061, 0x03},
     {kDocumentBox, 0x03}, {kPageBox, 0x03},   {kNoPageLabels, 0x03},   {kNoNewNames, 0x03},
@@ -57,7 +58,7 @@ constexpr ResizeRule kResizeRules[] = {
 CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, MessageService& messages)
     : wxPanel(parent, wxID_ANY), messages_(messages), model_(bates, *this) {
   CreateControls();
-  PlaceControls(*this, kDesignedSize, kPlaces);
+  PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
   resizer_.Attach(*this, kResizeRules);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     resizer_.Apply();
