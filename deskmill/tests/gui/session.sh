@@ -60,7 +60,7 @@ gui_logged_times() {
 # Types TEXT into the window titled TITLE.
 gui_type() {
   local window
-  window=$(gui_window_id "$1") || gui_fail "no window \"$1\""
+  window=$(gui_shown_window_id "$1")
   xdotool windowfocus --sync "$window" type --delay 20 "$2"
 }
 
@@ -75,7 +75,7 @@ gui_setting_is() {
 # takes where it ignores sent events.
 gui_keys() {
   local window
-  window=$(gui_window_id "$1") || gui_fail "no window \"$1\""
+  window=$(gui_shown_window_id "$1")
   shift
   xdotool windowfocus --sync "$window" key "$@"
 }
@@ -83,6 +83,13 @@ gui_keys() {
 # The id of the viewable top-level window titled TITLE.
 gui_window_id() {
   xwininfo -name "$1" 2>/dev/null | awk '/Window id:/ { print $4; exit }'
+}
+
+# The id of the top-level window titled TITLE once it is shown: keys sent to a window
+# not yet mapped are lost.
+gui_shown_window_id() {
+  gui_poll "window \"$1\" shown" gui_window_geometry "$1" > /dev/null
+  gui_window_id "$1"
 }
 
 # Calls COMMAND ARGS... until it succeeds; fails the test when the program has ended or
