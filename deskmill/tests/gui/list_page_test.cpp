@@ -182,6 +182,37 @@ TEST_F(ListPageWindow, ACorpusFolderLandsAsRowsWithTheCountsQpdfGives) {
   Screenshot("documents-rows");
 }
 
+TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  CListControlWithTip& list = page_->listControl();
+  const auto columns_width = [&] { return list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2); };
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  EXPECT_EQ(list.GetColumnWidth(0), 100);
+
+  frame_->SetSize(1100, 560);
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  Screenshot("documents-wider");
+
+  frame_->SetSize(620, 460);
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  Screenshot("documents-narrower");
+
+  frame_->SetSize(380, 420);
+  Settle();
+  EXPECT_EQ(list.GetColumnWidth(2), 100) << "the Folder column keeps its own width where the list has no room";
+  Screenshot("documents-narrowest");
+
+  // The stretched width is not what the next start begins with.
+  frame_->Destroy();
+  Settle();
+  frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
+  page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+  EXPECT_EQ(page_->listControl().GetColumnWidth(2), 100);
+}
+
 TEST_F(ListPageWindow, EachColumnSortsAscendingThenDescending) {
   ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
   const auto lowered = [](std::vector<std::wstring> texts) {
