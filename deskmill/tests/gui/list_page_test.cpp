@@ -29,6 +29,7 @@
 #include "deskmill/src/gui/list_page.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/tests/gui/clipboard_offer.h"
+#include "deskmill/tests/gui/window_shots.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"
 
@@ -38,24 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
-
-// Lets the toolkit draw and deliver what is queued.
-void Settle() {
-  for (int i = 0; i < 20; ++i) {
-    wxYield();
-    wxMilliSleep(10);
-  }
-}
-
-void Screenshot(const std::string& name) {
-  Settle();
-  const char* folder = std::getenv("GUI_SHOTS");
-  const fs::path shots = folder != nullptr ? fs::path(folder) : fs::current_path();
-  fs::create_directories(shots);
-  const std::string command = "import -window root '" + (shots / (name + ".png")).string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::printf("screenshot: %s\n", (shots / (name + ".png")).c_str());
-}
 
 int QpdfPageCount(const fs::path& pdf) {
   const std::string command = "qpdf --show-npages '" + pdf.string() + "'";
