@@ -9,10 +9,12 @@
 #include <wx/stattext.h>
 
 #include <string>
+#include <vector>
 
 #include "deskmill/src/core/bates_options.h"
 #include "deskmill/src/gui/bates_options_dlg.h"
 #include "deskmill/src/gui/bates_page.h"
+#include "deskmill/src/gui/list_page.h"
 #include "deskmill/src/gui/modify_warning.h"
 #include "deskmill/src/gui/quick_label_dlg.h"
 #include "deskmill/src/gui/rename_page.h"
@@ -44,6 +46,14 @@ void ExpectNoTextCutShort(const wxWindow& window, const std::string& where) {
     }
     ExpectNoTextCutShort(*child, where);
   }
+}
+
+// The ids of the controls of `page` that Tab goes through, in its order.
+std::vector<int> TabOrder(const wxWindow& page) {
+  std::vector<int> ids;
+  for (const wxWindow* const child : page.GetChildren())
+    if (child->IsShown() && child->IsEnabled() && child->AcceptsFocusFromKeyboard()) ids.push_back(child->GetId());
+  return ids;
 }
 
 // Shows `dialog` without waiting for it, checks and shoots it, and closes it again.
@@ -98,6 +108,18 @@ TEST_F(DialogWindows, TheTemplatePagesShowTheirTextsWholeAtTheirFirstAndALargerS
   Settle();
   ExpectNoTextCutShort(*rename, "Rename page");
   rename_frame->Destroy();
+}
+
+TEST_F(DialogWindows, TabGoesThroughThePagesFromTheTopAndFromLeftToRightEndingWithTheWizardButtons) {
+  auto* const bates = new CBatesPage(frame_, messages_, registry_);
+  // Template, font, size; location, alternate, distance; dodge; Quick Labels, Next.
+  EXPECT_EQ(TabOrder(*bates), (std::vector<int>{1010, 1012, 1014, 1021, 1027, 1011, 1015, 1077, 1003}));
+  bates->Destroy();
+
+  RecordingLauncher launcher(scratch_.path() / "opened.txt");
+  auto* const documents = new CListPage(frame_, {registry_, messages_, launcher});
+  // The list, Insert, Move up, Move down, Remove; Back, Next.
+  EXPECT_EQ(TabOrder(*documents), (std::vector<int>{1002, 1004, 1005, 1006, 1007, 1022, 1003}));
 }
 
 }  // namespace
