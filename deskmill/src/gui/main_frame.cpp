@@ -43,15 +43,23 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
       services_(services),
       stop_instance_watcher_(std::move(stop_instance_watcher)) {
-  const Placement saved = StoredPlacement(services.registry);
-  if (IsUsablePlacement(saved, DesktopPlacement())) SetSize(saved.x, saved.y, saved.width, saved.height);
   SetMinSize(ConvertDialogToPixels(kMinimumDialogUnits));
-
   BuildMenu();
   view_ = new CChildView(*this, services);
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view_, 1, wxEXPAND);
   SetSizer(sizer);
+
+  const Placement saved = StoredPlacement(services.registry);
+  if (IsUsablePlacement(saved, DesktopPlacement())) {
+    SetSize(saved.x, saved.y, saved.width, saved.height);
+  } else {
+    // The pages are designed in units of the user's font: a large font needs more pixels
+    // to show them whole.
+    wxSize size = GetSize();
+    size.IncTo(GetBestSize());
+    SetSize(size);
+  }
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });
