@@ -218,6 +218,7 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
       {"/tmp/[file-name]", L".pdf"},
       {"..", L""},
       {".", L""},
+      {"[file-name]\\..\\x", L".pdf"},
       {std::string_view("a\0b", 3), L".pdf"},
   };
   for (const auto& c : cases) {
@@ -236,7 +237,7 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
     FAIL() << "the name was not refused";
   } catch (const InvalidDocumentNameError& error) {
     EXPECT_STREQ(error.what(), "The document-rename template gives \"x\\0y.pdf\", which is not a plain file name: "
-                               "it may hold no \"/\" and be neither \".\" nor \"..\".");
+                               "it may hold no \"/\" or \"\\\" and be neither \".\" nor \"..\".");
   }
 }
 
