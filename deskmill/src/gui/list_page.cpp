@@ -17,6 +17,7 @@
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/repeat_button.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 
 namespace deskmill::gui {
 namespace {
@@ -32,8 +33,8 @@ constexpr std::array<ResizeRule, 7> kResizeRules{{
     {CListPage::kMoveUpId, kAnchorRight | kAnchorTop},
     {CListPage::kMoveDownId, kAnchorRight | kAnchorTop},
     {CListPage::kRemoveId, kAnchorRight | kAnchorTop},
-    {CListPage::kNextId, kAnchorBottom},
-    {CListPage::kBackId, kAnchorBottom},
+    {kNextButtonId, kAnchorBottom},
+    {kBackButtonId, kAnchorBottom},
 }};
 
 constexpr std::array<StringId, kDocumentColumnCount> kColumnHeaders{StringId::DocumentColumn, StringId::PagesColumn,
@@ -58,8 +59,8 @@ CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(paren
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUp(); }, kMoveUpId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveDown(); }, kMoveDownId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemoveDocuments(); }, kRemoveId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackId);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextButtonId);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackButtonId);
   list_control_->Bind(wxEVT_LIST_COL_CLICK, &CListPage::OnColumnClick, this);
   list_control_->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) { clipboard_->BeginDrag(); });
   // Enter on the list and a double click on a row.
@@ -103,8 +104,8 @@ void CListPage::CreateControls() {
     button->SetToolTip(Text(tip));
   }
   const wxSize page_button = ConvertDialogToPixels(kPageButtonSize);
-  new wxButton(this, kNextId, "&Next >>", at(223, 190), page_button);
-  new wxButton(this, kBackId, "<< &Back", at(167, 190), page_button);
+  new wxButton(this, kNextButtonId, "&Next >>", at(223, 190), page_button);
+  new wxButton(this, kBackButtonId, "<< &Back", at(167, 190), page_button);
 
   resizer_.Attach(*this, kResizeRules);
   list_control_->SetFocus();

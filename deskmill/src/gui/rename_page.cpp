@@ -7,6 +7,7 @@
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/page_layout.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 
 namespace deskmill::gui {
 namespace {
@@ -17,8 +18,6 @@ constexpr int kDocumentsGroup = 1073;
 constexpr int kPagesGroup = 1074;
 constexpr int kPagesLabel = 1083;
 constexpr int kDocumentsLabel = 1084;
-constexpr int kBackButton = 1022;
-constexpr int kNextButton = 1003;
 
 const wxSize kDesignedSize(281, 226);
 
@@ -41,12 +40,12 @@ constexpr DesignedPlace kPlaces[] = {
     {1059, 14, 152, 252, 10},
     {1060, 14, 166, 252, 10},
     {1061, 14, 180, 252, 10},
-    {kBackButton, 150, 206, 60, 15},
-    {kNextButton, 214, 206, 60, 15},
+    {kBackButtonId, 150, 206, 60, 15},
+    {kNextButtonId, 214, 206, 60, 15},
 };
 
 constexpr ResizeRule kResizeRules[] = {
-    {kNextButton, 0x08}, {kBackButton, 0x08}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
+    {kNextButtonId, 0x08}, {kBackButtonId, 0x08}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
     {1051, 0x101},       {1056, 0x101},       {1052, 0x102},           {1057, 0x102},
     {1058, 0x03},        {1059, 0x03},        {1060, 0x03},            {1061, 0x03},
     {kDocumentBox, 0x03}, {kPageBox, 0x03},   {kNoPageLabels, 0x03},   {kNoNewNames, 0x03},
@@ -91,15 +90,15 @@ void CRenamePage::CreateControls() {
       });
     }
   }
-  new wxButton(this, kBackButton, "<< &Back");
-  new wxButton(this, kNextButton, "&Next >>");
+  new wxButton(this, kBackButtonId, "<< &Back");
+  new wxButton(this, kNextButtonId, "&Next >>");
 
   page_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { OnBoxChanged(RenameSide::kPages, event); });
   document_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { OnBoxChanged(RenameSide::kDocuments, event); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PostFrameCommand(*this, CommandId(Command::kPreviousPage)); }, kBackButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PostFrameCommand(*this, CommandId(Command::kPreviousPage)); }, kBackButtonId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (model_.ValidatePage()) PostFrameCommand(*this, CommandId(Command::kNextPage));
-  }, kNextButton);
+  }, kNextButtonId);
 }
 
 void CRenamePage::OnBoxChanged(RenameSide side, wxCommandEvent& event) {
