@@ -68,10 +68,6 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
   CreateControls();
   PlaceControls(*this, kDesignedSize, kPlaces);
   resizer_.Attach(*this, kResizeRules);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    resizer_.Apply();
-    event.Skip();
-  });
   ShowModel();
 }
 

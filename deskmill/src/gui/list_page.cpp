@@ -48,10 +48,6 @@ CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(paren
   CreateControls();
   clipboard_ = std::make_unique<DocumentClipboard>(*this);
 
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    event.Skip();
-    resizer_.Apply();
-  });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (!OnKey(event)) event.Skip();
   });

@@ -58,10 +58,6 @@ CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, Messa
   CreateControls();
   PlaceControls(*this, kDesignedSize, kPlaces);
   resizer_.Attach(*this, kResizeRules);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    resizer_.Apply();
-    event.Skip();
-  });
   // Each showing rebuilds the options from the Bates template as it is now.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     if (event.IsShown()) CallAfter([this] { model_.RefreshOptions(); });
