@@ -16,6 +16,7 @@
 #include "deskmill/src/core/command_line_request.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/tests/stand_in_pages.h"
+#include "support/tests/scoped_env.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {
@@ -447,12 +448,8 @@ TEST(DocumentListNames, TitleAndExtension) {
 }
 
 TEST(DocumentListNames, TheSettingsFileLivesInTheConfigurationFolder) {
-  const char* const previous = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = previous == nullptr ? "" : previous;
-  ::setenv("XDG_CONFIG_HOME", "/home/ann/.cfg", 1);
-  const std::filesystem::path settings = SettingsFilePath();
-  previous != nullptr ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(settings, "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
+  const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", "/home/ann/.cfg");
+  EXPECT_EQ(SettingsFilePath(), "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class LabelThreadTest : public ::testing::Test {
   }
 
   ScratchFolder scratch_;
-  ScopedVariable temporary_;
+  ScopedEnv temporary_;
   CRWRegistry registry_;
   OpenedTargets opened_;
   ScriptedLeases servers_{5};

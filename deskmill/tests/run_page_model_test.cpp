@@ -48,7 +48,7 @@ class RunPageModelTest : public ::testing::Test {
   std::wstring Log() const { return model_.log(); }
 
   ScratchFolder scratch_;
-  ScopedVariable temporary_;
+  ScopedEnv temporary_;
   CRWRegistry registry_;
   OpenedTargets opened_;
   ScriptedLeases servers_{5};
@@ -224,7 +224,7 @@ TEST_F(RunPageModelTest, LogOutsideTheBasicPlaneExportsAsSurrogatePairs) {
 TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
   model_.AppendLog(L"one line\r\n");
   support::testing::write_file(scratch_ / "not-a-folder", "x");
-  const ScopedVariable broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
+  const ScopedEnv broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
   EXPECT_FALSE(model_.ExportTextFile());
   EXPECT_EQ(Log(), L"one line\r\n");
   EXPECT_TRUE(opened_.Targets().empty());

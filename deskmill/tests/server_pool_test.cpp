@@ -101,8 +101,8 @@ TEST(ServerPool, EveryServerGetsOneFontTableOfExistingFilesAndAQuietLogLevel) {
 
 TEST(ServerPool, AUserChosenLogLevelAndMagickHomeReachTheServers) {
   const PoolWorld world(FAKEMILL_PROGRAM);
-  const ScopedVariable level("PAGEMILL_LOG", "Warn");
-  const ScopedVariable magick("MAGICK_HOME", "/opt/im7");
+  const ScopedEnv level("PAGEMILL_LOG", "Warn");
+  const ScopedEnv magick("MAGICK_HOME", "/opt/im7");
   ServerPool pool(1);
   RoundTrip(pool, pool.acquireWaiting(nullptr), "fake:pages:1");
   EXPECT_EQ(world.Recorded().begin()->second.front(), "start PAGEMILL_LOG=Warn MAGICK_HOME=/opt/im7");
@@ -276,7 +276,7 @@ TEST(ServerPool, AServerProgramThatIsNotThereFailsTheStart) {
 
 TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
   const PoolWorld world(FAKEMILL_PROGRAM);
-  const ScopedVariable start("FAKEMILL_START", "exit");
+  const ScopedEnv start("FAKEMILL_START", "exit");
   ServerPool pool;
   auto waited = std::async(std::launch::async, [&pool] { return pool.acquireWaiting(nullptr); });
   // The bound only proves that the wait does not hang.
