@@ -11,11 +11,14 @@
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/server_program.h"
 #include "deskmill/tests/server_pool_fixture.h"
+#include "support/tests/thrown.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
+using support::testing::Thrown;
+using support::testing::ThrownText;
 
 numbrell::ResponseWrapper RoundTrip(ServerPool& pool, LeaseId lease, const std::string& script) {
   pool.send(CountRequest(script), lease, false);
@@ -46,20 +49,15 @@ TEST(ServerPool, LeasesCountUpAndUnknownLeasesAreRefusedOrIgnored) {
   pool.restart(999);
   pool.release(3);  // no longer held
   for (const LeaseId unknown : {LeaseId{0}, LeaseId{3}, LeaseId{999}}) {
-    try {
-      pool.send(CountRequest("fake:pages:1"), unknown, true);
-      ADD_FAILURE() << "send on lease " << unknown;
-    } catch (const IoException& e) {
-      EXPECT_EQ(e.code(), 0u);
-      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
-    }
+    SCOPED_TRACE("lease " + std::to_string(unknown));
+    const std::string refusal = "No such pipe: " + std::to_string(unknown);
+    const std::optional<IoException> sent =
+        Thrown<IoException>([&] { pool.send(CountRequest("fake:pages:1"), unknown, true); });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->code(), 0u);
+    EXPECT_EQ(sent->what(), refusal);
     numbrell::ResponseWrapper response;
-    try {
-      pool.receive(response, unknown);
-      ADD_FAILURE() << "receive on lease " << unknown;
-    } catch (const IoException& e) {
-      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
-    }
+    EXPECT_EQ(ThrownText<IoException>([&] { pool.receive(response, unknown); }), refusal);
   }
   EXPECT_EQ(RoundTrip(pool, 6, "fake:pages:4").count_pages().page_count(), 4u);
 }
@@ -114,12 +112,8 @@ TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
   const LeaseId lease = pool.acquireWaiting(nullptr);
   EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:7").count_pages().page_count(), 7u);
   EXPECT_THROW(RoundTrip(pool, lease, "fake:error:3"), Cos::ParseError);
-  try {
-    RoundTrip(pool, lease, "fake:error:12");
-    ADD_FAILURE();
-  } catch (const InternalErrorException& e) {
-    EXPECT_STREQ(e.what(), "fakemill was told to fail");
-  }
+  EXPECT_EQ(ThrownText<InternalErrorException>([&] { RoundTrip(pool, lease, "fake:error:12"); }),
+            "fakemill was told to fail");
   // An Error with a code this program does not know passes as no error.
   EXPECT_TRUE(RoundTrip(pool, lease, "fake:error:13").has_error());
   // A frame of length 0 is an empty answer.
@@ -129,26 +123,19 @@ TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
   // The connection still works after all of them.
   EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:2").count_pages().page_count(), 2u);
 
-  try {
-    RoundTrip(pool, lease, "fake:garbage");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EBADMSG));
-  }
+  EXPECT_EQ(Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:garbage"); }, &IoException::code),
+            static_cast<std::uint32_t>(EBADMSG));
 }
 
 TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  try {
-    RoundTrip(pool, lease, "fake:huge");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPROTO));
-    EXPECT_STREQ(e.what(),
-                 "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes.");
-  }
+  const std::optional<IoException> refused = Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:huge"); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code(), static_cast<std::uint32_t>(EPROTO));
+  EXPECT_STREQ(refused->what(),
+               "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes.");
   pool.restart(lease);
 }
 
@@ -156,13 +143,10 @@ TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) 
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  try {
-    RoundTrip(pool, lease, "fake:die");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPIPE));
-    EXPECT_STREQ(e.what(), "Broken pipe (os error 32)");
-  }
+  const std::optional<IoException> broken = Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:die"); });
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->code(), static_cast<std::uint32_t>(EPIPE));
+  EXPECT_STREQ(broken->what(), "Broken pipe (os error 32)");
   pool.restart(lease);
   const LeaseId next = pool.acquireWaiting(nullptr);
   EXPECT_EQ(next, lease + 1);
@@ -281,12 +265,8 @@ TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
   auto waited = std::async(std::launch::async, [&pool] { return pool.acquireWaiting(nullptr); });
   // The bound only proves that the wait does not hang.
   ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  try {
-    waited.get();
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_STREQ(e.what(), "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
-  }
+  EXPECT_EQ(ThrownText<IoException>([&] { waited.get(); }),
+            "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
   EXPECT_EQ(pool.acquire(), 0u);
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
 }
