@@ -73,6 +73,23 @@ TEST_F(FolderSearchTest, NamedFilesComeFirstThenFoldersBreadthFirstTakingOnlyDoc
                                                W(folder / "scan.TIF"), W(folder / "deeper" / "inner.Jpeg")}));
 }
 
+TEST_F(FolderSearchTest, AFolderGivesItsDocumentsAndSubfoldersInNameOrderWhateverOrderTheyWereMadeIn) {
+  const fs::path folder = scratch_.root() / "exhibits";
+  for (const char* name : {"zeta", "Alpha", "mid"}) fs::create_directories(folder / name);
+  for (const char* name : {"exhibit 7.pdf", "Exhibit 10.pdf", "b.jpg", "exhibit 1.pdf", "A.tif", "a.tif", "c.pdf",
+                           "Exhibit 2.pdf", "d.PDF", "exhibit 3.pdf"})
+    Touch(folder / name);
+  for (const char* name : {"zeta", "Alpha", "mid"}) Touch(folder / name / "only.pdf");
+  const auto found = Expand({folder});
+  ASSERT_TRUE(found);
+  std::vector<std::wstring> expected;
+  for (const char* name : {"A.tif", "a.tif", "b.jpg", "c.pdf", "d.PDF", "exhibit 1.pdf", "Exhibit 10.pdf",
+                           "Exhibit 2.pdf", "exhibit 3.pdf", "exhibit 7.pdf"})
+    expected.push_back(W(folder / name));
+  for (const char* name : {"Alpha", "mid", "zeta"}) expected.push_back(W(folder / name / "only.pdf"));
+  EXPECT_EQ(*found, expected);
+}
+
 TEST_F(FolderSearchTest, NamesDifferingInCaseAreTwoDocuments) {
   Touch(scratch_.root() / "a.pdf");
   Touch(scratch_.root() / "A.pdf");

@@ -10,6 +10,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
+#include "pdfkiln/src/file.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 
@@ -17,6 +18,11 @@ namespace pagemill::server {
 namespace {
 
 using namespace testing;
+
+bool synced_to_disk(const std::filesystem::path& path) {
+  auto file = pdfkiln::File::open(path, pdfkiln::OpenMode::ReadWrite);
+  return file.ok() && file.value()->sync_all().ok();
+}
 
 void stamp_and_save(benchmark::State& state) {
   ::setenv("PAGEMILL_LOG", "warn", 1);
@@ -35,6 +41,12 @@ void stamp_and_save(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     write_file(path, original);
+    // A document to stamp has long been on the disk; without this the save's sync
+    // would also wait for the whole original to be written.
+    if (!synced_to_disk(path)) {
+      state.SkipWithError("could not sync the original document");
+      break;
+    }
     state.ResumeTiming();
 
     auto stamped = stamp_pdf(request, path, stamp_date_text_now(), random);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <filesystem>
@@ -25,6 +26,19 @@ std::optional<platform::FileIdentity> IdentityOfFolder(const std::wstring& path)
   struct stat info {};
   if (::stat(WideToUtf8(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   return platform::identity_of(info);
+}
+
+struct FolderEntry {
+  std::wstring name;
+  bool is_folder;
+};
+
+// Names without regard to the case of A to Z, then by code point, so that names
+// differing only in case keep one order too.
+bool InNameOrder(const FolderEntry& a, const FolderEntry& b) {
+  const std::wstring lower_a = AsciiLowered(a.name);
+  const std::wstring lower_b = AsciiLowered(b.name);
+  return lower_a != lower_b ? lower_a < lower_b : a.name < b.name;
 }
 
 class FolderSearch {
@@ -52,14 +66,21 @@ class FolderSearch {
 
  private:
   bool SearchFolder(const std::wstring& folder) {
+    std::vector<FolderEntry> entries;
     std::error_code error;
-    fs::directory_iterator entries(ToPath(folder), error);
+    fs::directory_iterator listing(ToPath(folder), error);
     if (error) return true;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    for (; listing != fs::directory_iterator(); listing.increment(error)) {
       if (reporter_.IsCanceled()) return false;
-      const std::wstring path = folder + L"/" + Utf8ToWide(entries->path().filename().string());
       std::error_code type_error;
-      if (entries->is_directory(type_error))
+      entries.push_back({Utf8ToWide(listing->path().filename().string()), listing->is_directory(type_error)});
+    }
+    // The file system lists a folder in an order of its own (hash order on ext4); the
+    // documents are numbered in the order they enter the list, so they enter by name.
+    std::ranges::sort(entries, InNameOrder);
+    for (const FolderEntry& entry : entries) {
+      const std::wstring path = folder + L"/" + entry.name;
+      if (entry.is_folder)
         Queue(path);
       else if (HasDocumentExtension(path))
         documents_.push_back(path);

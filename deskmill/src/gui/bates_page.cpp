@@ -28,7 +28,8 @@ constexpr int kQuickLabelsButton = 1077;
 constexpr int kStampAndSaveButton = 1079;
 constexpr int kStampAndPrintButton = 1080;
 
-const wxSize kDesignedSize(280, 198);
+constexpr int kDesignedWidth = 280;
+constexpr int kDesignedHeight = 198;
 
 // The template and the font on the left, the location on the right, the dodge below.
 constexpr DesignedPlace kPlaces[] = {
@@ -47,17 +48,17 @@ constexpr DesignedPlace kPlaces[] = {
     {kInchesLabel, 198, 66, 40, 8},
     {kDodgeGroup, 7, 154, 266, 22},
     {kDodge, 14, 164, 252, 10},
-    {kNextButtonId, 213, 180, 60, 15},
-    {kQuickLabelsButton, 7, 180, 70, 15},
-    {kStampAndSaveButton, 81, 180, 60, 15},
-    {kStampAndPrintButton, 145, 180, 60, 15},
+    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
+    {kQuickLabelsButton, 7, 179, 70, kWizardButtonHeight},
+    {kStampAndSaveButton, 81, 179, 60, kWizardButtonHeight},
+    {kStampAndPrintButton, 145, 179, 60, kWizardButtonHeight},
 };
 
 constexpr ResizeRule kResizeRules[] = {
     {kStartingNumberGroup, 0x0F}, {kNumberText, 0x0F},     {kFontGroup, 0x4B},      {kFont, 0x4B},
     {kSizeLabel, 0x08},           {kFontSize, 0x08},       {kPointsLabel, 0x08},    {kLocationGroup, 0x0E},
     {kLocation, 0x02},            {kAlternate, 0x02},      {kDistanceLabel, 0x02},  {kDistance, 0x02},
-    {kInchesLabel, 0x02},         {kDodgeGroup, 0x0B},     {kDodge, 0x08},          {kNextButtonId, 0x08},
+    {kInchesLabel, 0x02},         {kDodgeGroup, 0x0B},     {kDodge, 0x08},          {kNextButtonId, kWizardButtonAnchors},
     {kQuickLabelsButton, 0x08},   {kStampAndPrintButton, 0x08}, {kStampAndSaveButton, 0x08},
 };
 
@@ -66,7 +67,7 @@ constexpr ResizeRule kResizeRules[] = {
 CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& registry)
     : wxPanel(parent, wxID_ANY), messages_(messages), registry_(registry), model_(*this) {
   CreateControls();
-  PlaceControls(*this, kDesignedSize, kPlaces);
+  PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
   resizer_.Attach(*this, kResizeRules);
   ShowModel();
 }

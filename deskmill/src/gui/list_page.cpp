@@ -15,6 +15,7 @@
 #include "deskmill/src/core/server_pool.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/gui/page_layout.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/repeat_button.h"
 #include "deskmill/src/gui/wizard_buttons.h"
@@ -23,9 +24,9 @@ namespace deskmill::gui {
 namespace {
 
 // The page's design in dialog units.
-const wxSize kPageSize(299, 211);
+constexpr int kPageWidth = 299;
+constexpr int kPageHeight = 211;
 const wxSize kSideButtonSize(29, 28);
-const wxSize kPageButtonSize(50, 14);
 
 constexpr std::array<ResizeRule, 7> kResizeRules{{
     {CListPage::kListId, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom},
@@ -33,8 +34,8 @@ constexpr std::array<ResizeRule, 7> kResizeRules{{
     {CListPage::kMoveUpId, kAnchorRight | kAnchorTop},
     {CListPage::kMoveDownId, kAnchorRight | kAnchorTop},
     {CListPage::kRemoveId, kAnchorRight | kAnchorTop},
-    {kNextButtonId, kAnchorBottom},
-    {kBackButtonId, kAnchorBottom},
+    {kNextButtonId, kWizardButtonAnchors},
+    {kBackButtonId, kWizardButtonAnchors},
 }};
 
 constexpr std::array<StringId, kDocumentColumnCount> kColumnHeaders{StringId::DocumentColumn, StringId::PagesColumn,
@@ -69,7 +70,7 @@ CListPage::~CListPage() {
 }
 
 void CListPage::CreateControls() {
-  SetSize(ConvertDialogToPixels(kPageSize));
+  SetSize(ConvertDialogToPixels(wxSize(kPageWidth, kPageHeight)));
   const auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
 
   // As wide as its text: the design's width cuts it short in the toolkit's font.
@@ -99,9 +100,11 @@ void CListPage::CreateControls() {
     button->SetBitmap(wxArtProvider::GetBitmapBundle(art, wxART_BUTTON));
     button->SetToolTip(Text(tip));
   }
-  const wxSize page_button = ConvertDialogToPixels(kPageButtonSize);
-  new wxButton(this, kNextButtonId, "&Next >>", at(223, 190), page_button);
-  new wxButton(this, kBackButtonId, "<< &Back", at(167, 190), page_button);
+  new wxButton(this, kBackButtonId, "<< &Back");
+  new wxButton(this, kNextButtonId, "&Next >>");
+  PlaceControls(*this, wxSize(kPageWidth, kPageHeight),
+                std::array{WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kPageWidth, kPageHeight),
+                           WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kPageWidth, kPageHeight)});
 
   resizer_.Attach(*this, kResizeRules);
   list_control_->SetFocus();

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "deskmill/src/core/dialog_layout.h"
 #include "deskmill/src/core/page_feedback.h"
 #include "deskmill/src/gui/message_service.h"
 
@@ -19,6 +20,26 @@ struct DesignedPlace {
   int width;
   int height;
 };
+
+// Every page keeps its wizard buttons in the same places of its lower right corner,
+// "Next >>" outermost and "<< Back" beside it, and they stay in that corner as the page
+// grows or shrinks: the pointer finds them where it left them on the page before, and
+// Next never comes to rest under Back of the page it leads to.
+enum class WizardSlot { kNext, kBack };
+inline constexpr int kWizardButtonWidth = 50;
+inline constexpr int kWizardButtonHeight = 14;
+inline constexpr int kWizardButtonGap = 6;
+inline constexpr int kPageSideMargin = 7;
+inline constexpr int kPageTopMargin = 4;
+inline constexpr int kWizardBottomMargin = 5;
+inline constexpr std::uint32_t kWizardButtonAnchors = kAnchorRight | kAnchorBottom;
+
+constexpr DesignedPlace WizardButtonPlace(int control_id, WizardSlot slot, int page_width, int page_height) {
+  const int slots_from_right = slot == WizardSlot::kNext ? 0 : 1;
+  return {control_id,
+          page_width - kPageSideMargin - kWizardButtonWidth - slots_from_right * (kWizardButtonWidth + kWizardButtonGap),
+          page_height - kWizardBottomMargin - kWizardButtonHeight, kWizardButtonWidth, kWizardButtonHeight};
+}
 
 // Gives `page` its designed size and each control found its place.
 void PlaceControls(wxWindow& page, wxSize designed_size, std::span<const DesignedPlace> places);

@@ -19,7 +19,8 @@ constexpr int kPagesGroup = 1074;
 constexpr int kPagesLabel = 1083;
 constexpr int kDocumentsLabel = 1084;
 
-const wxSize kDesignedSize(281, 226);
+constexpr int kDesignedWidth = 281;
+constexpr int kDesignedHeight = 226;
 
 constexpr DesignedPlace kPlaces[] = {
     {kPagesGroup, 7, 4, 267, 72},
@@ -40,12 +41,12 @@ constexpr DesignedPlace kPlaces[] = {
     {1059, 14, 152, 252, 10},
     {1060, 14, 166, 252, 10},
     {1061, 14, 180, 252, 10},
-    {kBackButtonId, 150, 206, 60, 15},
-    {kNextButtonId, 214, 206, 60, 15},
+    WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
 };
 
 constexpr ResizeRule kResizeRules[] = {
-    {kNextButtonId, 0x08}, {kBackButtonId, 0x08}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
+    {kNextButtonId, kWizardButtonAnchors}, {kBackButtonId, kWizardButtonAnchors}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
     {1051, 0x101},       {1056, 0x101},       {1052, 0x102},           {1057, 0x102},
     {1058, 0x03},        {1059, 0x03},        {1060, 0x03},            {1061, 0x03},
     {kDocumentBox, 0x03}, {kPageBox, 0x03},   {kNoPageLabels, 0x03},   {kNoNewNames, 0x03},
@@ -56,7 +57,7 @@ constexpr ResizeRule kResizeRules[] = {
 CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, MessageService& messages)
     : wxPanel(parent, wxID_ANY), messages_(messages), model_(bates, *this) {
   CreateControls();
-  PlaceControls(*this, kDesignedSize, kPlaces);
+  PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
   resizer_.Attach(*this, kResizeRules);
   // Each showing rebuilds the options from the Bates template as it is now.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {

@@ -12,6 +12,7 @@
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/page_layout.h"
 #include "deskmill/src/gui/wizard_buttons.h"
 
 namespace deskmill::gui {
@@ -91,18 +92,29 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
   export_ = new wxButton(this, kExportId, "E&xport...");
   export_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
 
+  // The margins and the wizard corner of the pages designed in dialog units: "<< Back"
+  // where the other pages have it, and the place of "Next >>" left empty on the last page.
+  const int side = ConvertDialogToPixels(wxSize(kPageSideMargin, 0)).x;
+  const int top_margin = ConvertDialogToPixels(wxSize(0, kPageTopMargin)).y;
+  const int bottom_margin = ConvertDialogToPixels(wxSize(0, kWizardBottomMargin)).y;
+  const wxSize wizard_button = ConvertDialogToPixels(wxSize(kWizardButtonWidth, kWizardButtonHeight));
+  back->SetMinSize(wizard_button);
+  export_->SetMinSize(wizard_button);
   auto* const top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(action_box, 1, wxEXPAND | wxRIGHT, FromDIP(8));
+  top->Add(action_box, 1, wxEXPAND | wxRIGHT, side);
   top->Add(run_buttons, 0, wxALIGN_BOTTOM);
   auto* const bottom = new wxBoxSizer(wxHORIZONTAL);
-  bottom->Add(back);
-  bottom->AddStretchSpacer();
   bottom->Add(export_);
+  bottom->AddStretchSpacer();
+  bottom->Add(back);
+  bottom->AddSpacer(ConvertDialogToPixels(wxSize(kWizardButtonGap + kWizardButtonWidth, 0)).x);
   auto* const page = new wxBoxSizer(wxVERTICAL);
-  page->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
-  page->Add(bar_, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-  page->Add(log_, 1, wxEXPAND | wxALL, FromDIP(8));
-  page->Add(bottom, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  page->AddSpacer(top_margin);
+  page->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT, side);
+  page->Add(bar_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, side);
+  page->Add(log_, 1, wxEXPAND | wxALL, side);
+  page->Add(bottom, 0, wxEXPAND | wxLEFT | wxRIGHT, side);
+  page->AddSpacer(bottom_margin);
   SetSizer(page);
 
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnFlushTimer(); }, flush_timer_.GetId());
