@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/run_page_model.h"
@@ -20,10 +22,9 @@ class RunPageFixture : public ::testing::Test {
   RunPageFixture()
       : temporary_("TMPDIR", TemporaryFolder().string()),
         registry_(scratch_ / "settings.reg"),
-        model_(view_, queue_, RunPageServices{registry_, opened_, [this]() -> ServerLeases& { return servers_; }}) {
+        model_(view_, queue_, Services([this]() -> ServerLeases& { return servers_; })) {
     std::filesystem::create_directory(TemporaryFolder());
-    queue_.Attach(model_);
-    model_.SetLinks(&rows_, &bates_, &rename_);
+    Attach(model_);
   }
   ~RunPageFixture() override {
     // A run still going when a test fails must not outlive the stand-ins it uses.
@@ -33,6 +34,16 @@ class RunPageFixture : public ::testing::Test {
 
   // TMPDIR while the test runs.
   std::filesystem::path TemporaryFolder() const { return scratch_ / "tmp"; }
+
+  // The page's services with other servers.
+  RunPageServices Services(std::function<ServerLeases&()> servers) {
+    return RunPageServices{registry_, opened_, std::move(servers)};
+  }
+  // Makes `model` the one the queue and the stand-ins serve.
+  void Attach(RunPageModel& model) {
+    queue_.Attach(model);
+    model.SetLinks(&rows_, &bates_, &rename_);
+  }
 
   support::testing::ScratchFolder scratch_;
   ScopedEnv temporary_;

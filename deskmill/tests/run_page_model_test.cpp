@@ -203,9 +203,8 @@ TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
 
 TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
   ScriptedLeases no_servers(0);  // the run waits for a server until it is cancelled
-  RunPageModel model(view_, queue_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
-  queue_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
+  RunPageModel model(view_, queue_, Services([&]() -> ServerLeases& { return no_servers; }));
+  Attach(model);
   List({{"/d/a.pdf", 1}});
   model.DoRunAction(Id(RunAction::kUndoStamps));
   ASSERT_TRUE(model.IsRunning());
@@ -223,9 +222,8 @@ TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
 
 TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
   ScriptedLeases no_servers(0);
-  RunPageModel model(view_, queue_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
-  queue_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
+  RunPageModel model(view_, queue_, Services([&]() -> ServerLeases& { return no_servers; }));
+  Attach(model);
   List({{"/d/a.pdf", 1}});
   model.DoRunAction(Id(RunAction::kStampAllPages));
   ASSERT_TRUE(model.IsRunning());
@@ -299,11 +297,9 @@ TEST_F(RunPageModelTest, MissingMemberFailsTheLoadAndKeepsWhatLoadedBefore) {
 }
 
 TEST_F(RunPageModelTest, PoolThatCannotStartIsLoggedAndLeavesThePageIdle) {
-  RunPageModel model(view_, queue_, RunPageServices{registry_, opened_, []() -> ServerLeases& {
-                                                     throw WhatException("Could not find pagemill.");
-                                                   }});
-  queue_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
+  RunPageModel model(view_, queue_,
+                     Services([]() -> ServerLeases& { throw WhatException("Could not find pagemill."); }));
+  Attach(model);
   List({{"/d/a.pdf", 1}});
   model.DoRunAction(Id(RunAction::kStampAllPages));
   EXPECT_FALSE(model.IsRunning());
