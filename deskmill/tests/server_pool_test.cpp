@@ -6,6 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <future>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "cosforge/src/errors.h"
 #include "deskmill/src/core/exceptions.h"
@@ -19,6 +22,14 @@ namespace {
 using namespace deskmill::testing;
 using support::testing::Thrown;
 using support::testing::ThrownText;
+
+// The error number and text of an IoException.
+using IoFailure = std::pair<std::uint32_t, std::string>;
+
+template <class Action>
+std::optional<IoFailure> IoFailureOf(Action action) {
+  return Thrown<IoException>(std::move(action), [](const IoException& error) { return IoFailure(error.code(), error.what()); });
+}
 
 numbrell::ResponseWrapper RoundTrip(ServerPool& pool, LeaseId lease, const std::string& script) {
   pool.send(CountRequest(script), lease, false);
@@ -51,11 +62,7 @@ TEST(ServerPool, LeasesCountUpAndUnknownLeasesAreRefusedOrIgnored) {
   for (const LeaseId unknown : {LeaseId{0}, LeaseId{3}, LeaseId{999}}) {
     SCOPED_TRACE("lease " + std::to_string(unknown));
     const std::string refusal = "No such pipe: " + std::to_string(unknown);
-    const std::optional<IoException> sent =
-        Thrown<IoException>([&] { pool.send(CountRequest("fake:pages:1"), unknown, true); });
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->code(), 0u);
-    EXPECT_EQ(sent->what(), refusal);
+    EXPECT_EQ(IoFailureOf([&] { pool.send(CountRequest("fake:pages:1"), unknown, true); }), IoFailure(0, refusal));
     numbrell::ResponseWrapper response;
     EXPECT_EQ(ThrownText<IoException>([&] { pool.receive(response, unknown); }), refusal);
   }
@@ -131,11 +138,8 @@ TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  const std::optional<IoException> refused = Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:huge"); });
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->code(), static_cast<std::uint32_t>(EPROTO));
-  EXPECT_STREQ(refused->what(),
-               "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes.");
+  EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:huge"); }),
+            IoFailure(EPROTO, "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes."));
   pool.restart(lease);
 }
 
@@ -143,10 +147,7 @@ TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) 
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  const std::optional<IoException> broken = Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:die"); });
-  ASSERT_TRUE(broken);
-  EXPECT_EQ(broken->code(), static_cast<std::uint32_t>(EPIPE));
-  EXPECT_STREQ(broken->what(), "Broken pipe (os error 32)");
+  EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:die"); }), IoFailure(EPIPE, "Broken pipe (os error 32)"));
   pool.restart(lease);
   const LeaseId next = pool.acquireWaiting(nullptr);
   EXPECT_EQ(next, lease + 1);
