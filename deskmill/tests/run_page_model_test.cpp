@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "deskmill/src/core/file_names.h"
 #include "deskmill/tests/run_page_fixture.h"
@@ -29,6 +30,18 @@ class RunPageModelTest : public RunPageFixture {
     return model_.IsRunning() && queue_.PumpUntil([this] { return !model_.IsRunning(); });
   }
   std::wstring Log() const { return model_.log(); }
+  // A second model, given one document, whose run of `action` waits for a server until
+  // it is stopped: no server ever comes free.
+  std::unique_ptr<RunPageModel> StartRunThatWaits(RunAction action) {
+    auto model =
+        std::make_unique<RunPageModel>(view_, queue_, Services([this]() -> ServerLeases& { return no_servers_; }));
+    Attach(*model);
+    List({{"/d/a.pdf", 1}});
+    model->DoRunAction(Id(action));
+    return model;
+  }
+
+  ScriptedLeases no_servers_{0};
 };
 
 TEST_F(RunPageModelTest, StartsWithStampAllPagesTheFirstStockAndNothingToExport) {
@@ -202,38 +215,30 @@ TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
 }
 
 TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
-  ScriptedLeases no_servers(0);  // the run waits for a server until it is cancelled
-  RunPageModel model(view_, queue_, Services([&]() -> ServerLeases& { return no_servers; }));
-  Attach(model);
-  List({{"/d/a.pdf", 1}});
-  model.DoRunAction(Id(RunAction::kUndoStamps));
-  ASSERT_TRUE(model.IsRunning());
-  model.OnCancelRun();
-  model.OnCancelRun();
-  EXPECT_TRUE(model.IsCanceling());
-  ASSERT_TRUE(queue_.PumpUntil([&] { return !model.IsRunning(); }));
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
-  EXPECT_FALSE(model.IsCanceling());
-  model.OnCancelRun();  // idle: nothing to stop
+  const std::unique_ptr<RunPageModel> model = StartRunThatWaits(RunAction::kUndoStamps);
+  ASSERT_TRUE(model->IsRunning());
+  model->OnCancelRun();
+  model->OnCancelRun();
+  EXPECT_TRUE(model->IsCanceling());
+  ASSERT_TRUE(queue_.PumpUntil([&] { return !model->IsRunning(); }));
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_FALSE(model->IsCanceling());
+  model->OnCancelRun();  // idle: nothing to stop
   queue_.Pump();
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
   queue_.Attach(model_);
 }
 
 TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
-  ScriptedLeases no_servers(0);
-  RunPageModel model(view_, queue_, Services([&]() -> ServerLeases& { return no_servers; }));
-  Attach(model);
-  List({{"/d/a.pdf", 1}});
-  model.DoRunAction(Id(RunAction::kStampAllPages));
-  ASSERT_TRUE(model.IsRunning());
-  model.Close();
+  const std::unique_ptr<RunPageModel> model = StartRunThatWaits(RunAction::kStampAllPages);
+  ASSERT_TRUE(model->IsRunning());
+  model->Close();
   EXPECT_EQ(view_.closes, 0);
-  model.Close();  // asked again while stopping: still one "Stopping..."
+  model->Close();  // asked again while stopping: still one "Stopping..."
   ASSERT_TRUE(queue_.PumpUntil([&] { return view_.closes > 0; }));
   EXPECT_EQ(view_.closes, 1);
-  EXPECT_FALSE(model.IsRunning());
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_FALSE(model->IsRunning());
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
   queue_.Attach(model_);
 }
 
