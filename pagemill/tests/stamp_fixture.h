@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "pagemill/tests/scratch.h"
+#include "pdfkiln/tests/page_fixture.h"
 
 // Small PDFs written byte by byte for the stamping tests, and the real tools that
 // check what we write.
@@ -38,21 +39,10 @@ class PdfBuilder {
     return add(fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries, data.size(), data));
   }
 
-  // `row_end` ends every row of the table: two bytes as the format asks, or the one or
-  // three that some writers use.
+  // `row_end` ends every row of the table, as pdfkiln::test::classic_pdf_file says.
   std::string build(int root, const std::string& trailer_entries = "", const std::string& row_end = " \n") const {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-      offsets.push_back(out.size());
-      out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, bodies_[i]);
-    }
-    const std::size_t xref = out.size();
-    out += fmt::format("xref\n0 {}\n0000000000 65535 f{}", bodies_.size() + 1, row_end);
-    for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n{}", offset, row_end);
-    out += fmt::format("trailer\n<< /Size {} /Root {} 0 R {} >>\nstartxref\n{}\n%%EOF\n", bodies_.size() + 1, root,
-                       trailer_entries, xref);
-    return out;
+    return pdfkiln::test::classic_pdf_file("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", bodies_,
+                                           fmt::format("/Root {} 0 R {}", root, trailer_entries), row_end);
   }
 
  private:

@@ -8,24 +8,32 @@
 
 namespace pdfkiln::test {
 
-// A classic PDF file with objects 1..n holding the given bodies and /Root 1 0 R.
-inline std::string classic_pdf(const std::vector<std::string>& bodies) {
-  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+// A PDF file of `header`, objects 1..n holding the bodies, a classic cross-reference
+// table whose rows end in `row_end` (two bytes as the format asks, or the one or three
+// that some writers use) and a trailer of /Size and `trailer_entries`.
+inline std::string classic_pdf_file(const std::string& header, const std::vector<std::string>& bodies,
+                                    const std::string& trailer_entries, const std::string& row_end = " \n") {
+  std::string file = header;
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     offsets.push_back(file.size());
     file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
   }
   const std::size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  file += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f" + row_end;
   for (const std::size_t offset : offsets) {
     char row[21];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    file += row;
+    std::snprintf(row, sizeof row, "%010zu 00000 n", offset);
+    file += row + row_end;
   }
-  file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+  file += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " " + trailer_entries + " >>\nstartxref\n" +
           std::to_string(xref) + "\n%%EOF\n";
   return file;
+}
+
+// A classic PDF 1.4 file with objects 1..n holding the given bodies and /Root 1 0 R.
+inline std::string classic_pdf(const std::vector<std::string>& bodies) {
+  return classic_pdf_file("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", bodies, "/Root 1 0 R");
 }
 
 inline std::string stream_body(const std::string& data) {

@@ -6,24 +6,22 @@
 namespace deskmill::pdf {
 namespace {
 
-constexpr TimesRomanMetrics kTimesRoman;
-constexpr TimesBoldMetrics kTimesBold;
-constexpr TimesItalicMetrics kTimesItalic;
-constexpr TimesBoldItalicMetrics kTimesBoldItalic;
-constexpr HelveticaMetrics kHelvetica;
-constexpr HelveticaBoldMetrics kHelveticaBold;
-constexpr HelveticaObliqueMetrics kHelveticaOblique;
-constexpr HelveticaBoldObliqueMetrics kHelveticaBoldOblique;
-constexpr CourierMetrics kCourier;
-constexpr CourierBoldMetrics kCourierBold;
-constexpr CourierObliqueMetrics kCourierOblique;
-constexpr CourierBoldObliqueMetrics kCourierBoldOblique;
-
-constexpr std::array<const FontMetrics*, kBaseFontCount> kBaseFonts = {
-    &kTimesRoman, &kTimesBold,     &kTimesItalic,      &kTimesBoldItalic,
-    &kHelvetica,  &kHelveticaBold, &kHelveticaOblique, &kHelveticaBoldOblique,
-    &kCourier,    &kCourierBold,   &kCourierOblique,   &kCourierBoldOblique,
-};
+// By font index.
+constexpr std::array<TabledFontMetrics, kBaseFontCount> kBaseFonts = {{
+    {"Times-Roman", L"Times", kRegularStyle, font_tables::kTimesRoman},
+    {"Times-Bold", L"Times", kBoldStyle, font_tables::kTimesBold},
+    {"Times-Italic", L"Times", kItalicStyle, font_tables::kTimesItalic},
+    {"Times-BoldItalic", L"Times", kBoldItalicStyle, font_tables::kTimesBoldItalic},
+    {"Helvetica", L"Arial", kRegularStyle, font_tables::kHelvetica},
+    {"Helvetica-Bold", L"Arial", kBoldStyle, font_tables::kHelveticaBold},
+    {"Helvetica-Oblique", L"Arial", kItalicStyle, font_tables::kHelveticaOblique},
+    {"Helvetica-BoldOblique", L"Arial", kBoldItalicStyle, font_tables::kHelveticaBoldOblique},
+    // Courier's tables hold no kerning pairs, so every Courier pair answers 0.
+    {"Courier", L"Courier New", kRegularStyle, font_tables::kCourier},
+    {"Courier-Bold", L"Courier New", kBoldStyle, font_tables::kCourierBold},
+    {"Courier-Oblique", L"Courier New", kItalicStyle, font_tables::kCourierOblique},
+    {"Courier-BoldOblique", L"Courier New", kBoldItalicStyle, font_tables::kCourierBoldOblique},
+}};
 
 }  // namespace
 
@@ -41,7 +39,7 @@ int TabledFontMetrics::Kerning(int first, int second) const {
 
 const FontMetrics& GetBaseFontMetrics(unsigned index) {
   if (index >= kBaseFonts.size()) throw NoSuchBaseFontException(index);
-  return *kBaseFonts[index];
+  return kBaseFonts[index];
 }
 
 }  // namespace deskmill::pdf

@@ -47,8 +47,13 @@ class FontMetrics {
 };
 
 // The metrics of a font whose widths and kerning pairs come from generated tables.
-class TabledFontMetrics : public FontMetrics {
+class TabledFontMetrics final : public FontMetrics {
  public:
+  constexpr TabledFontMetrics(const char* postscript_name, const wchar_t* windows_face_name, int style,
+                              const font_tables::FontTables& tables)
+      : postscript_name_(postscript_name), windows_face_name_(windows_face_name), style_(style), tables_(tables) {}
+  ~TabledFontMetrics() = default;
+
   int Kerning(int first, int second) const override;
   const char* PostScriptName() const override { return postscript_name_; }
   int CodeCount() const override { return static_cast<int>(tables_.widths.size()); }
@@ -57,89 +62,11 @@ class TabledFontMetrics : public FontMetrics {
   const wchar_t* WindowsFaceName() const override { return windows_face_name_; }
   int Style() const override { return style_; }
 
- protected:
-  constexpr TabledFontMetrics(const char* postscript_name, const wchar_t* windows_face_name, int style,
-                              const font_tables::FontTables& tables)
-      : postscript_name_(postscript_name), windows_face_name_(windows_face_name), style_(style), tables_(tables) {}
-  ~TabledFontMetrics() = default;
-
  private:
   const char* postscript_name_;
   const wchar_t* windows_face_name_;
   int style_;
   const font_tables::FontTables& tables_;
-};
-
-class TimesRomanMetrics final : public TabledFontMetrics {
- public:
-  constexpr TimesRomanMetrics()
-      : TabledFontMetrics("Times-Roman", L"Times", kRegularStyle, font_tables::kTimesRoman) {}
-};
-
-class TimesBoldMetrics final : public TabledFontMetrics {
- public:
-  constexpr TimesBoldMetrics() : TabledFontMetrics("Times-Bold", L"Times", kBoldStyle, font_tables::kTimesBold) {}
-};
-
-class TimesItalicMetrics final : public TabledFontMetrics {
- public:
-  constexpr TimesItalicMetrics()
-      : TabledFontMetrics("Times-Italic", L"Times", kItalicStyle, font_tables::kTimesItalic) {}
-};
-
-class TimesBoldItalicMetrics final : public TabledFontMetrics {
- public:
-  constexpr TimesBoldItalicMetrics()
-      : TabledFontMetrics("Times-BoldItalic", L"Times", kBoldItalicStyle, font_tables::kTimesBoldItalic) {}
-};
-
-class HelveticaMetrics final : public TabledFontMetrics {
- public:
-  constexpr HelveticaMetrics() : TabledFontMetrics("Helvetica", L"Arial", kRegularStyle, font_tables::kHelvetica) {}
-};
-
-class HelveticaBoldMetrics final : public TabledFontMetrics {
- public:
-  constexpr HelveticaBoldMetrics()
-      : TabledFontMetrics("Helvetica-Bold", L"Arial", kBoldStyle, font_tables::kHelveticaBold) {}
-};
-
-class HelveticaObliqueMetrics final : public TabledFontMetrics {
- public:
-  constexpr HelveticaObliqueMetrics()
-      : TabledFontMetrics("Helvetica-Oblique", L"Arial", kItalicStyle, font_tables::kHelveticaOblique) {}
-};
-
-class HelveticaBoldObliqueMetrics final : public TabledFontMetrics {
- public:
-  constexpr HelveticaBoldObliqueMetrics()
-      : TabledFontMetrics("Helvetica-BoldOblique", L"Arial", kBoldItalicStyle,
-                          font_tables::kHelveticaBoldOblique) {}
-};
-
-// Courier's tables hold no kerning pairs, so every Courier pair answers 0.
-class CourierMetrics final : public TabledFontMetrics {
- public:
-  constexpr CourierMetrics() : TabledFontMetrics("Courier", L"Courier New", kRegularStyle, font_tables::kCourier) {}
-};
-
-class CourierBoldMetrics final : public TabledFontMetrics {
- public:
-  constexpr CourierBoldMetrics()
-      : TabledFontMetrics("Courier-Bold", L"Courier New", kBoldStyle, font_tables::kCourierBold) {}
-};
-
-class CourierObliqueMetrics final : public TabledFontMetrics {
- public:
-  constexpr CourierObliqueMetrics()
-      : TabledFontMetrics("Courier-Oblique", L"Courier New", kItalicStyle, font_tables::kCourierOblique) {}
-};
-
-class CourierBoldObliqueMetrics final : public TabledFontMetrics {
- public:
-  constexpr CourierBoldObliqueMetrics()
-      : TabledFontMetrics("Courier-BoldOblique", L"Courier New", kBoldItalicStyle,
-                          font_tables::kCourierBoldOblique) {}
 };
 
 class NoSuchBaseFontException : public std::exception {
