@@ -1,5 +1,6 @@
 #include "deskmill/src/core/document_columns.h"
 
+#include <algorithm>
 #include <string>
 
 namespace deskmill {
@@ -17,5 +18,13 @@ int StoredColumnWidth(CRWRegistry& registry, int column) {
 void StoreColumnWidth(CRWRegistry& registry, int column, int width) {
   registry.WriteDword(ValueName(column), static_cast<std::uint32_t>(width));
 }
+
+int FillingColumn::Fit(int present, int others, int room) {
+  if (present != fitted_.value_or(chosen_)) chosen_ = present;
+  fitted_ = std::max(chosen_, room - others);
+  return *fitted_;
+}
+
+int FillingColumn::WidthToStore(int present) const { return present == fitted_.value_or(chosen_) ? chosen_ : present; }
 
 }  // namespace deskmill

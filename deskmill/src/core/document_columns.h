@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "deskmill/src/core/registry.h"
 
 namespace deskmill {
@@ -12,5 +14,27 @@ inline constexpr int kDefaultColumnWidth = 100;
 // gives the default.
 int StoredColumnWidth(CRWRegistry& registry, int column);
 void StoreColumnWidth(CRWRegistry& registry, int column, int width);
+
+// The last column of the Documents page (Folder) takes whatever width the list has left
+// beside the other columns, so that long folders are not cut short next to an empty
+// strip, and follows the list as the window grows or shrinks. The width it was given
+// (stored, or set by the user dragging its edge) is the least it keeps; that width, not
+// the one it stretched to, is what the settings store keeps, so a larger window at one
+// start does not leave a wide column at the next.
+class FillingColumn {
+ public:
+  explicit FillingColumn(int chosen_width) : chosen_(chosen_width) {}
+
+  // The width to give the column now: `present` is its width as the list shows it,
+  // `others` the sum of the other columns' widths, `room` the width of the list's rows.
+  // A present width that differs from the one given last was chosen by the user.
+  int Fit(int present, int others, int room);
+  // The width to keep for the next start, from the width the column shows now.
+  int WidthToStore(int present) const;
+
+ private:
+  int chosen_;
+  std::optional<int> fitted_;
+};
 
 }  // namespace deskmill

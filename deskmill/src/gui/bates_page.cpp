@@ -95,7 +95,7 @@ void CBatesPage::CreateControls() {
   new wxStaticText(this, kInchesLabel, "inches");
   new wxStaticBox(this, kDodgeGroup, "Number Dodge");
   dodge_box_ = new wxCheckBox(this, kDodge, "A&void overlapping the page contents.");
-  new wxButton(this, kNextButton, "&Next >>");
+  // The buttons in the order they stand from left to right, which Tab follows.
   new wxButton(this, kQuickLabelsButton, "&Quick Labels...");
   // Shown only in the command-line stamp mode, which the view sets up.
   for (const auto& [id, caption] : {std::pair(kStampAndSaveButton, "Stamp and Sa&ve"),
@@ -104,6 +104,7 @@ void CBatesPage::CreateControls() {
     button->Hide();
     button->Disable();
   }
+  new wxButton(this, kNextButton, "&Next >>");
 
   // Every change of a control reaches the model at once, so its role always answers
   // with what the page shows.

@@ -41,6 +41,14 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
     : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services), list_dialogs_(*this, services.messages) {
   notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
   CreatePages();
+  // Each page comes with the size it was designed at, and no page is shown smaller:
+  // below that its controls would overlap one another.
+  wxSize designed;
+  for (const wxWindow* const page : pages_) {
+    designed.IncTo(page->GetSize());
+    designed.IncTo(page->GetBestSize());
+  }
+  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed));
   CreateDocumentListFiles();
   for (int number = 1; number <= kWizardPageCount; ++number) {
     const WizardPage page = *WizardPageOfNumber(number);

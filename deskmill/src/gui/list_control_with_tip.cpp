@@ -41,6 +41,10 @@ void CListControlWithTip::SetHintText(const wxString& text) {
 
 wxString CListControlWithTip::OnGetItemText(long item, long column) const { return cell_text_(item, column); }
 
+int CListControlWithTip::RowsWidth() const {
+  return (items_ != nullptr ? items_->GetClientSize() : GetClientSize()).x;
+}
+
 void CListControlWithTip::SetDropHighlight(long row) {
   if (row == drop_highlight_) return;
   const long before = drop_highlight_;

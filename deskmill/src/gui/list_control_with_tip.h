@@ -18,6 +18,9 @@ class CListControlWithTip : public wxListCtrl {
   // Empty (the start) paints nothing special.
   void SetHintText(const wxString& text);
   bool IsShowingHint() const { return showing_hint_; }
+  // The width of the area below the header where the rows are drawn (without the
+  // vertical scroll bar).
+  int RowsWidth() const;
   // Marks the row that a drop would go before; -1 marks none.
   void SetDropHighlight(long row);
 

@@ -45,7 +45,10 @@ wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
 
 }  // namespace
 
-CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(parent, wxID_ANY), services_(services) {
+CListPage::CListPage(wxWindow* parent, const Services& services)
+    : wxPanel(parent, wxID_ANY),
+      services_(services),
+      folder_column_(StoredColumnWidth(services.registry, static_cast<int>(DocumentColumn::kFolder))) {
   CreateControls();
   clipboard_ = std::make_unique<DocumentClipboard>(*this);
 
@@ -63,14 +66,35 @@ CListPage::CListPage(wxWindow* parent, const Services& services) : wxPanel(paren
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackId);
   list_control_->Bind(wxEVT_LIST_COL_CLICK, &CListPage::OnColumnClick, this);
+  // The list has its new size, or a column its new width, only once these are over.
+  list_control_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] { FitFolderColumn(); });
+  });
+  list_control_->Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& event) {
+    event.Skip();
+    CallAfter([this] { FitFolderColumn(); });
+  });
   list_control_->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) { clipboard_->BeginDrag(); });
   // Enter on the list and a double click on a row.
   list_control_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOpenDocument(); });
 }
 
 CListPage::~CListPage() {
-  for (int column = 0; column < kDocumentColumnCount; ++column)
-    StoreColumnWidth(services_.registry, column, list_control_->GetColumnWidth(column));
+  constexpr int kFolder = static_cast<int>(DocumentColumn::kFolder);
+  for (int column = 0; column < kDocumentColumnCount; ++column) {
+    const int width = list_control_->GetColumnWidth(column);
+    StoreColumnWidth(services_.registry, column, column == kFolder ? folder_column_.WidthToStore(width) : width);
+  }
+}
+
+void CListPage::FitFolderColumn() {
+  constexpr int kFolder = static_cast<int>(DocumentColumn::kFolder);
+  int others = 0;
+  for (int column = 0; column < kFolder; ++column) others += list_control_->GetColumnWidth(column);
+  const int present = list_control_->GetColumnWidth(kFolder);
+  const int fitted = folder_column_.Fit(present, others, list_control_->RowsWidth());
+  if (fitted != present) list_control_->SetColumnWidth(kFolder, fitted);
 }
 
 void CListPage::CreateControls() {
@@ -157,6 +181,8 @@ void CListPage::ShowRows(std::optional<std::size_t> make_visible) {
   if (const std::optional<std::size_t> focused = list_.FocusedRow())
     list_control_->SetItemState(static_cast<long>(*focused), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
   if (make_visible && *make_visible < list_.RowCount()) list_control_->EnsureVisible(static_cast<long>(*make_visible));
+  // The rows may have brought or taken away the vertical scroll bar.
+  CallAfter([this] { FitFolderColumn(); });
   list_control_->Refresh();
 }
 

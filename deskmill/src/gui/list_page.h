@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/document_columns.h"
 #include "deskmill/src/core/document_insert.h"
 #include "deskmill/src/core/document_list.h"
 #include "deskmill/src/core/registry.h"
@@ -95,6 +96,8 @@ class CListPage : public wxPanel,
   // The rows into the control after a command changed them.
   void ShowRows(std::optional<std::size_t> make_visible = std::nullopt);
   bool ListHasFocus() const;
+  // The Folder column fills the list's width beside the other columns.
+  void FitFolderColumn();
 
   void OnMoveUp();
   void OnMoveDown();
@@ -108,6 +111,7 @@ class CListPage : public wxPanel,
   const Services services_;
   DocumentList list_;
   CListControlWithTip* list_control_ = nullptr;
+  FillingColumn folder_column_;
   DialogResizer resizer_;
   std::unique_ptr<DocumentClipboard> clipboard_;
 };

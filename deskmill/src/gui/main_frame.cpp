@@ -19,7 +19,7 @@ namespace {
 constexpr int kDefaultPosition = -1;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
-// The smallest size in dialog units the pages still fit in.
+// The smallest size in dialog units the window may be made.
 const wxSize kMinimumDialogUnits(223, 230);
 
 Placement StoredPlacement(CRWRegistry& registry) {
@@ -43,15 +43,26 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
       services_(services),
       stop_instance_watcher_(std::move(stop_instance_watcher)) {
-  const Placement saved = StoredPlacement(services.registry);
-  if (IsUsablePlacement(saved, DesktopPlacement())) SetSize(saved.x, saved.y, saved.width, saved.height);
-  SetMinSize(ConvertDialogToPixels(kMinimumDialogUnits));
-
   BuildMenu();
   view_ = new CChildView(*this, services);
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view_, 1, wxEXPAND);
   SetSizer(sizer);
+  // Never smaller than the pages need, even where that is more than the fixed minimum.
+  wxSize minimum = ConvertDialogToPixels(kMinimumDialogUnits);
+  minimum.IncTo(GetBestSize());
+  SetMinSize(minimum);
+
+  const Placement saved = StoredPlacement(services.registry);
+  if (IsUsablePlacement(saved, DesktopPlacement())) {
+    SetSize(saved.x, saved.y, saved.width, saved.height);
+  } else {
+    // The pages are designed in units of the user's font: a large font needs more pixels
+    // to show them whole.
+    wxSize size = GetSize();
+    size.IncTo(GetBestSize());
+    SetSize(size);
+  }
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });

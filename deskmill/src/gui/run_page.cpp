@@ -93,7 +93,8 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
   export_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
 
   // The margins and the wizard corner of the pages designed in dialog units: "<< Back"
-  // where the other pages have it, and the place of "Next >>" left empty on the last page.
+  // where the other pages have it, "Export..." in the place of "Next >>", which the last
+  // page lacks, so that the keyboard goes through them from left to right.
   const int side = ConvertDialogToPixels(wxSize(kPageSideMargin, 0)).x;
   const int top_margin = ConvertDialogToPixels(wxSize(0, kPageTopMargin)).y;
   const int bottom_margin = ConvertDialogToPixels(wxSize(0, kWizardBottomMargin)).y;
@@ -104,10 +105,10 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
   top->Add(action_box, 1, wxEXPAND | wxRIGHT, side);
   top->Add(run_buttons, 0, wxALIGN_BOTTOM);
   auto* const bottom = new wxBoxSizer(wxHORIZONTAL);
-  bottom->Add(export_);
   bottom->AddStretchSpacer();
   bottom->Add(back);
-  bottom->AddSpacer(ConvertDialogToPixels(wxSize(kWizardButtonGap + kWizardButtonWidth, 0)).x);
+  bottom->AddSpacer(ConvertDialogToPixels(wxSize(kWizardButtonGap, 0)).x);
+  bottom->Add(export_);
   auto* const page = new wxBoxSizer(wxVERTICAL);
   page->AddSpacer(top_margin);
   page->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT, side);

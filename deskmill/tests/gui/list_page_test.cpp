@@ -29,6 +29,7 @@
 #include "deskmill/src/gui/list_page.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/tests/gui/clipboard_offer.h"
+#include "deskmill/tests/gui/window_shots.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"
 
@@ -38,24 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
-
-// Lets the toolkit draw and deliver what is queued.
-void Settle() {
-  for (int i = 0; i < 20; ++i) {
-    wxYield();
-    wxMilliSleep(10);
-  }
-}
-
-void Screenshot(const std::string& name) {
-  Settle();
-  const char* folder = std::getenv("GUI_SHOTS");
-  const fs::path shots = folder != nullptr ? fs::path(folder) : fs::current_path();
-  fs::create_directories(shots);
-  const std::string command = "import -window root '" + (shots / (name + ".png")).string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::printf("screenshot: %s\n", (shots / (name + ".png")).c_str());
-}
 
 int QpdfPageCount(const fs::path& pdf) {
   const std::string command = "qpdf --show-npages '" + pdf.string() + "'";
@@ -180,6 +163,37 @@ TEST_F(ListPageWindow, ACorpusFolderLandsAsRowsWithTheCountsQpdfGives) {
   EXPECT_EQ(folders[4], Utf8ToWide((folder / "inner").string()));
   EXPECT_TRUE(messages_.shown.empty());
   Screenshot("documents-rows");
+}
+
+TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
+  CListControlWithTip& list = page_->listControl();
+  const auto columns_width = [&] { return list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2); };
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  EXPECT_EQ(list.GetColumnWidth(0), 100);
+
+  frame_->SetSize(1100, 560);
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  Screenshot("documents-wider");
+
+  frame_->SetSize(620, 460);
+  Settle();
+  EXPECT_EQ(columns_width(), list.RowsWidth());
+  Screenshot("documents-narrower");
+
+  frame_->SetSize(380, 420);
+  Settle();
+  EXPECT_EQ(list.GetColumnWidth(2), 100) << "the Folder column keeps its own width where the list has no room";
+  Screenshot("documents-narrowest");
+
+  // The stretched width is not what the next start begins with.
+  frame_->Destroy();
+  Settle();
+  frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
+  page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+  EXPECT_EQ(page_->listControl().GetColumnWidth(2), 100);
 }
 
 TEST_F(ListPageWindow, EachColumnSortsAscendingThenDescending) {

@@ -1,0 +1,126 @@
+// The small dialogs and the template pages in real windows under the X server of
+// under_xvfb: every text of a control gets the width it needs (none is cut short), and
+// a screenshot of each goes to $GUI_SHOTS.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+#include "deskmill/src/core/bates_options.h"
+#include "deskmill/src/gui/bates_options_dlg.h"
+#include "deskmill/src/gui/bates_page.h"
+#include "deskmill/src/gui/list_page.h"
+#include "deskmill/src/gui/modify_warning.h"
+#include "deskmill/src/gui/quick_label_dlg.h"
+#include "deskmill/src/gui/rename_page.h"
+#include "deskmill/tests/gui/window_shots.h"
+#include "support/tests/scratch.h"
+
+namespace deskmill::gui {
+namespace {
+
+class AnsweringMessages : public MessageService {
+ public:
+  int Show(const wxString&, long) override { return wxOK; }
+};
+
+bool ShowsText(const wxWindow& control) {
+  return dynamic_cast<const wxStaticText*>(&control) != nullptr ||
+         dynamic_cast<const wxButton*>(&control) != nullptr ||
+         dynamic_cast<const wxCheckBox*>(&control) != nullptr ||
+         dynamic_cast<const wxRadioButton*>(&control) != nullptr;
+}
+
+// Every shown control of `window` that shows a text is at least as wide as the text asks.
+void ExpectNoTextCutShort(const wxWindow& window, const std::string& where) {
+  for (const wxWindow* const child : window.GetChildren()) {
+    if (!child->IsShown()) continue;
+    if (ShowsText(*child) && !child->GetLabel().empty()) {
+      EXPECT_GE(child->GetSize().x, child->GetBestSize().x)
+          << where << ": \"" << child->GetLabel().utf8_string() << "\" (" << child->GetId() << ") is cut short";
+    }
+    ExpectNoTextCutShort(*child, where);
+  }
+}
+
+// The ids of the controls of `page` that Tab goes through, in its order.
+std::vector<int> TabOrder(const wxWindow& page) {
+  std::vector<int> ids;
+  for (const wxWindow* const child : page.GetChildren())
+    if (child->IsShown() && child->IsEnabled() && child->AcceptsFocusFromKeyboard()) ids.push_back(child->GetId());
+  return ids;
+}
+
+// Shows `dialog` without waiting for it, checks and shoots it, and closes it again.
+void CheckDialog(wxDialog& dialog, const std::string& shot) {
+  dialog.Show();
+  Settle();
+  ExpectNoTextCutShort(dialog, shot);
+  Screenshot(shot);
+  dialog.Hide();
+}
+
+class DialogWindows : public ::testing::Test {
+ protected:
+  DialogWindows()
+      : registry_(scratch_.path() / "1.0.reg"),
+        frame_(new wxFrame(nullptr, wxID_ANY, "Numbrell", wxPoint(0, 0), wxSize(760, 520))) {}
+  ~DialogWindows() override {
+    frame_->Destroy();
+    Settle();
+  }
+
+  support::testing::ScratchFolder scratch_;
+  CRWRegistry registry_;
+  AnsweringMessages messages_;
+  wxFrame* frame_;
+};
+
+TEST_F(DialogWindows, OptionsQuickLabelsAndTheModifyWarningShowTheirTextsWhole) {
+  frame_->Show();
+  BatesOptions options(frame_, BatesOptionValues{true, LabelOrder::kDownThenAcross});
+  CheckDialog(options, "dialog-options");
+  CQuickLabelDlg quick_labels(frame_, messages_, registry_);
+  CheckDialog(quick_labels, "dialog-quick-labels");
+  CModifyWarning warning(frame_);
+  warning.SetShowAgain(true);
+  CheckDialog(warning, "dialog-modify-warning");
+}
+
+TEST_F(DialogWindows, TheTemplatePagesShowTheirTextsWholeAtTheirFirstAndALargerSize) {
+  auto* const bates = new CBatesPage(frame_, messages_, registry_);
+  frame_->Show();
+  Settle();
+  ExpectNoTextCutShort(*bates, "Bates Numbers page");
+  frame_->SetSize(1000, 640);
+  Settle();
+  ExpectNoTextCutShort(*bates, "Bates Numbers page, larger");
+
+  wxFrame* const rename_frame = new wxFrame(nullptr, wxID_ANY, "Numbrell", wxPoint(0, 0), wxSize(760, 520));
+  auto* const rename = new CRenamePage(rename_frame, bates->model(), messages_);
+  frame_->Hide();
+  rename_frame->Show();
+  Settle();
+  ExpectNoTextCutShort(*rename, "Rename page");
+  rename_frame->Destroy();
+}
+
+TEST_F(DialogWindows, TabGoesThroughThePagesFromTheTopAndFromLeftToRightEndingWithTheWizardButtons) {
+  auto* const bates = new CBatesPage(frame_, messages_, registry_);
+  // Template, font, size; location, alternate, distance; dodge; Quick Labels, Next.
+  EXPECT_EQ(TabOrder(*bates), (std::vector<int>{1010, 1012, 1014, 1021, 1027, 1011, 1015, 1077, 1003}));
+  bates->Destroy();
+
+  RecordingLauncher launcher(scratch_.path() / "opened.txt");
+  auto* const documents = new CListPage(frame_, {registry_, messages_, launcher});
+  // The list, Insert, Move up, Move down, Remove; Back, Next.
+  EXPECT_EQ(TabOrder(*documents), (std::vector<int>{1002, 1004, 1005, 1006, 1007, 1022, 1003}));
+}
+
+}  // namespace
+}  // namespace deskmill::gui

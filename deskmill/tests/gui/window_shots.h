@@ -1,0 +1,34 @@
+#pragma once
+
+// Helpers of the tests that build windows in their own process under under_xvfb.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace deskmill::gui {
+
+// Lets the toolkit draw and deliver what is queued.
+inline void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+}
+
+// The whole screen as $GUI_SHOTS/NAME.png (the current folder without GUI_SHOTS).
+inline void Screenshot(const std::string& name) {
+  Settle();
+  const char* folder = std::getenv("GUI_SHOTS");
+  const std::filesystem::path shots = folder != nullptr ? std::filesystem::path(folder) : std::filesystem::current_path();
+  std::filesystem::create_directories(shots);
+  const std::string command = "import -window root '" + (shots / (name + ".png")).string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::printf("screenshot: %s\n", (shots / (name + ".png")).c_str());
+}
+
+}  // namespace deskmill::gui
