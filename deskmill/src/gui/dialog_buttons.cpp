@@ -1,0 +1,17 @@
+#include "deskmill/src/gui/dialog_buttons.h"
+
+#include <wx/button.h>
+
+namespace deskmill::gui {
+
+wxStdDialogButtonSizer* OkCancelButtons(wxDialog& dialog, const wxString& ok_caption) {
+  auto* const buttons = new wxStdDialogButtonSizer();
+  auto* const ok = new wxButton(&dialog, wxID_OK, ok_caption);
+  ok->SetDefault();
+  buttons->AddButton(ok);
+  buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
+  buttons->Realize();
+  return buttons;
+}
+
+}  // namespace deskmill::gui
