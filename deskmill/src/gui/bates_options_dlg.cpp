@@ -16,7 +16,7 @@ BatesOptions::BatesOptions(wxWindow* parent, const BatesOptionValues& values) : 
   (values.label_layout == LabelOrder::kDownThenAcross ? n_order_ : z_order_)->SetValue(true);
   layout->Add(z_order_, 0, wxALL, 4);
   layout->Add(n_order_, 0, wxALL, 4);
-  wxStdDialogButtonSizer* const buttons = OkCancelButtons(*this, "OK");
+  auto* const buttons = OkCancelButtons(*this, "OK");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(advanced_, 0, wxALL, 12);
   sizer->Add(layout, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);

@@ -4,7 +4,7 @@
 
 namespace deskmill::gui {
 
-wxStdDialogButtonSizer* OkCancelButtons(wxDialog& dialog, const wxString& ok_caption) {
+wxStdDialogButtonSizer* OkCancelButtons(wxWindow& dialog, const wxString& ok_caption) {
   auto* const buttons = new wxStdDialogButtonSizer();
   auto* const ok = new wxButton(&dialog, wxID_OK, ok_caption);
   ok->SetDefault();

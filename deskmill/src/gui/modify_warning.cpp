@@ -13,7 +13,7 @@ CModifyWarning::CModifyWarning(wxWindow* parent) : wxDialog(parent, wxID_ANY, "W
                                       "already made back-up copies of your files.");
   text->Wrap(ConvertDialogToPixels(wxSize(200, 0)).x);
   show_again_ = new wxCheckBox(this, kShowAgainBox, "Show me this message again next time.");
-  wxStdDialogButtonSizer* const buttons = OkCancelButtons(*this, "Continue");
+  auto* const buttons = OkCancelButtons(*this, "Continue");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(text, 0, wxALL, 12);
   sizer->Add(show_again_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);

@@ -22,7 +22,7 @@ CQuickLabelDlg::CQuickLabelDlg(wxWindow* parent, MessageService& messages, CRWRe
   fields->Add(count_box_, 1, wxEXPAND);
   fields->Add(new wxStaticText(this, wxID_ANY, "&Paper"), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(paper_list_, 1, wxEXPAND);
-  wxStdDialogButtonSizer* const buttons = OkCancelButtons(*this, "Create");
+  auto* const buttons = OkCancelButtons(*this, "Create");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(fields, 1, wxEXPAND | wxALL, 12);
   sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
