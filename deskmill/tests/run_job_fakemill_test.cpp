@@ -120,11 +120,11 @@ TEST_F(RunJobWithFakemill, CancelFinishesTheSaveInFlightAndDropsTheStalledStamps
   leases_.on_answer = [&](const std::string& answered) {
     if (answered == "/nbl/stamp fake:pages:2") sink_.cancels.RequestCancel();
   };
-  Stamp({{"fake:pages:1", 1}, {"fake:pages:2", 2}, {"fake:stall", 1}, {"fake:stall", 1}});
+  Stamp({{"fake:pages:1", 1}, {"fake:pages:2", 2}, {"fake:stall:1", 1}, {"fake:stall:2", 1}});
   EXPECT_EQ(sink_.shownText(), L"0001-0001  fake:pages:1\r\n0002-0003  fake:pages:2\r\nCanceled\r\n");
   EXPECT_EQ(sink_.csvText(), Csv("0001,0001,fake:pages:1,,\n0002,0003,fake:pages:2,,\n"));
   EXPECT_EQ(leases_.restarts, 2);
-  EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall"));
+  EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall:1"));
 }
 
 TEST_F(RunJobWithFakemill, UndoOfTwelveLogsThemInListOrder) {
@@ -155,11 +155,11 @@ TEST_F(RunJobWithFakemill, CancelWhileUndosAreInFlightReplacesTheirServers) {
   leases_.on_answer = [&](const std::string& answered) {
     if (answered == "/nbl/undo first.pdf") sink_.cancels.RequestCancel();
   };
-  Undo({"first.pdf", "fake:stall", "fake:stall", "fake:stall", "fake:stall", "never-sent.pdf"});
+  Undo({"first.pdf", "fake:stall:1", "fake:stall:2", "fake:stall:3", "fake:stall:4", "never-sent.pdf"});
   EXPECT_EQ(sink_.shownText(), L"Removed Bates numbers from first.pdf.\r\nCanceled\r\n");
   EXPECT_EQ(leases_.restarts, 4);
   EXPECT_FALSE(world_.ServerThatRecorded("/nbl/undo never-sent.pdf").has_value());
-  EXPECT_TRUE(ServerEnded("/nbl/undo fake:stall"));
+  EXPECT_TRUE(ServerEnded("/nbl/undo fake:stall:1"));
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ void RunJob::StampRun() {
     return document;
   };
 
+  // A file that a server is still stamping or saving waits for it, as it would with one
+  // server: the same file named twice in the list, stamped by two servers at once, got
+  // two updates each written over the original, and one of them was lost.
+  const auto next_waits = [&] {
+    if (!documents_left()) return false;
+    const std::wstring& next = retries.empty() ? documents_[cursor].path : retries.front().path;
+    const auto on_next = [&](const std::unique_ptr<StampLease>& lease) { return lease->document().path == next; };
+    return std::ranges::any_of(stamps, on_next) || std::ranges::any_of(saves, on_next);
+  };
+
   // The oldest request in flight is answered first; taking it means the run goes on.
   const auto take_oldest = [&](std::deque<std::unique_ptr<StampLease>>& queue) {
     std::unique_ptr<StampLease> oldest = std::move(queue.front());
@@ -86,12 +96,14 @@ void RunJob::StampRun() {
     std::unique_ptr<StampLease> handled;
     bool stamp_answer = false;  // `handled` is a stamp whose answer is being taken
     try {
-      lease = canceled ? 0 : pool_.acquire();
+      const bool waits = next_waits();
+      lease = canceled || waits ? 0 : pool_.acquire();
       const std::optional<DocumentEntry> document = lease != 0 ? next_document() : std::nullopt;
       // Without a server the run waits for one while documents are left; with nothing
-      // left and nothing in flight it ends even when the pool has no server to lend.
+      // left and nothing in flight it ends even when the pool has no server to lend. A
+      // waiting file takes the answers in flight first, its own among them.
       go_on = document.has_value() || (lease == 0 && documents_left());
-      idle = lease == 0;
+      idle = lease == 0 && !waits;
 
       if (document) {
         current = document->path;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -26,7 +27,13 @@ void RunJob::UndoRun() {
         idle = false;
       }
       CheckCanceled();
-      const std::uint64_t lease = cursor < documents_.size() ? pool_.acquire() : 0;
+      // A file still being undone waits for that undo to end, as with one server: two at
+      // once would both cut back the same last stamp.
+      const bool waits = cursor < documents_.size() &&
+                         std::ranges::any_of(undos, [&](const std::unique_ptr<DocumentLease>& undo) {
+                           return undo->document().path == documents_[cursor].path;
+                         });
+      const std::uint64_t lease = cursor < documents_.size() && !waits ? pool_.acquire() : 0;
       if (lease != 0) {
         const DocumentEntry& document = documents_[cursor++];
         current = document.path;

@@ -1,6 +1,7 @@
 #include "deskmill/src/gui/app.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <wx/dialog.h>
 
 #include <clocale>
 #include <csignal>
@@ -36,6 +37,16 @@ volatile std::sig_atomic_t termination_requested = 0;
 void NoteTermination(int /*signal*/) { termination_requested = 1; }
 
 constexpr int kSignalCheckMilliseconds = 100;
+
+// The modal dialog opened last, if one is running: it holds the event loop that the
+// program's own close would have to end.
+wxDialog* RunningModalDialog() {
+  wxDialog* running = nullptr;
+  for (wxWindow* const window : wxTopLevelWindows) {
+    if (auto* const dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) running = dialog;
+  }
+  return running;
+}
 
 // Brings the window forward the way the desktop notices: minimised first, then restored.
 void BringForward(wxFrame& frame) {
@@ -75,6 +86,14 @@ bool NumbrellApp::OnInit() {
 
   Bind(wxEVT_TIMER, [](wxTimerEvent&) {
     if (termination_requested == 0) return;
+    // A modal dialog is closed first, as its Cancel or Close button would (a check's
+    // progress dialog takes two: one cancels the check, one closes it); the request
+    // stays until none is left, else the session's end would wait on an unanswered
+    // question for ever.
+    if (wxDialog* const dialog = RunningModalDialog()) {
+      dialog->Close();
+      return;
+    }
     termination_requested = 0;
     if (wxWindow* const main_window = wxTheApp->GetTopWindow()) main_window->Close();
   });

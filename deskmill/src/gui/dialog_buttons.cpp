@@ -6,7 +6,9 @@ namespace deskmill::gui {
 
 wxStdDialogButtonSizer* OkCancelButtons(wxWindow& dialog, const wxString& ok_caption) {
   auto* const buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(&dialog, wxID_OK, ok_caption));
+  auto* const ok = new wxButton(&dialog, wxID_OK, ok_caption);
+  ok->SetDefault();
+  buttons->AddButton(ok);
   buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
   buttons->Realize();
   return buttons;

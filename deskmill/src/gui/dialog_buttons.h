@@ -7,7 +7,9 @@
 namespace deskmill::gui {
 
 // A dialog's row of its OK button, captioned `ok_caption`, and Cancel, in the order the
-// desktop puts them.
+// desktop puts them. OK is the default button, so Enter accepts whatever control has the
+// focus; without one GTK hands Enter to the focused control, which for a check box flips
+// it instead.
 wxStdDialogButtonSizer* OkCancelButtons(wxWindow& dialog, const wxString& ok_caption);
 
 }  // namespace deskmill::gui

@@ -4,7 +4,7 @@
 //
 //   fake:pages:N   answers with a page count of N (count, stamp)
 //   fake:error:C   answers an Error with code C and a "message" note
-//   fake:stall     never answers
+//   fake:stall     never answers; so does fake:stall:TAG, which tells stalled documents apart
 //   fake:close     closes the connection and stays running until it is signalled
 //   fake:die       is killed at once, without answering
 //   fake:empty     answers with a frame of length 0
@@ -127,7 +127,7 @@ int Serve(platform::PipeStream& stream) {
     if (request.uri() == "/nbl/initialize_fonts") continue;
 
     const std::string script = ScriptOf(request);
-    if (script == "fake:stall") WaitForSignal();
+    if (script == "fake:stall" || script.starts_with("fake:stall:")) WaitForSignal();
     if (script == "fake:die") ::raise(SIGKILL);
     if (script == "fake:close") {
       { platform::PipeStream closed = std::move(stream); }
