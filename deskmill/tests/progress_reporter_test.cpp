@@ -11,14 +11,21 @@ namespace {
 
 using testing::RecordingSink;
 
-TEST(ProgressReporter, TextsWithinOneFlushReachTheWindowAsOneEvent) {
+// The checker's dialog replaces its status text with each text it gets: texts within one
+// flush would run together there, the question after the last step's text.
+TEST(ProgressReporter, CheckerTextsWithinOneFlushReachTheWindowAsOneEventOfTheLatestText) {
   RecordingSink sink;
   ProgressReporter checker(sink, /*raw_text=*/true);
-  checker.Log(L"Counting a.pdf");
-  checker.Log(L"Counting b.pdf");
+  checker.Log(L"Searching /d");
+  checker.Log(L"Checking /d/a.pdf");
+  checker.Log(L"Checking /d/b.pdf");
   EXPECT_TRUE(sink.TimerTick());
   ASSERT_EQ(sink.events().size(), 1u);
-  EXPECT_EQ(std::get<ShowTextEvent>(sink.events()[0]).text, L"Counting a.pdfCounting b.pdf");
+  EXPECT_EQ(std::get<ShowTextEvent>(sink.events()[0]).text, L"Checking /d/b.pdf");
+  checker.Log(L"Checking /d/c.pdf");
+  checker.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(L"/d/c.pdf")});
+  EXPECT_TRUE(checker.Flush());
+  EXPECT_EQ(std::get<ShowTextEvent>(sink.events().back()).text, L"Removed Bates numbers from /d/c.pdf.");
 }
 
 TEST(ProgressReporter, RunLogLinesEndInCarriageReturnLineFeed) {
@@ -183,7 +190,7 @@ TEST(ProgressReporter, AskReleasedWhenTheWindowDropsTheSignal) {
 
 TEST(ProgressReporter, WorkerAndTimerFlushConcurrentlyWithoutLosingText) {
   RecordingSink sink;
-  ProgressReporter run(sink, true);
+  ProgressReporter run(sink, false);
   std::atomic<bool> done{false};
   std::thread timer([&] {
     while (!done) sink.TimerTick();
@@ -196,7 +203,7 @@ TEST(ProgressReporter, WorkerAndTimerFlushConcurrentlyWithoutLosingText) {
   done = true;
   timer.join();
   run.Finish();
-  EXPECT_EQ(sink.shownText().size(), 20000u);
+  EXPECT_EQ(sink.shownText().size(), 3 * 20000u);  // "x\r\n" each
   EXPECT_EQ(sink.csvText().size(), 20000u);
   EXPECT_EQ(sink.positions().back(), 20000u);
 }

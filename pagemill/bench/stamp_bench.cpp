@@ -1,11 +1,13 @@
 // Stamping and saving whole documents: every page gets its own Bates number, as in a
-// production run, so the page content streams cannot be merged. Logging runs at warn,
-// as a production server does, so that the figures hold no trace texts.
+// production run, so the page content streams cannot be merged. Logging runs at warn
+// and memory is kept as in a production server, so that the figures hold no trace
+// texts and each iteration is one more request to the same process.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
+#include "pagemill/src/server/heap.h"
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/stamp_fixture.h"
@@ -25,6 +27,8 @@ bool synced_to_disk(const std::filesystem::path& path) {
 }
 
 void stamp_and_save(benchmark::State& state) {
+  // As the server's process runs.
+  keep_freed_memory_for_next_requests();
   ::setenv("PAGEMILL_LOG", "warn", 1);
   support::init_logging();
   const int page_count = static_cast<int>(state.range(0));

@@ -87,8 +87,14 @@ ProgressReporter::~ProgressReporter() = default;
 
 void ProgressReporter::Log(std::wstring_view text) {
   buffers_->Buffer([&](ProgressBuffers& buffers) {
-    buffers.log_text += text;
-    if (!raw_text_) buffers.log_text += L"\r\n";
+    // A checker's dialog shows one text at a time: texts joined in one flush would run
+    // together in its status box ("Searching aChecking b..."), the question last.
+    if (raw_text_) {
+      buffers.log_text = text;
+    } else {
+      buffers.log_text += text;
+      buffers.log_text += L"\r\n";
+    }
   });
 }
 

@@ -42,8 +42,8 @@ class ProgressFlusher {
 
 class ProgressReporter {
  public:
-  // Raw text: each text is buffered as it is (a checker's status line); otherwise each
-  // is followed by "\r\n" (a run's log line). Registers the cancel callback with the
+  // Raw text: each text replaces the one not yet posted (a checker's status line);
+  // otherwise each is followed by "\r\n" (a run's log line). Registers the cancel callback with the
   // sink before returning.
   ProgressReporter(ProgressSink& sink, bool raw_text);
   ~ProgressReporter();

@@ -96,6 +96,7 @@ void RenamePageModel::ChooseOption(RenameSide which, int number) {
   if (choice == nullptr) return;
   side.current = number;
   side.box_text = Utf8ToWide(choice->template_text);
+  support::log_debug(kLogTarget, "rename choice: {}", choice->control_id);
 }
 
 void RenamePageModel::BoxChanged(RenameSide which, std::wstring_view text) {

@@ -9,11 +9,13 @@
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/temp_file_name.h"
 #include "deskmill/src/core/text.h"
+#include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
 namespace deskmill {
 namespace {
 
+constexpr std::string_view kLogTarget = "deskmill::run";
 constexpr std::wstring_view kExportedFormat = L"Exported %s\r\n";
 
 bool IsStamping(int id) {
@@ -197,6 +199,8 @@ void RunPageModel::Close() {
 }
 
 void RunPageModel::OnFinished() {
+  support::log_info(kLogTarget, "run ended with the bar at {} of {}", bar_.position - bar_.low,
+                    std::int64_t{bar_.high} - bar_.low);
   if (cancel_seen_.exchange(false)) PostLine(LoadString(StringId::Stopped));
   {
     const std::lock_guard lock(cancels_mutex_);

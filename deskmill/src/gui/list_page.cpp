@@ -18,6 +18,7 @@
 #include "deskmill/src/gui/page_layout.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/repeat_button.h"
+#include "support/src/log.h"
 
 namespace deskmill::gui {
 namespace {
@@ -284,6 +285,7 @@ std::size_t CListPage::InsertDocuments(const std::vector<std::wstring>& paths, s
   TakeSelection();
   const InsertedRows inserted = deskmill::InsertDocuments(list_, *this, paths, position, expand_folders, select);
   ShowRows(inserted.first + inserted.count);
+  support::log_info("deskmill::documents", "{} documents entered the list at row {}", inserted.count, inserted.first);
   return inserted.count;
 }
 

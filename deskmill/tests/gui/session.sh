@@ -20,6 +20,7 @@ gui_fail() {
 
 gui_cleanup() {
   if [[ -n $GUI_PID ]] && kill -0 "$GUI_PID" 2>/dev/null; then kill -KILL "$GUI_PID" 2>/dev/null || true; fi
+  gui_clipboard_release
   if [[ -n ${GUI_HOME:-} ]]; then rm -rf "$GUI_HOME"; fi
 }
 
@@ -29,7 +30,7 @@ gui_cleanup() {
 gui_start() {
   GUI_HOME=${GUI_HOME:-$(mktemp -d)}
   trap gui_cleanup EXIT
-  mkdir -p "$GUI_SHOTS" "$GUI_HOME/config" "$GUI_HOME/data"
+  mkdir -p "$GUI_SHOTS" "$GUI_HOME/config" "$GUI_HOME/data" "$GUI_HOME/tmp"
   # Its own runtime folder too: a program of another test running at the same time would
   # otherwise be the running instance that this one hands its start over to.
   mkdir -m 0700 "$GUI_HOME/runtime"
@@ -38,9 +39,29 @@ gui_start() {
   GUI_PID=$!
 }
 
-# Runs PROGRAM ARGS... in the started program's private home and folders.
+# Runs PROGRAM ARGS... in the started program's private home and folders. Its temporary
+# files (exports, label sheets) stay there too, and the toolkit keeps its own settings in
+# memory: without a session bus it would complain at every file dialog.
 gui_env() {
-  XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data XDG_RUNTIME_DIR=$GUI_HOME/runtime "$@"
+  XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data XDG_RUNTIME_DIR=$GUI_HOME/runtime \
+    TMPDIR=$GUI_HOME/tmp GSETTINGS_BACKEND=memory "$@"
+}
+
+# Whether the started program's output holds the line part TEXT.
+gui_logged() {
+  grep -qF -- "$1" "$GUI_HOME/program.log"
+}
+
+# Whether the started program's output holds the line part TEXT at least COUNT times.
+gui_logged_times() {
+  (($(grep -cF -- "$2" "$GUI_HOME/program.log" || true) >= $1))
+}
+
+# Types TEXT into the window titled TITLE.
+gui_type() {
+  local window
+  window=$(gui_shown_window_id "$1")
+  xdotool windowfocus --sync "$window" type --delay 20 "$2"
 }
 
 # Whether the settings store of the started program holds VALUE under NAME, written as
@@ -54,7 +75,7 @@ gui_setting_is() {
 # takes where it ignores sent events.
 gui_keys() {
   local window
-  window=$(gui_window_id "$1") || gui_fail "no window \"$1\""
+  window=$(gui_shown_window_id "$1")
   shift
   xdotool windowfocus --sync "$window" key "$@"
 }
@@ -62,6 +83,13 @@ gui_keys() {
 # The id of the viewable top-level window titled TITLE.
 gui_window_id() {
   xwininfo -name "$1" 2>/dev/null | awk '/Window id:/ { print $4; exit }'
+}
+
+# The id of the top-level window titled TITLE once it is shown: keys sent to a window
+# not yet mapped are lost.
+gui_shown_window_id() {
+  gui_poll "window \"$1\" shown" gui_window_geometry "$1" > /dev/null
+  gui_window_id "$1"
 }
 
 # Calls COMMAND ARGS... until it succeeds; fails the test when the program has ended or
@@ -76,6 +104,41 @@ gui_poll() {
     sleep 0.1
   done
   gui_fail "no $what within $GUI_WAIT_SECONDS seconds"
+}
+
+# Answers the file dialog that the program has just opened with PATH, typed into its
+# location field, and leaves a screenshot of the dialog as $GUI_SHOTS/SHOT.png.
+gui_answer_file_dialog() {
+  local -r title="Select a file"
+  gui_poll "the file dialog" gui_window_geometry "$title" > /dev/null
+  # GTK takes typed keys only once the dialog has drawn its name field.
+  gui_screenshot_window "$title" "$2"
+  gui_keys "$title" ctrl+l
+  gui_type "$title" "$1"
+  # Return while the name field still completes what was typed would be lost.
+  sleep 1
+  gui_keys "$title" Return
+  gui_poll "the file dialog closed" bash -c "! xwininfo -name '$title' > /dev/null 2>&1"
+}
+
+GUI_CLIPBOARD_PID=
+# Offers PATHS... on the clipboard as a file manager's copy does (text/uri-list), until
+# gui_clipboard_release or the end of the test.
+gui_clipboard_offer() {
+  gui_clipboard_release
+  local list="" path
+  for path in "$@"; do list+="file://$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$path")"$'\r\n'; done
+  printf '%s' "$list" | xclip -quiet -selection clipboard -t text/uri-list -i > /dev/null 2>&1 &
+  GUI_CLIPBOARD_PID=$!
+  gui_poll "the clipboard offer" bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q text/uri-list"
+}
+
+gui_clipboard_release() {
+  if [[ -n $GUI_CLIPBOARD_PID ]]; then
+    kill "$GUI_CLIPBOARD_PID" 2>/dev/null || true
+    wait "$GUI_CLIPBOARD_PID" 2>/dev/null || true
+    GUI_CLIPBOARD_PID=
+  fi
 }
 
 # Prints "X Y WIDTH HEIGHT" of the viewable top-level window titled TITLE.

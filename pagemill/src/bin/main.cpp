@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pagemill/src/server/handlers.h"
+#include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
@@ -35,6 +36,7 @@ int count_pages_command(const std::string& file_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pagemill::server::keep_freed_memory_for_next_requests();
   support::init_logging();
   pagemillcore::server::route_protobuf_logs();
   // A client that goes away must end a write with an error, not the process.

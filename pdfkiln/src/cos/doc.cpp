@@ -289,6 +289,14 @@ bool Document::has_changes() const { return trailer_changed_ || store_.has_chang
 std::uint64_t Document::new_object_number() { return next_object_number_++; }
 
 Result<void> Document::load_changed_streams_into_memory() {
+  bool any_in_file = false;
+  store_.for_each_changed([&](IndirectId, const Object& object) {
+    const Stream* stream = object.as_stream();
+    any_in_file = any_in_file || (stream != nullptr && !stream->in_memory());
+  });
+  // The streams a stamp makes are in memory from the start; only streams read from the
+  // file need taking out of the store to be loaded.
+  if (!any_in_file) return {};
   std::vector<StoredObject> changed = store_.take_changed_objects();
   Result<void> outcome;
   for (StoredObject& entry : changed) {

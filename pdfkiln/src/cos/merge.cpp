@@ -97,7 +97,7 @@ struct EqualSets {
   std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
 };
 
-EqualSets equal_sets_in_content_order(std::span<const StoredObject> objects) {
+EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   EqualSets sets{{}, std::vector<std::size_t>(objects.size(), kNone)};
   std::vector<std::size_t> unordered;
   // Open addressing over the set indexes, at most half full.
@@ -109,7 +109,7 @@ EqualSets equal_sets_in_content_order(std::span<const StoredObject> objects) {
   std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    const Object& object = objects[i].object;
+    const Object& object = *objects[i].object;
     if (holds_nan(object)) {
       unordered.push_back(i);
       continue;
@@ -118,7 +118,7 @@ EqualSets equal_sets_in_content_order(std::span<const StoredObject> objects) {
     std::size_t slot = hash & mask;
     for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
       const std::size_t set = slots[slot];
-      if (found[set].hash == hash && objects[sets.firsts[set]].object == object) break;
+      if (found[set].hash == hash && *objects[sets.firsts[set]].object == object) break;
     }
     if (slots[slot] == kNone) {
       slots[slot] = found.size();
@@ -134,7 +134,7 @@ EqualSets equal_sets_in_content_order(std::span<const StoredObject> objects) {
   // The sets differ from each other, so their order is total; the sets of a later pass
   // often come in order already, which one look confirms.
   const auto before = [&](std::size_t a, std::size_t b) {
-    return Object::compare(objects[a].object, objects[b].object) < 0;
+    return Object::compare(*objects[a].object, *objects[b].object) < 0;
   };
   if (!std::ranges::is_sorted(sets.firsts, before)) std::ranges::sort(sets.firsts, before);
   sets.firsts.insert(sets.firsts.end(), unordered.begin(), unordered.end());
@@ -145,43 +145,33 @@ std::uint64_t threshold_of(const Document& document) {
   return document.sections().empty() ? 1 : highest_object_number(document.sections()) + 1;
 }
 
-// One pass; returns how many numbers it saved.
+// One pass; returns how many numbers it saved. The objects stay where the store keeps
+// them: only the new ones move to their numbers, and references are rewritten in place.
 std::uint64_t merge_pass(Document& document) {
   const std::uint64_t threshold = threshold_of(document);
-  // Taken in ascending number: the objects the file had come first, the new ones after.
-  std::vector<StoredObject> taken = document.store().take_changed_objects();
-  const auto first_fresh =
-      std::ranges::partition_point(taken, [&](const StoredObject& stored) { return stored.id.object < threshold; });
-  const std::span<StoredObject> existing(taken.begin(), first_fresh);
-  const std::span<StoredObject> fresh(first_fresh, taken.end());
-
   ObjectStore& store = document.store();
-  if (fresh.empty()) {
-    for (StoredObject& stored : existing) store.insert(stored.id, std::move(stored.object), StoreSlot::Changed);
-    return 0;
-  }
+  // In ascending number, which is the order they were made in.
+  const std::vector<ChangedEntry> fresh = store.changed_from(threshold);
+  if (fresh.empty()) return 0;
 
   Renumbering renumbering;
   renumbering.reserve(fresh.size());
-  std::vector<StoredObject> kept;
+  std::vector<ChangedMove> moves;
+  moves.reserve(fresh.size());
   std::uint64_t next = threshold;
   const EqualSets sets = equal_sets_in_content_order(fresh);
-  kept.reserve(sets.firsts.size());
   for (const std::size_t first : sets.firsts) {
     const IndirectId new_id{next++, 0};
-    for (std::size_t member = first; member != kNone; member = sets.next_member[member])
+    for (std::size_t member = first; member != kNone; member = sets.next_member[member]) {
       renumbering.emplace(fresh[member].id, new_id);
-    kept.push_back({std::move(fresh[first].object), new_id});
+      moves.push_back({fresh[member].id.object, member == first ? std::optional(new_id) : std::nullopt});
+    }
   }
 
   const std::uint64_t before = document.next_object_number();
   document.next_object_number() = next;
-  for (const std::span<StoredObject> list : {existing, std::span<StoredObject>(kept)}) {
-    for (StoredObject& stored : list) {
-      rewrite_references(stored.object, renumbering);
-      store.insert(stored.id, std::move(stored.object), StoreSlot::Changed);
-    }
-  }
+  store.move_changed(moves);
+  store.for_each_changed([&](IndirectId, Object& object) { rewrite_references(object, renumbering); });
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
   if (rewrite_references(trailer, renumbering)) document.set_trailer(std::move(*trailer.as_dictionary()));

@@ -35,6 +35,30 @@ std::vector<StoredObject> ObjectStore::take_changed_objects() {
   return taken;
 }
 
+std::vector<ChangedEntry> ObjectStore::changed_from(std::uint64_t first) {
+  std::vector<ChangedEntry> entries;
+  for (auto& [number, entry] : changed_) {
+    if (number >= first) entries.push_back({IndirectId{number, entry.generation}, &entry.object});
+  }
+  std::ranges::sort(entries, {}, [](const ChangedEntry& entry) { return entry.id.object; });
+  return entries;
+}
+
+void ObjectStore::move_changed(std::span<const ChangedMove> moves) {
+  std::vector<Map::node_type> nodes;
+  nodes.reserve(moves.size());
+  for (const ChangedMove& move : moves) nodes.push_back(changed_.extract(move.from));
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const auto& to = moves[i].to;
+    if (!to || nodes[i].empty()) continue;
+    nodes[i].key() = to->object;
+    nodes[i].mapped().generation = static_cast<std::uint16_t>(to->generation);
+    loaded_.erase(to->object);
+    auto placed = changed_.insert(std::move(nodes[i]));
+    if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
+  }
+}
+
 std::vector<IndirectId> ObjectStore::changed_ids() const {
   std::vector<IndirectId> ids;
   ids.reserve(changed_.size());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,19 @@ enum class StoreSlot { Loaded, Changed };
 struct StoredObject {
   Object object;
   IndirectId id;
+};
+
+// A changed object where it lies in the store; valid until the store changes.
+struct ChangedEntry {
+  IndirectId id;
+  Object* object;
+};
+
+// Where a changed object goes when changed objects are renumbered: to a new id, or out
+// of the store.
+struct ChangedMove {
+  std::uint64_t from;
+  std::optional<IndirectId> to;
 };
 
 // The objects of a document read so far, and apart from them those changed or created
@@ -30,6 +45,17 @@ class ObjectStore {
 
   // Every changed object in ascending object number; the changed map is left empty.
   std::vector<StoredObject> take_changed_objects();
+
+  // The changed objects numbered `first` or above, in ascending number, left in place.
+  std::vector<ChangedEntry> changed_from(std::uint64_t first);
+  // Every changed object in place, in no particular order.
+  template <class Visit>
+  void for_each_changed(Visit visit) {
+    for (auto& [number, entry] : changed_) visit(IndirectId{number, entry.generation}, entry.object);
+  }
+  // Carries out all the moves as one: every object is taken from its number before any
+  // is put under its new one, so a move may take a number another one leaves.
+  void move_changed(std::span<const ChangedMove> moves);
 
   // For the update writer: the ids of the changed objects (with their stored generation),
   // the object for one of them (changed first, else loaded), and moving every changed

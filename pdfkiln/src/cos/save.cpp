@@ -63,7 +63,11 @@ void cut_back(ReadWriteSeek& file, std::uint64_t length, const fs::path& path) {
 // the disk.
 class WholeUpdateSink final : public UpdateSink {
  public:
-  WholeUpdateSink(ReadWriteSeek& file, std::uint64_t start) : file_(file), start_(start) {}
+  // Room for `expected` bytes is asked for at once: a large buffer grown by doubling
+  // would copy itself and touch fresh memory at every step.
+  WholeUpdateSink(ReadWriteSeek& file, std::uint64_t start, std::size_t expected) : file_(file), start_(start) {
+    bytes_.reserve(expected);
+  }
   using ByteSink::write;
   IoResult<void> write(std::span<const std::uint8_t> bytes) override {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -83,13 +87,27 @@ class WholeUpdateSink final : public UpdateSink {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A generous guess at the size of the update: each changed object's data and room for
+// its dictionary or text, and its row in the cross-reference data.
+std::size_t expected_update_size(Document& document, std::span<const std::uint8_t> separator) {
+  constexpr std::size_t kPerObject = 512;
+  std::size_t size = separator.size() + 4096;
+  document.store().for_each_changed([&](IndirectId, const Object& object) {
+    size += kPerObject;
+    if (const Stream* stream = object.as_stream()) {
+      if (const auto* memory = std::get_if<InMemory>(&stream->source)) size += memory->bytes.size();
+    }
+  });
+  return size;
+}
+
 Result<void> save_in_place(Document& document, std::span<const std::uint8_t> separator) {
   ReadWriteSeekBox& box = document.file_box();
   FileBox file = box.take("save_changes()");
   std::optional<std::uint64_t> old_length;
   Result<void> outcome = [&]() -> Result<void> {
     old_length = TRY_CONTEXT("Seek to end of file.", file->seek_end());
-    WholeUpdateSink sink(*file, *old_length);
+    WholeUpdateSink sink(*file, *old_length, expected_update_size(document, separator));
     TRY_CONTEXT("write_all(separator)", sink.write(separator));
     TRY_CONTEXT("write_changes", write_changes(document, sink));
     return {};
