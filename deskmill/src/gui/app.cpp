@@ -1,6 +1,7 @@
 #include "deskmill/src/gui/app.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <wx/evtloop.h>
 
 #include <clocale>
 #include <csignal>
@@ -73,8 +74,11 @@ bool NumbrellApp::OnInit() {
   // After the first window shows, so that a failure is told over it.
   CallAfter([this] { StartServerPoolOnce(); });
 
-  Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (termination_requested == 0) return;
+    // A modal dialog's loop (a check's progress, a message) holds windows on its stack
+    // that the frame's destruction would free under it: the close waits until it ends.
+    if (wxEventLoopBase::GetActive() != GetMainLoop()) return;
     termination_requested = 0;
     if (wxWindow* const main_window = wxTheApp->GetTopWindow()) main_window->Close();
   });
