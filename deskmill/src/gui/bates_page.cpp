@@ -30,6 +30,8 @@ constexpr int kStampAndPrintButton = 1080;
 
 constexpr int kDesignedWidth = 280;
 constexpr int kDesignedHeight = 198;
+constexpr int kStampButtonWidth = 60;
+constexpr int kButtonRowY = kDesignedHeight - kWizardBottomMargin - kWizardButtonHeight;
 
 // The template and the font on the left, the location on the right, the dodge below.
 constexpr DesignedPlace kPlaces[] = {
@@ -49,9 +51,13 @@ constexpr DesignedPlace kPlaces[] = {
     {kDodgeGroup, 7, 154, 266, 22},
     {kDodge, 14, 164, 252, 10},
     WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
-    {kQuickLabelsButton, 7, 179, 70, kWizardButtonHeight},
-    {kStampAndSaveButton, 81, 179, 60, kWizardButtonHeight},
-    {kStampAndPrintButton, 145, 179, 60, kWizardButtonHeight},
+    {kQuickLabelsButton, kPageSideMargin, kButtonRowY, 70, kWizardButtonHeight},
+    // In the command-line stamp mode these two take the place of Next, as the page's
+    // way on.
+    {kStampAndSaveButton, kDesignedWidth - kPageSideMargin - 2 * kStampButtonWidth - kWizardButtonGap, kButtonRowY,
+     kStampButtonWidth, kWizardButtonHeight},
+    {kStampAndPrintButton, kDesignedWidth - kPageSideMargin - kStampButtonWidth, kButtonRowY, kStampButtonWidth,
+     kWizardButtonHeight},
 };
 
 constexpr ResizeRule kResizeRules[] = {
@@ -59,7 +65,8 @@ constexpr ResizeRule kResizeRules[] = {
     {kSizeLabel, 0x08},           {kFontSize, 0x08},       {kPointsLabel, 0x08},    {kLocationGroup, 0x0E},
     {kLocation, 0x02},            {kAlternate, 0x02},      {kDistanceLabel, 0x02},  {kDistance, 0x02},
     {kInchesLabel, 0x02},         {kDodgeGroup, 0x0B},     {kDodge, 0x08},          {kNextButtonId, kWizardButtonAnchors},
-    {kQuickLabelsButton, 0x08},   {kStampAndPrintButton, 0x08}, {kStampAndSaveButton, 0x08},
+    {kQuickLabelsButton, 0x08},   {kStampAndPrintButton, kWizardButtonAnchors},
+    {kStampAndSaveButton, kWizardButtonAnchors},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/accel.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kDefaultPosition = -1;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
+constexpr int kCloseRetryMilliseconds = 50;
 // The smallest size in dialog units the window may be made.
 const wxSize kMinimumDialogUnits(223, 230);
 
@@ -67,6 +69,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  close_retry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StopWatcherAndClose(); });
   Bind(EVT_APP_MESSAGE, &CMainFrame::OnAppMessage, this);
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
@@ -134,6 +137,13 @@ void CMainFrame::OnAppMessage(wxCommandEvent& event) {
 }
 
 void CMainFrame::StopWatcherAndClose() {
+  // A modal dialog's loop (a check's progress, a message) holds windows on its stack that
+  // the frame's destruction would free under it, and its idle time deletes windows
+  // scheduled for deletion: the frame waits until only the main loop runs.
+  if (const wxEventLoopBase* const loop = wxEventLoopBase::GetActive(); loop != nullptr && !loop->IsMain()) {
+    close_retry_.StartOnce(kCloseRetryMilliseconds);
+    return;
+  }
   stop_instance_watcher_();
   SavePlacement();
   Destroy();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <functional>
 
@@ -27,6 +28,8 @@ class CMainFrame : public wxFrame {
   std::function<void()> stop_instance_watcher_;
   CChildView* view_ = nullptr;
   bool closing_ = false;
+  // Tries the last step again while a modal dialog's loop runs.
+  wxTimer close_retry_;
 };
 
 }  // namespace deskmill::gui
