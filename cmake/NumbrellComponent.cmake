@@ -60,6 +60,18 @@ function(numbrell_fuzzers name)
   endforeach()
 endfunction()
 
+# A program that runs other programs of the build: each is built before it, and its path
+# reaches the code as <NAME>_PROGRAM, NAME being the target's name in capitals without
+# "_program" (PAGEMILL_PROGRAM for pagemill_program, FAKEMILL_PROGRAM for fakemill).
+function(numbrell_runs_programs target)
+  foreach(program IN LISTS ARGN)
+    string(REGEX REPLACE "_program$" "" stem ${program})
+    string(TOUPPER ${stem} stem)
+    add_dependencies(${target} ${program})
+    target_compile_definitions(${target} PRIVATE ${stem}_PROGRAM="$<TARGET_FILE:${program}>")
+  endforeach()
+endfunction()
+
 function(numbrell_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   numbrell_library(${name} DEPS ${ARG_DEPS})

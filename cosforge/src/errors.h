@@ -9,19 +9,16 @@
 #include <string_view>
 
 #include "cosforge/src/refcptr.h"
+#include "support/src/text_exception.h"
 
 namespace Cos {
 
 class Obj;
 
-// An exception that shows the text it was made with.
-class TextException : public std::exception {
+// An exception that shows the text it was made with; the base of the library's own.
+class TextException : public support::TextException {
  public:
-  explicit TextException(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using support::TextException::TextException;
 };
 
 // Carries a text given by its thrower; the desktop program throws it for a server's

@@ -66,27 +66,23 @@ void Number::Write(DocWriter& writer) {
   MarkClean();
 }
 
-String::String(Doc& document, std::string value, std::string token)
-    : Literal(document, std::move(token)), value_(std::move(value)) {}
-
-RefCPtr<Obj> String::Clone(Doc& target) const { return RefCPtr<Obj>(new String(target, value_, TokenText())); }
-
-int String::CompareWithin(const Obj& other, CompareWalk&) const {
-  return CompareLiteral(*this, other, [this](const String& same) { return CompareBytes(value_, same.value_); });
+template <class Concrete>
+RefCPtr<Obj> BytesLiteral<Concrete>::Clone(Doc& target) const {
+  return RefCPtr<Obj>(new Concrete(target, value_, TokenText()));
 }
+
+template <class Concrete>
+int BytesLiteral<Concrete>::CompareWithin(const Obj& other, CompareWalk&) const {
+  return CompareLiteral(static_cast<const Concrete&>(*this), other,
+                        [this](const Concrete& same) { return CompareBytes(value_, same.value()); });
+}
+
+template class BytesLiteral<String>;
+template class BytesLiteral<Name>;
 
 void String::Write(DocWriter& writer) {
   writer.WriteString(TokenText());
   MarkClean();
-}
-
-Name::Name(Doc& document, std::string value, std::string token)
-    : Literal(document, std::move(token)), value_(std::move(value)) {}
-
-RefCPtr<Obj> Name::Clone(Doc& target) const { return RefCPtr<Obj>(new Name(target, value_, TokenText())); }
-
-int Name::CompareWithin(const Obj& other, CompareWalk&) const {
-  return CompareLiteral(*this, other, [this](const Name& same) { return CompareBytes(value_, same.value_); });
 }
 
 void Name::Write(DocWriter& writer) {

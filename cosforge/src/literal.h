@@ -57,34 +57,47 @@ class Number : public Literal {
   double value_;
 };
 
-class String : public Literal {
+// A literal whose value is its bytes (`Concrete` is a string or a name): cloned with them
+// and ordered by them, byte by byte.
+template <class Concrete>
+class BytesLiteral : public Literal {
  public:
-  String(Doc& document, std::string value, std::string token);
-
   RefCPtr<Obj> Clone(Doc& target) const override;
   int CompareWithin(const Obj& other, CompareWalk& walk) const override;
+
+ protected:
+  BytesLiteral(Doc& document, std::string value, std::string token)
+      : Literal(document, std::move(token)), value_(std::move(value)) {}
+
+  const std::string& value() const { return value_; }
+
+ private:
+  std::string value_;
+};
+
+class String : public BytesLiteral<String> {
+ public:
+  String(Doc& document, std::string value, std::string token)
+      : BytesLiteral(document, std::move(value), std::move(token)) {}
+
   bool IsString() const override { return true; }
-  std::string GetString() const override { return value_; }
+  std::string GetString() const override { return value(); }
   void Write(DocWriter& writer) override;
   ObjKind Kind() const override { return ObjKind::String; }
-
- private:
-  std::string value_;
 };
 
-class Name : public Literal {
+class Name : public BytesLiteral<Name> {
  public:
-  Name(Doc& document, std::string value, std::string token);
+  Name(Doc& document, std::string value, std::string token)
+      : BytesLiteral(document, std::move(value), std::move(token)) {}
 
-  RefCPtr<Obj> Clone(Doc& target) const override;
-  int CompareWithin(const Obj& other, CompareWalk& walk) const override;
   bool IsName() const override { return true; }
-  std::string GetName() const override { return value_; }
+  std::string GetName() const override { return value(); }
   void Write(DocWriter& writer) override;
   ObjKind Kind() const override { return ObjKind::Name; }
-
- private:
-  std::string value_;
 };
+
+extern template class BytesLiteral<String>;
+extern template class BytesLiteral<Name>;
 
 }  // namespace Cos

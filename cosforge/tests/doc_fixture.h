@@ -10,6 +10,7 @@
 #include "cosforge/src/literal.h"
 #include "cosforge/src/objref.h"
 #include "cosforge/src/stream.h"
+#include "support/tests/thrown.h"
 
 namespace Cos::testing {
 
@@ -44,16 +45,6 @@ class DocTest : public ::testing::Test {
   ClosingDoc doc;
 };
 
-// The text of the exception that `action` throws as `E`.
-template <class E, class Action>
-std::string ThrownText(Action action) {
-  try {
-    action();
-  } catch (const E& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return {};
-}
+using support::testing::ThrownText;
 
 }  // namespace Cos::testing

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "deskmill/bench/scratch_servers.h"
 #include "deskmill/src/core/document_checker.h"
 #include "deskmill/src/core/document_list.h"
 #include "deskmill/src/core/pool_leases.h"
@@ -43,17 +44,6 @@ class DroppingSink : public deskmill::ProgressSink {
   deskmill::CancelRegistry cancels;
 };
 
-// The servers run as the desktop program starts them, with their sockets and log in a
-// scratch folder.
-void PrepareServers(const char* program) {
-  fs::create_directories(kScratch / "runtime");
-  fs::permissions(kScratch / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (kScratch / "runtime").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (kScratch / "data").c_str(), 1);
-  ::setenv("PAGEMILL_EXE", program, 1);
-  ::unsetenv("PAGEMILL_LOG");
-}
-
 // Small documents of 1 to 3 pages.
 void PrepareDocuments() {
   fs::create_directories(kFolder);
@@ -65,7 +55,7 @@ void PrepareDocuments() {
 }
 
 void CheckAFolderOfSmallPdfs(benchmark::State& state) {
-  PrepareServers(PAGEMILL_PROGRAM);
+  deskmill::bench::UseScratchServers(kScratch, PAGEMILL_PROGRAM);
   PrepareDocuments();
   deskmill::ServerPool pool;
   // Every server connected before the clock starts.
@@ -88,7 +78,7 @@ void CheckAFolderOfSmallPdfs(benchmark::State& state) {
 // From the user's Cancel to the end of a check that waits for fakemill's "fake:stall",
 // which never answers; the stalled server is replaced each time.
 void CancelWhileAServerStalls(benchmark::State& state) {
-  PrepareServers(FAKEMILL_PROGRAM);
+  deskmill::bench::UseScratchServers(kScratch, FAKEMILL_PROGRAM);
   deskmill::ServerPool pool(1);
   pool.release(pool.acquireWaiting(nullptr));
   deskmill::PoolLeases pool_leases(pool);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "deskmill/bench/scratch_servers.h"
 #include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/run_job.h"
 #include "deskmill/src/core/stamp_location.h"
@@ -37,15 +38,6 @@ class QuietSink : public deskmill::ProgressSink {
   std::string csv_;
 };
 
-void PrepareEnvironment() {
-  fs::create_directories(kScratch / "runtime");
-  fs::permissions(kScratch / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (kScratch / "runtime").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (kScratch / "data").c_str(), 1);
-  ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 1);
-  ::unsetenv("PAGEMILL_LOG");
-}
-
 std::vector<deskmill::DocumentEntry> FreshDocuments() {
   static const std::string unstamped = pagemill::testing::pdf_with_pages(kPages, std::to_string(kPages));
   std::vector<deskmill::DocumentEntry> entries;
@@ -58,7 +50,7 @@ std::vector<deskmill::DocumentEntry> FreshDocuments() {
 }
 
 void StampRunOverServers(benchmark::State& state) {
-  PrepareEnvironment();
+  deskmill::bench::UseScratchServers(kScratch, PAGEMILL_PROGRAM);
   const auto servers = static_cast<std::size_t>(state.range(0));
   deskmill::ServerPool pool(servers);
   // Every server connected and idle before the first run.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "deskmill/bench/scratch_servers.h"
 #include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/server_pool.h"
 #include "pagemill/tests/pdf_fixture.h"
@@ -22,17 +23,10 @@ constexpr int kRoundTrips = 1000;
 const fs::path kScratch = fs::temp_directory_path() / ("pool-bench-" + std::to_string(::getpid()));
 const fs::path kDocument = kScratch / "three pages.pdf";
 
-// The servers run as the desktop program starts them (log level info), with their
-// sockets and log in a scratch folder, and count a small document of three pages.
+// The servers count a small document of three pages.
 void PrepareEnvironment() {
-  const fs::path& scratch = kScratch;
-  fs::create_directories(scratch / "runtime");
+  deskmill::bench::UseScratchServers(kScratch, PAGEMILL_PROGRAM);
   std::ofstream(kDocument, std::ios::binary) << pagemill::testing::pdf_with_pages(3, "3");
-  fs::permissions(scratch / "runtime", fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-  ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 1);
-  ::unsetenv("PAGEMILL_LOG");
 }
 
 void CountPages(deskmill::ServerPool& pool, deskmill::LeaseId lease, int round_trips) {

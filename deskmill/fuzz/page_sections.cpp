@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "deskmill/src/core/bates_page_model.h"
-#include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/rename_page_model.h"
+#include "deskmill/src/core/text.h"
+#include "platform/src/file_name.h"
 
 namespace {
 
@@ -56,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   deskmill::StampJob job(settings);
   job.BeginDocument(L"/cases/Exhibit 4.pdf", 3);
   const std::wstring name = job.NewDocumentName(L".pdf");
-  Require(name.empty() || deskmill::IsPlainFileName(name));
+  Require(name.empty() || platform::is_plain_file_name(deskmill::WideToUtf8(name)));
   return 0;
 }

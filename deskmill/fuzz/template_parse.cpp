@@ -9,6 +9,8 @@
 #include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/stamp_job.h"
 #include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/text.h"
+#include "platform/src/file_name.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)job.BatesRangeText();
     try {
       const std::wstring name = job.NewDocumentName(L".pdf");
-      Require(name.empty() || IsPlainFileName(name));
+      Require(name.empty() || platform::is_plain_file_name(WideToUtf8(name)));
     } catch (const InvalidDocumentNameError&) {
     }
     job.counters().AdvanceDocument();

@@ -16,6 +16,7 @@
 #include "deskmill/src/core/command_line_request.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/tests/stand_in_pages.h"
+#include "support/tests/scoped_env.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {
@@ -97,6 +98,13 @@ class DocumentListFilesTest : public ::testing::Test {
     pages.run.csv = "Bates,Number\n";
   }
 
+  // Fills the session's pages and saves them as a new list of that name.
+  bool FillAndSaveAs(Session& session, const std::string& name) const {
+    Fill(session.pages);
+    session.dialogs.save_choices = {Wide(ListPath(name))};
+    return session.files.SaveDocumentListAs();
+  }
+
   std::filesystem::path ListPath(const std::string& name) const { return scratch_ / name; }
 
   ScratchFolder scratch_;
@@ -104,9 +112,7 @@ class DocumentListFilesTest : public ::testing::Test {
 
 TEST_F(DocumentListFilesTest, SavedListIsCompactSortedAndReopensByteIdentical) {
   Session first(scratch_);
-  Fill(first.pages);
-  first.dialogs.save_choices = {Wide(ListPath("case.nbl4"))};
-  ASSERT_TRUE(first.files.SaveDocumentListAs());
+  ASSERT_TRUE(FillAndSaveAs(first, "case.nbl4"));
   const std::string saved = read_file(ListPath("case.nbl4"));
   EXPECT_EQ(saved,
             R"({"Bates":{"Distance":"0.5","DoAlternate":true,"DoNumberDodge":false,"FontName":4,"FontSize":"12",)"
@@ -202,9 +208,7 @@ TEST_F(DocumentListFilesTest, ABrokenListIsReportedByNameAndTheCurrentListStays)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session session(scratch_);
-    Fill(session.pages);
-    session.dialogs.save_choices = {Wide(ListPath("current.nbl4"))};
-    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    ASSERT_TRUE(FillAndSaveAs(session, "current.nbl4"));
     const std::string before = session.files.DumpDocumentJson();
     const RecordingView view_before = session.view;
 
@@ -266,9 +270,7 @@ TEST_F(DocumentListFilesTest, TheQuestionNamesTheCurrentFileAndItsAnswersDecide)
   for (const Case& c : {Case{SaveAnswer::kYes, true, true}, Case{SaveAnswer::kNo, true, false},
                         Case{SaveAnswer::kCancel, false, false}}) {
     Session session(scratch_);
-    Fill(session.pages);
-    session.dialogs.save_choices = {Wide(ListPath("named.nbl4"))};
-    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    ASSERT_TRUE(FillAndSaveAs(session, "named.nbl4"));
     session.pages.documents.rows.push_back("/added.pdf");
     session.dialogs.answers = {c.answer};
     EXPECT_EQ(session.files.NewDocumentListAfterAsking(), c.goes_on);
@@ -314,9 +316,7 @@ TEST_F(DocumentListFilesTest, AFailedSaveIsReportedAndKeepsTheChangesUnsaved) {
 // no temporary file is left beside it, and the failure is told.
 TEST_F(DocumentListFilesTest, ADiskFullMidWriteLeavesTheOldListWhole) {
   Session session(scratch_);
-  Fill(session.pages);
-  session.dialogs.save_choices = {Wide(ListPath("full.nbl4"))};
-  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  ASSERT_TRUE(FillAndSaveAs(session, "full.nbl4"));
   const std::string old_text = read_file(ListPath("full.nbl4"));
   session.pages.run.log = std::string(64 * 1024, 'x');
 
@@ -352,9 +352,7 @@ TEST_F(DocumentListFilesTest, AFailedSaveAsKeepsTheCurrentFile) {
 
 TEST_F(DocumentListFilesTest, TheRecentEntryOfTheCurrentFileDoesNothing) {
   Session session(scratch_);
-  Fill(session.pages);
-  session.dialogs.save_choices = {Wide(ListPath("current.nbl4"))};
-  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  ASSERT_TRUE(FillAndSaveAs(session, "current.nbl4"));
   session.pages.documents.rows.push_back("/unsaved.pdf");
   EXPECT_FALSE(session.files.OpenRecentFile(Wide(ListPath("current.nbl4"))));
   EXPECT_FALSE(session.files.OpenRecentFile(L""));
@@ -377,9 +375,7 @@ TEST_F(DocumentListFilesTest, SettingsKeepUnsavedChangesAcrossAnExit) {
   {
     Session session(scratch_);
     session.files.RestoreStartupState();
-    Fill(session.pages);
-    session.dialogs.save_choices = {Wide(ListPath("work.nbl4"))};
-    ASSERT_TRUE(session.files.SaveDocumentListAs());
+    ASSERT_TRUE(FillAndSaveAs(session, "work.nbl4"));
     session.pages.documents.rows.push_back("/unsaved.pdf");
     session.files.SaveSettings();
   }
@@ -447,12 +443,8 @@ TEST(DocumentListNames, TitleAndExtension) {
 }
 
 TEST(DocumentListNames, TheSettingsFileLivesInTheConfigurationFolder) {
-  const char* const previous = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = previous == nullptr ? "" : previous;
-  ::setenv("XDG_CONFIG_HOME", "/home/ann/.cfg", 1);
-  const std::filesystem::path settings = SettingsFilePath();
-  previous != nullptr ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(settings, "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
+  const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", "/home/ann/.cfg");
+  EXPECT_EQ(SettingsFilePath(), "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using support::testing::ScratchFolder;
 using support::testing::read_file;
-using testing::ScopedVariable;
+using testing::ScopedEnv;
 
 class DocumentsFolderTest : public ::testing::Test {
  protected:
@@ -20,8 +20,8 @@ class DocumentsFolderTest : public ::testing::Test {
   const std::filesystem::path home_ = scratch_.path() / "home";
   const std::filesystem::path config_ = scratch_.path() / "config";
   const std::filesystem::path record_ = scratch_.path() / "opened.txt";
-  ScopedVariable home_variable_{"HOME", home_.string()};
-  ScopedVariable config_variable_{"XDG_CONFIG_HOME", config_.string()};
+  ScopedEnv home_variable_{"HOME", home_.string()};
+  ScopedEnv config_variable_{"XDG_CONFIG_HOME", config_.string()};
   RecordingLauncher launcher_{record_};
 
   void WriteUserDirs(const std::string& text) {

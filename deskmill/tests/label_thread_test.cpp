@@ -4,9 +4,7 @@
 
 #include "deskmill/tests/label_sheet_fixture.h"
 #include "deskmill/tests/recording_sink.h"
-#include "deskmill/tests/run_page_stand_ins.h"
-#include "deskmill/tests/scripted_leases.h"
-#include "deskmill/tests/server_pool_fixture.h"
+#include "deskmill/tests/run_page_fixture.h"
 
 namespace deskmill {
 namespace {
@@ -36,16 +34,8 @@ LabelProgress ProgressOf(const std::vector<ProgressEvent>& events) {
   return progress;
 }
 
-class LabelThreadTest : public ::testing::Test {
+class LabelThreadTest : public RunPageFixture {
  protected:
-  LabelThreadTest()
-      : temporary_("TMPDIR", scratch_.path().string()),
-        registry_(scratch_ / "settings.reg"),
-        model_(view_, queue_, RunPageServices{registry_, opened_, [this]() -> ServerLeases& { return servers_; }}) {
-    queue_.Attach(model_);
-    model_.SetLinks(&rows_, &bates_, &rename_);
-  }
-
   // Runs a thread of the page's making on this thread; answers the sheet's path.
   std::string RunThread(std::vector<LabelEntry> documents, int stock = 0) {
     std::unique_ptr<LabelThread> thread = model_.CreateLabelThread(stock, std::move(documents));
@@ -54,17 +44,6 @@ class LabelThreadTest : public ::testing::Test {
     return path;
   }
 
-  ScratchFolder scratch_;
-  ScopedVariable temporary_;
-  CRWRegistry registry_;
-  OpenedTargets opened_;
-  ScriptedLeases servers_{5};
-  RecordingView view_;
-  QueuedSink queue_;
-  StandInRows rows_;
-  StandInBates bates_;
-  StandInRename rename_;
-  RunPageModel model_;
   RecordingSink sink_;
 };
 
@@ -109,7 +88,7 @@ TEST_F(LabelThreadTest, CancelSeenAtTheFirstStepLeavesNoSheetAndOpensNothing) {
   EXPECT_EQ(progress.steps_while_drawing, 1);
   EXPECT_EQ(progress.texts.back(), L"Interrupted by user.\r\n");
   EXPECT_FALSE(std::filesystem::exists(path));
-  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder()))
     EXPECT_EQ(entry.path().filename().string().find("NumbrellLabels_"), std::string::npos) << entry.path();
   EXPECT_TRUE(opened_.Targets().empty());
 }

@@ -12,6 +12,7 @@
 
 #include "pagemill/tests/scratch.h"
 #include "support/src/log.h"
+#include "support/tests/scoped_env.h"
 
 namespace deskmill {
 namespace {
@@ -95,11 +96,10 @@ TEST_F(Registry, TextThatIsNotUtf8IsRefusedAndChangesNothing) {
 
 TEST_F(Registry, NonAsciiFoldersNamesAndTextsSurvive) {
   const std::filesystem::path folder = scratch_.path() / "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93";
-  const char* const previous = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = previous != nullptr ? previous : "";
-  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  const std::filesystem::path settings = SettingsRegistryFile();
-  previous != nullptr ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  const std::filesystem::path settings = [&folder] {
+    const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", folder.string());
+    return SettingsRegistryFile();
+  }();
   EXPECT_EQ(settings, folder / "Tarnwick" / "Numbrell" / "1.0.reg");
 
   const std::string path = "/home/\xC3\xBCser/\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x93\x84.nbl";

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/tests/plain_stamp_settings.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/scripted_leases.h"
 
@@ -17,12 +17,7 @@ using testing::RenameRecorder;
 using testing::ScriptedLeases;
 
 StampJob::Settings Bates(std::string document_rename = {}) {
-  StampJob::Settings settings;
-  settings.bates_template = "[bates-number:0001]";
-  settings.location_code = kBottomCenter;
-  settings.distance_in_points = 36;
-  settings.font_index = 4;
-  settings.font_size_in_points = 12;
+  StampJob::Settings settings = testing::PlainStampSettings("[bates-number:0001]");
   settings.document_rename_template = std::move(document_rename);
   return settings;
 }
@@ -178,10 +173,7 @@ TEST_F(RunJobTest, RenamedDocumentIsLoggedUnderItsNewNameAndReportedToTheDocumen
   EXPECT_EQ(pool.CountCalls("send /nbl/save as /d/0001.pdf"), 1);
   EXPECT_EQ(sink.shownText(), L"0001-0002  /d/0001.pdf\r\n");
   EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0002,\"/d/old, name.pdf\",/d/0001.pdf,\n");
-  ASSERT_EQ(renames.renames.size(), 1u);
-  EXPECT_EQ(renames.renames[0].row, 0);
-  EXPECT_EQ(renames.renames[0].old_path, L"/d/old, name.pdf");
-  EXPECT_EQ(renames.renames[0].new_path, L"/d/0001.pdf");
+  EXPECT_EQ(renames.renames, (std::vector<RenamedDocument>{{0, L"/d/old, name.pdf", L"/d/0001.pdf"}}));
 }
 
 TEST_F(RunJobTest, EncryptedDocumentInTheMiddleGetsOneErrorAndUsesUpItsNumbers) {
@@ -274,10 +266,7 @@ TEST_F(RunJobTest, UndoOfRenamedDocumentTakesItsOldNameBack) {
   renames.renames.clear();
   Undo(pool, {DocumentEntry{&renames, 3, L"/d/0001.pdf", 2}});
   EXPECT_TRUE(pool.disk.contains("/d/old.pdf"));
-  ASSERT_EQ(renames.renames.size(), 1u);
-  EXPECT_EQ(renames.renames[0].row, 3);
-  EXPECT_EQ(renames.renames[0].old_path, L"/d/0001.pdf");
-  EXPECT_EQ(renames.renames[0].new_path, L"/d/old.pdf");
+  EXPECT_EQ(renames.renames, (std::vector<RenamedDocument>{{3, L"/d/0001.pdf", L"/d/old.pdf"}}));
 }
 
 TEST_F(RunJobTest, UndoOfDocumentNeverStampedKeepsTheServer) {

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "deskmill/src/core/file_names.h"
-#include "deskmill/tests/run_page_stand_ins.h"
-#include "deskmill/tests/scripted_leases.h"
-#include "deskmill/tests/server_pool_fixture.h"
+#include "deskmill/tests/run_page_fixture.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {
@@ -15,26 +14,11 @@ namespace {
 
 using namespace deskmill::testing;
 using support::testing::read_file;
-using support::testing::ScratchFolder;
 
 int Id(RunAction action) { return static_cast<int>(action); }
 
-class RunPageModelTest : public ::testing::Test {
+class RunPageModelTest : public RunPageFixture {
  protected:
-  RunPageModelTest()
-      : temporary_("TMPDIR", (scratch_ / "tmp").string()),
-        registry_(scratch_ / "settings.reg"),
-        model_(view_, sink_, RunPageServices{registry_, opened_, [this]() -> ServerLeases& { return servers_; }}) {
-    std::filesystem::create_directory(scratch_ / "tmp");
-    sink_.Attach(model_);
-    model_.SetLinks(&rows_, &bates_, &rename_);
-  }
-  ~RunPageModelTest() override {
-    // A run still going when a test fails must not outlive the stand-ins it uses.
-    model_.OnCancelRun();
-    sink_.PumpUntil([this] { return !model_.IsRunning(); });
-  }
-
   void List(const std::vector<std::pair<std::string, int>>& documents) {
     for (const auto& [path, pages] : documents) {
       servers_.disk[path] = {pages, false};
@@ -43,21 +27,21 @@ class RunPageModelTest : public ::testing::Test {
   }
   bool RunToEnd(int id) {
     model_.DoRunAction(id);
-    return model_.IsRunning() && sink_.PumpUntil([this] { return !model_.IsRunning(); });
+    return model_.IsRunning() && queue_.PumpUntil([this] { return !model_.IsRunning(); });
   }
   std::wstring Log() const { return model_.log(); }
+  // A second model, given one document, whose run of `action` waits for a server until
+  // it is stopped: no server ever comes free.
+  std::unique_ptr<RunPageModel> StartRunThatWaits(RunAction action) {
+    auto model =
+        std::make_unique<RunPageModel>(view_, queue_, Services([this]() -> ServerLeases& { return no_servers_; }));
+    Attach(*model);
+    List({{"/d/a.pdf", 1}});
+    model->DoRunAction(Id(action));
+    return model;
+  }
 
-  ScratchFolder scratch_;
-  ScopedVariable temporary_;
-  CRWRegistry registry_;
-  OpenedTargets opened_;
-  ScriptedLeases servers_{5};
-  RecordingView view_;
-  QueuedSink sink_;
-  StandInRows rows_;
-  StandInBates bates_;
-  StandInRename rename_;
-  RunPageModel model_;
+  ScriptedLeases no_servers_{0};
 };
 
 TEST_F(RunPageModelTest, StartsWithStampAllPagesTheFirstStockAndNothingToExport) {
@@ -116,7 +100,7 @@ TEST_F(RunPageModelTest, EachActionValidatesItsPagesInOrder) {
     } else {
       EXPECT_TRUE(view_.pages.empty());
       EXPECT_TRUE(model_.IsRunning());
-      EXPECT_TRUE(sink_.PumpUntil([this] { return !model_.IsRunning(); }));
+      EXPECT_TRUE(queue_.PumpUntil([this] { return !model_.IsRunning(); }));
     }
   }
 }
@@ -210,10 +194,10 @@ TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) 
   for (const std::wstring& path : {*text_file, *csv_file}) {
     const std::string name = LastPathComponent(WideToUtf8(path));
     EXPECT_TRUE(name.starts_with("NumbrellRunLog_")) << name;
-    EXPECT_EQ(WideToUtf8(DirectoryOf(path)), (scratch_ / "tmp").string());
+    EXPECT_EQ(WideToUtf8(DirectoryOf(path)), TemporaryFolder().string());
   }
   // Only the two exports lie in the folder: nothing half-written stays behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_ / "tmp"), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TemporaryFolder()), {}), 2);
 }
 
 TEST_F(RunPageModelTest, LogOutsideTheBasicPlaneExportsAsSurrogatePairs) {
@@ -224,48 +208,38 @@ TEST_F(RunPageModelTest, LogOutsideTheBasicPlaneExportsAsSurrogatePairs) {
 TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
   model_.AppendLog(L"one line\r\n");
   support::testing::write_file(scratch_ / "not-a-folder", "x");
-  const ScopedVariable broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
+  const ScopedEnv broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
   EXPECT_FALSE(model_.ExportTextFile());
   EXPECT_EQ(Log(), L"one line\r\n");
   EXPECT_TRUE(opened_.Targets().empty());
 }
 
 TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
-  ScriptedLeases no_servers(0);  // the run waits for a server until it is cancelled
-  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
-  sink_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
-  List({{"/d/a.pdf", 1}});
-  model.DoRunAction(Id(RunAction::kUndoStamps));
-  ASSERT_TRUE(model.IsRunning());
-  model.OnCancelRun();
-  model.OnCancelRun();
-  EXPECT_TRUE(model.IsCanceling());
-  ASSERT_TRUE(sink_.PumpUntil([&] { return !model.IsRunning(); }));
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
-  EXPECT_FALSE(model.IsCanceling());
-  model.OnCancelRun();  // idle: nothing to stop
-  sink_.Pump();
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
-  sink_.Attach(model_);
+  const std::unique_ptr<RunPageModel> model = StartRunThatWaits(RunAction::kUndoStamps);
+  ASSERT_TRUE(model->IsRunning());
+  model->OnCancelRun();
+  model->OnCancelRun();
+  EXPECT_TRUE(model->IsCanceling());
+  ASSERT_TRUE(queue_.PumpUntil([&] { return !model->IsRunning(); }));
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_FALSE(model->IsCanceling());
+  model->OnCancelRun();  // idle: nothing to stop
+  queue_.Pump();
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  queue_.Attach(model_);
 }
 
 TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
-  ScriptedLeases no_servers(0);
-  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, [&]() -> ServerLeases& { return no_servers; }});
-  sink_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
-  List({{"/d/a.pdf", 1}});
-  model.DoRunAction(Id(RunAction::kStampAllPages));
-  ASSERT_TRUE(model.IsRunning());
-  model.Close();
+  const std::unique_ptr<RunPageModel> model = StartRunThatWaits(RunAction::kStampAllPages);
+  ASSERT_TRUE(model->IsRunning());
+  model->Close();
   EXPECT_EQ(view_.closes, 0);
-  model.Close();  // asked again while stopping: still one "Stopping..."
-  ASSERT_TRUE(sink_.PumpUntil([&] { return view_.closes > 0; }));
+  model->Close();  // asked again while stopping: still one "Stopping..."
+  ASSERT_TRUE(queue_.PumpUntil([&] { return view_.closes > 0; }));
   EXPECT_EQ(view_.closes, 1);
-  EXPECT_FALSE(model.IsRunning());
-  EXPECT_EQ(model.log(), L"Stopping...\r\nCanceled\r\n");
-  sink_.Attach(model_);
+  EXPECT_FALSE(model->IsRunning());
+  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  queue_.Attach(model_);
 }
 
 TEST_F(RunPageModelTest, CloseWhenIdleClosesAtOnce) {
@@ -328,16 +302,14 @@ TEST_F(RunPageModelTest, MissingMemberFailsTheLoadAndKeepsWhatLoadedBefore) {
 }
 
 TEST_F(RunPageModelTest, PoolThatCannotStartIsLoggedAndLeavesThePageIdle) {
-  RunPageModel model(view_, sink_, RunPageServices{registry_, opened_, []() -> ServerLeases& {
-                                                     throw WhatException("Could not find pagemill.");
-                                                   }});
-  sink_.Attach(model);
-  model.SetLinks(&rows_, &bates_, &rename_);
+  RunPageModel model(view_, queue_,
+                     Services([]() -> ServerLeases& { throw WhatException("Could not find pagemill."); }));
+  Attach(model);
   List({{"/d/a.pdf", 1}});
   model.DoRunAction(Id(RunAction::kStampAllPages));
   EXPECT_FALSE(model.IsRunning());
   EXPECT_EQ(model.log(), L"Error: Could not find pagemill.\r\n");
-  sink_.Attach(model_);
+  queue_.Attach(model_);
 }
 
 }  // namespace

@@ -19,34 +19,13 @@
 
 #include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/server_pool.h"
+#include "support/tests/scoped_env.h"
 
 namespace deskmill::testing {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the fixture's life, then puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using support::testing::ScopedEnv;
 
 inline std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,10 +119,10 @@ class PoolWorld {
   }
 
   fs::path root_;
-  ScopedVariable runtime_;
-  ScopedVariable data_;
-  ScopedVariable record_;
-  ScopedVariable program_;
+  ScopedEnv runtime_;
+  ScopedEnv data_;
+  ScopedEnv record_;
+  ScopedEnv program_;
 };
 
 inline numbrell::RequestWrapper CountRequest(const std::string& path) {

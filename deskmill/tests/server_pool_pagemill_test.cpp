@@ -60,8 +60,8 @@ TEST(ServerPoolWithPagemill, FiveServersEachGetOneFontTableAndCountARealDocument
   std::ofstream(wrapper) << "#!/bin/sh\nexec '" PAGEMILL_PROGRAM "' \"$@\" > '" << logs.string()
                          << "'/$$.log 2>&1\n";
   fs::permissions(wrapper, fs::perms::owner_all);
-  const ScopedVariable program("PAGEMILL_EXE", wrapper.string());
-  const ScopedVariable level("PAGEMILL_LOG", "trace");
+  const ScopedEnv program("PAGEMILL_EXE", wrapper.string());
+  const ScopedEnv level("PAGEMILL_LOG", "trace");
 
   ServerPool pool;
   const std::vector<LeaseId> leases = LeaseAll(pool, 5);

@@ -6,16 +6,30 @@
 #include <array>
 #include <cerrno>
 #include <future>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "cosforge/src/errors.h"
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/server_program.h"
 #include "deskmill/tests/server_pool_fixture.h"
+#include "support/tests/thrown.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
+using support::testing::Thrown;
+using support::testing::ThrownText;
+
+// The error number and text of an IoException.
+using IoFailure = std::pair<std::uint32_t, std::string>;
+
+template <class Action>
+std::optional<IoFailure> IoFailureOf(Action action) {
+  return Thrown<IoException>(std::move(action), [](const IoException& error) { return IoFailure(error.code(), error.what()); });
+}
 
 numbrell::ResponseWrapper RoundTrip(ServerPool& pool, LeaseId lease, const std::string& script) {
   pool.send(CountRequest(script), lease, false);
@@ -46,20 +60,11 @@ TEST(ServerPool, LeasesCountUpAndUnknownLeasesAreRefusedOrIgnored) {
   pool.restart(999);
   pool.release(3);  // no longer held
   for (const LeaseId unknown : {LeaseId{0}, LeaseId{3}, LeaseId{999}}) {
-    try {
-      pool.send(CountRequest("fake:pages:1"), unknown, true);
-      ADD_FAILURE() << "send on lease " << unknown;
-    } catch (const IoException& e) {
-      EXPECT_EQ(e.code(), 0u);
-      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
-    }
+    SCOPED_TRACE("lease " + std::to_string(unknown));
+    const std::string refusal = "No such pipe: " + std::to_string(unknown);
+    EXPECT_EQ(IoFailureOf([&] { pool.send(CountRequest("fake:pages:1"), unknown, true); }), IoFailure(0, refusal));
     numbrell::ResponseWrapper response;
-    try {
-      pool.receive(response, unknown);
-      ADD_FAILURE() << "receive on lease " << unknown;
-    } catch (const IoException& e) {
-      EXPECT_EQ(std::string(e.what()), "No such pipe: " + std::to_string(unknown));
-    }
+    EXPECT_EQ(ThrownText<IoException>([&] { pool.receive(response, unknown); }), refusal);
   }
   EXPECT_EQ(RoundTrip(pool, 6, "fake:pages:4").count_pages().page_count(), 4u);
 }
@@ -101,8 +106,8 @@ TEST(ServerPool, EveryServerGetsOneFontTableOfExistingFilesAndAQuietLogLevel) {
 
 TEST(ServerPool, AUserChosenLogLevelAndMagickHomeReachTheServers) {
   const PoolWorld world(FAKEMILL_PROGRAM);
-  const ScopedVariable level("PAGEMILL_LOG", "Warn");
-  const ScopedVariable magick("MAGICK_HOME", "/opt/im7");
+  const ScopedEnv level("PAGEMILL_LOG", "Warn");
+  const ScopedEnv magick("MAGICK_HOME", "/opt/im7");
   ServerPool pool(1);
   RoundTrip(pool, pool.acquireWaiting(nullptr), "fake:pages:1");
   EXPECT_EQ(world.Recorded().begin()->second.front(), "start PAGEMILL_LOG=Warn MAGICK_HOME=/opt/im7");
@@ -114,12 +119,8 @@ TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
   const LeaseId lease = pool.acquireWaiting(nullptr);
   EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:7").count_pages().page_count(), 7u);
   EXPECT_THROW(RoundTrip(pool, lease, "fake:error:3"), Cos::ParseError);
-  try {
-    RoundTrip(pool, lease, "fake:error:12");
-    ADD_FAILURE();
-  } catch (const InternalErrorException& e) {
-    EXPECT_STREQ(e.what(), "fakemill was told to fail");
-  }
+  EXPECT_EQ(ThrownText<InternalErrorException>([&] { RoundTrip(pool, lease, "fake:error:12"); }),
+            "fakemill was told to fail");
   // An Error with a code this program does not know passes as no error.
   EXPECT_TRUE(RoundTrip(pool, lease, "fake:error:13").has_error());
   // A frame of length 0 is an empty answer.
@@ -129,26 +130,16 @@ TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
   // The connection still works after all of them.
   EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:2").count_pages().page_count(), 2u);
 
-  try {
-    RoundTrip(pool, lease, "fake:garbage");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EBADMSG));
-  }
+  EXPECT_EQ(Thrown<IoException>([&] { RoundTrip(pool, lease, "fake:garbage"); }, &IoException::code),
+            static_cast<std::uint32_t>(EBADMSG));
 }
 
 TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  try {
-    RoundTrip(pool, lease, "fake:huge");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPROTO));
-    EXPECT_STREQ(e.what(),
-                 "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes.");
-  }
+  EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:huge"); }),
+            IoFailure(EPROTO, "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes."));
   pool.restart(lease);
 }
 
@@ -156,13 +147,7 @@ TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) 
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
   const LeaseId lease = pool.acquireWaiting(nullptr);
-  try {
-    RoundTrip(pool, lease, "fake:die");
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(EPIPE));
-    EXPECT_STREQ(e.what(), "Broken pipe (os error 32)");
-  }
+  EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:die"); }), IoFailure(EPIPE, "Broken pipe (os error 32)"));
   pool.restart(lease);
   const LeaseId next = pool.acquireWaiting(nullptr);
   EXPECT_EQ(next, lease + 1);
@@ -276,17 +261,13 @@ TEST(ServerPool, AServerProgramThatIsNotThereFailsTheStart) {
 
 TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
   const PoolWorld world(FAKEMILL_PROGRAM);
-  const ScopedVariable start("FAKEMILL_START", "exit");
+  const ScopedEnv start("FAKEMILL_START", "exit");
   ServerPool pool;
   auto waited = std::async(std::launch::async, [&pool] { return pool.acquireWaiting(nullptr); });
   // The bound only proves that the wait does not hang.
   ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  try {
-    waited.get();
-    ADD_FAILURE();
-  } catch (const IoException& e) {
-    EXPECT_STREQ(e.what(), "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
-  }
+  EXPECT_EQ(ThrownText<IoException>([&] { waited.get(); }),
+            "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
   EXPECT_EQ(pool.acquire(), 0u);
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
 }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/stamp_job.h"
 #include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/text.h"
+#include "platform/src/file_name.h"
 
 namespace deskmill {
 namespace {
@@ -126,9 +127,9 @@ TEST(StampJobProperty, ConsecutiveDocumentsGetConsecutiveBatesNumbers) {
       EXPECT_EQ(job.BatesRangeText(), bates.FormatNumber(next) + "-" + bates.FormatNumber(next + stamped - 1) + " ");
       try {
         const std::wstring name = job.NewDocumentName(L".pdf");
-        EXPECT_TRUE(name.empty() || IsPlainFileName(name));
+        EXPECT_TRUE(name.empty() || platform::is_plain_file_name(WideToUtf8(name)));
       } catch (const InvalidDocumentNameError&) {
-        EXPECT_NE(settings.document_rename_template.find('/'), std::string::npos);
+        EXPECT_NE(settings.document_rename_template.find_first_of("/\\"), std::string::npos);
         ++names_refused;
       }
       next += stamped;

@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "deskmill/src/core/stamp_location.h"
+#include "deskmill/tests/plain_stamp_settings.h"
 
 namespace deskmill {
 namespace {
 
-StampJob::Settings BatesOnly(std::string bates_template) {
-  StampJob::Settings settings;
-  settings.bates_template = std::move(bates_template);
-  settings.location_code = kBottomCenter;
-  settings.distance_in_points = 36;
-  settings.font_index = 4;
-  settings.font_size_in_points = 12;
-  return settings;
-}
+using testing::PlainStampSettings;
 
 // The request as pagemill receives it: written in the wire format and read back.
 numbrell::StampRequest SentRequest(StampJob& job, std::wstring_view path, std::int32_t pages) {
@@ -52,7 +45,7 @@ std::vector<numbrell::Location> LocationsOf(const numbrell::StampRequest& reques
 }
 
 TEST(StampJob, RequestCarriesPathFontAndStampSettings) {
-  StampJob::Settings settings = BatesOnly("ABC-000041");
+  StampJob::Settings settings = PlainStampSettings("ABC-000041");
   settings.font_index = 5;
   settings.font_size_in_points = 10.5;
   settings.distance_in_points = 0.3 * 72;
@@ -90,7 +83,7 @@ TEST(StampJob, LocationCodesMapToTheProtocolLocations) {
 }
 
 TEST(StampJob, AlternateRestartsOnTheLeftAtEveryDocument) {
-  StampJob::Settings settings = BatesOnly("[bates-number]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number]");
   settings.location_code = kBottomLeft;
   settings.alternate = true;
   StampJob job(settings);
@@ -106,7 +99,7 @@ TEST(StampJob, AlternateRestartsOnTheLeftAtEveryDocument) {
 }
 
 TEST(StampJob, FirstPagesOnlyStampsOneNumberPerDocument) {
-  StampJob::Settings settings = BatesOnly("[bates-number:100]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number:100]");
   settings.first_pages_only = true;
   settings.page_rename_template = "P[bates-number]";
   StampJob job(settings);
@@ -123,7 +116,7 @@ TEST(StampJob, FirstPagesOnlyStampsOneNumberPerDocument) {
 }
 
 TEST(StampJob, EmptyPageRenameTemplateGivesNoLabelsAndPaddedRange) {
-  StampJob job(BatesOnly("DEF [bates-number:000007] confidential"));
+  StampJob job(PlainStampSettings("DEF [bates-number:000007] confidential"));
   const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 3);
   EXPECT_EQ(request.page_labels_size(), 0);
   EXPECT_EQ(request.tolk_bates_num_begin(), "000007");
@@ -133,7 +126,7 @@ TEST(StampJob, EmptyPageRenameTemplateGivesNoLabelsAndPaddedRange) {
 }
 
 TEST(StampJob, TemplateWithoutABatesNumberGivesEmptyRanges) {
-  StampJob job(BatesOnly("Page [page-number] of [page-count]"));
+  StampJob job(PlainStampSettings("Page [page-number] of [page-count]"));
   const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 2);
   EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"Page 1 of 2", "Page 2 of 2"}));
   EXPECT_EQ(request.tolk_bates_num_begin(), "");
@@ -141,7 +134,7 @@ TEST(StampJob, TemplateWithoutABatesNumberGivesEmptyRanges) {
 }
 
 TEST(StampJob, NumbersWiderThanTheTemplateAreWrittenInFull) {
-  StampJob job(BatesOnly("[bates-number:999998]"));
+  StampJob job(PlainStampSettings("[bates-number:999998]"));
   const numbrell::StampRequest request = SentRequest(job, L"a.pdf", 3);
   EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"999998", "999999", "1000000"}));
   EXPECT_EQ(request.tolk_bates_num_end(), "1000000");
@@ -152,7 +145,7 @@ TEST(StampJob, NumbersWiderThanTheTemplateAreWrittenInFull) {
 }
 
 TEST(StampJob, RunTotalsHoldForTheWholeRun) {
-  StampJob job(BatesOnly("[bates-number] of [bates-count], document [doc-number] of [doc-count]"));
+  StampJob job(PlainStampSettings("[bates-number] of [bates-count], document [doc-number] of [doc-count]"));
   job.SetRunTotals(3, 22);
   std::vector<std::string> last_texts;
   for (const std::int32_t pages : {10, 5, 7}) {
@@ -166,31 +159,31 @@ TEST(StampJob, RunTotalsHoldForTheWholeRun) {
 }
 
 TEST(StampJob, RefusesARunWhoseNumbersWouldPassTheLargest) {
-  StampJob fits(BatesOnly("[bates-number:9223372036854775800]"));
+  StampJob fits(PlainStampSettings("[bates-number:9223372036854775800]"));
   fits.SetRunTotals(1, 7);
   EXPECT_EQ(TextsOf(SentRequest(fits, L"a.pdf", 7)).back(), "9223372036854775806");
 
-  StampJob too_many_pages(BatesOnly("[bates-number:9223372036854775800]"));
+  StampJob too_many_pages(PlainStampSettings("[bates-number:9223372036854775800]"));
   try {
     too_many_pages.SetRunTotals(1, 8);
     FAIL() << "the run was not refused";
   } catch (const CounterOverflowError& error) {
     EXPECT_STREQ(error.what(), "The Bates number would pass the largest possible number, 9223372036854775807.");
   }
-  StampJob too_long_a_run(BatesOnly("Z 99999999999999999999999"));
+  StampJob too_long_a_run(PlainStampSettings("Z 99999999999999999999999"));
   EXPECT_THROW(too_long_a_run.SetRunTotals(1, 1), CounterOverflowError);
-  StampJob too_many_documents(BatesOnly("[doc-number:9223372036854775807] [bates-number]"));
+  StampJob too_many_documents(PlainStampSettings("[doc-number:9223372036854775807] [bates-number]"));
   EXPECT_THROW(too_many_documents.SetRunTotals(1, 1), CounterOverflowError);
 
   // A page count found wrong later fails that document alone, before anything wraps.
-  StampJob grows(BatesOnly("[bates-number:9223372036854775800]"));
+  StampJob grows(PlainStampSettings("[bates-number:9223372036854775800]"));
   grows.SetRunTotals(1, 2);
   numbrell::RequestWrapper wrapper;
   EXPECT_THROW(grows.BuildStampRequest(L"a.pdf", 9, wrapper), CounterOverflowError);
 }
 
 TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
-  StampJob::Settings settings = BatesOnly("[bates-number:0001]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number:0001]");
   settings.document_rename_template = "[file-name]-[first-bates:0000]-[last-bates:0000] [doc-number:01]";
   StampJob job(settings);
   numbrell::RequestWrapper wrapper;
@@ -200,7 +193,7 @@ TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
 
 TEST(StampJob, RenameToNothingKeepsTheName) {
   for (const std::string rename : {"", "   ", "[no-bates-number]"}) {
-    StampJob::Settings settings = BatesOnly("[bates-number]");
+    StampJob::Settings settings = PlainStampSettings("[bates-number]");
     settings.document_rename_template = rename;
     StampJob job(settings);
     numbrell::RequestWrapper wrapper;
@@ -218,17 +211,18 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
       {"/tmp/[file-name]", L".pdf"},
       {"..", L""},
       {".", L""},
+      {"[file-name]\\..\\x", L".pdf"},
       {std::string_view("a\0b", 3), L".pdf"},
   };
   for (const auto& c : cases) {
-    StampJob::Settings settings = BatesOnly("[bates-number]");
+    StampJob::Settings settings = PlainStampSettings("[bates-number]");
     settings.document_rename_template = std::string(c.rename);
     StampJob job(settings);
     numbrell::RequestWrapper wrapper;
     job.BuildStampRequest(L"/docs/a.pdf", 1, wrapper);
     EXPECT_THROW(job.NewDocumentName(c.extension), InvalidDocumentNameError) << c.rename;
   }
-  StampJob::Settings settings = BatesOnly("[bates-number]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number]");
   settings.document_rename_template = std::string("x\0y", 3);
   StampJob job(settings);
   try {
@@ -236,12 +230,12 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
     FAIL() << "the name was not refused";
   } catch (const InvalidDocumentNameError& error) {
     EXPECT_STREQ(error.what(), "The document-rename template gives \"x\\0y.pdf\", which is not a plain file name: "
-                               "it may hold no \"/\" and be neither \".\" nor \"..\".");
+                               "it may hold no \"/\" or \"\\\" and be neither \".\" nor \"..\".");
   }
 }
 
 TEST(StampJob, RenameTemplatesKeepTheirStartingValuesToThemselves) {
-  StampJob::Settings settings = BatesOnly("[bates-number:0005]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number:0005]");
   settings.page_rename_template = "[bates-number:000900]";
   settings.document_rename_template = "[doc-number:0042]";
   StampJob job(settings);
@@ -255,7 +249,7 @@ TEST(StampJob, RenameTemplatesKeepTheirStartingValuesToThemselves) {
 // The stamp run keeps a copy taken after each request, and goes back to it when the
 // server counts another number of pages.
 TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
-  StampJob job(BatesOnly("[bates-number:001]"));
+  StampJob job(PlainStampSettings("[bates-number:001]"));
   SentRequest(job, L"a.pdf", 5);
   StampJob snapshot = job;
   job.counters().AdvanceDocument();
@@ -273,7 +267,7 @@ TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
 }
 
 TEST(StampJob, CopyStartsWithoutTheDocumentsPageLabelObject) {
-  StampJob::Settings settings = BatesOnly("[bates-number:001]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number:001]");
   settings.page_rename_template = "P-001";
   StampJob job(settings);
   const Cos::RefCPtr<Cos::Doc> document = Cos::Doc::New();
@@ -281,7 +275,7 @@ TEST(StampJob, CopyStartsWithoutTheDocumentsPageLabelObject) {
   EXPECT_TRUE(job.pageLabelObject());
   const StampJob copy = job;
   EXPECT_FALSE(copy.pageLabelObject());
-  StampJob assigned(BatesOnly("x"));
+  StampJob assigned(PlainStampSettings("x"));
   assigned = job;
   EXPECT_FALSE(assigned.pageLabelObject());
   EXPECT_TRUE(job.pageLabelObject());
@@ -289,7 +283,7 @@ TEST(StampJob, CopyStartsWithoutTheDocumentsPageLabelObject) {
 }
 
 TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
-  StampJob::Settings settings = BatesOnly("[bates-number]");
+  StampJob::Settings settings = PlainStampSettings("[bates-number]");
   settings.font_index = 12;
   EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
   settings.font_index = -1;

@@ -161,13 +161,5 @@ TEST(FileNames, DirectoryAndJoinUseOneSlash) {
   EXPECT_EQ(JoinPath(L"/docs", L""), L"/docs");
 }
 
-TEST(FileNames, PlainFileNamesNameOneEntryOfAFolder) {
-  for (const std::wstring_view name : {L"a.pdf", L"..pdf", L"a\\b", L"...", L"a:b"}) EXPECT_TRUE(IsPlainFileName(name));
-  for (const std::wstring_view name : {std::wstring_view(L""), std::wstring_view(L"."), std::wstring_view(L".."),
-                                       std::wstring_view(L"a/b.pdf"), std::wstring_view(L"/"),
-                                       std::wstring_view(L"a\0b", 3)})
-    EXPECT_FALSE(IsPlainFileName(name));
-}
-
 }  // namespace
 }  // namespace deskmill

@@ -14,7 +14,20 @@
 
 namespace deskmill::testing {
 
-struct StandInBatesPage : PageState {
+// A stand-in that loads and saves its values through one list of them, in Bind.
+struct BoundStandIn : PageState {
+  virtual void Bind(PageStateBinder& binder) = 0;
+  void LoadState(nlohmann::json& section) override {
+    PageStateBinder binder(section, StateDirection::kLoad);
+    Bind(binder);
+  }
+  void SaveState(nlohmann::json& section) override {
+    PageStateBinder binder(section, StateDirection::kSave);
+    Bind(binder);
+  }
+};
+
+struct StandInBatesPage : BoundStandIn {
   std::string distance = "0.5";
   std::string font_size = "12";
   std::wstring number_text = L"ABC[bates-number,000001]";
@@ -23,8 +36,7 @@ struct StandInBatesPage : PageState {
   int font = 4;
   int location = 5;
 
-  void Bind(nlohmann::json& section, StateDirection direction) {
-    PageStateBinder binder(section, direction);
+  void Bind(PageStateBinder& binder) override {
     binder.Bind("Distance", distance);
     binder.Bind("FontSize", font_size);
     binder.Bind("NumberText", number_text);
@@ -33,11 +45,9 @@ struct StandInBatesPage : PageState {
     binder.Bind("FontName", font);
     binder.Bind("Location", location);
   }
-  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
-  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
 };
 
-struct StandInRunPage : PageState, RunControlRole {
+struct StandInRunPage : BoundStandIn, RunControlRole {
   std::string log;
   bool add = true;
   bool undo = false;
@@ -46,8 +56,7 @@ struct StandInRunPage : PageState, RunControlRole {
   int sheet = 0;
   std::string csv;
 
-  void Bind(nlohmann::json& section, StateDirection direction) {
-    PageStateBinder binder(section, direction);
+  void Bind(PageStateBinder& binder) override {
     binder.Bind("Log", log);
     binder.Bind("AddBates", add);
     binder.Bind("UndoBates", undo);
@@ -56,28 +65,23 @@ struct StandInRunPage : PageState, RunControlRole {
     binder.Bind("SheetCombo", sheet);
     binder.Bind("CSV", csv);
   }
-  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
-  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
   bool IsRunning() const override { return false; }
   void ClearLog() override { log.clear(); }
   void Close() override {}
 };
 
-struct StandInRenamePage : PageState {
+struct StandInRenamePage : BoundStandIn {
   int document_option = 0;
   std::string document_template;
   int page_option = 0;
   std::string page_template;
 
-  void Bind(nlohmann::json& section, StateDirection direction) {
-    PageStateBinder binder(section, direction);
+  void Bind(PageStateBinder& binder) override {
     binder.Bind("RenameDoc", document_option);
     binder.Bind("RenameDocCustom", document_template);
     binder.Bind("RenamePage", page_option);
     binder.Bind("RenamePageCustom", page_template);
   }
-  void LoadState(nlohmann::json& section) override { Bind(section, StateDirection::kLoad); }
-  void SaveState(nlohmann::json& section) override { Bind(section, StateDirection::kSave); }
 };
 
 // Takes its rows one by one, as a careless page would, so that a bad element leaves

@@ -14,12 +14,14 @@
 #include "fake_handlers.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"
+#include "support/tests/scoped_env.h"
 
 namespace pagemill::server {
 namespace {
 
 using pagemillcore::server::os_string_box_from_path;
 using pagemillcore::server::path_from_os_string;
+using support::testing::ScopedEnv;
 
 numbrell::RequestWrapper request(std::string uri, std::string id = "") {
   numbrell::RequestWrapper r;
@@ -216,24 +218,6 @@ TEST(Dispatch, TracesRequestAndReply) {
   ASSERT_EQ(fonts_capture.records().size(), 1u);
   EXPECT_TRUE(fonts_capture.records()[0].text.starts_with("Receieved message "));
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(Dispatch, UndoDirCreatesTheFolderItAnswers) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / ("undo-dir-" + std::to_string(::getpid()));

@@ -122,9 +122,7 @@ cos::Document page_document() {
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Pattern << /Plain << /PatternType 2 "
              ">> /Shared 3 0 R >> >> /Annots [<< /Subtype /Link /Rect [100 100 200 150] >> << /Subtype /Link >>] >>");
   pdf.classic_section("/Size 5 /Root 1 0 R");
-  auto document = cos::Document::from_bytes(pdf.bytes());
-  EXPECT_TRUE(document.ok());
-  return std::move(document).value();
+  return pdfkiln::testing::opened_document(pdf.bytes());
 }
 
 pdf::PageStack stack_of(cos::Document& document) {

@@ -10,39 +10,18 @@
 
 #include "pagemill/tests/undo_scratch.h"
 #include "platform/src/process.h"
+#include "support/tests/scoped_env.h"
 
 namespace pagemill::magick::testing {
 
 using pagemill::testing::read_file;
 using pagemill::testing::ScratchFolder;
 using pagemill::testing::write_file;
+using support::testing::ScopedEnv;
 
 // Debian's ImageMagick 6, as scripts/install-deps installs it.
 inline const std::filesystem::path kSystemMagickHome = "/usr/bin";
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (previous_)
-      ::setenv(name_, previous_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // Runs a tool of the test setup and expects it to succeed; returns its output.
 inline std::string run_tool(const std::filesystem::path& program, std::vector<std::string> arguments) {

@@ -1,35 +1,16 @@
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pagemill/tests/scratch.h"
+#include "pdfkiln/tests/page_fixture.h"
 
 namespace pagemill::testing {
 
-// A PDF with a classic cross-reference table whose objects are the given bodies,
-// numbered from 1; object 1 is the catalog.
-inline std::string classic_pdf(const std::vector<std::string>& bodies) {
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char row[32];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    pdf += row;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
+using pdfkiln::test::classic_pdf;
 
 // A catalog and a page tree whose root says /Count `count` (any PDF value text) over
 // `pages` real pages.

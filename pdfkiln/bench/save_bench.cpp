@@ -16,20 +16,6 @@ using namespace pdfkiln::cos;
 
 constexpr int kPages = 1000;
 
-// Objects 1 and 2 are the catalog and the page tree; page i is 3 + 2i, its content 4 + 2i.
-std::string thousand_page_pdf() {
-  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (int i = 0; i < kPages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
-                   " /MediaBox [0 0 612 792] >>");
-  for (int i = 0; i < kPages; ++i) {
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
-    bodies.push_back(pdfkiln::test::stream_body("BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"));
-  }
-  return pdfkiln::test::classic_pdf(bodies);
-}
-
 class FixedNames final : public pdfkiln::RandomNameSource {
  public:
   std::string characters(std::size_t n) override { return std::string(n, 'b'); }
@@ -40,7 +26,7 @@ void BM_OpenChangeEveryPageSave(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("numbrell-save-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path path = dir / "thousand.pdf";
-  const std::string original = thousand_page_pdf();
+  const std::string original = pdfkiln::test::numbered_pages_pdf(kPages);
   const std::string separator = "\n%%Numbrell undo marker\n";
   const auto separator_bytes =
       std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size());

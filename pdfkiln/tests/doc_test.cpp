@@ -14,6 +14,7 @@ namespace {
 using support::LogCapture;
 using support::LogLevel;
 using testing::CountingFile;
+using testing::opened_document;
 using testing::PdfBuilder;
 
 // Catalog 1, pages 2, three pages 3 to 5.
@@ -28,12 +29,6 @@ std::vector<std::uint8_t> three_page_file() {
   write_three_pages(pdf);
   pdf.classic_section("/Size 6 /Root 1 0 R");
   return pdf.bytes();
-}
-
-Document open_bytes(std::vector<std::uint8_t> bytes) {
-  auto document = Document::from_bytes(std::move(bytes), "test.pdf");
-  EXPECT_TRUE(document.ok()) << (document.ok() ? "" : document.error().text());
-  return std::move(document).value();
 }
 
 std::uint64_t page_count(Document& document) {
@@ -63,7 +58,7 @@ class DocumentTest : public ::testing::Test {
 };
 
 TEST_F(DocumentTest, OpensAClassicFileAndReadsItsObjects) {
-  Document document = open_bytes(three_page_file());
+  Document document = opened_document(three_page_file());
   EXPECT_EQ(document.header_offset(), 0u);
   EXPECT_EQ(document.version().major, 1);
   EXPECT_EQ(document.version().minor, 7);
@@ -80,7 +75,7 @@ TEST_F(DocumentTest, OffsetsCountFromTheHeader) {
   write_three_pages(pdf);
   pdf.classic_section("/Size 6 /Root 1 0 R");
   pdf.prepend(std::string(300, 'j'));
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   EXPECT_EQ(document.header_offset(), 300u);
   EXPECT_EQ(page_count(document), 3u);
 }
@@ -89,7 +84,7 @@ TEST_F(DocumentTest, AFileWithoutHeaderReadsAsVersionOneFour) {
   PdfBuilder pdf("");
   write_three_pages(pdf);
   pdf.classic_section("/Size 6 /Root 1 0 R /Encrypt null");
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   EXPECT_EQ(document.header_offset(), 0u);
   EXPECT_EQ(document.version().major, 1);
   EXPECT_EQ(document.version().minor, 4);
@@ -143,7 +138,7 @@ TEST_F(DocumentTest, NewestSectionDecidesFreeAndOtherGenerations) {
   const std::uint64_t update = pdf.raw(fmt::format(
       "xref\n6 2\n0000000000 00001 f \n{:010} 00001 n \ntrailer\n<< /Size 8 /Root 1 0 R /Prev {} >>\n", seven, base));
   pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", update));
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   EXPECT_TRUE(document.get_object({6, 0}).value().is_null());
   EXPECT_EQ(document.get_object({7, 0}).value(), Object::parens_string("seven"));
   EXPECT_EQ(document.get_object({7, 1}).value(), Object::parens_string("seven, generation 1"));
@@ -159,7 +154,7 @@ TEST_F(DocumentTest, RepairsATableNumberedOneTooLate) {
   const std::uint64_t table = pdf.raw("xref\n1 6\n" + rows + "trailer\n<< /Size 6 /Root 1 0 R >>\n");
   pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", table));
   LogCapture capture;
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   EXPECT_EQ(capture.texts(LogLevel::Warn), std::vector<std::string>{"repaired off-by-one error in xref table"});
   EXPECT_EQ(page_count(document), 3u);
   EXPECT_EQ(document.next_object_number(), 8u);
@@ -177,7 +172,7 @@ TEST_F(DocumentTest, HybridFileReadsTheStreamBeforeThePreviousTable) {
       "xref\n7 1\n{:010} 00000 n \ntrailer\n<< /Size 8 /Root 1 0 R /Prev {} /XRefStm {} >>\n", stream_offset, base,
       stream_offset));
   pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", table));
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   EXPECT_EQ(document.sections().size(), 3u);
   EXPECT_EQ(document.get_object({6, 0}).value(), Object::parens_string("new"));
   EXPECT_EQ(page_count(document), 3u);
@@ -232,7 +227,7 @@ TEST_F(DocumentTest, ObjectStreamMembersWrittenWithoutBlanksAreReadAtTheirOffset
   const std::string members = "12345678[/A]<</B 2>>9 0 R(s)truefalse";
   std::vector<std::array<std::uint64_t, 3>> rows;
   for (std::uint64_t index = 2; index < 8; ++index) rows.push_back({2, 10, index});  // 14 to 19
-  Document document = open_bytes(
+  Document document = opened_document(
       object_stream_file(fmt::format("/Type /ObjStm /N 8 /First {}", header.size()), header + members, rows).bytes);
   LogCapture capture;
   const std::vector<Object> expected = {1234,
@@ -268,7 +263,7 @@ TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequenceAndPa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string content = std::string(c.header) + "<< /A 1 >> << /B 2 >> 99";
-    Document document = open_bytes(object_stream_file(std::string("/Type /ObjStm ") + c.entries, content).bytes);
+    Document document = opened_document(object_stream_file(std::string("/Type /ObjStm ") + c.entries, content).bytes);
     LogCapture capture;
     EXPECT_EQ(document.get_object({12, 0}).value(), Object(Dictionary{{"A", 1}}));
     const auto warnings = capture.texts(LogLevel::Warn);
@@ -281,7 +276,7 @@ TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequenceAndPa
 TEST_F(DocumentTest, ObjectStreamsCannotNestOrNeedThemselves) {
   {
     // 14 is placed inside object stream 12, which itself is compressed.
-    Document document = open_bytes(object_stream_file("/Type /ObjStm", "12 0 (a)", {{2, 12, 0}}).bytes);
+    Document document = opened_document(object_stream_file("/Type /ObjStm", "12 0 (a)", {{2, 12, 0}}).bytes);
     LogCapture capture;
     const auto nested = document.get_object({14, 0});
     ASSERT_FALSE(nested.ok());
@@ -292,13 +287,13 @@ TEST_F(DocumentTest, ObjectStreamsCannotNestOrNeedThemselves) {
   {
     // The filter of object stream 10 is object 13, which lies in object stream 10.
     Document document =
-        open_bytes(object_stream_file("/Type /ObjStm /Filter 13 0 R", "12 0 13 5 (a) /FlateDecode").bytes);
+        opened_document(object_stream_file("/Type /ObjStm /Filter 13 0 R", "12 0 13 5 (a) /FlateDecode").bytes);
     const auto looped = document.get_object({12, 0});
     ASSERT_FALSE(looped.ok());
     EXPECT_EQ(looped.error().find<IoError>()->kind, support::IoKind::InvalidData);
   }
   {
-    Document document = open_bytes(object_stream_file("/Type /ObjStm /Length 13 0 R", "12 0 13 5 (a) 20").bytes);
+    Document document = opened_document(object_stream_file("/Type /ObjStm /Length 13 0 R", "12 0 13 5 (a) 20").bytes);
     (void)document.get_object({12, 0});  // ends, whatever the length then reads as
   }
 }
@@ -308,14 +303,14 @@ TEST_F(DocumentTest, AReferenceLoopFailsWithTheLookupLimit) {
   write_three_pages(pdf);
   pdf.object(6, "6 0 R");
   pdf.classic_section("/Size 7 /Root 1 0 R");
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   const auto looped = document.resolve(IndirectId{6, 0});
   ASSERT_FALSE(looped.ok());
   EXPECT_EQ(looped.error().text(), "Exceeded indirect pointer limit.");
 }
 
 TEST_F(DocumentTest, ChangedObjectsAndTheTrailer) {
-  Document document = open_bytes(three_page_file());
+  Document document = opened_document(three_page_file());
   const Object page = document.get_object({3, 0}).value();
   document.store_changed_object(page, {3, 0});
   EXPECT_FALSE(document.has_changes());
@@ -358,7 +353,7 @@ TEST_F(DocumentTest, ChangedStreamsAreLoadedIntoMemory) {
   pdf.object(6, "<< /Length 7 0 R >>\nstream\nHELLO\nendstream");
   pdf.object(7, "5");
   pdf.classic_section("/Size 8 /Root 1 0 R");
-  Document document = open_bytes(pdf.bytes());
+  Document document = opened_document(pdf.bytes());
   Object stream = document.get_object({6, 0}).value();
   ASSERT_FALSE(stream.as_stream()->in_memory());
   stream.as_stream()->dictionary.insert("Filter", "FlateDecode");

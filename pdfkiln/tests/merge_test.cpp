@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
 
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/tests/pdf_builder.h"
@@ -20,9 +22,7 @@ Document open_document() {
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(99, "<< /Producer (test) >>");
   pdf.classic_section("/Size 100 /Root 1 0 R");
-  auto document = Document::from_bytes(pdf.bytes(), "test.pdf");
-  EXPECT_TRUE(document.ok()) << document.error().text();
-  return std::move(document).value();
+  return testing::opened_document(pdf.bytes());
 }
 
 IndirectId ref(std::uint64_t number) { return IndirectId{number, 0}; }
@@ -37,6 +37,14 @@ Objects changed_objects(const Document& document) {
   Objects objects;
   for (const IndirectId id : document.store().changed_ids()) objects[id.object] = *document.store().changed_object(id);
   return objects;
+}
+
+// Objects by their text: not-a-number is unequal to itself, so objects that hold one
+// can only be compared that way.
+std::map<std::uint64_t, std::string> texts_of(const Objects& objects) {
+  std::map<std::uint64_t, std::string> texts;
+  for (const auto& [number, object] : objects) texts[number] = object.debug();
+  return texts;
 }
 
 struct MergeCase {
@@ -106,13 +114,7 @@ TEST(MergeDuplicateObjects, MergesRenumbersAndRewrites) {
     document.next_object_number() = c.counter;
     EXPECT_EQ(merge_duplicate_objects(document), c.saved);
     EXPECT_EQ(document.next_object_number(), c.expected_counter);
-    // Not-a-number is unequal to itself, so those objects are compared by their text.
-    const Objects merged = changed_objects(document);
-    ASSERT_EQ(merged.size(), c.expected.size());
-    for (const auto& [number, object] : c.expected) {
-      ASSERT_TRUE(merged.contains(number)) << number;
-      EXPECT_EQ(merged.at(number).debug(), object.debug()) << number;
-    }
+    EXPECT_EQ(texts_of(changed_objects(document)), texts_of(c.expected));
   }
 }
 
@@ -227,12 +229,7 @@ TEST(MergeDuplicateObjects, NumbersAsTheSortingMergeDid) {
 
     EXPECT_EQ(merge_duplicate_objects(document), expected.saved);
     EXPECT_EQ(document.next_object_number(), expected.counter);
-    const Objects merged = changed_objects(document);
-    ASSERT_EQ(merged.size(), expected.objects.size());
-    for (const auto& [number, object] : expected.objects) {
-      ASSERT_TRUE(merged.contains(number)) << number;
-      EXPECT_EQ(merged.at(number).debug(), object.debug()) << number;
-    }
+    EXPECT_EQ(texts_of(changed_objects(document)), texts_of(expected.objects));
   }
 }
 

@@ -49,6 +49,21 @@ inline std::string three_page_pdf() {
   return classic_pdf(bodies);
 }
 
+// `pages` Letter pages, each with a content stream that shows its number in /F1:
+// objects 1 and 2 are the catalog and the page tree, page i is 3 + 2i, its content 4 + 2i.
+inline std::string numbered_pages_pdf(int pages) {
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                   " /MediaBox [0 0 612 792] >>");
+  for (int i = 0; i < pages; ++i) {
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+    bodies.push_back(stream_body("BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"));
+  }
+  return classic_pdf(bodies);
+}
+
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

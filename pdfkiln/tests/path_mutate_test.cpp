@@ -22,9 +22,7 @@ Document open_document(const std::string& catalog = "<< /Type /Catalog /Pages 2 
   pdf.object(4, "<< /Length 2 >>\nstream\nab\nendstream");
   pdf.object(5, "5 0 R");
   pdf.classic_section("/Size 6 /Root 1 0 R");
-  auto document = Document::from_bytes(pdf.bytes(), "test.pdf");
-  EXPECT_TRUE(document.ok()) << document.error().text();
-  return std::move(document).value();
+  return testing::opened_document(pdf.bytes());
 }
 
 Object changed(const Document& document, std::uint64_t number) {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "pdfkiln/src/cos/doc.h"
 
 namespace pdfkiln::testing {
 
@@ -59,5 +63,13 @@ class PdfBuilder {
   std::size_t header_start_ = 0;
   std::map<std::uint64_t, std::pair<std::uint64_t, std::uint32_t>> offsets_;
 };
+
+// The document of the bytes, named "test.pdf" in messages; a failure to open it fails
+// the test.
+inline cos::Document opened_document(std::vector<std::uint8_t> bytes) {
+  auto document = cos::Document::from_bytes(std::move(bytes), "test.pdf");
+  EXPECT_TRUE(document.ok()) << (document.ok() ? "" : document.error().text());
+  return std::move(document).value();
+}
 
 }  // namespace pdfkiln::testing

@@ -77,17 +77,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 // A document of `pages` pages, each with a content stream; classic table, or rewritten
 // by qpdf with a cross-reference stream and object streams.
 fs::path make_pdf(const TempDir& dir, const std::string& name, bool xref_stream, int pages = 3) {
-  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                   " /MediaBox [0 0 612 792] >>");
-  for (int i = 0; i < pages; ++i) {
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
-    bodies.push_back(test::stream_body("BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"));
-  }
   const fs::path classic = dir.path() / (name + "-classic.pdf");
-  test::write_file(classic, test::classic_pdf(bodies));
+  test::write_file(classic, test::numbered_pages_pdf(pages));
   if (!xref_stream) return classic;
   const fs::path generated = dir.path() / (name + ".pdf");
   const auto qpdf = run("qpdf --object-streams=generate " + quoted(classic) + " " + quoted(generated));

@@ -227,20 +227,19 @@ IoResult<PipeListener> PipeListener::create(std::string_view name) {
     ::unlink(staging.c_str());
     return std::move(published).error();
   }
-  return PipeListener(fd.release(), path, info.st_dev, info.st_ino);
+  return PipeListener(fd.release(), path, identity_of(info));
 }
 
 PipeListener::PipeListener(PipeListener&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
-      device_(other.device_),
-      inode_(other.inode_) {}
+      bound_(other.bound_) {}
 
 PipeListener::~PipeListener() {
   if (fd_ < 0) return;
   ::close(fd_);
   struct stat info {};
-  if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+  if (::lstat(path_.c_str(), &info) == 0 && identity_of(info) == bound_)
     ::unlink(path_.c_str());
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/src/same_file.h"
 #include "support/src/result.h"
 
 // The named pipes of Windows as Unix domain stream sockets, private to the user: the
@@ -81,14 +80,13 @@ class PipeListener {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  PipeListener(int fd, std::filesystem::path path, dev_t device, ino_t inode)
-      : fd_(fd), path_(std::move(path)), device_(device), inode_(inode) {}
+  PipeListener(int fd, std::filesystem::path path, FileIdentity bound)
+      : fd_(fd), path_(std::move(path)), bound_(bound) {}
 
   int fd_;
   std::filesystem::path path_;
   // The socket file we bound, so that we never remove one that somebody else made.
-  dev_t device_;
-  ino_t inode_;
+  FileIdentity bound_;
 };
 
 }  // namespace platform

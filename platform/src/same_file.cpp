@@ -13,7 +13,9 @@ support::IoResult<struct stat> status_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+FileIdentity identity_of(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+bool same_file(const struct stat& a, const struct stat& b) { return identity_of(a) == identity_of(b); }
 
 support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   return same_file(TRY(status_of(a)), TRY(status_of(b)));

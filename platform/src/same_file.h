@@ -8,7 +8,16 @@
 
 namespace platform {
 
-// One file under any of its names: the same device and inode.
+// What every name and link leading to one file share: its device and inode.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& status);
+
+// One file under any of its names.
 bool same_file(const struct stat& a, const struct stat& b);
 
 // Whether both paths name one file, symbolic links followed; a path that cannot be

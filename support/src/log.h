@@ -56,25 +56,18 @@ void log_at(LogLevel level, std::string_view target, fmt::format_string<Args...>
   if (log_enabled(level)) write_log(level, target, fmt::format(format, std::forward<Args>(args)...));
 }
 
-template <class... Args>
-void log_error(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  log_at(LogLevel::Error, target, format, std::forward<Args>(args)...);
-}
-template <class... Args>
-void log_warn(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  log_at(LogLevel::Warn, target, format, std::forward<Args>(args)...);
-}
-template <class... Args>
-void log_info(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  log_at(LogLevel::Info, target, format, std::forward<Args>(args)...);
-}
-template <class... Args>
-void log_debug(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  log_at(LogLevel::Debug, target, format, std::forward<Args>(args)...);
-}
-template <class... Args>
-void log_trace(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  log_at(LogLevel::Trace, target, format, std::forward<Args>(args)...);
-}
+// log_error(target, "format", args...) and the like: one callable per level.
+template <LogLevel level>
+struct LevelLog {
+  template <class... Args>
+  void operator()(std::string_view target, fmt::format_string<Args...> format, Args&&... args) const {
+    log_at(level, target, format, std::forward<Args>(args)...);
+  }
+};
+inline constexpr LevelLog<LogLevel::Error> log_error;
+inline constexpr LevelLog<LogLevel::Warn> log_warn;
+inline constexpr LevelLog<LogLevel::Info> log_info;
+inline constexpr LevelLog<LogLevel::Debug> log_debug;
+inline constexpr LevelLog<LogLevel::Trace> log_trace;
 
 }  // namespace support

@@ -10,6 +10,8 @@ struct RenamedDocument {
   std::int32_t row = 0;
   std::wstring old_path;
   std::wstring new_path;
+
+  bool operator==(const RenamedDocument&) const = default;
 };
 
 // The Documents page as a run sees it; called on the run's thread, handled on the

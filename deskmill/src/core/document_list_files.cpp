@@ -11,6 +11,7 @@
 
 #include "deskmill/src/core/command_line.h"
 #include "deskmill/src/core/command_line_request.h"
+#include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/replacing_file.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
@@ -280,7 +281,7 @@ void DocumentListFiles::SaveSettings() {
 }
 
 std::filesystem::path SettingsFilePath() {
-  return platform::app_data_dir() / "Tarnwick" / "Numbrell" / WideToUtf8(LoadString(StringId::SettingsFileName));
+  return SettingsFolder() / WideToUtf8(LoadString(StringId::SettingsFileName));
 }
 
 std::wstring WindowTitle(std::wstring_view path) {

@@ -11,6 +11,7 @@
 
 #include "deskmill/src/core/progress_reporter.h"
 #include "deskmill/src/core/text.h"
+#include "platform/src/same_file.h"
 
 namespace deskmill {
 namespace {
@@ -21,13 +22,10 @@ constexpr std::array<std::wstring_view, 5> kDocumentExtensions{L".pdf", L".tif",
 
 fs::path ToPath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
 
-// A folder by its device and inode, which every name and link leading to it share.
-using FolderIdentity = std::pair<dev_t, ino_t>;
-
-std::optional<FolderIdentity> IdentityOfFolder(const std::wstring& path) {
+std::optional<platform::FileIdentity> IdentityOfFolder(const std::wstring& path) {
   struct stat info {};
   if (::stat(WideToUtf8(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return FolderIdentity{info.st_dev, info.st_ino};
+  return platform::identity_of(info);
 }
 
 struct FolderEntry {
@@ -49,7 +47,7 @@ class FolderSearch {
       : reporter_(reporter), documents_(documents) {}
 
   void Queue(const std::wstring& folder) {
-    const std::optional<FolderIdentity> identity = IdentityOfFolder(folder);
+    const std::optional<platform::FileIdentity> identity = IdentityOfFolder(folder);
     if (identity && seen_.insert(*identity).second) folders_.push_back(folder);
   }
 
@@ -93,7 +91,8 @@ class FolderSearch {
   ProgressReporter& reporter_;
   std::vector<std::wstring>& documents_;
   std::deque<std::wstring> folders_;
-  std::set<FolderIdentity> seen_;
+  // Every name and link of a folder share its identity: each is searched once.
+  std::set<platform::FileIdentity> seen_;
 };
 
 }  // namespace

@@ -8,16 +8,14 @@
 #include <exception>
 #include <string>
 
+#include "support/src/text_exception.h"
+
 namespace deskmill {
 
 // A failure whose text is given by its thrower.
-class WhatException : public std::exception {
+class WhatException : public support::TextException {
  public:
-  explicit WhatException(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using TextException::TextException;
 };
 
 class PermissionDeniedException : public WhatException {
@@ -43,29 +41,23 @@ class DeviceErrorException : public std::exception {
 };
 
 // A document that carries no stamp of ours to undo.
-class TiffHistoryException : public std::exception {
+class TiffHistoryException : public support::TextException {
  public:
-  explicit TiffHistoryException(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+  using TextException::TextException;
 };
 
 // A failure of a server connection or of the pool's bookkeeping. The code is the
 // system's error number (0 when the pool itself found the fault).
-class IoException : public std::exception {
+class IoException : public support::TextException {
  public:
-  IoException(std::uint32_t code, std::string text) : code_(code), text_(std::move(text)) {}
+  IoException(std::uint32_t code, std::string text) : TextException(std::move(text)), code_(code) {}
   // The system's text for the error number.
   static IoException fromErrno(int error_number);
 
-  const char* what() const noexcept override { return text_.c_str(); }
   std::uint32_t code() const { return code_; }
 
  private:
   std::uint32_t code_;
-  std::string text_;
 };
 
 // The system's message for an error number, "Broken pipe (os error 32)"; empty for 0
@@ -81,25 +73,19 @@ class UserCanceledException {};
 // Failures to create a server's pipe or process.
 namespace hxl {
 
-class CreatePipeFailedException : public std::exception {
+class CreatePipeFailedException : public support::TextException {
  public:
   explicit CreatePipeFailedException(const std::string& pipe_name)
-      : text_("Failed to create pipe " + pipe_name) {}
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
+      : TextException("Failed to create pipe " + pipe_name) {}
 };
 
-class CreateProcessFailedException : public std::exception {
+class CreateProcessFailedException : public support::TextException {
  public:
   CreateProcessFailedException(const std::string& command_line, std::uint32_t code)
-      : text_("Failed to create process " + command_line), code_(code) {}
-  const char* what() const noexcept override { return text_.c_str(); }
+      : TextException("Failed to create process " + command_line), code_(code) {}
   std::uint32_t code() const { return code_; }
 
  private:
-  std::string text_;
   std::uint32_t code_;
 };
 

@@ -37,11 +37,6 @@ std::string FileNameOf(std::string_view path) {
   return name;
 }
 
-bool IsPlainFileName(std::wstring_view name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  return name.find_first_of(std::wstring_view(L"/\0", 2)) == std::wstring_view::npos;
-}
-
 std::wstring DirectoryOf(std::wstring_view path) {
   const auto separator = path.rfind(kSeparator);
   return std::wstring(separator == std::wstring_view::npos ? std::wstring_view() : path.substr(0, separator));

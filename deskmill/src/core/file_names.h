@@ -18,10 +18,6 @@ bool IsInvalidFileNameChar(char c);
 // stays, so '.pdf' gives '.pdf'.
 std::string FileNameOf(std::string_view path);
 
-// Whether `name` can only ever name one entry inside a folder: not empty, no "/" and no
-// NUL, and neither "." nor "..".
-bool IsPlainFileName(std::wstring_view name);
-
 // The text before the last "/"; empty when there is none.
 std::wstring DirectoryOf(std::wstring_view path);
 // The text after the last "/"; the whole text when there is none.

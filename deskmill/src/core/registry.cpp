@@ -113,9 +113,9 @@ bool CRWRegistry::DeleteValue(std::string_view name) {
   return written && deleted;
 }
 
-std::filesystem::path SettingsRegistryFile() {
-  return platform::app_data_dir() / "Tarnwick" / "Numbrell" / "1.0.reg";
-}
+std::filesystem::path SettingsFolder() { return platform::app_data_dir() / "Tarnwick" / "Numbrell"; }
+
+std::filesystem::path SettingsRegistryFile() { return SettingsFolder() / "1.0.reg"; }
 
 CRWRegistry& GetSettingsRegistry() {
   static CRWRegistry registry(SettingsRegistryFile());

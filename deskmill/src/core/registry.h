@@ -61,7 +61,10 @@ class CRWRegistry {
   std::atomic<bool> reported_unwritable_ = false;
 };
 
-// Tarnwick/Numbrell/1.0.reg under the user's configuration folder.
+// Tarnwick/Numbrell under the user's configuration folder, where the settings store and
+// the settings file live.
+std::filesystem::path SettingsFolder();
+// 1.0.reg in the settings folder.
 std::filesystem::path SettingsRegistryFile();
 
 // The process-wide store on the settings file, shared by the GUI thread and the

@@ -47,7 +47,7 @@ platform::Environment ServerEnvironment(const std::string& magick_home) {
 }
 
 std::filesystem::path ServerLogFile() {
-  return platform::local_app_data_dir() / "TarnwickSoftware" / "Numbrell" / "pagemill.log";
+  return platform::product_data_dir() / "pagemill.log";
 }
 
 int OpenServerOutput() {

@@ -7,6 +7,7 @@
 #include "deskmill/src/core/private_dict.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
+#include "platform/src/file_name.h"
 
 namespace deskmill {
 namespace {
@@ -103,9 +104,9 @@ std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
   if (name.empty()) return {};
   name += extension;
   // A template read from a document list never passed the Rename page's check.
-  if (!IsPlainFileName(name)) {
+  if (!platform::is_plain_file_name(WideToUtf8(name))) {
     throw InvalidDocumentNameError("The document-rename template gives \"" + ShownName(name) +
-                                   "\", which is not a plain file name: it may hold no \"/\" and be "
+                                   "\", which is not a plain file name: it may hold no \"/\" or \"\\\" and be "
                                    "neither \".\" nor \"..\".");
   }
   return name;

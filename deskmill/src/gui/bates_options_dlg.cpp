@@ -1,8 +1,9 @@
 #include "deskmill/src/gui/bates_options_dlg.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+
+#include "deskmill/src/gui/dialog_buttons.h"
 
 namespace deskmill::gui {
 
@@ -15,10 +16,7 @@ BatesOptions::BatesOptions(wxWindow* parent, const BatesOptionValues& values) : 
   (values.label_layout == LabelOrder::kDownThenAcross ? n_order_ : z_order_)->SetValue(true);
   layout->Add(z_order_, 0, wxALL, 4);
   layout->Add(n_order_, 0, wxALL, 4);
-  auto* const buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-  buttons->Realize();
+  auto* const buttons = OkCancelButtons(*this, "OK");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(advanced_, 0, wxALL, 12);
   sizer->Add(layout, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);

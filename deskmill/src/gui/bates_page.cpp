@@ -8,6 +8,7 @@
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/page_layout.h"
 #include "deskmill/src/gui/quick_label_dlg.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -23,7 +24,6 @@ constexpr int kLocationGroup = 1070;
 constexpr int kDistanceLabel = 1071;
 constexpr int kInchesLabel = 1072;
 constexpr int kDodgeGroup = 1067;
-constexpr int kNextButton = 1003;
 constexpr int kQuickLabelsButton = 1077;
 constexpr int kStampAndSaveButton = 1079;
 constexpr int kStampAndPrintButton = 1080;
@@ -50,7 +50,7 @@ constexpr DesignedPlace kPlaces[] = {
     {kInchesLabel, 198, 66, 40, 8},
     {kDodgeGroup, 7, 154, 266, 22},
     {kDodge, 14, 164, 252, 10},
-    WizardButtonPlace(kNextButton, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
     {kQuickLabelsButton, kPageSideMargin, kButtonRowY, 70, kWizardButtonHeight},
     // In the command-line stamp mode these two take the place of Next, as the page's
     // way on.
@@ -64,7 +64,7 @@ constexpr ResizeRule kResizeRules[] = {
     {kStartingNumberGroup, 0x0F}, {kNumberText, 0x0F},     {kFontGroup, 0x4B},      {kFont, 0x4B},
     {kSizeLabel, 0x08},           {kFontSize, 0x08},       {kPointsLabel, 0x08},    {kLocationGroup, 0x0E},
     {kLocation, 0x02},            {kAlternate, 0x02},      {kDistanceLabel, 0x02},  {kDistance, 0x02},
-    {kInchesLabel, 0x02},         {kDodgeGroup, 0x0B},     {kDodge, 0x08},          {kNextButton, kWizardButtonAnchors},
+    {kInchesLabel, 0x02},         {kDodgeGroup, 0x0B},     {kDodge, 0x08},          {kNextButtonId, kWizardButtonAnchors},
     {kQuickLabelsButton, 0x08},   {kStampAndPrintButton, kWizardButtonAnchors},
     {kStampAndSaveButton, kWizardButtonAnchors},
 };
@@ -76,10 +76,6 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
   CreateControls();
   PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
   resizer_.Attach(*this, kResizeRules);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    resizer_.Apply();
-    event.Skip();
-  });
   ShowModel();
 }
 
@@ -111,7 +107,7 @@ void CBatesPage::CreateControls() {
     button->Hide();
     button->Disable();
   }
-  new wxButton(this, kNextButton, "&Next >>");
+  new wxButton(this, kNextButtonId, "&Next >>");
 
   // Every change of a control reaches the model at once, so its role always answers
   // with what the page shows.
@@ -129,7 +125,7 @@ void CBatesPage::CreateControls() {
   });
   alternate_box_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { model_.fields().alternate = alternate_box_->GetValue(); });
   dodge_box_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { model_.fields().dodge = dodge_box_->GetValue(); });
-  Bind(wxEVT_BUTTON, &CBatesPage::OnNext, this, kNextButton);
+  Bind(wxEVT_BUTTON, &CBatesPage::OnNext, this, kNextButtonId);
   Bind(wxEVT_BUTTON, &CBatesPage::OnQuickLabels, this, kQuickLabelsButton);
   // The view's command-line stamp mode carries these two out on the Run page.
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -145,7 +141,7 @@ void CBatesPage::ShowTemplate(std::wstring number_text) {
 }
 
 void CBatesPage::EnterStampMode() {
-  for (const auto& [id, shown] : {std::pair(kQuickLabelsButton, false), std::pair(kNextButton, false),
+  for (const auto& [id, shown] : {std::pair(kQuickLabelsButton, false), std::pair(kNextButtonId, false),
                                   std::pair(kStampAndSaveButton, true), std::pair(kStampAndPrintButton, true)}) {
     wxWindow* const control = FindWindow(id);
     control->Show(shown);

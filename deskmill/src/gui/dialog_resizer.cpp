@@ -17,6 +17,12 @@ Edges ControlEdges(const wxWindow& control) {
 }  // namespace
 
 void DialogResizer::Attach(wxWindow& page, std::span<const ResizeRule> rules) {
+  if (page_ == nullptr) {
+    page.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+      Apply();
+      event.Skip();
+    });
+  }
   page_ = &page;
   entries_.clear();
   const Edges page_edges = PageEdges(page);

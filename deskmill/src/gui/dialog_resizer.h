@@ -20,12 +20,13 @@ struct ResizeRule {
 // page was attached.
 class DialogResizer {
  public:
-  // Measures the page's controls named by `rules`; controls the page lacks are skipped.
+  // Measures the page's controls named by `rules` (controls the page lacks are skipped)
+  // and lays them out again at every size event of the page from then on.
   void Attach(wxWindow& page, std::span<const ResizeRule> rules);
-  // Call from the page's size event.
-  void Apply() const;
 
  private:
+  void Apply() const;
+
   wxWindow* page_ = nullptr;
   std::vector<ResizeEntry> entries_;
 };

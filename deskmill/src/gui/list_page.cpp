@@ -18,6 +18,7 @@
 #include "deskmill/src/gui/page_layout.h"
 #include "deskmill/src/gui/progress_dlg.h"
 #include "deskmill/src/gui/repeat_button.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -34,8 +35,8 @@ constexpr std::array<ResizeRule, 7> kResizeRules{{
     {CListPage::kMoveUpId, kAnchorRight | kAnchorTop},
     {CListPage::kMoveDownId, kAnchorRight | kAnchorTop},
     {CListPage::kRemoveId, kAnchorRight | kAnchorTop},
-    {CListPage::kNextId, kWizardButtonAnchors},
-    {CListPage::kBackId, kWizardButtonAnchors},
+    {kNextButtonId, kWizardButtonAnchors},
+    {kBackButtonId, kWizardButtonAnchors},
 }};
 
 constexpr std::array<StringId, kDocumentColumnCount> kColumnHeaders{StringId::DocumentColumn, StringId::PagesColumn,
@@ -52,10 +53,6 @@ CListPage::CListPage(wxWindow* parent, const Services& services)
   CreateControls();
   clipboard_ = std::make_unique<DocumentClipboard>(*this);
 
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    event.Skip();
-    resizer_.Apply();
-  });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (!OnKey(event)) event.Skip();
   });
@@ -63,8 +60,8 @@ CListPage::CListPage(wxWindow* parent, const Services& services)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUp(); }, kMoveUpId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveDown(); }, kMoveDownId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemoveDocuments(); }, kRemoveId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextId);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackId);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kNextPage)); }, kNextButtonId);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ForwardCommand(CommandId(Command::kPreviousPage)); }, kBackButtonId);
   list_control_->Bind(wxEVT_LIST_COL_CLICK, &CListPage::OnColumnClick, this);
   // The list has its new size, or a column its new width, only once these are over.
   list_control_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -128,11 +125,11 @@ void CListPage::CreateControls() {
     button->SetBitmap(wxArtProvider::GetBitmapBundle(art, wxART_BUTTON));
     button->SetToolTip(Text(tip));
   }
-  new wxButton(this, kBackId, "<< &Back");
-  new wxButton(this, kNextId, "&Next >>");
+  new wxButton(this, kBackButtonId, "<< &Back");
+  new wxButton(this, kNextButtonId, "&Next >>");
   PlaceControls(*this, wxSize(kPageWidth, kPageHeight),
-                std::array{WizardButtonPlace(kBackId, WizardSlot::kBack, kPageWidth, kPageHeight),
-                           WizardButtonPlace(kNextId, WizardSlot::kNext, kPageWidth, kPageHeight)});
+                std::array{WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kPageWidth, kPageHeight),
+                           WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kPageWidth, kPageHeight)});
 
   resizer_.Attach(*this, kResizeRules);
   list_control_->SetFocus();

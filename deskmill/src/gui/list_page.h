@@ -35,12 +35,10 @@ class CListPage : public wxPanel,
  public:
   // Control ids kept from the page's design.
   static constexpr int kListId = 1002;
-  static constexpr int kNextId = 1003;
   static constexpr int kInsertId = 1004;
   static constexpr int kMoveUpId = 1005;
   static constexpr int kMoveDownId = 1006;
   static constexpr int kRemoveId = 1007;
-  static constexpr int kBackId = 1022;
 
   struct Services {
     CRWRegistry& registry;

@@ -1,8 +1,9 @@
 #include "deskmill/src/gui/modify_warning.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include "deskmill/src/gui/dialog_buttons.h"
 
 namespace deskmill::gui {
 
@@ -12,10 +13,7 @@ CModifyWarning::CModifyWarning(wxWindow* parent) : wxDialog(parent, wxID_ANY, "W
                                       "already made back-up copies of your files.");
   text->Wrap(ConvertDialogToPixels(wxSize(200, 0)).x);
   show_again_ = new wxCheckBox(this, kShowAgainBox, "Show me this message again next time.");
-  auto* const buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, "Continue"));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-  buttons->Realize();
+  auto* const buttons = OkCancelButtons(*this, "Continue");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(text, 0, wxALL, 12);
   sizer->Add(show_again_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);

@@ -1,10 +1,10 @@
 #include "deskmill/src/gui/quick_label_dlg.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "deskmill/src/core/label_layout.h"
+#include "deskmill/src/gui/dialog_buttons.h"
 #include "deskmill/src/gui/page_layout.h"
 
 namespace deskmill::gui {
@@ -22,10 +22,7 @@ CQuickLabelDlg::CQuickLabelDlg(wxWindow* parent, MessageService& messages, CRWRe
   fields->Add(count_box_, 1, wxEXPAND);
   fields->Add(new wxStaticText(this, wxID_ANY, "&Paper"), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(paper_list_, 1, wxEXPAND);
-  auto* const buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, "Create"));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-  buttons->Realize();
+  auto* const buttons = OkCancelButtons(*this, "Create");
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(fields, 1, wxEXPAND | wxALL, 12);
   sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);

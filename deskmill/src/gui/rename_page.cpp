@@ -7,6 +7,7 @@
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/page_layout.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 
 namespace deskmill::gui {
 namespace {
@@ -17,8 +18,6 @@ constexpr int kDocumentsGroup = 1073;
 constexpr int kPagesGroup = 1074;
 constexpr int kPagesLabel = 1083;
 constexpr int kDocumentsLabel = 1084;
-constexpr int kBackButton = 1022;
-constexpr int kNextButton = 1003;
 
 constexpr int kDesignedWidth = 281;
 constexpr int kDesignedHeight = 226;
@@ -42,12 +41,12 @@ constexpr DesignedPlace kPlaces[] = {
     {1059, 14, 152, 252, 10},
     {1060, 14, 166, 252, 10},
     {1061, 14, 180, 252, 10},
-    WizardButtonPlace(kBackButton, WizardSlot::kBack, kDesignedWidth, kDesignedHeight),
-    WizardButtonPlace(kNextButton, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
 };
 
 constexpr ResizeRule kResizeRules[] = {
-    {kNextButton, kWizardButtonAnchors}, {kBackButton, kWizardButtonAnchors}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
+    {kNextButtonId, kWizardButtonAnchors}, {kBackButtonId, kWizardButtonAnchors}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
     {1051, 0x101},       {1056, 0x101},       {1052, 0x102},           {1057, 0x102},
     {1058, 0x03},        {1059, 0x03},        {1060, 0x03},            {1061, 0x03},
     {kDocumentBox, 0x03}, {kPageBox, 0x03},   {kNoPageLabels, 0x03},   {kNoNewNames, 0x03},
@@ -60,10 +59,6 @@ CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, Messa
   CreateControls();
   PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
   resizer_.Attach(*this, kResizeRules);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    resizer_.Apply();
-    event.Skip();
-  });
   // Each showing rebuilds the options from the Bates template as it is now.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     if (event.IsShown()) CallAfter([this] { model_.RefreshOptions(); });
@@ -92,15 +87,15 @@ void CRenamePage::CreateControls() {
       });
     }
   }
-  new wxButton(this, kBackButton, "<< &Back");
-  new wxButton(this, kNextButton, "&Next >>");
+  new wxButton(this, kBackButtonId, "<< &Back");
+  new wxButton(this, kNextButtonId, "&Next >>");
 
   page_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { OnBoxChanged(RenameSide::kPages, event); });
   document_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { OnBoxChanged(RenameSide::kDocuments, event); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PostFrameCommand(*this, CommandId(Command::kPreviousPage)); }, kBackButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PostFrameCommand(*this, CommandId(Command::kPreviousPage)); }, kBackButtonId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (model_.ValidatePage()) PostFrameCommand(*this, CommandId(Command::kNextPage));
-  }, kNextButton);
+  }, kNextButtonId);
 }
 
 void CRenamePage::OnBoxChanged(RenameSide side, wxCommandEvent& event) {

@@ -13,6 +13,7 @@
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/gui/app_events.h"
 #include "deskmill/src/gui/page_layout.h"
+#include "deskmill/src/gui/wizard_buttons.h"
 
 namespace deskmill::gui {
 namespace {
@@ -23,7 +24,6 @@ constexpr int kRunId = 1024;
 constexpr int kCancelId = 1047;
 constexpr int kProgressId = 1026;
 constexpr int kLogId = 1017;
-constexpr int kBackId = 1022;
 constexpr int kExportId = 1090;
 constexpr int kExportTextFileId = 1800;    // "Export to text file"
 constexpr int kExportSpreadsheetId = 1801;  // "Export to spreadsheet"
@@ -85,7 +85,7 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
   log_ = new wxTextCtrl(this, kLogId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
 
-  auto* const back = new wxButton(this, kBackId, "<< &Back");
+  auto* const back = new wxButton(this, kBackButtonId, "<< &Back");
   back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     services_.frame.QueueEvent(new wxCommandEvent(wxEVT_MENU, CommandId(Command::kPreviousPage)));
   });

@@ -437,8 +437,8 @@ TEST_F(ListPageWindow, TextOnTheClipboardIsNoFileListAndAddsNothing) {
 
 TEST_F(ListPageWindow, InsertAndTheKeyIOpenTheDocumentsFolder) {
   const fs::path home = scratch_.path() / "home";
-  const deskmill::testing::ScopedVariable home_variable("HOME", home.string());
-  const deskmill::testing::ScopedVariable config_variable("XDG_CONFIG_HOME", (scratch_.path() / "config").string());
+  const deskmill::testing::ScopedEnv home_variable("HOME", home.string());
+  const deskmill::testing::ScopedEnv config_variable("XDG_CONFIG_HOME", (scratch_.path() / "config").string());
   fs::create_directories(scratch_.path() / "config");
   std::ofstream(scratch_.path() / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Exhibits\"\n";
 

@@ -123,8 +123,8 @@ class RunPageWindowTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   PoolWorld world_;
-  ScopedVariable config_;
-  ScopedVariable temporary_;
+  ScopedEnv config_;
+  ScopedEnv temporary_;
   CRWRegistry registry_;
   RecordedMessages messages_;
   RecordingLauncher launcher_;
