@@ -4,6 +4,7 @@
 // when its answer was complete and trusted (done); otherwise the server may hold an
 // unsaved stamp or a broken connection, so it is replaced.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,5 +60,11 @@ class StampLease : public DocumentLease {
   std::wstring new_path_;
   std::optional<std::string> failure_;
 };
+
+// Whether one of `leases` (pointers to leases) is working on the file at `path`.
+template <typename Leases>
+bool AnyLeaseOn(const Leases& leases, const std::wstring& path) {
+  return std::ranges::any_of(leases, [&](const auto& lease) { return lease->document().path == path; });
+}
 
 }  // namespace deskmill

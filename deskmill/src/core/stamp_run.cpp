@@ -61,8 +61,7 @@ void RunJob::StampRun() {
   const auto next_waits = [&] {
     if (!documents_left()) return false;
     const std::wstring& next = retries.empty() ? documents_[cursor].path : retries.front().path;
-    const auto on_next = [&](const std::unique_ptr<StampLease>& lease) { return lease->document().path == next; };
-    return std::ranges::any_of(stamps, on_next) || std::ranges::any_of(saves, on_next);
+    return AnyLeaseOn(stamps, next) || AnyLeaseOn(saves, next);
   };
 
   // The oldest request in flight is answered first; taking it means the run goes on.

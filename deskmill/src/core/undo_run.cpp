@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -29,10 +28,7 @@ void RunJob::UndoRun() {
       CheckCanceled();
       // A file still being undone waits for that undo to end, as with one server: two at
       // once would both cut back the same last stamp.
-      const bool waits = cursor < documents_.size() &&
-                         std::ranges::any_of(undos, [&](const std::unique_ptr<DocumentLease>& undo) {
-                           return undo->document().path == documents_[cursor].path;
-                         });
+      const bool waits = cursor < documents_.size() && AnyLeaseOn(undos, documents_[cursor].path);
       const std::uint64_t lease = cursor < documents_.size() && !waits ? pool_.acquire() : 0;
       if (lease != 0) {
         const DocumentEntry& document = documents_[cursor++];
