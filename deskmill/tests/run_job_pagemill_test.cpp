@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "deskmill/src/core/run_job.h"
 #include "deskmill/src/core/stamp_location.h"
@@ -146,41 +148,69 @@ std::vector<DocumentEntry> EntriesFor(const std::vector<std::pair<fs::path, int>
   return entries;
 }
 
-// The same file named three times in the list (a folder pasted twice, say) is stamped
-// three times, one stamp over the other as one server would, and undone three times to
-// its original bytes: servers working on it at once each wrote their update over the
+// The same file named three times in the list (a folder pasted twice, say), or under
+// names that differ and still lead to it (links, a path through ".."), is stamped three
+// times, one stamp over the other as one server would, and undone three times to its
+// original bytes: servers working on it at once each wrote their update over the
 // original, so that two stamps were lost and undo could not find its way back.
 TEST(RunJobWithPagemill, AFileListedThreeTimesIsStampedAndUndoneOneAfterTheOther) {
   const PoolWorld world(PAGEMILL_PROGRAM);
-  const fs::path document = world.root() / "twice.pdf";
-  const std::string original = pagemill::testing::pdf_with_pages(3, "3");
-  std::ofstream(document, std::ios::binary) << original;
-  const std::vector<std::pair<fs::path, int>> documents(3, {document, 3});
-
   ServerPool pool;
   for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
   PoolLeases leases(pool);
-  StampJob job(PlainBates());
-  job.SetRunTotals(3, 9);
-  RecordingSink stamp_sink;
-  RunJob(std::move(job), EntriesFor(documents), stamp_sink, leases).ThreadMain();
-  EXPECT_EQ(stamp_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(stamp_sink.shownText());
-  EXPECT_EQ(qpdf_check(document).exit_code, 0);
-  const auto pages = words_by_page(document);
-  ASSERT_EQ(pages.size(), 3u);
-  for (std::size_t page = 0; page < pages.size(); ++page) {
-    for (const std::int64_t number : {1, 4, 7}) {
-      const std::string wanted = Numbered(number + static_cast<std::int64_t>(page));
-      EXPECT_TRUE(std::any_of(pages[page].words.begin(), pages[page].words.end(),
-                              [&](const auto& word) { return word.text == wanted; }))
-          << "page " << page + 1 << " lacks " << wanted;
-    }
-  }
 
-  RecordingSink undo_sink;
-  RunJob(EntriesFor(documents), undo_sink, leases).ThreadMain();
-  EXPECT_EQ(undo_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(undo_sink.shownText());
-  EXPECT_TRUE(ReadText(document) == original) << "the file differs after three undos";
+  struct Case {
+    std::string folder;
+    // The document's second and third names in the list.
+    std::function<std::array<fs::path, 2>(const fs::path& document)> other_names;
+  };
+  const std::vector<Case> cases = {
+      {"same path", [](const fs::path& document) { return std::array{document, document}; }},
+      {"links",
+       [](const fs::path& document) {
+         const fs::path symbolic = document.parent_path() / "symbolic.pdf";
+         const fs::path hard = document.parent_path() / "hard.pdf";
+         fs::create_symlink(document.filename(), symbolic);
+         fs::create_hard_link(document, hard);
+         return std::array{symbolic, hard};
+       }},
+      {"dots",
+       [](const fs::path& document) {
+         const fs::path folder = document.parent_path();
+         return std::array{folder / ".." / folder.filename() / document.filename(), folder / "." / document.filename()};
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.folder);
+    fs::create_directories(world.root() / test.folder);
+    const fs::path document = world.root() / test.folder / "twice.pdf";
+    const std::string original = pagemill::testing::pdf_with_pages(3, "3");
+    std::ofstream(document, std::ios::binary) << original;
+    const auto [second, third] = test.other_names(document);
+    const std::vector<std::pair<fs::path, int>> documents = {{document, 3}, {second, 3}, {third, 3}};
+
+    StampJob job(PlainBates());
+    job.SetRunTotals(3, 9);
+    RecordingSink stamp_sink;
+    RunJob(std::move(job), EntriesFor(documents), stamp_sink, leases).ThreadMain();
+    EXPECT_EQ(stamp_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(stamp_sink.shownText());
+    EXPECT_EQ(qpdf_check(document).exit_code, 0);
+    const auto pages = words_by_page(document);
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      for (const std::int64_t number : {1, 4, 7}) {
+        const std::string wanted = Numbered(number + static_cast<std::int64_t>(page));
+        EXPECT_TRUE(std::any_of(pages[page].words.begin(), pages[page].words.end(),
+                                [&](const auto& word) { return word.text == wanted; }))
+            << "page " << page + 1 << " lacks " << wanted;
+      }
+    }
+
+    RecordingSink undo_sink;
+    RunJob(EntriesFor(documents), undo_sink, leases).ThreadMain();
+    EXPECT_EQ(undo_sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(undo_sink.shownText());
+    EXPECT_TRUE(ReadText(document) == original) << "the file differs after three undos";
+  }
 }
 
 // Whether `chattr +i` works here; root writes through any file mode, so an immutable

@@ -15,10 +15,14 @@ support::IoResult<struct stat> status_of(const std::filesystem::path& path) {
 
 FileIdentity identity_of(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
+support::IoResult<FileIdentity> identity_of(const std::filesystem::path& path) {
+  return identity_of(TRY(status_of(path)));
+}
+
 bool same_file(const struct stat& a, const struct stat& b) { return identity_of(a) == identity_of(b); }
 
 support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return same_file(TRY(status_of(a)), TRY(status_of(b)));
+  return TRY(identity_of(a)) == TRY(identity_of(b));
 }
 
 }  // namespace platform

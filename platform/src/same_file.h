@@ -16,6 +16,8 @@ struct FileIdentity {
 };
 
 FileIdentity identity_of(const struct stat& status);
+// The file that `path` names, symbolic links followed.
+support::IoResult<FileIdentity> identity_of(const std::filesystem::path& path);
 
 // One file under any of its names.
 bool same_file(const struct stat& a, const struct stat& b);

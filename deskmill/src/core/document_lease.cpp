@@ -1,6 +1,7 @@
 #include "deskmill/src/core/document_lease.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "deskmill/src/core/progress_reporter.h"
 #include "deskmill/src/core/text.h"
@@ -9,7 +10,11 @@ namespace deskmill {
 
 DocumentLease::DocumentLease(DocumentEntry document, ServerLeases& pool, std::uint64_t lease,
                              ProgressReporter& reporter)
-    : document_(std::move(document)), pool_(pool), lease_(lease), reporter_(reporter) {}
+    : document_(std::move(document)),
+      identity_(IdentityOfFile(document_.path)),
+      pool_(pool),
+      lease_(lease),
+      reporter_(reporter) {}
 
 DocumentLease::~DocumentLease() {
   if (done_) {
@@ -21,6 +26,17 @@ DocumentLease::~DocumentLease() {
   } catch (const std::exception& failure) {
     reporter_.Log(Utf8ToWide(failure.what()));
   }
+}
+
+bool DocumentLease::IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const {
+  return document_.path == path || (identity && identity_ && *identity == *identity_);
+}
+
+std::optional<platform::FileIdentity> IdentityOfFile(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
+  const support::IoResult<platform::FileIdentity> identity =
+      platform::identity_of(std::filesystem::path(WideToUtf8(path)));
+  return identity.ok() ? std::optional(identity.value()) : std::nullopt;
 }
 
 }  // namespace deskmill

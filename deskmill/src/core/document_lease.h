@@ -12,6 +12,7 @@
 #include "deskmill/src/core/document_entry.h"
 #include "deskmill/src/core/server_leases.h"
 #include "deskmill/src/core/stamp_job.h"
+#include "platform/src/same_file.h"
 
 namespace deskmill {
 
@@ -29,9 +30,14 @@ class DocumentLease {
   DocumentEntry& document() { return document_; }
   std::uint64_t lease() const { return lease_; }
   void SetDone(bool done) { done_ = done; }
+  // Whether the file at `path`, which is the file `identity` when it could be examined,
+  // is this lease's document: under its own path, or under any other name of the file
+  // the document was when the lease began (a link, a path through "..").
+  bool IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const;
 
  private:
   DocumentEntry document_;
+  const std::optional<platform::FileIdentity> identity_;
   ServerLeases& pool_;
   std::uint64_t lease_;
   ProgressReporter& reporter_;
@@ -61,10 +67,16 @@ class StampLease : public DocumentLease {
   std::optional<std::string> failure_;
 };
 
-// Whether one of `leases` (pointers to leases) is working on the file at `path`.
+// The file that `path` names now, links followed; none when it cannot be examined.
+std::optional<platform::FileIdentity> IdentityOfFile(const std::wstring& path);
+
+// Whether one of `leases` (pointers to leases) is working on the file at `path`, under
+// that name or another.
 template <typename Leases>
 bool AnyLeaseOn(const Leases& leases, const std::wstring& path) {
-  return std::ranges::any_of(leases, [&](const auto& lease) { return lease->document().path == path; });
+  if (std::ranges::empty(leases)) return false;
+  const std::optional<platform::FileIdentity> identity = IdentityOfFile(path);
+  return std::ranges::any_of(leases, [&](const auto& lease) { return lease->IsOn(path, identity); });
 }
 
 }  // namespace deskmill
