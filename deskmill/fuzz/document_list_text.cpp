@@ -14,8 +14,8 @@
 namespace {
 
 struct NoDialogs : deskmill::DocumentListDialogs {
-  std::optional<std::wstring> ChooseListToOpen() override { return std::nullopt; }
-  std::optional<std::wstring> ChooseListToSave() override { return std::nullopt; }
+  std::optional<std::wstring> ChooseListToOpen(const std::wstring&) override { return std::nullopt; }
+  std::optional<std::wstring> ChooseListToSave(const std::wstring&) override { return std::nullopt; }
   deskmill::SaveAnswer AskToSave(const std::wstring&) override { return deskmill::SaveAnswer::kCancel; }
   void ShowError(const std::wstring&) override {}
 };

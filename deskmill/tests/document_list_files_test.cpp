@@ -33,9 +33,17 @@ struct ScriptedDialogs : DocumentListDialogs {
   std::deque<SaveAnswer> answers;
   std::vector<std::wstring> questions;
   std::vector<std::wstring> errors;
+  // Where each file dialog started.
+  std::vector<std::wstring> folders;
 
-  std::optional<std::wstring> ChooseListToOpen() override { return Take(open_choices); }
-  std::optional<std::wstring> ChooseListToSave() override { return Take(save_choices); }
+  std::optional<std::wstring> ChooseListToOpen(const std::wstring& folder) override {
+    folders.push_back(folder);
+    return Take(open_choices);
+  }
+  std::optional<std::wstring> ChooseListToSave(const std::wstring& folder) override {
+    folders.push_back(folder);
+    return Take(save_choices);
+  }
   SaveAnswer AskToSave(const std::wstring& question) override {
     questions.push_back(question);
     if (answers.empty()) ADD_FAILURE() << "unexpected question: " << WideToUtf8(question);
@@ -358,6 +366,42 @@ TEST_F(DocumentListFilesTest, TheRecentEntryOfTheCurrentFileDoesNothing) {
   EXPECT_FALSE(session.files.OpenRecentFile(L""));
   EXPECT_TRUE(session.dialogs.questions.empty());
   EXPECT_EQ(session.pages.documents.rows.back(), "/unsaved.pdf");
+}
+
+// The dialogs start beside the current list, else in the documents folder, else at
+// home; never in the folder the program happened to be started from.
+TEST_F(DocumentListFilesTest, FileDialogsStartBesideTheCurrentListElseInTheDocumentsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path home = scratch_ / "home";
+  const fs::path documents = home / "Papers";
+  const fs::path lists = scratch_ / "cases" / "Smith";
+  fs::create_directories(documents);
+  fs::create_directories(lists);
+  fs::create_directories(home / ".config");
+  write_file(home / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  const support::testing::ScopedEnv home_variable("HOME", home.string());
+  const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", std::nullopt);
+  Session session(scratch_);
+  Fill(session.pages);
+
+  session.dialogs.open_choices = {std::nullopt};
+  session.dialogs.save_choices = {Wide(lists / "case.nbl4")};
+  session.dialogs.answers = {SaveAnswer::kNo};
+  EXPECT_FALSE(session.files.OpenDocumentListFromDialog());
+  ASSERT_TRUE(session.files.SaveDocumentListAs());
+  session.dialogs.open_choices = {std::nullopt};
+  session.dialogs.save_choices = {std::nullopt};
+  EXPECT_FALSE(session.files.OpenDocumentListFromDialog());
+  EXPECT_TRUE(session.files.SaveDocumentListAs());
+  fs::remove_all(lists);
+  session.dialogs.save_choices = {std::nullopt};
+  EXPECT_TRUE(session.files.SaveDocumentListAs());
+  fs::remove_all(documents);
+  session.dialogs.save_choices = {std::nullopt};
+  EXPECT_TRUE(session.files.SaveDocumentListAs());
+
+  EXPECT_EQ(session.dialogs.folders, (std::vector<std::wstring>{Wide(documents), Wide(documents), Wide(lists),
+                                                                Wide(lists), Wide(documents), Wide(home)}));
 }
 
 TEST_F(DocumentListFilesTest, TheFirstStartWithoutASettingsFileKeepsTheDefaultsSilently) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <sstream>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -162,9 +163,21 @@ bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_firs
   return true;
 }
 
+// Beside the current list, where its neighbours are; without one (or when its folder is
+// gone) in the documents folder, where the Insert command starts too. Never the
+// program's working folder, which says nothing to the user.
+std::wstring DocumentListFiles::DialogFolder() const {
+  std::error_code error;
+  const std::filesystem::path list_folder = std::filesystem::path(WideToUtf8(current_path_)).parent_path();
+  if (list_folder.is_absolute() && std::filesystem::is_directory(list_folder, error))
+    return Utf8ToWide(list_folder.string());
+  const std::filesystem::path documents = platform::documents_dir();
+  return Utf8ToWide((std::filesystem::is_directory(documents, error) ? documents : platform::home_dir()).string());
+}
+
 bool DocumentListFiles::OpenDocumentListFromDialog() {
   if (!ConfirmDiscardChanges()) return false;
-  const std::optional<std::wstring> path = services_.dialogs.ChooseListToOpen();
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToOpen(DialogFolder());
   return path && OpenDocumentList(*path, false);
 }
 
@@ -197,7 +210,7 @@ bool DocumentListFiles::SaveDocumentList() {
 }
 
 bool DocumentListFiles::SaveDocumentListAs() {
-  const std::optional<std::wstring> path = services_.dialogs.ChooseListToSave();
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToSave(DialogFolder());
   // A cancelled dialog lets the caller go on.
   if (!path) return true;
   if (!SaveTo(*path)) return false;

@@ -36,9 +36,10 @@ enum class SaveAnswer { kYes, kNo, kCancel };
 class DocumentListDialogs {
  public:
   virtual ~DocumentListDialogs() = default;
-  // The file the user picked; none when the dialog was cancelled.
-  virtual std::optional<std::wstring> ChooseListToOpen() = 0;
-  virtual std::optional<std::wstring> ChooseListToSave() = 0;
+  // The file the user picked in a dialog that starts in `folder`; none when the dialog
+  // was cancelled.
+  virtual std::optional<std::wstring> ChooseListToOpen(const std::wstring& folder) = 0;
+  virtual std::optional<std::wstring> ChooseListToSave(const std::wstring& folder) = 0;
   // A question with Yes, No and Cancel.
   virtual SaveAnswer AskToSave(const std::wstring& question) = 0;
   virtual void ShowError(const std::wstring& message) = 0;
@@ -114,6 +115,8 @@ class DocumentListFiles {
 
  private:
   PageState* StateOf(WizardPage page) const;
+  // Where the file dialogs start.
+  std::wstring DialogFolder() const;
   // A failure is shown and leaves the current file and snapshot as they were.
   bool SaveTo(const std::wstring& path);
   bool RestoreSettingsFile(bool skip_list);

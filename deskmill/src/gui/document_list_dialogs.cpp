@@ -16,18 +16,18 @@ wxString ListFilter() {
 
 }  // namespace
 
-std::optional<std::wstring> DocumentListWindows::ChooseList(long style) {
-  wxFileDialog dialog(&owner_, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, ListFilter(), style);
+std::optional<std::wstring> DocumentListWindows::ChooseList(const std::wstring& folder, long style) {
+  wxFileDialog dialog(&owner_, wxFileSelectorPromptStr, wxString(folder), wxEmptyString, ListFilter(), style);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetPath().ToStdWstring();
 }
 
-std::optional<std::wstring> DocumentListWindows::ChooseListToOpen() {
-  return ChooseList(wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+std::optional<std::wstring> DocumentListWindows::ChooseListToOpen(const std::wstring& folder) {
+  return ChooseList(folder, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
-std::optional<std::wstring> DocumentListWindows::ChooseListToSave() {
-  std::optional<std::wstring> path = ChooseList(wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+std::optional<std::wstring> DocumentListWindows::ChooseListToSave(const std::wstring& folder) {
+  std::optional<std::wstring> path = ChooseList(folder, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (path) path = WithListExtension(*path);
   return path;
 }

@@ -13,13 +13,13 @@ class DocumentListWindows : public DocumentListDialogs {
  public:
   DocumentListWindows(wxWindow& owner, MessageService& messages) : owner_(owner), messages_(messages) {}
 
-  std::optional<std::wstring> ChooseListToOpen() override;
-  std::optional<std::wstring> ChooseListToSave() override;
+  std::optional<std::wstring> ChooseListToOpen(const std::wstring& folder) override;
+  std::optional<std::wstring> ChooseListToSave(const std::wstring& folder) override;
   SaveAnswer AskToSave(const std::wstring& question) override;
   void ShowError(const std::wstring& message) override;
 
  private:
-  std::optional<std::wstring> ChooseList(long style);
+  std::optional<std::wstring> ChooseList(const std::wstring& folder, long style);
 
   wxWindow& owner_;
   MessageService& messages_;
