@@ -262,13 +262,17 @@ TEST(ListState, AnEmptyListSavesAnEmptyArrayAndABadSectionLeavesTheListEmpty) {
 TEST(ListColumns, WidthsComeBackAndZeroKeepsTheDefault) {
   const support::testing::ScratchFolder scratch;
   CRWRegistry registry(scratch.path() / "1.0.reg");
-  EXPECT_EQ(StoredColumnWidth(registry, 0), kDefaultColumnWidth);
-  StoreColumnWidth(registry, 1, 250);
-  StoreColumnWidth(registry, 2, 0);
-  EXPECT_EQ(StoredColumnWidth(registry, 1), 250);
-  EXPECT_EQ(StoredColumnWidth(registry, 2), kDefaultColumnWidth);
+  constexpr int kDefault = 134;
+  EXPECT_EQ(StoredColumnWidth(registry, 0, kDefault), kDefault);
+  StoreColumnWidth(registry, 1, 250, kDefault);
+  StoreColumnWidth(registry, 2, 0, kDefault);
+  EXPECT_EQ(StoredColumnWidth(registry, 1, kDefault), 250);
+  EXPECT_EQ(StoredColumnWidth(registry, 2, kDefault), kDefault);
+  StoreColumnWidth(registry, 0, kDefault, kDefault);
+  EXPECT_EQ(registry.ReadDword("listcol0", 1), 0u) << "a default width is not frozen for a later font";
+  EXPECT_EQ(StoredColumnWidth(registry, 0, 2 * kDefault), 2 * kDefault);
   registry.WriteDword("listcol0", 0x10000u | 120u);
-  EXPECT_EQ(StoredColumnWidth(registry, 0), 120) << "only the low 16 bits are a width";
+  EXPECT_EQ(StoredColumnWidth(registry, 0, kDefault), 120) << "only the low 16 bits are a width";
 }
 
 }  // namespace

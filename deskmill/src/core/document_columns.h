@@ -6,14 +6,18 @@
 
 namespace deskmill {
 
-// Every column of the Documents page starts this wide, in pixels.
-inline constexpr int kDefaultColumnWidth = 100;
+// Every column of the Documents page starts this wide, in dialog units (four to an
+// average character of the list's font): about 100 pixels in a small font, and wider in
+// a larger one, so that the names it shows keep their share of the list.
+inline constexpr int kDefaultColumnDialogUnits = 67;
 
-// The width the user left a column at, kept in the settings store from one start of the
-// program to the next ("listcol0" to "listcol2"); a width never stored, or stored as 0,
-// gives the default.
-int StoredColumnWidth(CRWRegistry& registry, int column);
-void StoreColumnWidth(CRWRegistry& registry, int column, int width);
+// The width the user left a column at, in pixels, kept in the settings store from one
+// start of the program to the next ("listcol0" to "listcol2"); a width never stored, or
+// stored as 0, gives `default_width`.
+int StoredColumnWidth(CRWRegistry& registry, int column, int default_width);
+// A column left at its default width is stored as 0, so that its next start follows the
+// font of that start.
+void StoreColumnWidth(CRWRegistry& registry, int column, int width, int default_width);
 
 // The last column of the Documents page (Folder) takes whatever width the list has left
 // beside the other columns, so that long folders are not cut short next to an empty

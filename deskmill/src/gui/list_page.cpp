@@ -49,7 +49,9 @@ wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
 CListPage::CListPage(wxWindow* parent, const Services& services)
     : wxPanel(parent, wxID_ANY),
       services_(services),
-      folder_column_(StoredColumnWidth(services.registry, static_cast<int>(DocumentColumn::kFolder))) {
+      default_column_width_(ConvertDialogToPixels(wxSize(kDefaultColumnDialogUnits, 0)).x),
+      folder_column_(
+          StoredColumnWidth(services.registry, static_cast<int>(DocumentColumn::kFolder), default_column_width_)) {
   CreateControls();
   clipboard_ = std::make_unique<DocumentClipboard>(*this);
 
@@ -81,7 +83,8 @@ CListPage::~CListPage() {
   constexpr int kFolder = static_cast<int>(DocumentColumn::kFolder);
   for (int column = 0; column < kDocumentColumnCount; ++column) {
     const int width = list_control_->GetColumnWidth(column);
-    StoreColumnWidth(services_.registry, column, column == kFolder ? folder_column_.WidthToStore(width) : width);
+    StoreColumnWidth(services_.registry, column, column == kFolder ? folder_column_.WidthToStore(width) : width,
+                     default_column_width_);
   }
 }
 
@@ -108,7 +111,7 @@ void CListPage::CreateControls() {
   list_control_->SetHintText(Text(StringId::DropHint));
   for (int column = 0; column < kDocumentColumnCount; ++column)
     list_control_->InsertColumn(column, Text(kColumnHeaders[column]), wxLIST_FORMAT_LEFT,
-                                StoredColumnWidth(services_.registry, column));
+                                StoredColumnWidth(services_.registry, column, default_column_width_));
 
   const wxSize side = ConvertDialogToPixels(kSideButtonSize);
   auto* const insert = new wxButton(this, kInsertId, wxEmptyString, at(263, 19), side);

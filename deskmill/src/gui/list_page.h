@@ -109,6 +109,9 @@ class CListPage : public wxPanel,
   const Services services_;
   DocumentList list_;
   CListControlWithTip* list_control_ = nullptr;
+  // A column's width when none was stored, in pixels of the page's font when the page
+  // was made; a column left at it is stored as none.
+  const int default_column_width_;
   FillingColumn folder_column_;
   DialogResizer resizer_;
   std::unique_ptr<DocumentClipboard> clipboard_;

@@ -74,6 +74,9 @@ void DragWithPointer(const wxPoint& from, const wxPoint& to, double hold_seconds
   Settle();
 }
 
+// A column's width before the user changes it: in step with the page's font.
+int DefaultColumnWidth(const wxWindow& page) { return page.ConvertDialogToPixels(wxSize(kDefaultColumnDialogUnits, 0)).x; }
+
 class NullMessages : public MessageService {
  public:
   int Show(const wxString& text, long) override {
@@ -171,7 +174,7 @@ TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
   const auto columns_width = [&] { return list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2); };
   Settle();
   EXPECT_EQ(columns_width(), list.RowsWidth());
-  EXPECT_EQ(list.GetColumnWidth(0), 100);
+  EXPECT_EQ(list.GetColumnWidth(0), DefaultColumnWidth(*page_));
 
   frame_->SetSize(1100, 560);
   Settle();
@@ -185,7 +188,8 @@ TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
 
   frame_->SetSize(380, 420);
   Settle();
-  EXPECT_EQ(list.GetColumnWidth(2), 100) << "the Folder column keeps its own width where the list has no room";
+  EXPECT_EQ(list.GetColumnWidth(2), DefaultColumnWidth(*page_))
+      << "the Folder column keeps its own width where the list has no room";
   Screenshot("documents-narrowest");
 
   // The stretched width is not what the next start begins with.
@@ -193,7 +197,44 @@ TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
   Settle();
   frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
   page_ = new CListPage(frame_, {registry_, messages_, launcher_});
-  EXPECT_EQ(page_->listControl().GetColumnWidth(2), 100);
+  EXPECT_EQ(page_->listControl().GetColumnWidth(2), DefaultColumnWidth(*page_));
+}
+
+// In a large font the columns start as much wider as the font is, so that a long name
+// is not cut short where the small font showed it whole; a width the user left a column
+// at stays that width, whatever the font.
+TEST_F(ListPageWindow, ColumnsStartAsWideAsTheFontAsksAndAWidthTheUserChoseStays) {
+  const int small_font_width = page_->listControl().GetColumnWidth(0);
+  EXPECT_EQ(small_font_width, DefaultColumnWidth(*page_));
+  const auto start_in_large_font = [&] {
+    frame_->Destroy();
+    Settle();
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(1100, 640));
+    wxFont large = frame_->GetFont();
+    large.SetPointSize(large.GetPointSize() * 2);
+    frame_->SetFont(large);
+    page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+    frame_->Show();
+    Settle();
+  };
+  start_in_large_font();
+  CListControlWithTip* list = &page_->listControl();
+  const int large_font_width = DefaultColumnWidth(*page_);
+  EXPECT_GE(large_font_width, small_font_width * 3 / 2);
+  EXPECT_EQ(list->GetColumnWidth(0), large_font_width);
+  EXPECT_EQ(list->GetColumnWidth(1), large_font_width);
+  const fs::path folder = scratch_.path() / "long";
+  fs::create_directories(folder);
+  fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", folder / "Exhibit 12.pdf");
+  ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "Exhibit 12.pdf").string())}, 0), 1u);
+  Settle();
+  EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent("Exhibit 12.pdf").x) << "the name is cut short";
+  Screenshot("documents-large-font");
+
+  list->SetColumnWidth(0, 70);
+  start_in_large_font();
+  EXPECT_EQ(page_->listControl().GetColumnWidth(0), 70);
+  EXPECT_EQ(page_->listControl().GetColumnWidth(1), large_font_width);
 }
 
 TEST_F(ListPageWindow, EachColumnSortsAscendingThenDescending) {
@@ -264,7 +305,7 @@ TEST_F(ListPageWindow, ListStateRoundTripsThroughTheCheckAndColumnWidthsAreKept)
   frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
   page_ = new CListPage(frame_, {registry_, messages_, launcher_});
   EXPECT_EQ(page_->listControl().GetColumnWidth(2), 333);
-  EXPECT_EQ(page_->listControl().GetColumnWidth(0), 100);
+  EXPECT_EQ(page_->listControl().GetColumnWidth(0), DefaultColumnWidth(*page_));
 }
 
 TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
