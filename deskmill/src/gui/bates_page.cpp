@@ -100,8 +100,10 @@ void CBatesPage::CreateControls() {
   dodge_box_ = new wxCheckBox(this, kDodge, "A&void overlapping the page contents.");
   // The buttons in the order they stand from left to right, which Tab follows.
   new wxButton(this, kQuickLabelsButton, "&Quick Labels...");
-  // Shown only in the command-line stamp mode, which the view sets up.
-  for (const auto& [id, caption] : {std::pair(kStampAndSaveButton, "Stamp and Sa&ve"),
+  // Shown only in the command-line stamp mode, which the view sets up. Alt+V stays with
+  // the dodge box beside them, so that the key that changes a setting never becomes the
+  // one that writes the document.
+  for (const auto& [id, caption] : {std::pair(kStampAndSaveButton, "Sta&mp and Save"),
                                     std::pair(kStampAndPrintButton, "Stamp and &Print")}) {
     auto* const button = new wxButton(this, id, caption);
     button->Hide();
