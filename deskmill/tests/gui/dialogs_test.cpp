@@ -6,9 +6,11 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deskmill/src/core/bates_options.h"
@@ -90,6 +92,43 @@ TEST_F(DialogWindows, OptionsQuickLabelsAndTheModifyWarningShowTheirTextsWhole) 
   CModifyWarning warning(frame_);
   warning.SetShowAgain(true);
   CheckDialog(warning, "dialog-modify-warning");
+}
+
+// Each label order shows, to the right of its choice, a picture of the way it fills a
+// sheet; the two pictures differ, and a click on one chooses its order.
+TEST_F(DialogWindows, TheLabelOrdersShowTheirPicturesBesideTheirChoices) {
+  frame_->Show();
+  BatesOptions options(frame_, BatesOptionValues{false, LabelOrder::kAcrossThenDown});
+  options.Show();
+  Settle();
+  std::vector<wxStaticBitmap*> icons;
+  for (wxWindow* const child : options.FindWindow(BatesOptions::kZOrder)->GetParent()->GetChildren())
+    if (auto* const icon = dynamic_cast<wxStaticBitmap*>(child)) icons.push_back(icon);
+  ASSERT_EQ(icons.size(), 2u);
+  const wxImage z_picture = icons[0]->GetBitmap().ConvertToImage();
+  const wxImage n_picture = icons[1]->GetBitmap().ConvertToImage();
+  ASSERT_TRUE(z_picture.IsOk() && n_picture.IsOk());
+  EXPECT_GE(z_picture.GetWidth(), 16);
+  EXPECT_EQ(z_picture.GetSize(), n_picture.GetSize());
+  const auto pixels = [](const wxImage& picture) {
+    return std::string(reinterpret_cast<const char*>(picture.GetData()),
+                       static_cast<std::size_t>(picture.GetWidth() * picture.GetHeight() * 3));
+  };
+  EXPECT_NE(pixels(z_picture), pixels(n_picture)) << "the two orders look alike";
+  for (const auto& [id, icon] :
+       {std::pair(BatesOptions::kZOrder, icons[0]), std::pair(BatesOptions::kNOrder, icons[1])}) {
+    const wxRect choice = options.FindWindow(id)->GetScreenRect();
+    const wxRect picture = icon->GetScreenRect();
+    EXPECT_GE(picture.GetLeft(), choice.GetRight()) << id;
+    EXPECT_TRUE(picture.GetTop() <= choice.GetBottom() && choice.GetTop() <= picture.GetBottom()) << id;
+  }
+  Screenshot("dialog-options-pictures");
+
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetEventObject(icons[1]);
+  icons[1]->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(options.values().label_layout, LabelOrder::kDownThenAcross);
+  options.Hide();
 }
 
 TEST_F(DialogWindows, TheTemplatePagesShowTheirTextsWholeAtTheirFirstAndALargerSize) {
