@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Stamps the same generated PDFs with pagemill and with MuPDF's `mutool run`, each a
-whole process from start to exit, and prints the median times and their ratio.
+whole process from start to exit, and prints the median times and their ratio. pagemill
+syncs its save to the disk before it answers and mutool does not, so mutool is timed both
+alone and followed by a sync of the document.
 
 Both number every page in a new content stream and save an incremental update in
 place. pagemill is driven over its socket as the desktop program drives it: one stamp
@@ -176,16 +178,35 @@ def run_pagemill(program, path, pages, folder):
     return elapsed
 
 
-def run_mutool(script, path):
+def sync_file(path):
+    descriptor = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
+
+
+def run_mutool(script, path, synced):
+    """mutool leaves its save in the page cache; with `synced` the time also covers making
+    it as durable as pagemill's save, which syncs before it answers."""
     start = time.perf_counter()
     subprocess.run(["mutool", "run", script, path], check=True, stdout=subprocess.DEVNULL)
+    if synced:
+        sync_file(path)
     return time.perf_counter() - start
+
+
+def copy_to_disk(original, path):
+    """A document to stamp has long been on the disk: without the sync, pagemill's save,
+    which syncs what it wrote, would also wait for the whole fresh copy to be written."""
+    shutil.copyfile(original, path)
+    sync_file(path)
 
 
 def median_of_runs(runs, original, path, run):
     times = []
     for _ in range(runs + 1):  # the first run warms the caches and is not counted
-        shutil.copyfile(original, path)
+        copy_to_disk(original, path)
         times.append(run())
     return statistics.median(times[1:])
 
@@ -204,15 +225,18 @@ def main():
         script = os.path.join(folder, "stamp.js")
         with open(script, "w") as out:
             out.write(MUTOOL_SCRIPT)
-        print("%8s %14s %14s %18s" % ("pages", "pagemill ms", "mutool ms", "pagemill/mutool"))
+        print("%8s %12s %12s %18s %16s %18s" % ("pages", "pagemill ms", "mutool ms", "mutool+sync ms",
+                                                "pagemill/mutool", "/(mutool+sync)"))
         for pages in (int(text) for text in arguments.pages.split(",")):
             original = os.path.join(folder, "original-%d.pdf" % pages)
             with open(original, "wb") as out:
                 out.write(generated_pdf(pages))
             path = os.path.join(folder, "document.pdf")
             ours = median_of_runs(arguments.runs, original, path, lambda: run_pagemill(program, path, pages, folder))
-            theirs = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path))
-            print("%8d %14.1f %14.1f %18.2f" % (pages, ours * 1000, theirs * 1000, ours / theirs))
+            theirs = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, False))
+            theirs_synced = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, True))
+            print("%8d %12.1f %12.1f %18.1f %16.2f %18.2f" % (pages, ours * 1000, theirs * 1000, theirs_synced * 1000,
+                                                           ours / theirs, ours / theirs_synced))
 
 
 if __name__ == "__main__":

@@ -22,8 +22,10 @@ class ThreadRandomNames final : public RandomNameSource {
 };
 
 // Unicode lower-casing of one code point through the C.UTF-8 tables; only ASCII when
-// that locale is missing.
+// that locale is missing. The tables are loaded only for the first code point beyond
+// ASCII, so that a request for an ordinary ".pdf" does not read a dozen locale files.
 char32_t lower_code_point(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   static const std::locale utf8 = [] {
     try {
       return std::locale("C.UTF-8");
@@ -31,7 +33,6 @@ char32_t lower_code_point(char32_t c) {
       return std::locale::classic();
     }
   }();
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   return static_cast<char32_t>(std::use_facet<std::ctype<wchar_t>>(utf8).tolower(static_cast<wchar_t>(c)));
 }
 

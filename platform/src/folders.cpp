@@ -1,13 +1,15 @@
 #include "platform/src/folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <system_error>
+#include <utility>
 
+#include "platform/src/passwd_home.h"
 #include "platform/src/user_dirs.h"
 
 namespace platform {
@@ -19,13 +21,19 @@ std::filesystem::path xdg_or(const char* variable, const std::filesystem::path& 
   return fallback;
 }
 
+// The whole text of a small file; empty when it cannot be read.
+std::string text_of(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return std::move(text).str();
+}
+
 }  // namespace
 
 std::filesystem::path home_dir() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-    return entry->pw_dir;
-  return "/";
+  return home_in_passwd(text_of("/etc/passwd"), getuid()).value_or("/");
 }
 
 std::filesystem::path local_app_data_dir() {
@@ -38,10 +46,7 @@ std::filesystem::path app_data_dir() { return xdg_or("XDG_CONFIG_HOME", home_dir
 
 std::filesystem::path documents_dir() {
   const std::filesystem::path home = home_dir();
-  std::ifstream file(app_data_dir() / "user-dirs.dirs");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return user_dir_in(text.str(), "XDG_DOCUMENTS_DIR", home).value_or(home);
+  return user_dir_in(text_of(app_data_dir() / "user-dirs.dirs"), "XDG_DOCUMENTS_DIR", home).value_or(home);
 }
 
 std::filesystem::path temp_dir() { return xdg_or("TMPDIR", "/tmp"); }
