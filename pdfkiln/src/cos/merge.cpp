@@ -99,6 +99,7 @@ constexpr std::size_t kOrderKeyLimit = 512;
 struct EqualSets {
   std::vector<std::size_t> firsts;
   std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
+  std::size_t ordered = 0;               // how many of the sets, from the first, are in content order
 };
 
 EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
@@ -155,6 +156,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
     for (const std::size_t position : order) sorted.push_back(sets.firsts[position]);
     sets.firsts = std::move(sorted);
   }
+  sets.ordered = sets.firsts.size();
   sets.firsts.insert(sets.firsts.end(), unordered.begin(), unordered.end());
   return sets;
 }
@@ -163,14 +165,38 @@ std::uint64_t threshold_of(const Document& document) {
   return document.sections().empty() ? 1 : highest_object_number(document.sections()) + 1;
 }
 
-// One pass; returns how many numbers it saved. The objects stay where the store keeps
-// them: only the new ones move to their numbers, and references are rewritten in place.
-std::uint64_t merge_pass(Document& document) {
+// A pass numbers the sets it keeps from `threshold` on in strict content order. The
+// next pass would find the same sets in the same order, and change nothing, unless
+// rewriting references changed a kept object so that it equals another or stands out
+// of that order; only its neighbours in the numbering can show that.
+bool content_order_kept(const ObjectStore& store, std::uint64_t threshold, std::size_t ordered,
+                        std::span<const std::uint64_t> rewritten) {
+  const auto at = [&](std::size_t position) { return store.lookup(IndirectId{threshold + position, 0}); };
+  const auto before = [&](std::size_t position) {
+    const Object* first = at(position);
+    const Object* second = at(position + 1);
+    return first != nullptr && second != nullptr && Object::compare(*first, *second) < 0;
+  };
+  return std::ranges::all_of(rewritten, [&](std::uint64_t number) {
+    const std::size_t position = number - threshold;
+    if (position >= ordered) return true;  // holds a not-a-number: stays after the others, where it came
+    return (position == 0 || before(position - 1)) && (position + 1 == ordered || before(position));
+  });
+}
+
+struct PassOutcome {
+  std::uint64_t saved = 0;
+  bool another_pass_needed = false;
+};
+
+// One pass. The objects stay where the store keeps them: only the new ones move to
+// their numbers, and references are rewritten in place.
+PassOutcome merge_pass(Document& document) {
   const std::uint64_t threshold = threshold_of(document);
   ObjectStore& store = document.store();
   // In ascending number, which is the order they were made in.
   const std::vector<ChangedEntry> fresh = store.changed_from(threshold);
-  if (fresh.empty()) return 0;
+  if (fresh.empty()) return {};
 
   Renumbering renumbering;
   renumbering.reserve(fresh.size());
@@ -189,11 +215,15 @@ std::uint64_t merge_pass(Document& document) {
   const std::uint64_t before = document.next_object_number();
   document.next_object_number() = next;
   store.move_changed(moves);
-  store.for_each_changed([&](IndirectId, Object& object) { rewrite_references(object, renumbering); });
+  std::vector<std::uint64_t> rewritten;  // kept new objects whose references changed
+  store.for_each_changed([&](IndirectId id, Object& object) {
+    if (rewrite_references(object, renumbering) && id.object >= threshold) rewritten.push_back(id.object);
+  });
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
   if (rewrite_references(trailer, renumbering)) document.set_trailer(std::move(*trailer.as_dictionary()));
-  return before > next ? before - next : 0;
+  return {.saved = before > next ? before - next : 0,
+          .another_pass_needed = before != next && !content_order_kept(store, threshold, sets.ordered, rewritten)};
 }
 
 }  // namespace
@@ -201,7 +231,7 @@ std::uint64_t merge_pass(Document& document) {
 bool rewrite_references(Object& object, const Renumbering& renumbering) {
   if (const auto id = object.as_ref()) {
     const auto found = renumbering.find(*id);
-    if (found == renumbering.end()) return false;
+    if (found == renumbering.end() || found->second == *id) return false;
     object = Object(found->second);
     return true;
   }
@@ -217,9 +247,9 @@ bool rewrite_references(Object& object, const Renumbering& renumbering) {
 std::uint64_t merge_duplicate_objects(Document& document) {
   std::uint64_t total = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const std::uint64_t before = document.next_object_number();
-    total += merge_pass(document);
-    if (document.next_object_number() == before) break;
+    const PassOutcome outcome = merge_pass(document);
+    total += outcome.saved;
+    if (!outcome.another_pass_needed) break;
   }
   return total;
 }
