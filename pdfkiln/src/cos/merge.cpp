@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pdfkiln/src/cos/order_key.h"
 #include "pdfkiln/src/cos/xreftable.h"
@@ -161,6 +163,55 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   return sets;
 }
 
+// Replaces every reference that `find` gives another id for; see rewrite_references.
+template <class Find>
+bool rewrite_references_by(Object& object, const Find& find) {
+  if (const auto id = object.as_ref()) {
+    const std::optional<IndirectId> to = find(*id);
+    if (!to || *to == *id) return false;
+    object = Object(*to);
+    return true;
+  }
+  bool rewritten = false;
+  if (Array* array = object.as_array()) {
+    for (Object& item : *array) rewritten |= rewrite_references_by(item, find);
+  } else if (Dictionary* dictionary = object.dictionary_or_stream_dictionary()) {
+    for (auto& entry : *dictionary) rewritten |= rewrite_references_by(entry.second, find);
+  }
+  return rewritten;
+}
+
+// The new ids of one pass's new objects, found from an old id through the objects'
+// ascending numbers: a hashed map would cost a node for each of many thousand objects.
+class PassRenumbering {
+ public:
+  explicit PassRenumbering(std::span<const ChangedEntry> fresh) : fresh_(fresh), to_(fresh.size()) {}
+
+  void set(std::size_t position, IndirectId to) { to_[position] = to; }
+
+  std::optional<IndirectId> find(IndirectId id) const {
+    const std::optional<std::size_t> position = position_of(id.object);
+    if (!position || fresh_[*position].id.generation != id.generation) return std::nullopt;
+    return to_[*position];
+  }
+
+ private:
+  std::optional<std::size_t> position_of(std::uint64_t number) const {
+    if (fresh_.empty() || number < fresh_.front().id.object) return std::nullopt;
+    // Numbers handed out in a row sit at their distance from the first.
+    if (const std::uint64_t offset = number - fresh_.front().id.object;
+        offset < fresh_.size() && fresh_[offset].id.object == number)
+      return offset;
+    const auto found =
+        std::ranges::lower_bound(fresh_, number, {}, [](const ChangedEntry& entry) { return entry.id.object; });
+    if (found == fresh_.end() || found->id.object != number) return std::nullopt;
+    return static_cast<std::size_t>(found - fresh_.begin());
+  }
+
+  std::span<const ChangedEntry> fresh_;
+  std::vector<IndirectId> to_;  // by position in fresh_
+};
+
 std::uint64_t threshold_of(const Document& document) {
   return document.sections().empty() ? 1 : highest_object_number(document.sections()) + 1;
 }
@@ -198,8 +249,7 @@ PassOutcome merge_pass(Document& document) {
   const std::vector<ChangedEntry> fresh = store.changed_from(threshold);
   if (fresh.empty()) return {};
 
-  Renumbering renumbering;
-  renumbering.reserve(fresh.size());
+  PassRenumbering renumbering(fresh);
   std::vector<ChangedMove> moves;
   moves.reserve(fresh.size());
   std::uint64_t next = threshold;
@@ -207,7 +257,7 @@ PassOutcome merge_pass(Document& document) {
   for (const std::size_t first : sets.firsts) {
     const IndirectId new_id{next++, 0};
     for (std::size_t member = first; member != kNone; member = sets.next_member[member]) {
-      renumbering.emplace(fresh[member].id, new_id);
+      renumbering.set(member, new_id);
       moves.push_back({fresh[member].id.object, member == first ? std::optional(new_id) : std::nullopt});
     }
   }
@@ -215,13 +265,14 @@ PassOutcome merge_pass(Document& document) {
   const std::uint64_t before = document.next_object_number();
   document.next_object_number() = next;
   store.move_changed(moves);
+  const auto new_id_of = [&](IndirectId id) { return renumbering.find(id); };
   std::vector<std::uint64_t> rewritten;  // kept new objects whose references changed
   store.for_each_changed([&](IndirectId id, Object& object) {
-    if (rewrite_references(object, renumbering) && id.object >= threshold) rewritten.push_back(id.object);
+    if (rewrite_references_by(object, new_id_of) && id.object >= threshold) rewritten.push_back(id.object);
   });
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
-  if (rewrite_references(trailer, renumbering)) document.set_trailer(std::move(*trailer.as_dictionary()));
+  if (rewrite_references_by(trailer, new_id_of)) document.set_trailer(std::move(*trailer.as_dictionary()));
   return {.saved = before > next ? before - next : 0,
           .another_pass_needed = before != next && !content_order_kept(store, threshold, sets.ordered, rewritten)};
 }
@@ -229,19 +280,11 @@ PassOutcome merge_pass(Document& document) {
 }  // namespace
 
 bool rewrite_references(Object& object, const Renumbering& renumbering) {
-  if (const auto id = object.as_ref()) {
-    const auto found = renumbering.find(*id);
-    if (found == renumbering.end() || found->second == *id) return false;
-    object = Object(found->second);
-    return true;
-  }
-  bool rewritten = false;
-  if (Array* array = object.as_array()) {
-    for (Object& item : *array) rewritten |= rewrite_references(item, renumbering);
-  } else if (Dictionary* dictionary = object.dictionary_or_stream_dictionary()) {
-    for (auto& entry : *dictionary) rewritten |= rewrite_references(entry.second, renumbering);
-  }
-  return rewritten;
+  return rewrite_references_by(object, [&](IndirectId id) -> std::optional<IndirectId> {
+    const auto found = renumbering.find(id);
+    if (found == renumbering.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
 std::uint64_t merge_duplicate_objects(Document& document) {
