@@ -113,6 +113,9 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
     std::size_t last;
   };
   std::vector<Set> found;
+  // Each set's order key, made once from its first member while that object is at hand
+  // rather than in another walk over all of them.
+  std::vector<OrderKey> keys;
   std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -131,6 +134,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
       slots[slot] = found.size();
       found.push_back({hash, i});
       sets.firsts.push_back(i);
+      keys.push_back(order_key(object, kOrderKeyLimit));
     } else {
       Set& set = found[slots[slot]];
       sets.next_member[set.last] = i;
@@ -139,11 +143,8 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   }
 
   // The sets differ from each other, so their order is total; the sets of a later pass
-  // often come in order already, which one look confirms. Each set's order key is made
-  // once; only keys cut short that agree as far as they go send the sort to the objects.
-  std::vector<OrderKey> keys;
-  keys.reserve(sets.firsts.size());
-  for (const std::size_t first : sets.firsts) keys.push_back(order_key(*objects[first].object, kOrderKeyLimit));
+  // often come in order already, which one look confirms. Only keys cut short that agree
+  // as far as they go send the sort to the objects.
   std::vector<std::size_t> order(sets.firsts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto before = [&](std::size_t a, std::size_t b) {
