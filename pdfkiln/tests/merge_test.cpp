@@ -203,7 +203,8 @@ SortedMerge merge_by_sorting(Objects objects, std::uint64_t counter, std::uint64
 // and merging one set makes referring objects equal in the next pass.
 Object random_object(std::mt19937& random, std::uint64_t first_new, std::uint64_t count) {
   const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
-  const auto some_ref = [&] { return Object(ref(first_new + pick(count))); };
+  // Now and then of a generation that no new object has.
+  const auto some_ref = [&] { return Object(IndirectId{first_new + pick(count), pick(8) == 0 ? 1u : 0u}); };
   const double numbers[] = {0.0, -0.0, 1.5, 7, std::numeric_limits<double>::quiet_NaN()};
   switch (pick(7)) {
     case 0:
@@ -231,7 +232,11 @@ TEST(MergeDuplicateObjects, NumbersAsTheSortingMergeDid) {
     const std::uint64_t counter = 100 + count + random() % 3;  // numbers handed out and dropped too
     Objects stored;
     stored[1] = Dictionary{{"Type", "Catalog"}, {"Fonts", Array{ref(100), ref(100 + count - 1)}}};
-    for (std::uint64_t number = 100; number < 100 + count; ++number) stored[number] = random_object(random, 100, count);
+    // Some numbers after the first are left out, as numbers handed out and never used
+    // leave them.
+    for (std::uint64_t number = 100; number < 100 + count; ++number) {
+      if (number == 100 || random() % 6 != 0) stored[number] = random_object(random, 100, count);
+    }
 
     Document document = open_document();
     for (const auto& [number, object] : stored) document.store_changed_object(object, ref(number));

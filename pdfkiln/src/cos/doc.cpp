@@ -144,6 +144,7 @@ Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, st
   const std::uint64_t highest = highest_object_number(document.sections_);
   if (highest == kMax) return invalid_data("the highest object number leaves no number for new objects");
   document.next_object_number_ = highest + 1;
+  document.store_.expect_numbers(document.next_object_number_);
   document.file_ = ReadWriteSeekBox(std::move(source));
   return document;
 }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pdfkiln/src/cos/order_key.h"
 #include "pdfkiln/src/cos/xreftable.h"
@@ -99,6 +101,7 @@ constexpr std::size_t kOrderKeyLimit = 512;
 struct EqualSets {
   std::vector<std::size_t> firsts;
   std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
+  std::size_t ordered = 0;               // how many of the sets, from the first, are in content order
 };
 
 EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
@@ -110,6 +113,9 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
     std::size_t last;
   };
   std::vector<Set> found;
+  // Each set's order key, made once from its first member while that object is at hand
+  // rather than in another walk over all of them.
+  std::vector<OrderKey> keys;
   std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -128,6 +134,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
       slots[slot] = found.size();
       found.push_back({hash, i});
       sets.firsts.push_back(i);
+      keys.push_back(order_key(object, kOrderKeyLimit));
     } else {
       Set& set = found[slots[slot]];
       sets.next_member[set.last] = i;
@@ -136,11 +143,8 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   }
 
   // The sets differ from each other, so their order is total; the sets of a later pass
-  // often come in order already, which one look confirms. Each set's order key is made
-  // once; only keys cut short that agree as far as they go send the sort to the objects.
-  std::vector<OrderKey> keys;
-  keys.reserve(sets.firsts.size());
-  for (const std::size_t first : sets.firsts) keys.push_back(order_key(*objects[first].object, kOrderKeyLimit));
+  // often come in order already, which one look confirms. Only keys cut short that agree
+  // as far as they go send the sort to the objects.
   std::vector<std::size_t> order(sets.firsts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto before = [&](std::size_t a, std::size_t b) {
@@ -155,25 +159,98 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
     for (const std::size_t position : order) sorted.push_back(sets.firsts[position]);
     sets.firsts = std::move(sorted);
   }
+  sets.ordered = sets.firsts.size();
   sets.firsts.insert(sets.firsts.end(), unordered.begin(), unordered.end());
   return sets;
 }
+
+// Replaces every reference that `find` gives another id for; see rewrite_references.
+template <class Find>
+bool rewrite_references_by(Object& object, const Find& find) {
+  if (const auto id = object.as_ref()) {
+    const std::optional<IndirectId> to = find(*id);
+    if (!to || *to == *id) return false;
+    object = Object(*to);
+    return true;
+  }
+  bool rewritten = false;
+  if (Array* array = object.as_array()) {
+    for (Object& item : *array) rewritten |= rewrite_references_by(item, find);
+  } else if (Dictionary* dictionary = object.dictionary_or_stream_dictionary()) {
+    for (auto& entry : *dictionary) rewritten |= rewrite_references_by(entry.second, find);
+  }
+  return rewritten;
+}
+
+// The new ids of one pass's new objects, found from an old id through the objects'
+// ascending numbers: a hashed map would cost a node for each of many thousand objects.
+class PassRenumbering {
+ public:
+  explicit PassRenumbering(std::span<const ChangedEntry> fresh) : fresh_(fresh), to_(fresh.size()) {}
+
+  void set(std::size_t position, IndirectId to) { to_[position] = to; }
+
+  std::optional<IndirectId> find(IndirectId id) const {
+    const std::optional<std::size_t> position = position_of(id.object);
+    if (!position || fresh_[*position].id.generation != id.generation) return std::nullopt;
+    return to_[*position];
+  }
+
+ private:
+  std::optional<std::size_t> position_of(std::uint64_t number) const {
+    if (fresh_.empty() || number < fresh_.front().id.object) return std::nullopt;
+    // Numbers handed out in a row sit at their distance from the first.
+    if (const std::uint64_t offset = number - fresh_.front().id.object;
+        offset < fresh_.size() && fresh_[offset].id.object == number)
+      return offset;
+    const auto found =
+        std::ranges::lower_bound(fresh_, number, {}, [](const ChangedEntry& entry) { return entry.id.object; });
+    if (found == fresh_.end() || found->id.object != number) return std::nullopt;
+    return static_cast<std::size_t>(found - fresh_.begin());
+  }
+
+  std::span<const ChangedEntry> fresh_;
+  std::vector<IndirectId> to_;  // by position in fresh_
+};
 
 std::uint64_t threshold_of(const Document& document) {
   return document.sections().empty() ? 1 : highest_object_number(document.sections()) + 1;
 }
 
-// One pass; returns how many numbers it saved. The objects stay where the store keeps
-// them: only the new ones move to their numbers, and references are rewritten in place.
-std::uint64_t merge_pass(Document& document) {
+// A pass numbers the sets it keeps from `threshold` on in strict content order. The
+// next pass would find the same sets in the same order, and change nothing, unless
+// rewriting references changed a kept object so that it equals another or stands out
+// of that order; only its neighbours in the numbering can show that.
+bool content_order_kept(const ObjectStore& store, std::uint64_t threshold, std::size_t ordered,
+                        std::span<const std::uint64_t> rewritten) {
+  const auto at = [&](std::size_t position) { return store.lookup(IndirectId{threshold + position, 0}); };
+  const auto before = [&](std::size_t position) {
+    const Object* first = at(position);
+    const Object* second = at(position + 1);
+    return first != nullptr && second != nullptr && Object::compare(*first, *second) < 0;
+  };
+  return std::ranges::all_of(rewritten, [&](std::uint64_t number) {
+    const std::size_t position = number - threshold;
+    if (position >= ordered) return true;  // holds a not-a-number: stays after the others, where it came
+    return (position == 0 || before(position - 1)) && (position + 1 == ordered || before(position));
+  });
+}
+
+struct PassOutcome {
+  std::uint64_t saved = 0;
+  bool another_pass_needed = false;
+};
+
+// One pass. The objects stay where the store keeps them: only the new ones move to
+// their numbers, and references are rewritten in place.
+PassOutcome merge_pass(Document& document) {
   const std::uint64_t threshold = threshold_of(document);
   ObjectStore& store = document.store();
   // In ascending number, which is the order they were made in.
   const std::vector<ChangedEntry> fresh = store.changed_from(threshold);
-  if (fresh.empty()) return 0;
+  if (fresh.empty()) return {};
 
-  Renumbering renumbering;
-  renumbering.reserve(fresh.size());
+  PassRenumbering renumbering(fresh);
   std::vector<ChangedMove> moves;
   moves.reserve(fresh.size());
   std::uint64_t next = threshold;
@@ -181,7 +258,7 @@ std::uint64_t merge_pass(Document& document) {
   for (const std::size_t first : sets.firsts) {
     const IndirectId new_id{next++, 0};
     for (std::size_t member = first; member != kNone; member = sets.next_member[member]) {
-      renumbering.emplace(fresh[member].id, new_id);
+      renumbering.set(member, new_id);
       moves.push_back({fresh[member].id.object, member == first ? std::optional(new_id) : std::nullopt});
     }
   }
@@ -189,37 +266,34 @@ std::uint64_t merge_pass(Document& document) {
   const std::uint64_t before = document.next_object_number();
   document.next_object_number() = next;
   store.move_changed(moves);
-  store.for_each_changed([&](IndirectId, Object& object) { rewrite_references(object, renumbering); });
+  const auto new_id_of = [&](IndirectId id) { return renumbering.find(id); };
+  std::vector<std::uint64_t> rewritten;  // kept new objects whose references changed
+  store.for_each_changed([&](IndirectId id, Object& object) {
+    if (rewrite_references_by(object, new_id_of) && id.object >= threshold) rewritten.push_back(id.object);
+  });
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
-  if (rewrite_references(trailer, renumbering)) document.set_trailer(std::move(*trailer.as_dictionary()));
-  return before > next ? before - next : 0;
+  if (rewrite_references_by(trailer, new_id_of)) document.set_trailer(std::move(*trailer.as_dictionary()));
+  return {.saved = before > next ? before - next : 0,
+          .another_pass_needed = before != next && !content_order_kept(store, threshold, sets.ordered, rewritten)};
 }
 
 }  // namespace
 
 bool rewrite_references(Object& object, const Renumbering& renumbering) {
-  if (const auto id = object.as_ref()) {
-    const auto found = renumbering.find(*id);
-    if (found == renumbering.end()) return false;
-    object = Object(found->second);
-    return true;
-  }
-  bool rewritten = false;
-  if (Array* array = object.as_array()) {
-    for (Object& item : *array) rewritten |= rewrite_references(item, renumbering);
-  } else if (Dictionary* dictionary = object.dictionary_or_stream_dictionary()) {
-    for (auto& entry : *dictionary) rewritten |= rewrite_references(entry.second, renumbering);
-  }
-  return rewritten;
+  return rewrite_references_by(object, [&](IndirectId id) -> std::optional<IndirectId> {
+    const auto found = renumbering.find(id);
+    if (found == renumbering.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
 std::uint64_t merge_duplicate_objects(Document& document) {
   std::uint64_t total = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const std::uint64_t before = document.next_object_number();
-    total += merge_pass(document);
-    if (document.next_object_number() == before) break;
+    const PassOutcome outcome = merge_pass(document);
+    total += outcome.saved;
+    if (!outcome.another_pass_needed) break;
   }
   return total;
 }

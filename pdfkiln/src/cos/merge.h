@@ -26,7 +26,8 @@ using Renumbering = std::unordered_map<IndirectId, IndirectId, IndirectIdHash>;
 std::uint64_t merge_duplicate_objects(Document& document);
 
 // Replaces every reference inside the object whose id the map holds by the mapped id;
-// dictionary keys and stream data are left alone. True when anything was replaced.
+// dictionary keys and stream data are left alone. True when any reference now names
+// another id than before.
 bool rewrite_references(Object& object, const Renumbering& renumbering);
 
 }  // namespace pdfkiln::cos

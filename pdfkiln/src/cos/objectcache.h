@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -30,36 +31,50 @@ struct ChangedMove {
   std::optional<IndirectId> to;
 };
 
-// The objects of a document read so far, and apart from them those changed or created
-// since it was opened or last saved. Both maps are keyed by object number alone: storing
-// an entry replaces any entry with that number, whatever its generation, and a number is
-// in at most one of the two maps. Generations are kept in 16 bits.
+// The objects of a document read so far, each either as loaded or as changed (or
+// created) since the document was opened or last saved. Entries are keyed by object
+// number alone: storing an entry replaces any entry with that number, whatever its
+// generation. Generations are kept in 16 bits.
+//
+// A document of many thousand pages is looked up object by object and its changed
+// objects are listed several times per save, so the numbers a document uses, which
+// run densely from 1, index a table; the objects lie side by side in the order they
+// came, and a changed object stays where it lies when it is renumbered or saved.
+// Numbers far beyond those in use are hashed instead, so that a file naming a huge
+// number costs no table that large.
 class ObjectStore {
  public:
+  // Numbers below `count` (up to a bound) are expected; they go in the table from the
+  // start, whatever else the store holds.
+  void expect_numbers(std::uint64_t count);
+
   // Only an entry whose generation equals the id's counts.
   const Object* lookup(IndirectId id) const;
   void insert(IndirectId id, Object object, StoreSlot slot);
 
-  bool is_changed(std::uint64_t number) const { return changed_.contains(number); }
-  bool has_changes() const { return !changed_.empty(); }
+  bool is_changed(std::uint64_t number) const;
+  bool has_changes() const { return changed_count_ != 0; }
 
-  // Every changed object in ascending object number; the changed map is left empty.
+  // Every changed object in ascending object number, taken out of the store.
   std::vector<StoredObject> take_changed_objects();
 
   // The changed objects numbered `first` or above, in ascending number, left in place.
   std::vector<ChangedEntry> changed_from(std::uint64_t first);
-  // Every changed object in place, in no particular order.
+  // Every changed object in place, in ascending number.
   template <class Visit>
   void for_each_changed(Visit visit) {
-    for (auto& [number, entry] : changed_) visit(IndirectId{number, entry.generation}, entry.object);
+    visit_changed(*this, 0, [&](std::uint64_t number, Entry& entry) {
+      visit(IndirectId{number, entry.generation}, entry.object);
+    });
   }
   // Carries out all the moves as one: every object is taken from its number before any
-  // is put under its new one, so a move may take a number another one leaves.
+  // is put under its new one, so a move may take a number another one leaves. An entry
+  // already under a new number gives way.
   void move_changed(std::span<const ChangedMove> moves);
 
   // For the update writer: the ids of the changed objects (with their stored generation),
-  // the object for one of them (changed first, else loaded), and moving every changed
-  // object among the loaded ones once the update is written.
+  // the object for one of them, and making every changed object a loaded one once the
+  // update is written.
   std::vector<IndirectId> changed_ids() const;
   const Object* changed_object(IndirectId id) const;
   void commit_changes();
@@ -69,13 +84,48 @@ class ObjectStore {
     Object object;
     std::uint16_t generation = 0;
   };
-  // Hashed, as documents of many thousand pages are looked up object by object; the
-  // changed objects are put in order when they are listed.
-  using Map = std::unordered_map<std::uint64_t, Entry>;
-  static const Object* find(const Map& map, IndirectId id);
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
 
-  Map loaded_;
-  Map changed_;
+  std::uint32_t entry_index(std::uint64_t number) const;
+  const Entry* entry_of(std::uint64_t number) const;
+  // Files the entry under the number, which must have none.
+  void file_under(std::uint64_t number, std::uint32_t index);
+  // Takes the number's entry out of the index (and out of the changed ones); the entry
+  // itself stays where it lies.
+  std::uint32_t unfile(std::uint64_t number);
+  std::uint32_t new_entry(Entry entry);
+  void release_entry(std::uint32_t index);
+  void set_changed(std::uint64_t number, bool changed);
+  // Makes the table reach past `number` if the store may grow that far.
+  void grow_table_for(std::uint64_t number);
+
+  // The changed entries numbered `first` or above, ascending; `Store` is ObjectStore,
+  // const or not.
+  template <class Store, class Visit>
+  static void visit_changed(Store& store, std::uint64_t first, Visit visit) {
+    const std::vector<std::uint64_t>& bits = store.changed_bits_;
+    for (std::uint64_t word = first / 64; word < bits.size(); ++word) {
+      std::uint64_t marks = bits[word];
+      if (word == first / 64) marks &= ~std::uint64_t{0} << (first % 64);
+      for (; marks != 0; marks &= marks - 1) {
+        const std::uint64_t number = word * 64 + static_cast<std::uint64_t>(__builtin_ctzll(marks));
+        visit(number, store.entries_[store.by_number_[number]]);
+      }
+    }
+    for (auto it = store.changed_beyond_.lower_bound(first); it != store.changed_beyond_.end(); ++it)
+      visit(*it, store.entries_[store.beyond_.at(*it)]);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> free_entries_;  // released places in entries_, for reuse
+  // Entry index by number, for the numbers below its size, and their changed marks.
+  std::vector<std::uint32_t> by_number_;
+  std::vector<std::uint64_t> changed_bits_;
+  // Numbers at or past the table's end.
+  std::unordered_map<std::uint64_t, std::uint32_t> beyond_;
+  std::set<std::uint64_t> changed_beyond_;
+  std::size_t changed_count_ = 0;
+  std::uint64_t expected_numbers_ = 0;
 };
 
 }  // namespace pdfkiln::cos

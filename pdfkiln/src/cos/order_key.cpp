@@ -12,10 +12,13 @@ namespace {
 // so that a list that is a beginning of another comes first.
 constexpr std::uint8_t kEnd = 0x00;
 constexpr std::uint8_t kMore = 0x01;
+// Room for the key of a small object such as a page's new content stream at once, so
+// that it is not grown step by step.
+constexpr std::size_t kFirstRoom = 256;
 
 class KeyWriter {
  public:
-  explicit KeyWriter(std::size_t limit) : limit_(limit) {}
+  explicit KeyWriter(std::size_t limit) : limit_(limit) { key_.bytes.reserve(std::min(limit, kFirstRoom)); }
 
   // Bytes of any length: a zero byte is written as 00 FF and the end as 00 00, so a
   // shorter text that begins a longer one comes first.
