@@ -8,7 +8,7 @@ Both number every page in a new content stream and save an incremental update in
 place. pagemill is driven over its socket as the desktop program drives it: one stamp
 request, one save request, then the connection closes and the server ends.
 
-    tools/compare_with_mutool.py build/pagemill/pagemill [--pages 100,1000,5000] [--runs 7]
+    tools/compare_with_mutool.py build/bin/pagemill [--pages 100,1000,5000] [--runs 7]
 """
 
 import argparse
