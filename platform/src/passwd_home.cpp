@@ -26,7 +26,7 @@ std::optional<std::array<std::string_view, kFields>> fields_of(std::string_view 
 bool names_uid(std::string_view field, uid_t uid) {
   uid_t value = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return error == std::errc{} && end == field.data() + field.size() && !field.empty() && value == uid;
+  return error == std::errc{} && end == field.data() + field.size() && value == uid;
 }
 
 }  // namespace

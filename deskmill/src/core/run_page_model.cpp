@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "deskmill/src/core/bates_options.h"
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/temp_file_name.h"
@@ -163,8 +164,7 @@ std::unique_ptr<LabelThread> RunPageModel::CreateLabelThread(int stock, std::vec
   std::unique_ptr<StampJob> job = BuildStampJob();
   const LabelLayout& layout = *LabelStocks()[IsStockIndex(stock) ? static_cast<std::size_t>(stock) : 0].layout;
   std::wstring output_path = TempFileName(kLabelSheetPrefix, L".pdf");
-  const LabelOrder order = services_.registry.ReadDword(kLabelLayoutValue, 0) == 1 ? LabelOrder::kDownThenAcross
-                                                                                   : LabelOrder::kAcrossThenDown;
+  const LabelOrder order = ReadBatesOptions(services_.registry).label_layout;
   auto writer = std::make_unique<LabelSheetWriter>(std::move(job), layout, std::move(documents), output_path, order);
   return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher);
 }

@@ -47,7 +47,6 @@ inline constexpr int kStampAndSaveCommand = 1079;
 inline constexpr int kStampAndPrintCommand = 1080;
 
 inline constexpr std::string_view kShowWarningValue = "show_warning";
-inline constexpr std::string_view kLabelLayoutValue = "label_layout";
 
 inline constexpr std::wstring_view kLabelSheetPrefix = L"NumbrellLabels_";
 inline constexpr std::wstring_view kRunLogPrefix = L"NumbrellRunLog_";
