@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace pagemill::server {
 
 // The server runs request after request, each building and dropping the objects of a
@@ -8,5 +10,13 @@ namespace pagemill::server {
 // a page fault, which adds up to a quarter of a large stamp. Kept instead, the freed
 // memory serves the next request. Called once, before the first request.
 void keep_freed_memory_for_next_requests();
+
+// Makes about `bytes` of heap ready before a request fills it with small objects. A page
+// first touched one at a time costs a page fault each, some 13 microseconds on a virtual
+// machine; made ready in one call, a tenth of that, and a fresh process stamping 1,000
+// pages otherwise spends a quarter of its time in those faults. Memory already in use or
+// kept from an earlier request is only checked. Best effort: a kernel without the call
+// leaves the pages to fault in as before.
+void prepare_heap(std::size_t bytes);
 
 }  // namespace pagemill::server

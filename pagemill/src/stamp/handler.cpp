@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "pagemill/src/server/heap.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -15,6 +16,16 @@ namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
 namespace error = pagemillcore::server::error;
+
+namespace {
+
+// What stamping a PDF builds in memory: the compressor's state, the font and the file's
+// index, then per page its objects, its stamp and its share of the update (measured on
+// documents of one to twenty thousand pages).
+constexpr std::size_t kHeapForAnyStamp = 256 * 1024;
+constexpr std::size_t kHeapPerStampedPage = 3 * 1024;
+
+}  // namespace
 
 HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const std::filesystem::path& path,
                                  std::string_view date_text, const RandomText& random) {
@@ -40,6 +51,7 @@ HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const
 
   const std::string extension = pdfkiln::lowercase_extension(path);
   if (extension == "pdf") {
+    prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
     return stamp_pdf(request, path, stamp_date_text_now(),
                      [](std::size_t n) { return support::random_lowercase_alnum(n); });
   }

@@ -1,0 +1,77 @@
+#include "pagemill/src/server/heap.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
+namespace pagemill::server {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps a heap of its own.
+constexpr bool kGlibcHeap = false;
+#else
+constexpr bool kGlibcHeap = true;
+#endif
+
+long page_faults_so_far() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+bool kernel_prepares_pages() {
+  void* const probe = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool prepared = ::madvise(probe, kPage, MADV_POPULATE_WRITE) == 0;
+  ::munmap(probe, kPage);
+  return prepared;
+}
+
+// Small blocks that fill the heap as a stamp fills it with objects, each page touched
+// for the first time; the faults those touches cost are what preparing saves. The
+// blocks stay, so that a second filling needs fresh heap too.
+struct Filling {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  long faults = 0;
+};
+
+Filling fill(std::size_t bytes) {
+  Filling filling;
+  filling.blocks.reserve(bytes / 64);
+  const long before = page_faults_so_far();
+  for (std::size_t filled = 0; filled < bytes; filled += 64) {
+    filling.blocks.push_back(std::make_unique<char[]>(48));
+    filling.blocks.back()[0] = 1;
+  }
+  filling.faults = page_faults_so_far() - before;
+  return filling;
+}
+
+TEST(PrepareHeap, SmallObjectsThatFollowFindTheirPagesReady) {
+  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
+  keep_freed_memory_for_next_requests();
+  constexpr std::size_t kFilled = 2 * 1024 * 1024;
+  const Filling unprepared = fill(kFilled);
+  prepare_heap(2 * kFilled);
+  const Filling prepared = fill(kFilled);
+  // Unprepared, every page of the filled heap faults once.
+  EXPECT_GE(unprepared.faults, static_cast<long>(kFilled / kPage / 2));
+  EXPECT_LT(prepared.faults, unprepared.faults / 10);
+}
+
+TEST(PrepareHeap, TinyAndHugeRequestsAreHarmless) {
+  keep_freed_memory_for_next_requests();
+  prepare_heap(0);
+  prepare_heap(1);
+  prepare_heap(std::size_t{1} << 40);
+  EXPECT_NE(std::make_unique<char[]>(1024), nullptr);
+}
+
+}  // namespace
+}  // namespace pagemill::server
