@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace pdfkiln::cos {
@@ -18,12 +17,16 @@ class StableVector {
   const T& operator[](std::size_t index) const { return blocks_[index / kBlockSize][index % kBlockSize]; }
 
   void push_back(T value) {
-    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<T[]>(kBlockSize));
-    (*this)[size_++] = std::move(value);
+    // A block is filled in place and never grows past the room it was given.
+    if (size_ == blocks_.size() * kBlockSize) blocks_.emplace_back().reserve(kBlockSize);
+    blocks_.back().push_back(std::move(value));
+    ++size_;
   }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  // Each block is destroyed first element first, as a vector is: memory is given back
+  // in the order it was taken.
+  std::vector<std::vector<T>> blocks_;
   std::size_t size_ = 0;
 };
 
