@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -60,11 +62,12 @@ TEST(OrderKey, ComparesAsTheObjectsDo) {
   };
   for (const auto& [a, b] : pairs) {
     SCOPED_TRACE(a.debug() + " vs " + b.debug());
-    const OrderKey key_a = order_key(a, 1 << 20);
-    const OrderKey key_b = order_key(b, 1 << 20);
-    EXPECT_EQ(sign(compare_keys(key_a, key_b)), sign(Object::compare(a, b)));
-    EXPECT_EQ(sign(compare_keys(key_b, key_a)), sign(Object::compare(b, a)));
-    EXPECT_EQ(sign(compare_keys(key_a, key_a)), 0);
+    OrderKeys keys(1 << 20);
+    keys.add(a);
+    keys.add(b);
+    EXPECT_EQ(sign(keys.compare(0, 1)), sign(Object::compare(a, b)));
+    EXPECT_EQ(sign(keys.compare(1, 0)), sign(Object::compare(b, a)));
+    EXPECT_EQ(sign(keys.compare(0, 0)), 0);
   }
 }
 
@@ -106,6 +109,12 @@ Object random_object(std::mt19937& random, int depth) {
   }
 }
 
+OrderKeys keys_of(const std::vector<Object>& objects, std::size_t limit) {
+  OrderKeys keys(limit);
+  for (const Object& object : objects) keys.add(object);
+  return keys;
+}
+
 // Keys cut at any length still agree wherever they decide.
 TEST(OrderKey, AgreesWithTheObjectsForRandomObjectsAndCutKeys) {
   std::mt19937 random(20241214);
@@ -114,12 +123,38 @@ TEST(OrderKey, AgreesWithTheObjectsForRandomObjectsAndCutKeys) {
     const Object b = random_object(random, 0);
     SCOPED_TRACE(a.debug() + " vs " + b.debug());
     const int expected = sign(Object::compare(a, b));
-    EXPECT_EQ(sign(compare_keys(order_key(a, 1 << 20), order_key(b, 1 << 20))), expected);
+    EXPECT_EQ(sign(keys_of({a, b}, 1 << 20).compare(0, 1)), expected);
     const std::size_t limit = random() % 24;
-    const std::partial_ordering cut = compare_keys(order_key(a, limit), order_key(b, limit));
+    const std::partial_ordering cut = keys_of({a, b}, limit).compare(0, 1);
     if (cut != std::partial_ordering::unordered) {
       EXPECT_EQ(sign(cut), expected) << "limit " << limit;
     }
+  }
+}
+
+// Distinct objects that agree for long stretches, as the pages' content streams do, and
+// keys cut anywhere, even inside the stretch the sort passes over: the sort gives the
+// objects' own order.
+TEST(OrderKeys, SortsAsTheObjectsCompare) {
+  std::mt19937 random(20261214);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Object> objects;
+    for (std::size_t count = 1 + pick(120); objects.size() < count;) {
+      Object candidate = pick(4) == 0 ? random_object(random, 0)
+                                      : bytes_stream(std::string(pick(40), 'q') + std::to_string(pick(5000)) +
+                                                     std::string(pick(3), '\0') + std::to_string(pick(20)));
+      if (std::ranges::none_of(objects, [&](const Object& kept) { return kept == candidate; }) && candidate == candidate)
+        objects.push_back(std::move(candidate));
+    }
+    const OrderKeys keys = keys_of(objects, pick(3) == 0 ? pick(80) : 1 << 20);
+    std::vector<std::size_t> order(objects.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::shuffle(order, random);
+    keys.sort(order, [&](std::size_t a, std::size_t b) { return Object::compare(objects[a], objects[b]) < 0; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+      EXPECT_EQ(sign(Object::compare(objects[order[i - 1]], objects[order[i]])), -1) << objects[order[i - 1]].debug();
   }
 }
 

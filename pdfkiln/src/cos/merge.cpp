@@ -115,7 +115,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   std::vector<Set> found;
   // Each set's order key, made once from its first member while that object is at hand
   // rather than in another walk over all of them.
-  std::vector<OrderKey> keys;
+  OrderKeys keys(kOrderKeyLimit);
   std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -134,7 +134,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
       slots[slot] = found.size();
       found.push_back({hash, i});
       sets.firsts.push_back(i);
-      keys.push_back(order_key(object, kOrderKeyLimit));
+      keys.add(object);
     } else {
       Set& set = found[slots[slot]];
       sets.next_member[set.last] = i;
@@ -147,13 +147,11 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   // as far as they go send the sort to the objects.
   std::vector<std::size_t> order(sets.firsts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto before = [&](std::size_t a, std::size_t b) {
-    if (const auto by_key = compare_keys(keys[a], keys[b]); by_key != std::partial_ordering::unordered)
-      return by_key < 0;
+  const OrderKeys::CutBefore cut_before = [&](std::size_t a, std::size_t b) {
     return Object::compare(*objects[sets.firsts[a]].object, *objects[sets.firsts[b]].object) < 0;
   };
-  if (!std::ranges::is_sorted(order, before)) {
-    std::ranges::sort(order, before);
+  if (!std::ranges::is_sorted(order, [&](std::size_t a, std::size_t b) { return keys.before(a, b, cut_before); })) {
+    keys.sort(order, cut_before);
     std::vector<std::size_t> sorted;
     sorted.reserve(sets.firsts.size() + unordered.size());
     for (const std::size_t position : order) sorted.push_back(sets.firsts[position]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/object.h"
+#include "pdfkiln/src/cos/stable_vector.h"
 
 namespace pdfkiln::cos {
 
@@ -39,7 +40,8 @@ struct ChangedMove {
 // A document of many thousand pages is looked up object by object and its changed
 // objects are listed several times per save, so the numbers a document uses, which
 // run densely from 1, index a table; the objects lie side by side in the order they
-// came, and a changed object stays where it lies when it is renumbered or saved.
+// came, none moves as the store grows, and a changed object stays where it lies when
+// it is renumbered or saved.
 // Numbers far beyond those in use are hashed instead, so that a file naming a huge
 // number costs no table that large.
 class ObjectStore {
@@ -116,7 +118,7 @@ class ObjectStore {
       visit(*it, store.entries_[store.beyond_.at(*it)]);
   }
 
-  std::vector<Entry> entries_;
+  StableVector<Entry> entries_;
   std::vector<std::uint32_t> free_entries_;  // released places in entries_, for reuse
   // Entry index by number, for the numbers below its size, and their changed marks.
   std::vector<std::uint32_t> by_number_;
