@@ -206,7 +206,7 @@ Object random_object(std::mt19937& random, std::uint64_t first_new, std::uint64_
   // Now and then of a generation that no new object has.
   const auto some_ref = [&] { return Object(IndirectId{first_new + pick(count), pick(8) == 0 ? 1u : 0u}); };
   const double numbers[] = {0.0, -0.0, 1.5, 7, std::numeric_limits<double>::quiet_NaN()};
-  switch (pick(7)) {
+  switch (pick(8)) {
     case 0:
       return stream(pick(2) ? "q" : "Q");
     case 1:
@@ -219,6 +219,10 @@ Object random_object(std::mt19937& random, std::uint64_t first_new, std::uint64_
       return Object(numbers[pick(5)]);
     case 5:
       return Dictionary{{pick(2) ? "A" : "B", Array{Object(numbers[pick(5)])}}};
+    case 6:
+      // Longer than an order key holds, and alike for most of its length, as the
+      // pages' own content streams are.
+      return stream(std::string(480 + pick(40), 'x') + std::to_string(pick(3)));
     default:
       return Object(Name(pick(2) ? "Name" : "Other"));
   }
