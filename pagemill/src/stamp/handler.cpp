@@ -20,8 +20,8 @@ namespace error = pagemillcore::server::error;
 namespace {
 
 // What stamping a PDF builds in memory: the compressor's state, the font and the file's
-// index, then per page its objects, its stamp and its share of the update (measured on
-// documents of one to twenty thousand pages).
+// index, then per page its objects, its stamp and its share of the update (measured by
+// the page faults of stamping documents of one hundred and one thousand simple pages).
 constexpr std::size_t kHeapForAnyStamp = 256 * 1024;
 constexpr std::size_t kHeapPerStampedPage = 3 * 1024;
 
