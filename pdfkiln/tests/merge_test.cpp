@@ -253,6 +253,43 @@ TEST(MergeDuplicateObjects, NumbersAsTheSortingMergeDid) {
   }
 }
 
+// A maker that stores one stream for many equal uses (as the pages' shared content)
+// must get exactly the objects and numbers it would have got storing one per use. Here
+// the first pass puts two dictionaries out of content order: only a pass that merged
+// something runs again to mend that, so the folded uses must count as merged.
+TEST(MergeDuplicateObjects, FoldedUsesMergeAsIfEachUseHadItsOwnObject) {
+  const Objects distinct = {{100, stream("b")},
+                            {101, stream("a")},
+                            {102, Dictionary{{"X", ref(100)}}},
+                            {103, Dictionary{{"X", ref(101)}}}};
+  for (const std::uint64_t uses : {1, 3}) {
+    SCOPED_TRACE(uses);
+    Objects one_each = distinct;
+    Objects folded = distinct;
+    Array each_ref;
+    Array folded_ref;
+    for (std::uint64_t use = 0; use < uses; ++use) {
+      one_each[104 + use] = stream("q");
+      each_ref.push(ref(104 + use));
+      folded_ref.push(ref(104));
+    }
+    folded[104] = stream("q");
+    one_each[1] = Dictionary{{"Type", "Catalog"}, {"Uses", std::move(each_ref)}};
+    folded[1] = Dictionary{{"Type", "Catalog"}, {"Uses", std::move(folded_ref)}};
+
+    Document expected = open_document();
+    for (const auto& [number, object] : one_each) expected.store_changed_object(object, ref(number));
+    expected.next_object_number() = 104 + uses;
+    Document document = open_document();
+    for (const auto& [number, object] : folded) document.store_changed_object(object, ref(number));
+    document.next_object_number() = 105;
+
+    EXPECT_EQ(merge_duplicate_objects(document, uses - 1), merge_duplicate_objects(expected));
+    EXPECT_EQ(document.next_object_number(), expected.next_object_number());
+    EXPECT_EQ(texts_of(changed_objects(document)), texts_of(changed_objects(expected)));
+  }
+}
+
 TEST(RewriteReferences, ReplacesMappedReferencesEverywhereButKeysAndData) {
   const Renumbering renumbering = {{ref(5), ref(7)}, {IndirectId{6, 1}, ref(8)}};
   Object object(Dictionary{{"A", Array{ref(5), ref(6), IndirectId{6, 1}}},

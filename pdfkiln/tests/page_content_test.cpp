@@ -86,5 +86,23 @@ TEST(AppendPageContent, ContentsOfAParentAreNotInherited) {
   EXPECT_EQ(stack.back().get("Contents")->as_array()->size(), 1u);
 }
 
+TEST(AppendPageContent, ASharedStreamIsStoredOnceForAllItsPages) {
+  Document document = document_with_contents();
+  const std::uint64_t first_new = document.new_object_number() + 1;
+  SharedContentStream shared(bytes("q\n"));
+  PageStack first = {cos::Dictionary{{"Contents", IndirectId{5, 0}}}};
+  ASSERT_TRUE(append_page_content(document, &shared, first, bytes("Q\n")).ok());
+  EXPECT_EQ(shared.folded_uses(), 0u);
+  PageStack second = {cos::Dictionary{{"Contents", IndirectId{6, 0}}}};
+  ASSERT_TRUE(append_page_content(document, &shared, second, bytes("Q\n")).ok());
+  EXPECT_EQ(shared.folded_uses(), 1u);
+
+  const IndirectId stream{first_new, 0};
+  EXPECT_EQ(*first.back().get("Contents"), Object(Array{stream, IndirectId{5, 0}, IndirectId{first_new + 1, 0}}));
+  EXPECT_EQ(*second.back().get("Contents"), Object(Array{stream, IndirectId{6, 0}, IndirectId{first_new + 2, 0}}));
+  EXPECT_EQ(document.get_object(stream).value().as_stream()->dictionary, (cos::Dictionary{{"Length", 2}}));
+  EXPECT_EQ(document.new_object_number(), first_new + 3);
+}
+
 }  // namespace
 }  // namespace pdfkiln::pdf

@@ -8,6 +8,7 @@
 #include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/page_content.h"
 #include "pdfkiln/src/pdf/standard_fonts.h"
 
 namespace pagemill::server {
@@ -19,6 +20,10 @@ using RandomText = std::function<std::string(std::size_t)>;
 inline pdfkiln::cos::Name draw_resource_name(const RandomText& random) {
   return pdfkiln::cos::Name(stamp_font_resource_name(random(kFontResourceRandomLength)));
 }
+
+// Put before a page's content: the stamp after it restores this state first, so that it
+// starts from the page's initial state whatever the content leaves behind.
+inline constexpr std::uint8_t kSaveGraphicsState[] = {'q', '\n'};
 
 // What the page walk of one stamp request carries from page to page.
 struct PagePassContext {
@@ -32,6 +37,8 @@ struct PagePassContext {
   pdfkiln::cos::PathOptions options;
   pdfkiln::cos::IndirectId font;
   pdfkiln::cos::Object date;
+  // What every page without a dodge transform puts before its content.
+  pdfkiln::pdf::SharedContentStream saved_state{kSaveGraphicsState};
 };
 
 }  // namespace pagemill::server

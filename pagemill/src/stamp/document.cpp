@@ -92,6 +92,7 @@ support::Result<void> walk_pages(cos::Document& document, cos::Object& catalog, 
 struct PageCounts {
   std::uint64_t pages = 0;
   std::uint64_t stamped = 0;
+  std::uint64_t folded_streams = 0;  // equal content streams stored as one
 };
 
 HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request, cos::Document& document,
@@ -111,7 +112,7 @@ HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request,
                                           return walk_pages(doc, catalog, context);
                                         });
   if (!walked.ok()) return error::from_any_error(std::move(walked).error());
-  return PageCounts{context.page_count, context.stamped_count};
+  return PageCounts{context.page_count, context.stamped_count, context.saved_state.folded_uses()};
 }
 
 }  // namespace
@@ -159,7 +160,7 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
     pages.pages = page_count;
   }
 
-  cos::merge_duplicate_objects(document);
+  cos::merge_duplicate_objects(document, pages.folded_streams);
   return StampCounts{.page_count = to_u32(pages.pages),
                      .stamped_count = to_u32(pages.stamped),
                      .renamed_count = to_u32(renamed)};

@@ -94,17 +94,20 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                                  PagePassContext& context) {
   ++context.stamped_count;
   TRY(keep_resource_name_free(document, stack, context));
-  pdfkiln::VectorSink prefix;
-  TRY(prefix.write("q\n"));
   pdfkiln::VectorSink suffix;
   const double height =
       TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
   std::optional<pdf::Matrix> dodge;
+  pdfkiln::VectorSink dodge_prefix;
+  pdf::ContentPiece prefix = &context.saved_state;
   if (spec.dodge()) {
+    TRY(dodge_prefix.write(kSaveGraphicsState));
     const double band = static_cast<double>(spec.distance_in_points()) + height;
-    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()), band, prefix));
+    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()), band,
+                                      dodge_prefix));
+    prefix = dodge_prefix.bytes();
   }
-  TRY(pdf::append_page_content(document, prefix.bytes(), stack, suffix.bytes()));
+  TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes()));
   TRY(add_stamp_font(document, stack, context));
   if (dodge) TRY(record_dodge(document, stack.back(), *dodge, context.date));
   return {};

@@ -240,13 +240,14 @@ struct PassOutcome {
 };
 
 // One pass. The objects stay where the store keeps them: only the new ones move to
-// their numbers, and references are rewritten in place.
-PassOutcome merge_pass(Document& document) {
+// their numbers, and references are rewritten in place. `folded_before` duplicates
+// count as saved by this pass.
+PassOutcome merge_pass(Document& document, std::uint64_t folded_before) {
   const std::uint64_t threshold = threshold_of(document);
   ObjectStore& store = document.store();
   // In ascending number, which is the order they were made in.
   const std::vector<ChangedEntry> fresh = store.changed_from(threshold);
-  if (fresh.empty()) return {};
+  if (fresh.empty()) return {.saved = folded_before};
 
   PassRenumbering renumbering(fresh);
   std::vector<ChangedMove> moves;
@@ -272,8 +273,10 @@ PassOutcome merge_pass(Document& document) {
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
   if (rewrite_references_by(trailer, new_id_of)) document.set_trailer(std::move(*trailer.as_dictionary()));
-  return {.saved = before > next ? before - next : 0,
-          .another_pass_needed = before != next && !content_order_kept(store, threshold, sets.ordered, rewritten)};
+  const std::uint64_t saved = (before > next ? before - next : 0) + folded_before;
+  return {.saved = saved,
+          .another_pass_needed = (before != next || folded_before != 0) &&
+                                 !content_order_kept(store, threshold, sets.ordered, rewritten)};
 }
 
 }  // namespace
@@ -286,10 +289,10 @@ bool rewrite_references(Object& object, const Renumbering& renumbering) {
   });
 }
 
-std::uint64_t merge_duplicate_objects(Document& document) {
+std::uint64_t merge_duplicate_objects(Document& document, std::uint64_t folded_before) {
   std::uint64_t total = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const PassOutcome outcome = merge_pass(document);
+    const PassOutcome outcome = merge_pass(document, pass == 0 ? folded_before : 0);
     total += outcome.saved;
     if (!outcome.another_pass_needed) break;
   }

@@ -22,8 +22,10 @@ using Renumbering = std::unordered_map<IndirectId, IndirectId, IndirectIdHash>;
 // object, renumbers the survivors densely from the first number above the file's
 // objects, and rewrites every reference to them, in the changed objects and in the
 // trailer. Runs up to three passes, as a merge can make referring objects identical.
-// Returns how many object numbers were saved.
-std::uint64_t merge_duplicate_objects(Document& document);
+// `folded_before` counts duplicates that their maker already stored as one object (see
+// pdf::SharedContentStream): the passes run as they would have had each been stored on
+// its own. Returns how many object numbers were saved.
+std::uint64_t merge_duplicate_objects(Document& document, std::uint64_t folded_before = 0);
 
 // Replaces every reference inside the object whose id the map holds by the mapped id;
 // dictionary keys and stream data are left alone. True when any reference now names

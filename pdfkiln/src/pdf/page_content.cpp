@@ -13,22 +13,36 @@ Result<cos::IndirectId> store_content_stream(cos::Document& document, std::span<
   return id;
 }
 
+// Stores the piece if it is bytes of its own; nothing for no bytes.
+Result<std::optional<cos::IndirectId>> store_piece(cos::Document& document, const ContentPiece& piece) {
+  if (auto* const* shared = std::get_if<SharedContentStream*>(&piece))
+    return std::optional(TRY((*shared)->use(document)));
+  const auto bytes = std::get<std::span<const std::uint8_t>>(piece);
+  if (bytes.empty()) return std::optional<cos::IndirectId>();
+  return std::optional(TRY(store_content_stream(document, bytes)));
+}
+
 }  // namespace
 
-Result<void> append_page_content(cos::Document& document, std::span<const std::uint8_t> prefix, PageStack& stack,
-                                 std::span<const std::uint8_t> suffix) {
+Result<cos::IndirectId> SharedContentStream::use(cos::Document& document) {
+  if (!id_) id_ = TRY(store_content_stream(document, bytes_));
+  ++uses_;
+  return *id_;
+}
+
+Result<void> append_page_content(cos::Document& document, ContentPiece prefix, PageStack& stack, ContentPiece suffix) {
   if (stack.empty()) return ErrorChain::message("no page to append content to");
   const cos::Object contents = TRY(page_attribute(document, stack, "Contents"));
   const cos::Object resolved = TRY(document.resolve(contents));
 
   std::vector<cos::Object> elements;
-  if (!prefix.empty()) elements.emplace_back(TRY(store_content_stream(document, prefix)));
+  if (const auto id = TRY(store_piece(document, prefix))) elements.emplace_back(*id);
   if (const cos::Array* existing = resolved.as_array()) {
     elements.insert(elements.end(), existing->begin(), existing->end());
   } else if (resolved.as_stream() != nullptr) {
     elements.push_back(contents);
   }
-  if (!suffix.empty()) elements.emplace_back(TRY(store_content_stream(document, suffix)));
+  if (const auto id = TRY(store_piece(document, suffix))) elements.emplace_back(*id);
 
   cos::Array array(std::move(elements));
   const auto contents_id = contents.as_ref();
