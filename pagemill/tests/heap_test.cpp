@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pagemill::server {
@@ -30,6 +32,22 @@ bool kernel_prepares_pages() {
   const bool prepared = ::madvise(probe, kPage, MADV_POPULATE_WRITE) == 0;
   ::munmap(probe, kPage);
   return prepared;
+}
+
+bool kernel_offers_huge_pages() {
+  std::ifstream settings("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(settings, modes);
+  return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+long huge_pages_kib() {
+  std::ifstream mappings("/proc/self/smaps");
+  long total = 0;
+  for (std::string line; std::getline(mappings, line);) {
+    if (line.starts_with("AnonHugePages:")) total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
 }
 
 // Small blocks that fill the heap as a stamp fills it with objects, each page touched
@@ -63,6 +81,19 @@ TEST(PrepareHeap, SmallObjectsThatFollowFindTheirPagesReady) {
   // Unprepared, every page of the filled heap faults once.
   EXPECT_GE(unprepared.faults, static_cast<long>(kFilled / kPage / 2));
   EXPECT_LT(prepared.faults, unprepared.faults / 10);
+}
+
+// A huge page is made ready in one step and spares the address translation a miss on
+// every fourth kilobyte. Whatever small parts of the heap earlier tests left ready in
+// small pages, most of a large request lands in fresh heap.
+TEST(PrepareHeap, ALargeRequestIsMadeReadyInHugePagesWhereTheKernelOffersThem) {
+  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
+  if (!kernel_offers_huge_pages()) GTEST_SKIP() << "this kernel offers no huge pages to programs that ask";
+  keep_freed_memory_for_next_requests();
+  constexpr long kRequestKib = 64 * 1024;
+  prepare_heap(kRequestKib * 1024);
+  EXPECT_GE(huge_pages_kib(), kRequestKib / 2);
 }
 
 TEST(PrepareHeap, TinyAndHugeRequestsAreHarmless) {

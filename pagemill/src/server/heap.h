@@ -14,8 +14,10 @@ void keep_freed_memory_for_next_requests();
 // Makes about `bytes` of heap ready before a request fills it with small objects. A page
 // first touched one at a time costs a page fault each, some 13 microseconds on a virtual
 // machine; made ready in one call, a tenth of that, and a fresh process stamping 1,000
-// pages otherwise spends a quarter of its time in those faults. Memory already in use or
-// kept from an earlier request is only checked. Best effort: a kernel without the call
+// pages otherwise spends a quarter of its time in those faults. The heap is asked for in
+// 2 MiB pages where the kernel has them, which are made ready faster still and spare the
+// processor's address translation a miss on every fourth kilobyte. Memory already in use
+// or kept from an earlier request is only checked. Best effort: a kernel without the calls
 // leaves the pages to fault in as before.
 void prepare_heap(std::size_t bytes);
 

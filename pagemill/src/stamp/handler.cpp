@@ -32,6 +32,7 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
   if (request.stamp_specs().empty() && request.page_labels().empty()) {
     return error::bad_request("labels and stamp both empty: nothing to do");
   }
+  prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
   auto opened = cos::Document::open(path);
   if (!opened.ok()) return error::from_any_error(std::move(opened).error());
   auto document = std::make_shared<cos::Document>(std::move(opened).value());
@@ -51,7 +52,6 @@ HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const
 
   const std::string extension = pdfkiln::lowercase_extension(path);
   if (extension == "pdf") {
-    prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
     return stamp_pdf(request, path, stamp_date_text_now(),
                      [](std::size_t n) { return support::random_lowercase_alnum(n); });
   }
