@@ -104,7 +104,7 @@ void ParseState::fetch(bool first, bool keep) {
   const std::optional<std::uint8_t> byte = next_byte();
   if (!byte) return;
   lookahead_ = byte;
-  if (keep && token_.size() < kMaxTokenText) token_.push_back(*byte);
+  if (keep && token_.size() < kMaxTokenText) token_.push_back(static_cast<char>(*byte));
   if (!first) ++position_;
 }
 
@@ -143,7 +143,7 @@ void ParseState::skip_whitespace_and_comments() {
 
 void ParseState::restart_token() {
   token_.clear();
-  if (lookahead_) token_.push_back(*lookahead_);
+  if (lookahead_) token_.push_back(static_cast<char>(*lookahead_));
 }
 
 bool ParseState::enter_nesting() {
@@ -163,7 +163,7 @@ void ParseState::warn(std::string_view target, std::string_view message) const {
 
 std::string ParseState::text() const {
   std::string token;
-  for (const std::uint8_t byte : token_) {
+  for (const char byte : token_) {
     switch (byte) {
       case '\n':
         token += "\\n";

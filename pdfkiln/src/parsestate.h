@@ -87,7 +87,7 @@ class ParseState {
   std::size_t taken_ = 0;                // bytes of that buffer taken but not yet settled
   std::string name_;
   std::uint64_t position_ = 0;
-  std::vector<std::uint8_t> token_;
+  std::string token_;  // bytes; short tokens need no block of their own
   std::optional<std::uint8_t> lookahead_;
   std::uint32_t depth_ = 0;
   bool ended_ = false;

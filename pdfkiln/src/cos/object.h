@@ -109,6 +109,7 @@ class Dictionary {
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Replaces any value under the key.
   void insert(Name key, Object value);
+  void reserve(std::size_t entries) { entries_.reserve(entries); }
   std::optional<Object> remove(std::string_view key);
 
   std::size_t size() const;

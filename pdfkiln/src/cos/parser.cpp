@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kCosTarget = "pdfkiln::cos";
 constexpr const char* kArrayTarget = "pdfkiln::cos::array";
 constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
+constexpr std::size_t kUsualSequenceLength = 8;
 
 IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
@@ -70,6 +71,7 @@ Dictionary parse_dictionary(ParseState& state) {
     state.leave_nesting();
   }
   Dictionary dictionary;
+  dictionary.reserve(sequence.size() / 2);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const Name* key = sequence[i].as_name();
     if (!key) {
@@ -99,6 +101,9 @@ Dictionary parse_dictionary(ParseState& state) {
 
 std::vector<Object> parse_object_sequence(ParseState& state) {
   std::vector<Object> objects;
+  // Most arrays and dictionaries hold this few; growing one by one from none would take a
+  // block at each doubling.
+  objects.reserve(kUsualSequenceLength);
   std::size_t integers_in_a_row = 0;
   while (true) {
     state.skip_whitespace_and_comments();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <variant>
 
 #include "pdfkiln/src/cos/deflate.h"
@@ -91,10 +92,10 @@ IoResult<std::uint64_t> write_classic(UpdateTarget& target, const std::vector<Ch
   for (std::size_t start = 0; start < rows.size();) {
     std::size_t end = start + 1;
     while (end < rows.size() && rows[end].object == rows[start].object + (end - start)) ++end;
-    table += fmt::format("{} {}\n", rows[start].object, end - start);
+    fmt::format_to(std::back_inserter(table), "{} {}\n", rows[start].object, end - start);
     for (std::size_t i = start; i < end; ++i) {
-      table += fmt::format("{:010} {:05} {} \n", rows[i].offset, rows[i].generation,
-                           rows[i].object == 0 ? 'f' : 'n');
+      fmt::format_to(std::back_inserter(table), "{:010} {:05} {} \n", rows[i].offset, rows[i].generation,
+                     rows[i].object == 0 ? 'f' : 'n');
     }
     start = end;
   }

@@ -36,8 +36,10 @@ Result<void> append_page_content(cos::Document& document, ContentPiece prefix, P
   const cos::Object resolved = TRY(document.resolve(contents));
 
   std::vector<cos::Object> elements;
+  const cos::Array* existing = resolved.as_array();
+  elements.reserve((existing ? existing->size() : 1) + 2);
   if (const auto id = TRY(store_piece(document, prefix))) elements.emplace_back(*id);
-  if (const cos::Array* existing = resolved.as_array()) {
+  if (existing) {
     elements.insert(elements.end(), existing->begin(), existing->end());
   } else if (resolved.as_stream() != nullptr) {
     elements.push_back(contents);

@@ -16,6 +16,7 @@ using Codes = std::vector<std::uint8_t>;
 
 Codes line_codes(std::string_view line) {
   Codes codes;
+  codes.reserve(line.size());  // a character takes at least one byte of UTF-8
   for (const char32_t character : support::utf8_to_code_points(line))
     codes.push_back(pdfdoc_code_or_question_mark(character));
   return codes;
@@ -47,6 +48,7 @@ IoResult<void> write_line(const Codes& codes, std::int64_t adjustment, const Sta
   TRY(sink.write("["));
   if (adjustment != 0) TRY(sink.write(fmt::format("{} ", adjustment)));
   Codes run;
+  run.reserve(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i) {
     if (i > 0) {
       const std::int32_t kerning = metrics.kerning(codes[i - 1], codes[i]);
