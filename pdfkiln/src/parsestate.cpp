@@ -98,20 +98,6 @@ std::optional<std::uint8_t> ParseState::next_byte() {
   return byte;
 }
 
-void ParseState::fetch(bool first, bool keep) {
-  lookahead_.reset();
-  if (ended_) return;
-  const std::optional<std::uint8_t> byte = next_byte();
-  if (!byte) return;
-  lookahead_ = byte;
-  if (keep && token_.size() < kMaxTokenText) token_.push_back(static_cast<char>(*byte));
-  if (!first) ++position_;
-}
-
-void ParseState::read_next() { fetch(false, true); }
-
-void ParseState::skip_next() { fetch(false, false); }
-
 support::IoResult<void> ParseState::read_raw(std::span<std::uint8_t> out) {
   if (out.empty()) return {};
   if (!lookahead_) return support::IoError::unexpected_eof();

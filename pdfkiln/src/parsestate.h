@@ -49,8 +49,8 @@ class ParseState {
   const std::string& name() const { return name_; }
 
   // Consumes the lookahead; read_next also appends the new byte to the token text.
-  void read_next();
-  void skip_next();
+  void read_next() { fetch(false, true); }
+  void skip_next() { fetch(false, false); }
   void skip_whitespace_and_comments();
   // Takes the lookahead and the bytes after it as one raw run of out.size() bytes, then
   // reads the next lookahead. A failure (the end of the input included) ends the input.
@@ -76,7 +76,24 @@ class ParseState {
 
  private:
   ParseState(Reader& reader, std::string name, std::uint64_t position);
-  void fetch(bool first, bool keep);
+  // Inline, as the parser takes every byte through it; only a refill of the buffer or
+  // a reader without one goes out of line.
+  void fetch(bool first, bool keep) {
+    lookahead_.reset();
+    if (ended_) return;
+    std::optional<std::uint8_t> byte;
+    if (!ahead_.empty()) {
+      byte = ahead_.front();
+      ahead_ = ahead_.subspan(1);
+      ++taken_;
+    } else {
+      byte = next_byte();
+      if (!byte) return;
+    }
+    lookahead_ = byte;
+    if (keep && token_.size() < kMaxTokenText) token_.push_back(static_cast<char>(*byte));
+    if (!first) ++position_;
+  }
   // The next byte; nullopt at the end (or a failure, which is logged).
   std::optional<std::uint8_t> next_byte();
   // Hands the bytes taken from the reader's buffer back to the reader as read.
