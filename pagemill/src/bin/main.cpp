@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pagemill/src/server/code_pages.h"
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/serve.h"
@@ -36,6 +37,7 @@ int count_pages_command(const std::string& file_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pagemill::server::map_program_code();
   pagemill::server::keep_freed_memory_for_next_requests();
   support::init_logging();
   pagemillcore::server::route_protobuf_logs();
