@@ -34,10 +34,10 @@ class SharedContentStream {
 // that pages share.
 using ContentPiece = std::variant<std::span<const std::uint8_t>, SharedContentStream*>;
 
-// Puts the prefix before and the suffix after the page's existing content, each bytes
-// of its own as a new stream object. A /Contents array given by reference is changed in
-// its own object; anything else makes the page's /Contents a new array in the last
-// entry of the stack, which the page walk writes back.
+// Puts the prefix before and the suffix after the page's existing content: bytes of its
+// own as a new stream object, a shared stream by its reference. A /Contents array given
+// by reference is changed in its own object; anything else makes the page's /Contents a
+// new array in the last entry of the stack, which the page walk writes back.
 Result<void> append_page_content(cos::Document& document, ContentPiece prefix, PageStack& stack, ContentPiece suffix);
 
 }  // namespace pdfkiln::pdf
