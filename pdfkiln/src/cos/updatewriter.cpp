@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "pdfkiln/src/cos/deflate.h"
+#include "pdfkiln/src/cos/prefetch.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -80,7 +81,9 @@ IoResult<std::uint64_t> write_classic(UpdateTarget& target, const std::vector<Ch
   if (target.last_xref_offset == 0) rows.push_back({0, kFreeHeadGeneration, 0});
   HashingPassthrough hashed(sink, digest);
   VectorSink scratch;
-  for (const ChangedObject& entry : changed) {
+  for (std::size_t step = 0; step < changed.size(); ++step) {
+    ObjectPrefetch::ahead_of(step, changed);
+    const ChangedObject& entry = changed[step];
     rows.push_back({entry.id.object, entry.id.generation, TRY(offset_now(sink, target))});
     TRY(write_indirect_whole(hashed, entry.id, *entry.object, scratch));
   }
@@ -177,7 +180,9 @@ IoResult<std::uint64_t> write_xref_stream(UpdateTarget& target, const std::vecto
   HashingPassthrough hashed(sink, digest);
   ObjectStreamPacker packer(target, sink, hashed, entries, stream_entries);
   VectorSink scratch;
-  for (const ChangedObject& entry : changed) {
+  for (std::size_t step = 0; step < changed.size(); ++step) {
+    ObjectPrefetch::ahead_of(step, changed);
+    const ChangedObject& entry = changed[step];
     // A compressed entry has no generation, so only generation 0 may be packed.
     if (entry.id.generation == 0 && entry.object->can_go_in_object_stream()) {
       TRY(packer.add(entry.id, *entry.object));

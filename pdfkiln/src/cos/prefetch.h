@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+
+#include "pdfkiln/src/cos/object.h"
+
+namespace pdfkiln::cos {
+
+// A long document's objects outgrow the processor's caches long before they are written,
+// and the update is written in number order, which is not the order they lie in memory:
+// the duplicate merge numbers the new streams by their content. A stream is a chain of
+// blocks (the stream, its dictionary's entries, its data), so each one costs several
+// waits on memory in a row. Asked for ahead in two steps, first the object's own block
+// and then, once that is at hand, the blocks a stream points to, the waits of many
+// objects overlap.
+class ObjectPrefetch {
+ public:
+  // Call at step `step` of a loop over `entries`, whose elements point to their objects
+  // with `object`; costs a few loads and never changes what the loop does.
+  template <class Entries>
+  static void ahead_of(std::size_t step, const Entries& entries) {
+    if (step + kFar < entries.size()) own_block(*entries[step + kFar].object);
+    if (step + kNear < entries.size()) stream_blocks(*entries[step + kNear].object);
+  }
+
+ private:
+  static constexpr std::size_t kFar = 16;
+  static constexpr std::size_t kNear = 8;
+
+  static void own_block(const Object& object);
+  static void stream_blocks(const Object& object);
+};
+
+}  // namespace pdfkiln::cos
