@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdfkiln/tests/page_fixture.h"
@@ -188,6 +190,37 @@ TEST(PageTree, NodesReachedTwiceAreNoTree) {
     EXPECT_EQ(checked.error().text(), walked.error().text()) << bad.name;
     EXPECT_FALSE(unchanged.has_changes()) << bad.name;
   }
+}
+
+// Object `number` of the file becomes generation 1; its offset keeps its width.
+Document open_with_generation_one(const std::vector<std::string>& bodies, int number) {
+  std::string file = test::classic_pdf(bodies);
+  const std::string header = std::to_string(number) + " 0 obj";
+  const std::size_t offset = file.find(header);
+  file.replace(offset, header.size(), std::to_string(number) + " 1 obj");
+  char row[21];
+  std::snprintf(row, sizeof row, "%010zu 00000 n", offset);
+  file.replace(file.find(row), std::string_view(row).size(), std::string(row, 11) + "00001 n");
+  return Document::from_bytes(cos::Bytes(file.begin(), file.end()), "tree.pdf").value();
+}
+
+TEST(PageTree, ANodeOfALaterGenerationReachedTwiceIsNoTree) {
+  Document document = open_with_generation_one(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [4 0 R 5 0 R] >>", "<< /Type /Page >>",
+       "<< /Kids [3 1 R] >>", "<< /Kids [3 1 R] >>"},
+      3);
+  support::LogCapture log;
+  PageStack stack;
+  int visits = 0;
+  const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                     [&](Document&, PageStack&) -> Result<void> {
+                                       ++visits;
+                                       return {};
+                                     });
+  ASSERT_FALSE(walked.ok());
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(log.texts(support::LogLevel::Error),
+            std::vector<std::string>{"Page tree node 3 1 R is reached a second time: the page tree is not a tree"});
 }
 
 TEST(PageTree, CheckAcceptsATreeAndChangesNothing) {

@@ -15,6 +15,26 @@ constexpr const char* kTarget = "pdfkiln::pdf";
 
 IoError invalid_data(std::string text) { return IoError::with_kind(IoKind::InvalidData, std::move(text)); }
 
+// The nodes a walk has reached. A file numbers its objects densely from 1, so a bit per
+// number serves the many thousand pages of a long document without a tree node each;
+// a number beyond any real file's, or a generation above 0, goes to a set.
+class ReachedNodes {
+ public:
+  // False when the node was reached before.
+  bool reach(cos::IndirectId id) {
+    if (id.generation != 0 || id.object >= kMostDenseNumbers) return others_.insert(id).second;
+    if (id.object >= dense_.size()) dense_.resize(std::max<std::uint64_t>(id.object + 1, 2 * dense_.size()));
+    if (dense_[id.object]) return false;
+    dense_[id.object] = true;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kMostDenseNumbers = std::uint64_t{1} << 24;  // 2 MiB of bits
+  std::vector<bool> dense_;
+  std::set<cos::IndirectId> others_;
+};
+
 class PageTreeWalk {
  public:
   PageTreeWalk(cos::Document& document, cos::PathOptions options, const PageOperation& operation)
@@ -31,7 +51,7 @@ class PageTreeWalk {
       support::log_error(kTarget, "Page tree node {} is its own ancestor", id->text());
       return invalid_data("page tree node " + id->text() + " is its own ancestor");
     }
-    if (!visited_.insert(*id).second) {
+    if (!reached_.reach(*id)) {
       support::log_error(kTarget, "Page tree node {} is reached a second time: the page tree is not a tree",
                          id->text());
       return invalid_data("page tree node " + id->text() + " is reached a second time: the page tree is not a tree");
@@ -75,7 +95,7 @@ class PageTreeWalk {
   const cos::PathOptions options_;
   const PageOperation& operation_;
   std::vector<cos::IndirectId> ancestors_;
-  std::set<cos::IndirectId> visited_;
+  ReachedNodes reached_;
 };
 
 }  // namespace
