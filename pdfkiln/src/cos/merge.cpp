@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/order_key.h"
+#include "pdfkiln/src/cos/prefetch.h"
 #include "pdfkiln/src/cos/xreftable.h"
 
 namespace pdfkiln::cos {
@@ -119,6 +120,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
   std::vector<std::size_t> slots(std::bit_ceil(2 * objects.size() + 1), kNone);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
+    ObjectPrefetch::ahead_of(i, objects);
     const Object& object = *objects[i].object;
     if (holds_nan(object)) {
       unordered.push_back(i);
@@ -267,9 +269,12 @@ PassOutcome merge_pass(Document& document, std::uint64_t folded_before) {
   store.move_changed(moves);
   const auto new_id_of = [&](IndirectId id) { return renumbering.find(id); };
   std::vector<std::uint64_t> rewritten;  // kept new objects whose references changed
-  store.for_each_changed([&](IndirectId id, Object& object) {
-    if (rewrite_references_by(object, new_id_of) && id.object >= threshold) rewritten.push_back(id.object);
-  });
+  const std::vector<ChangedEntry> changed = store.changed_from(0);
+  for (std::size_t step = 0; step < changed.size(); ++step) {
+    ObjectPrefetch::ahead_of(step, changed);
+    const auto [id, object] = changed[step];
+    if (rewrite_references_by(*object, new_id_of) && id.object >= threshold) rewritten.push_back(id.object);
+  }
   // The trailer may refer to a new object too (a new /Info, say).
   Object trailer(document.trailer());
   if (rewrite_references_by(trailer, new_id_of)) document.set_trailer(std::move(*trailer.as_dictionary()));

@@ -33,11 +33,15 @@ void ObjectPrefetch::own_block(const Object& object) {
   if (const void* block = first_block(object)) __builtin_prefetch(block);
 }
 
-void ObjectPrefetch::stream_blocks(const Object& object) {
+void ObjectPrefetch::blocks_pointed_to(const Object& object) {
   if (const Stream* stream = object.as_stream()) {
     if (!stream->dictionary.empty()) lines_at(&*stream->dictionary.begin());
     if (const auto* memory = std::get_if<InMemory>(&stream->source); memory != nullptr && !memory->bytes.empty())
       lines_at(memory->bytes.data());
+  } else if (const Dictionary* dictionary = object.as_dictionary()) {
+    for (const auto& entry : *dictionary) own_block(entry.second);
+  } else if (const Array* array = object.as_array()) {
+    for (const Object& item : *array) own_block(item);
   }
 }
 
