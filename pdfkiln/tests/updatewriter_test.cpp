@@ -121,6 +121,22 @@ TEST(UpdateWriter, ClassicTableGroupsRunsIntoSubsectionsOfTwentyByteRows) {
   EXPECT_EQ(*doc.trailer.get("Prev")->as_number(), 1000);
 }
 
+TEST(UpdateWriter, ClassicRowsPadTheirFieldsAndWriteLongerNumbersWhole) {
+  Document doc;
+  doc.changed = {{{4, 0}, Object(1)}, {{5, 65535}, Object(2)}};
+  MemorySink sink(12'345'678'901);
+  doc.write(sink).value();
+  const std::string& out = sink.bytes();
+  EXPECT_NE(out.find("xref\n4 2\n12345678901 00000 n \n12345678918 65535 n \ntrailer\n"), std::string::npos) << out;
+
+  Document near;
+  near.changed = {{{4, 0}, Object(1)}, {{5, 7}, Object(2)}};
+  MemorySink near_sink(9'999'999'983);
+  near.write(near_sink).value();
+  EXPECT_NE(near_sink.bytes().find("4 2\n9999999983 00000 n \n10000000000 00007 n \n"), std::string::npos)
+      << near_sink.bytes();
+}
+
 TEST(UpdateWriter, AClassicSectionWithoutObjectsHasOneEmptySubsection) {
   Document doc;
   MemorySink sink(700);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <variant>
 
@@ -32,6 +33,33 @@ struct InObjectStream {
   std::uint64_t index;
 };
 using UpdateEntry = std::variant<FreeHead, AtOffset, InObjectStream>;
+
+constexpr std::size_t kXrefRowSize = 20;
+
+// Writes `value` as `width` digits, zeros in front, ending before `end`.
+void put_digits(char* end, std::size_t width, std::uint64_t value) {
+  for (std::size_t i = 0; i < width; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
+}
+
+// "0000000500 00000 n \n". The rows are most of a long document's table, so their digits
+// are put in place rather than formatted; an offset or generation too long for its field
+// is written whole, as the padding leaves it.
+void append_xref_row(std::string& table, const XrefRow& row) {
+  const char kind = row.object == 0 ? 'f' : 'n';
+  if (row.offset >= 10'000'000'000u || row.generation >= 100'000u) {
+    fmt::format_to(std::back_inserter(table), "{:010} {:05} {} \n", row.offset, row.generation, kind);
+    return;
+  }
+  std::array<char, kXrefRowSize> text{};
+  put_digits(text.data() + 10, 10, row.offset);
+  text[10] = ' ';
+  put_digits(text.data() + 16, 5, row.generation);
+  text[16] = ' ';
+  text[17] = kind;
+  text[18] = ' ';
+  text[19] = '\n';
+  table.append(text.data(), text.size());
+}
 
 IoResult<std::uint64_t> offset_now(UpdateSink& sink, const UpdateTarget& target) {
   const std::uint64_t position = TRY(sink.position());
@@ -92,14 +120,12 @@ IoResult<std::uint64_t> write_classic(UpdateTarget& target, const std::vector<Ch
   // A section needs at least one subsection to be read at all; an update without
   // objects gets an empty one.
   std::string table = rows.empty() ? "xref\n0 0\n" : "xref\n";
+  table.reserve(table.size() + rows.size() * (kXrefRowSize + 1) + 32);
   for (std::size_t start = 0; start < rows.size();) {
     std::size_t end = start + 1;
     while (end < rows.size() && rows[end].object == rows[start].object + (end - start)) ++end;
     fmt::format_to(std::back_inserter(table), "{} {}\n", rows[start].object, end - start);
-    for (std::size_t i = start; i < end; ++i) {
-      fmt::format_to(std::back_inserter(table), "{:010} {:05} {} \n", rows[i].offset, rows[i].generation,
-                     rows[i].object == 0 ? 'f' : 'n');
-    }
+    for (std::size_t i = start; i < end; ++i) append_xref_row(table, rows[i]);
     start = end;
   }
   TRY(write_text(sink, table));
