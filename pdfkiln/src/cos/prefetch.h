@@ -12,7 +12,8 @@ namespace pdfkiln::cos {
 // object is a chain of blocks (a stream, its dictionary's entries, its data; a page's
 // entries, its arrays and resources), so every one costs several waits on memory in a
 // row. Asked for ahead in two steps, first the object's own block and then, once that is
-// at hand, the blocks it points to, the waits of many objects overlap.
+// at hand, the blocks it points to, the waits of many objects overlap. A block is asked
+// for whole, up to a few lines.
 class ObjectPrefetch {
  public:
   // Call at step `step` of a loop over `entries`, whose elements point to their objects
