@@ -25,6 +25,31 @@ TEST(Name, InlineUpTo23BytesThenHeap) {
   EXPECT_EQ(literal.view(), "Types");
 }
 
+TEST(Name, CopiesAndMovesKeepEachFormItsOwnBytes) {
+  const std::vector<std::uint8_t> long_bytes(40, 'x');
+  const Name forms[] = {Name::from_static("Static"), Name("Inline"), Name::from_bytes(long_bytes)};
+  for (const Name& original : forms) {
+    Name copy = original;
+    copy.push('!');
+    EXPECT_EQ(copy.size(), original.size() + 1) << original.debug();
+    EXPECT_TRUE(copy.view().starts_with(original.view())) << original.debug();
+
+    Name moved_from = original;
+    const Name moved = std::move(moved_from);
+    EXPECT_EQ(moved, original) << original.debug();
+    EXPECT_EQ(moved.storage(), original.storage()) << original.debug();
+
+    Name target = Name::from_bytes(long_bytes);
+    target = original;
+    EXPECT_EQ(target, original) << original.debug();
+    Name& same = target;
+    target = same;
+    EXPECT_EQ(target, original) << original.debug();
+    target = Name("short");
+    EXPECT_EQ(target.view(), "short");
+  }
+}
+
 TEST(Name, OrderPutsTypeAndSubtypeFirst) {
   std::vector<Name> names{"a", "B", "AA", "A", "Subtype", "Type"};
   std::sort(names.begin(), names.end(), NameLess{});

@@ -2,46 +2,102 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "pdfkiln/src/render.h"
 #include "support/src/text_encoding.h"
 
 namespace pdfkiln::cos {
 
+static_assert(sizeof(Name) == 24);
+
 Name::Name(std::string_view bytes)
     : Name(from_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {}
 
+Name::Name(const Name& other) {
+  if (other.tag() == kVecTag) {
+    raw_[kTagByte] = kVecTag;
+    set_pointer(new VecBytes(other.vec()));
+  } else {
+    raw_ = other.raw_;
+  }
+}
+
+Name::Name(Name&& other) noexcept : raw_(other.raw_) { other.raw_[kTagByte] = 0; }
+
+Name& Name::operator=(const Name& other) {
+  if (this != &other) *this = Name(other);
+  return *this;
+}
+
+Name& Name::operator=(Name&& other) noexcept {
+  if (this != &other) {
+    if (tag() == kVecTag) delete pointer<VecBytes>();
+    raw_ = other.raw_;
+    other.raw_[kTagByte] = 0;
+  }
+  return *this;
+}
+
+Name::~Name() {
+  if (tag() == kVecTag) delete pointer<VecBytes>();
+}
+
+template <class T>
+T* Name::pointer() const {
+  T* value = nullptr;
+  std::memcpy(&value, raw_.data(), sizeof value);
+  return value;
+}
+
+void Name::set_pointer(const void* pointer) { std::memcpy(raw_.data(), &pointer, sizeof pointer); }
+
+std::size_t Name::static_size() const {
+  std::size_t size = 0;
+  std::memcpy(&size, raw_.data() + sizeof(void*), sizeof size);
+  return size;
+}
+
 Name Name::from_static(std::string_view literal) {
   Name name;
-  name.storage_ = StaticBytes{reinterpret_cast<const std::uint8_t*>(literal.data()), literal.size()};
+  name.raw_[kTagByte] = kStaticTag;
+  name.set_pointer(literal.data());
+  const std::size_t size = literal.size();
+  std::memcpy(name.raw_.data() + sizeof(void*), &size, sizeof size);
   return name;
 }
 
 Name Name::from_bytes(std::span<const std::uint8_t> bytes) {
   Name name;
   if (bytes.size() <= kInlineCapacity) {
-    InlineBytes inline_bytes;
-    inline_bytes.length = static_cast<std::uint8_t>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), inline_bytes.bytes.begin());
-    name.storage_ = inline_bytes;
+    std::ranges::copy(bytes, name.raw_.begin());
+    name.raw_[kTagByte] = static_cast<std::uint8_t>(bytes.size());
   } else {
-    name.storage_ = VecBytes(bytes.begin(), bytes.end());
+    name.raw_[kTagByte] = kVecTag;
+    name.set_pointer(new VecBytes(bytes.begin(), bytes.end()));
   }
   return name;
 }
 
-std::span<const std::uint8_t> Name::as_bytes() const {
-  switch (storage_.index()) {
-    case 0: {
-      const auto& s = std::get<StaticBytes>(storage_);
-      return {s.data, s.size};
-    }
-    case 1: {
-      const auto& s = std::get<InlineBytes>(storage_);
-      return {s.bytes.data(), s.length};
-    }
+Name::Storage Name::storage() const {
+  switch (tag()) {
+    case kStaticTag:
+      return Storage::Static;
+    case kVecTag:
+      return Storage::Vec;
     default:
-      return std::get<VecBytes>(storage_);
+      return Storage::Inline;
+  }
+}
+
+std::span<const std::uint8_t> Name::as_bytes() const {
+  switch (tag()) {
+    case kStaticTag:
+      return {pointer<const std::uint8_t>(), static_size()};
+    case kVecTag:
+      return vec();
+    default:
+      return {raw_.data(), tag()};
   }
 }
 
@@ -51,16 +107,18 @@ std::string_view Name::view() const {
 }
 
 void Name::push(std::uint8_t byte) {
-  if (auto* inline_bytes = std::get_if<InlineBytes>(&storage_);
-      inline_bytes && inline_bytes->length < kInlineCapacity) {
-    inline_bytes->bytes[inline_bytes->length++] = byte;
+  if (tag() < kInlineCapacity) {
+    raw_[tag()] = byte;
+    ++raw_[kTagByte];
     return;
   }
-  if (!std::holds_alternative<VecBytes>(storage_)) {
+  if (tag() != kVecTag) {
     const auto bytes = as_bytes();
-    storage_ = VecBytes(bytes.begin(), bytes.end());
+    auto* grown = new VecBytes(bytes.begin(), bytes.end());
+    raw_[kTagByte] = kVecTag;
+    set_pointer(grown);
   }
-  std::get<VecBytes>(storage_).push_back(byte);
+  vec().push_back(byte);
 }
 
 std::strong_ordering Name::cmp(const Name& a, const Name& b) {
@@ -81,7 +139,7 @@ std::string Name::text() const { return support::latin1_to_utf8(render_to_bytes(
 
 std::string Name::debug() const {
   static constexpr const char* kForms[] = {"StaticBytes", "InlineBytes", "VecBytes"};
-  std::string out = std::string(kForms[storage_.index()]) + "([";
+  std::string out = std::string(kForms[static_cast<int>(storage())]) + "([";
   bool first = true;
   for (const std::uint8_t b : as_bytes()) {
     if (!first) out += ", ";

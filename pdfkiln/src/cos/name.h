@@ -6,32 +6,31 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace pdfkiln::cos {
 
 // A PDF name: its bytes without the slash and with # escapes resolved. Short names
 // live inside the value; the storage form never shows in equality, order or output.
+//
+// A name is 24 bytes, so that an object is 32 and a dictionary entry 56: a long
+// document holds hundreds of thousands of them, and every pass over its objects reads
+// them. The last byte tells the form: up to 23, the length of the bytes held inline in
+// front of it; otherwise a literal's address and size, or a heap vector of its own.
 class Name {
  public:
   static constexpr std::size_t kInlineCapacity = 23;
-
-  struct StaticBytes {
-    const std::uint8_t* data;
-    std::size_t size;
-  };
-  struct InlineBytes {
-    std::uint8_t length = 0;
-    std::array<std::uint8_t, kInlineCapacity> bytes{};
-  };
-  using VecBytes = std::vector<std::uint8_t>;
   enum class Storage { Static, Inline, Vec };
 
-  Name() : storage_(InlineBytes{}) {}
+  Name() { raw_[kTagByte] = 0; }
   // Copies: names built from runtime text must not point into it.
   Name(std::string_view bytes);  // NOLINT(google-explicit-constructor)
   Name(const char* bytes) : Name(std::string_view(bytes)) {}  // NOLINT
+  Name(const Name& other);
+  Name(Name&& other) noexcept;
+  Name& operator=(const Name& other);
+  Name& operator=(Name&& other) noexcept;
+  ~Name();
 
   // For names written as literals in the code: no copy is made.
   static Name from_static(std::string_view literal);
@@ -40,7 +39,7 @@ class Name {
   std::span<const std::uint8_t> as_bytes() const;
   std::string_view view() const;
   std::size_t size() const { return as_bytes().size(); }
-  Storage storage() const { return static_cast<Storage>(storage_.index()); }
+  Storage storage() const;
 
   void push(std::uint8_t byte);
 
@@ -53,7 +52,21 @@ class Name {
   std::string debug() const;  // "InlineBytes([65, 66])"
 
  private:
-  std::variant<StaticBytes, InlineBytes, VecBytes> storage_;
+  using VecBytes = std::vector<std::uint8_t>;
+  static constexpr std::size_t kTagByte = kInlineCapacity;
+  static constexpr std::uint8_t kStaticTag = 0x40;
+  static constexpr std::uint8_t kVecTag = 0x80;
+
+  std::uint8_t tag() const { return raw_[kTagByte]; }
+  // The pointer a static or heap form keeps in its first eight bytes, and a static
+  // form's size in the next eight.
+  template <class T>
+  T* pointer() const;
+  void set_pointer(const void* pointer);
+  std::size_t static_size() const;
+  VecBytes& vec() const { return *pointer<VecBytes>(); }
+
+  alignas(8) std::array<std::uint8_t, kInlineCapacity + 1> raw_;
 };
 
 struct NameLess {
