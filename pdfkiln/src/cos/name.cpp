@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "pdfkiln/src/render.h"
 #include "support/src/text_encoding.h"

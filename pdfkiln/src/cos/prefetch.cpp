@@ -14,42 +14,40 @@ void lines_at(const void* address, std::size_t size) {
     __builtin_prefetch(static_cast<const char*>(address) + offset);
 }
 
-// The block an object's value starts in, or none when it lies inside the object.
-const void* first_block(const Object& object) {
+struct Block {
+  const void* address = nullptr;
+  std::size_t size = 0;
+};
+
+// The block an object's value starts in, none when it lies inside the object, and how
+// much of it is worth asking for: a string's first line serves its use (comparisons
+// mostly end there).
+Block first_block(const Object& object) {
   switch (object.kind()) {
     case Object::Kind::Stream:
-      return object.as_stream();
-    case Object::Kind::Dictionary:
-      return object.as_dictionary()->empty() ? nullptr : &*object.as_dictionary()->begin();
-    case Object::Kind::Array:
-      return object.as_array()->empty() ? nullptr : &*object.as_array()->begin();
+      return {object.as_stream(), sizeof(Stream)};
+    case Object::Kind::Dictionary: {
+      const Dictionary& dictionary = *object.as_dictionary();
+      if (dictionary.empty()) return {};
+      return {&*dictionary.begin(), dictionary.size() * sizeof(Dictionary::Entry)};
+    }
+    case Object::Kind::Array: {
+      const Array& array = *object.as_array();
+      if (array.empty()) return {};
+      return {&*array.begin(), array.size() * sizeof(Object)};
+    }
     case Object::Kind::HexString:
     case Object::Kind::ParensString:
-      return object.string_bytes()->data();
+      return {object.string_bytes()->data(), kLine};
     default:
-      return nullptr;
-  }
-}
-
-// How much of that block is worth asking for: a string's first line serves its kind of
-// use (comparisons mostly end there).
-std::size_t first_block_size(const Object& object) {
-  switch (object.kind()) {
-    case Object::Kind::Stream:
-      return sizeof(Stream);
-    case Object::Kind::Dictionary:
-      return object.as_dictionary()->size() * sizeof(Dictionary::Entry);
-    case Object::Kind::Array:
-      return object.as_array()->size() * sizeof(Object);
-    default:
-      return kLine;
+      return {};
   }
 }
 
 }  // namespace
 
 void ObjectPrefetch::own_block(const Object& object) {
-  if (const void* block = first_block(object)) lines_at(block, first_block_size(object));
+  if (const Block block = first_block(object); block.address != nullptr) lines_at(block.address, block.size);
 }
 
 void ObjectPrefetch::blocks_pointed_to(const Object& object) {

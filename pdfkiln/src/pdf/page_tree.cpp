@@ -23,7 +23,8 @@ class ReachedNodes {
   // False when the node was reached before.
   bool reach(cos::IndirectId id) {
     if (id.generation != 0 || id.object >= kMostDenseNumbers) return others_.insert(id).second;
-    if (id.object >= dense_.size()) dense_.resize(std::max<std::uint64_t>(id.object + 1, 2 * dense_.size()));
+    if (id.object >= dense_.size())
+      dense_.resize(std::min(kMostDenseNumbers, std::max<std::uint64_t>(id.object + 1, 2 * dense_.size())));
     if (dense_[id.object]) return false;
     dense_[id.object] = true;
     return true;
