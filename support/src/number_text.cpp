@@ -1,39 +1,48 @@
 #include "support/src/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 
 namespace support {
 namespace {
 
-// Rewrites to_chars' shortest scientific form "d.ddde±x" positionally.
+// Rewrites to_chars' shortest scientific form "d.ddde±x" positionally. Numbers of page
+// content are written by the thousand per document, so the text is put together in
+// place: a number of up to 15 characters takes no block of memory at all.
 std::string positional_from_scientific(std::string_view scientific) {
-  std::string sign;
-  if (!scientific.empty() && scientific.front() == '-') {
-    sign = "-";
-    scientific.remove_prefix(1);
-  }
+  const bool negative = scientific.front() == '-';
+  if (negative) scientific.remove_prefix(1);
   const std::size_t e = scientific.find('e');
-  const std::string_view mantissa = scientific.substr(0, e);
-  const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
-  std::string digits;
-  for (char c : mantissa)
-    if (c != '.') digits += c;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  // A double's shortest form has at most 17 significant digits.
+  std::array<char, 24> digit_buffer{};
+  std::size_t count = 0;
+  for (const char c : scientific.substr(0, e))
+    if (c != '.') digit_buffer[count++] = c;
+  const std::string_view digits(digit_buffer.data(), count);
   // The value is 0.digits × 10^(exponent + 1).
   const int point = exponent + 1;
   std::string out;
+  if (negative) out += '-';
   if (point <= 0) {
-    out = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - count, '0');
   } else {
-    out = digits.substr(0, static_cast<std::size_t>(point)) + "." +
-          digits.substr(static_cast<std::size_t>(point));
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
   }
-  return sign + out;
+  return out;
 }
 
 template <class Float>

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace support {
 namespace {
@@ -29,6 +30,13 @@ TEST(ShortestDecimal, WritesPositionalShortestRoundTrip) {
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(shortest_decimal(c.value), c.text) << c.text;
+}
+
+TEST(ShortestDecimal, WritesTheExtremesWholeWithTheirZeros) {
+  EXPECT_EQ(shortest_decimal(-1.5e-300), "-0." + std::string(299, '0') + "15");
+  EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::denorm_min()), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(shortest_decimal(-std::numeric_limits<double>::max()), "-17976931348623157" + std::string(292, '0'));
+  EXPECT_EQ(shortest_decimal(123456789012345.67), "123456789012345.67");
 }
 
 TEST(ShortestDecimal, FloatPrecisionForContentOperands) {
