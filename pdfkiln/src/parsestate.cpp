@@ -11,28 +11,6 @@ namespace {
 constexpr const char* kTarget = "pdfkiln::parsestate";
 }
 
-bool is_pdf_whitespace(std::uint8_t byte) {
-  return byte == 0x00 || byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == 0x20;
-}
-
-bool is_pdf_delimiter(std::uint8_t byte) {
-  switch (byte) {
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-      return true;
-    default:
-      return false;
-  }
-}
-
 ParseState::ParseState(Reader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
 
 ParseState::ParseState(Reader& reader, std::string name, std::uint64_t position)

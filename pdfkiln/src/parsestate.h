@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,10 +13,20 @@
 
 namespace pdfkiln {
 
-// Byte classes of PDF syntax.
-bool is_pdf_whitespace(std::uint8_t byte);
-bool is_pdf_delimiter(std::uint8_t byte);
-inline bool is_pdf_regular(std::uint8_t byte) { return !is_pdf_whitespace(byte) && !is_pdf_delimiter(byte); }
+// Byte classes of PDF syntax, looked up in a table: the parser asks for every byte.
+namespace byte_class {
+enum : std::uint8_t { Regular = 0, Whitespace = 1, Delimiter = 2 };
+constexpr std::array<std::uint8_t, 256> kTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (const std::uint8_t byte : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) table[byte] = Whitespace;
+  for (const char byte : std::string_view("%()/<>[]{}")) table[static_cast<std::uint8_t>(byte)] = Delimiter;
+  return table;
+}();
+}  // namespace byte_class
+
+inline bool is_pdf_whitespace(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Whitespace; }
+inline bool is_pdf_delimiter(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Delimiter; }
+inline bool is_pdf_regular(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Regular; }
 
 // The input of one parse: a borrowed reader, one byte of lookahead, the position of that
 // byte, and the text of the token being read (kept only for messages). A read failure is

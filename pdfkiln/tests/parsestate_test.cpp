@@ -14,6 +14,19 @@
 namespace pdfkiln {
 namespace {
 
+TEST(ByteClasses, EveryByteIsWhitespaceADelimiterOrRegular) {
+  const std::string whitespace("\0\t\n\f\r ", 6);
+  const std::string delimiters = "%()/<>[]{}";
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    const bool white = whitespace.find(static_cast<char>(byte)) != std::string::npos;
+    const bool delimiter = delimiters.find(static_cast<char>(byte)) != std::string::npos;
+    EXPECT_EQ(is_pdf_whitespace(byte), white) << value;
+    EXPECT_EQ(is_pdf_delimiter(byte), delimiter) << value;
+    EXPECT_EQ(is_pdf_regular(byte), !white && !delimiter) << value;
+  }
+}
+
 // Delivers one byte per read and holds none, as a decode stage may: the parse then goes
 // byte by byte through read(), and where that leaves the reader is where every other
 // reader must stand too.

@@ -93,6 +93,13 @@ double out_of_range_value(const LiteralShape& shape) {
 // The value of a number token, or the reason it is none.
 std::variant<double, const char*> read_decimal(std::string_view text) {
   if (text.empty()) return "cannot parse float from empty string";
+  // Most numbers of a file are short runs of digits (object numbers, lengths, points),
+  // whose value every step of adding a digit keeps exact.
+  if (constexpr std::size_t kExactDigits = 15; text.size() <= kExactDigits && std::ranges::all_of(text, is_digit)) {
+    double value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
+  }
   std::string_view unsigned_text = text;
   bool negative = false;
   if (unsigned_text.front() == '+' || unsigned_text.front() == '-') {
