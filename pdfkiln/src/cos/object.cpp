@@ -135,16 +135,6 @@ bool Object::can_go_in_object_stream() const {
   return true;
 }
 
-std::optional<double> Object::as_number() const {
-  if (const auto* n = std::get_if<double>(&value_)) return *n;
-  return std::nullopt;
-}
-
-std::optional<IndirectId> Object::as_ref() const {
-  if (const auto* id = std::get_if<IndirectId>(&value_)) return *id;
-  return std::nullopt;
-}
-
 std::optional<bool> Object::as_bool() const {
   if (kind() == Kind::True) return true;
   if (kind() == Kind::False) return false;
@@ -155,26 +145,6 @@ const Bytes* Object::string_bytes() const {
   if (const auto* s = std::get_if<HexString>(&value_)) return &s->bytes;
   if (const auto* s = std::get_if<ParensString>(&value_)) return &s->bytes;
   return nullptr;
-}
-
-const Stream* Object::as_stream() const {
-  if (const auto* s = std::get_if<Box<Stream>>(&value_)) return &**s;
-  return nullptr;
-}
-
-Stream* Object::as_stream() {
-  if (auto* s = std::get_if<Box<Stream>>(&value_)) return &**s;
-  return nullptr;
-}
-
-const Dictionary* Object::dictionary_or_stream_dictionary() const {
-  if (const auto* stream = as_stream()) return &stream->dictionary;
-  return as_dictionary();
-}
-
-Dictionary* Object::dictionary_or_stream_dictionary() {
-  if (auto* stream = as_stream()) return &stream->dictionary;
-  return as_dictionary();
 }
 
 PdfResult<std::uint64_t> Object::try_to_u64() const {

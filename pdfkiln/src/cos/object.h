@@ -191,8 +191,14 @@ class Object {
   bool is_ref() const { return kind() == Kind::Ref; }
 
   const cos::Name* as_name() const { return std::get_if<cos::Name>(&value_); }
-  std::optional<double> as_number() const;
-  std::optional<IndirectId> as_ref() const;
+  std::optional<double> as_number() const {
+    if (const auto* n = std::get_if<double>(&value_)) return *n;
+    return std::nullopt;
+  }
+  std::optional<IndirectId> as_ref() const {
+    if (const auto* id = std::get_if<IndirectId>(&value_)) return *id;
+    return std::nullopt;
+  }
   std::optional<bool> as_bool() const;
   // The bytes of either string kind.
   const Bytes* string_bytes() const;
@@ -200,11 +206,23 @@ class Object {
   cos::Array* as_array() { return std::get_if<cos::Array>(&value_); }
   const cos::Dictionary* as_dictionary() const { return std::get_if<cos::Dictionary>(&value_); }
   cos::Dictionary* as_dictionary() { return std::get_if<cos::Dictionary>(&value_); }
-  const cos::Stream* as_stream() const;
-  cos::Stream* as_stream();
+  const cos::Stream* as_stream() const {
+    if (const auto* s = std::get_if<Box<cos::Stream>>(&value_)) return &**s;
+    return nullptr;
+  }
+  cos::Stream* as_stream() {
+    if (auto* s = std::get_if<Box<cos::Stream>>(&value_)) return &**s;
+    return nullptr;
+  }
   // The dictionary of a dictionary or of a stream.
-  const cos::Dictionary* dictionary_or_stream_dictionary() const;
-  cos::Dictionary* dictionary_or_stream_dictionary();
+  const cos::Dictionary* dictionary_or_stream_dictionary() const {
+    if (const auto* stream = as_stream()) return &stream->dictionary;
+    return as_dictionary();
+  }
+  cos::Dictionary* dictionary_or_stream_dictionary() {
+    if (auto* stream = as_stream()) return &stream->dictionary;
+    return as_dictionary();
+  }
 
   const Variant& variant() const { return value_; }
 
