@@ -48,6 +48,11 @@ TEST(PageGeometry, VisibleBox) {
   EXPECT_EQ(page_visible_box(resolver, page({{"MediaBox", letter}})).value(), (Rectangle{0, 0, 612, 792}));
   EXPECT_EQ(page_visible_box(resolver, page({{"MediaBox", letter}}, {{"CropBox", Array{10, 10, 100, 100}}})).value(),
             (Rectangle{10, 10, 100, 100}));
+  // A crop box that is null or no rectangle leaves the media box.
+  EXPECT_EQ(page_visible_box(resolver, page({{"CropBox", Object()}, {"MediaBox", letter}})).value(),
+            (Rectangle{0, 0, 612, 792}));
+  EXPECT_EQ(page_visible_box(resolver, page({{"CropBox", "Whole"}, {"MediaBox", letter}})).value(),
+            (Rectangle{0, 0, 612, 792}));
   EXPECT_FALSE(page_visible_box(resolver, page({})).ok());
 }
 

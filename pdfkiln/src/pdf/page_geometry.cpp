@@ -67,8 +67,12 @@ double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
-  auto crop = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "CropBox")));
+  const cos::Object crop_box = TRY(page_attribute(resolver, stack, "CropBox"));
   auto media = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "MediaBox")));
+  // Most pages have no crop box: their media box shows, and no error need be made for
+  // the missing one only to be dropped.
+  if (crop_box.is_null()) return media;
+  auto crop = Rectangle::from_object(resolver, crop_box);
   if (!crop.ok()) return media;
   if (!media.ok()) return crop;
   const Rectangle& c = crop.value();
