@@ -21,21 +21,28 @@ namespace {
 
 constexpr int kMaxPasses = 3;
 
+// Whether any value within the object, the object itself included, passes `test`.
+template <class Test>
+bool holds_any(const Object& object, const Test& test) {
+  if (test(object)) return true;
+  if (const Array* array = object.as_array())
+    return std::ranges::any_of(*array, [&](const Object& item) { return holds_any(item, test); });
+  if (const Dictionary* dictionary = object.dictionary_or_stream_dictionary())
+    return std::ranges::any_of(*dictionary, [&](const Dictionary::Entry& entry) { return holds_any(entry.second, test); });
+  return false;
+}
+
 // Objects that hold a not-a-number anywhere have no place in the order of
 // Object::compare; they are kept out of the sort and never count as duplicates.
 bool holds_nan(const Object& object) {
-  switch (object.kind()) {
-    case Object::Kind::Number:
-      return std::isnan(*object.as_number());
-    case Object::Kind::Array:
-      return std::ranges::any_of(*object.as_array(), holds_nan);
-    case Object::Kind::Dictionary:
-    case Object::Kind::Stream:
-      return std::ranges::any_of(*object.dictionary_or_stream_dictionary(),
-                                 [](const Dictionary::Entry& entry) { return holds_nan(entry.second); });
-    default:
-      return false;
-  }
+  return holds_any(object, [](const Object& value) {
+    const std::optional<double> number = value.as_number();
+    return number && std::isnan(*number);
+  });
+}
+
+bool holds_reference(const Object& object) {
+  return holds_any(object, [](const Object& value) { return value.is_ref(); });
 }
 
 // A digest of the content that equal objects share (whatever the sign of a zero), so
@@ -103,10 +110,13 @@ struct EqualSets {
   std::vector<std::size_t> firsts;
   std::vector<std::size_t> next_member;  // per object; kNone after the last of its set
   std::size_t ordered = 0;               // how many of the sets, from the first, are in content order
+  // Per object, told for the first member of each set: false where it holds no reference,
+  // so that no rewriting of references need look at it.
+  std::vector<bool> may_refer;
 };
 
 EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
-  EqualSets sets{{}, std::vector<std::size_t>(objects.size(), kNone)};
+  EqualSets sets{{}, std::vector<std::size_t>(objects.size(), kNone), 0, std::vector<bool>(objects.size(), true)};
   std::vector<std::size_t> unordered;
   // Open addressing over the set indexes, at most half full.
   struct Set {
@@ -137,6 +147,7 @@ EqualSets equal_sets_in_content_order(std::span<const ChangedEntry> objects) {
       found.push_back({hash, i});
       sets.firsts.push_back(i);
       keys.add(object);
+      sets.may_refer[i] = holds_reference(object);
     } else {
       Set& set = found[slots[slot]];
       sets.next_member[set.last] = i;
@@ -269,10 +280,18 @@ PassOutcome merge_pass(Document& document, std::uint64_t folded_before) {
   store.move_changed(moves);
   const auto new_id_of = [&](IndirectId id) { return renumbering.find(id); };
   std::vector<std::uint64_t> rewritten;  // kept new objects whose references changed
-  const std::vector<ChangedEntry> changed = store.changed_from(0);
-  for (std::size_t step = 0; step < changed.size(); ++step) {
-    ObjectPrefetch::ahead_of(step, changed);
-    const auto [id, object] = changed[step];
+  // The kept new objects are numbered from the threshold in the order of their sets. Those
+  // that hold no reference (a long document's new content streams) are left out of the
+  // pass, which then reads none of their memory.
+  std::vector<ChangedEntry> referring = store.changed_from(0);
+  std::erase_if(referring, [&](const ChangedEntry& entry) {
+    const std::uint64_t position = entry.id.object - threshold;
+    return entry.id.object >= threshold && position < sets.firsts.size() &&
+           !sets.may_refer[sets.firsts[static_cast<std::size_t>(position)]];
+  });
+  for (std::size_t step = 0; step < referring.size(); ++step) {
+    ObjectPrefetch::ahead_of(step, referring);
+    const auto [id, object] = referring[step];
     if (rewrite_references_by(*object, new_id_of) && id.object >= threshold) rewritten.push_back(id.object);
   }
   // The trailer may refer to a new object too (a new /Info, say).
