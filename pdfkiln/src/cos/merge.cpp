@@ -28,7 +28,8 @@ bool holds_any(const Object& object, const Test& test) {
   if (const Array* array = object.as_array())
     return std::ranges::any_of(*array, [&](const Object& item) { return holds_any(item, test); });
   if (const Dictionary* dictionary = object.dictionary_or_stream_dictionary())
-    return std::ranges::any_of(*dictionary, [&](const Dictionary::Entry& entry) { return holds_any(entry.second, test); });
+    return std::ranges::any_of(*dictionary,
+                               [&](const Dictionary::Entry& entry) { return holds_any(entry.second, test); });
   return false;
 }
 
