@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace pdfkiln::cos {
 namespace {
@@ -62,6 +64,26 @@ TEST(Name, OrderPutsTypeAndSubtypeFirst) {
   std::vector<std::string_view> keys;
   for (const auto& entry : dict) keys.push_back(entry.first.view());
   EXPECT_EQ(keys, (std::vector<std::string_view>{"Type", "Subtype", "Filter", "Length"}));
+}
+
+// Small dictionaries are searched through and larger ones by their key order; both
+// find every key they hold and none they do not, whatever the keys' forms.
+TEST(Dictionary, FindsEachKeyItHoldsAtAnySize) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{9}, std::size_t{40}}) {
+    SCOPED_TRACE(size);
+    Dictionary dictionary;
+    std::vector<std::string> keys = {"Type", "Subtype", "Z", std::string(30, 'k'), "\xff"};
+    for (std::size_t i = keys.size(); i < size; ++i) keys.push_back("K" + std::to_string(i));
+    keys.resize(size);
+    for (std::size_t i = 0; i < keys.size(); ++i) dictionary.insert(Name(keys[i]), Object(static_cast<int>(i)));
+    ASSERT_EQ(dictionary.size(), size);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_NE(dictionary.get(keys[i]), nullptr) << keys[i];
+      EXPECT_EQ(dictionary.get(keys[i])->as_number(), static_cast<double>(i));
+    }
+    for (const char* absent : {"", "Typ", "Types", "K", "A"}) EXPECT_EQ(dictionary.get(absent), nullptr) << absent;
+    EXPECT_FALSE(dictionary.remove("Absent").has_value());
+  }
 }
 
 TEST(Object, Conversions) {

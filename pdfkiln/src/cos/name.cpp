@@ -42,20 +42,7 @@ Name::~Name() {
   if (tag() == kVecTag) delete pointer<VecBytes>();
 }
 
-template <class T>
-T* Name::pointer() const {
-  T* value = nullptr;
-  std::memcpy(&value, raw_.data(), sizeof value);
-  return value;
-}
-
 void Name::set_pointer(const void* pointer) { std::memcpy(raw_.data(), &pointer, sizeof pointer); }
-
-std::size_t Name::static_size() const {
-  std::size_t size = 0;
-  std::memcpy(&size, raw_.data() + sizeof(void*), sizeof size);
-  return size;
-}
 
 Name Name::from_static(std::string_view literal) {
   Name name;
@@ -87,22 +74,6 @@ Name::Storage Name::storage() const {
     default:
       return Storage::Inline;
   }
-}
-
-std::span<const std::uint8_t> Name::as_bytes() const {
-  switch (tag()) {
-    case kStaticTag:
-      return {pointer<const std::uint8_t>(), static_size()};
-    case kVecTag:
-      return vec();
-    default:
-      return {raw_.data(), tag()};
-  }
-}
-
-std::string_view Name::view() const {
-  const auto bytes = as_bytes();
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 void Name::push(std::uint8_t byte) {

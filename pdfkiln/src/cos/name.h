@@ -3,6 +3,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +37,21 @@ class Name {
   static Name from_static(std::string_view literal);
   static Name from_bytes(std::span<const std::uint8_t> bytes);
 
-  std::span<const std::uint8_t> as_bytes() const;
-  std::string_view view() const;
+  // Inline: every dictionary lookup and every pass over names asks for them.
+  std::span<const std::uint8_t> as_bytes() const {
+    switch (tag()) {
+      case kStaticTag:
+        return {pointer<const std::uint8_t>(), static_size()};
+      case kVecTag:
+        return vec();
+      default:
+        return {raw_.data(), tag()};
+    }
+  }
+  std::string_view view() const {
+    const auto bytes = as_bytes();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
   std::size_t size() const { return as_bytes().size(); }
   Storage storage() const;
 
@@ -61,9 +75,17 @@ class Name {
   // The pointer a static or heap form keeps in its first eight bytes, and a static
   // form's size in the next eight.
   template <class T>
-  T* pointer() const;
+  T* pointer() const {
+    T* value = nullptr;
+    std::memcpy(&value, raw_.data(), sizeof value);
+    return value;
+  }
   void set_pointer(const void* pointer);
-  std::size_t static_size() const;
+  std::size_t static_size() const {
+    std::size_t size = 0;
+    std::memcpy(&size, raw_.data() + sizeof(void*), sizeof size);
+    return size;
+  }
   VecBytes& vec() const { return *pointer<VecBytes>(); }
 
   alignas(8) std::array<std::uint8_t, kInlineCapacity + 1> raw_;

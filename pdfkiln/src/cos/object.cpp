@@ -51,18 +51,26 @@ struct EntryKeyLess {
     return Name::cmp(entry.first, key) < 0;
   }
 };
-}  // namespace
 
-std::vector<Dictionary::Entry>::iterator Dictionary::find(std::string_view key) {
+// Small dictionaries, nearly all of a file's, are searched through: a test of equality
+// costs less than the key order, which puts Type and Subtype first.
+constexpr std::size_t kSearchedThrough = 8;
+
+template <class Entries>
+auto find_entry(Entries& entries, std::string_view key) {
+  if (entries.size() <= kSearchedThrough)
+    return std::ranges::find_if(entries, [&](const Dictionary::Entry& entry) { return entry.first.view() == key; });
   const Name probe = Name::from_static(key);
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), probe, EntryKeyLess{});
-  return (it != entries_.end() && it->first == probe) ? it : entries_.end();
+  const auto it = std::lower_bound(entries.begin(), entries.end(), probe, EntryKeyLess{});
+  return (it != entries.end() && it->first == probe) ? it : entries.end();
 }
 
+}  // namespace
+
+std::vector<Dictionary::Entry>::iterator Dictionary::find(std::string_view key) { return find_entry(entries_, key); }
+
 std::vector<Dictionary::Entry>::const_iterator Dictionary::find(std::string_view key) const {
-  const Name probe = Name::from_static(key);
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), probe, EntryKeyLess{});
-  return (it != entries_.end() && it->first == probe) ? it : entries_.end();
+  return find_entry(entries_, key);
 }
 
 const Object* Dictionary::get(std::string_view key) const {
