@@ -76,12 +76,7 @@ Name::Storage Name::storage() const {
   }
 }
 
-void Name::push(std::uint8_t byte) {
-  if (tag() < kInlineCapacity) {
-    raw_[tag()] = byte;
-    ++raw_[kTagByte];
-    return;
-  }
+void Name::push_beyond_inline(std::uint8_t byte) {
   if (tag() != kVecTag) {
     const auto bytes = as_bytes();
     auto* grown = new VecBytes(bytes.begin(), bytes.end());

@@ -55,7 +55,15 @@ class Name {
   std::size_t size() const { return as_bytes().size(); }
   Storage storage() const;
 
-  void push(std::uint8_t byte);
+  // Inline while the bytes fit in the value: the parser adds every byte of a name so.
+  void push(std::uint8_t byte) {
+    if (tag() < kInlineCapacity) {
+      raw_[tag()] = byte;
+      ++raw_[kTagByte];
+      return;
+    }
+    push_beyond_inline(byte);
+  }
 
   // Type first, Subtype second, then plain byte order: the key order of dictionaries.
   static std::strong_ordering cmp(const Name& a, const Name& b);
@@ -81,6 +89,7 @@ class Name {
     return value;
   }
   void set_pointer(const void* pointer);
+  void push_beyond_inline(std::uint8_t byte);
   std::size_t static_size() const {
     std::size_t size = 0;
     std::memcpy(&size, raw_.data() + sizeof(void*), sizeof size);
