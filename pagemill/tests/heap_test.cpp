@@ -83,6 +83,21 @@ TEST(PrepareHeap, SmallObjectsThatFollowFindTheirPagesReady) {
   EXPECT_LT(prepared.faults, unprepared.faults / 10);
 }
 
+// The next request finds the heap that the last one freed, and it is still ready: it is
+// not made ready again, and no fault is left for the objects that fill it.
+TEST(PrepareHeap, HeapKeptFromAnEarlierRequestStaysReady) {
+  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+  if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
+  keep_freed_memory_for_next_requests();
+  constexpr std::size_t kFilled = 4 * 1024 * 1024;
+  prepare_heap(2 * kFilled);
+  Filling first = fill(kFilled);
+  first.blocks.clear();
+  prepare_heap(2 * kFilled);
+  const Filling again = fill(kFilled);
+  EXPECT_LT(again.faults, static_cast<long>(kFilled / kPage / 20));
+}
+
 // A huge page is made ready in one step and spares the address translation a miss on
 // every fourth kilobyte. Whatever small parts of the heap earlier tests left ready in
 // small pages, most of a large request lands in fresh heap.

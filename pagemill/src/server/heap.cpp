@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,10 @@ void prepare_heap(std::size_t bytes) {
   // that wherever the heap puts the pieces, huge pages cover the bytes asked for.
   const bool huge = bytes >= kHugePage;
   const std::size_t total = huge ? round_up(bytes, kHugePage) + kHugePage : bytes;
+  // The heap below the break as it stands now was handed out before and kept, so its
+  // pages are ready already: only what lies beyond is made ready. Walking kept memory
+  // to find it ready costs more than the walk saves where it lies in small pages.
+  const std::uintptr_t kept_end = round_up(reinterpret_cast<std::uintptr_t>(::sbrk(0)), kPage);
   std::array<void*, kLargestPrepared / kPreparedPiece + 1> pieces{};
   std::size_t count = 0;
   for (std::size_t prepared = 0; prepared < total; prepared += kPreparedPiece) {
@@ -50,7 +55,7 @@ void prepare_heap(std::size_t bytes) {
     if (piece == nullptr) break;
     pieces[count++] = piece;
     const auto start = reinterpret_cast<std::uintptr_t>(piece);
-    const std::uintptr_t first_page = round_up(start, kPage);
+    const std::uintptr_t first_page = std::max(round_up(start, kPage), start < kept_end ? kept_end : 0);
     std::uintptr_t ready_end = round_down(start + size, kPage);
     if (const std::uintptr_t first_huge = round_up(start, kHugePage), end_huge = round_down(start + size, kHugePage);
         huge && end_huge > first_huge) {
@@ -59,7 +64,8 @@ void prepare_heap(std::size_t bytes) {
       // one's huge pages is the padding.
       if (prepared + size == total) ready_end = end_huge;
     }
-    ::madvise(reinterpret_cast<void*>(first_page), ready_end - first_page, MADV_POPULATE_WRITE);
+    if (ready_end > first_page)
+      ::madvise(reinterpret_cast<void*>(first_page), ready_end - first_page, MADV_POPULATE_WRITE);
   }
   // Freed at once, the pieces join the free memory that the request's objects come from.
   for (void* const piece : std::span(pieces.data(), count)) std::free(piece);

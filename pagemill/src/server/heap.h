@@ -16,8 +16,8 @@ void keep_freed_memory_for_next_requests();
 // machine; made ready in one call, a tenth of that, and a fresh process stamping 1,000
 // pages otherwise spends a quarter of its time in those faults. The heap is asked for in
 // 2 MiB pages where the kernel has them, which are made ready faster still and spare the
-// processor's address translation a miss on every fourth kilobyte. Memory already in use
-// or kept from an earlier request is only checked. Best effort: a kernel without the calls
+// processor's address translation a miss on every fourth kilobyte. Heap kept from an
+// earlier request is ready already and left as it is. Best effort: a kernel without the calls
 // leaves the pages to fault in as before.
 void prepare_heap(std::size_t bytes);
 
