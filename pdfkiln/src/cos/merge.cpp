@@ -286,9 +286,9 @@ PassOutcome merge_pass(Document& document, std::uint64_t folded_before) {
   // pass, which then reads none of their memory.
   std::vector<ChangedEntry> referring = store.changed_from(0);
   std::erase_if(referring, [&](const ChangedEntry& entry) {
+    if (entry.id.object < threshold) return false;
     const std::uint64_t position = entry.id.object - threshold;
-    return entry.id.object >= threshold && position < sets.firsts.size() &&
-           !sets.may_refer[sets.firsts[static_cast<std::size_t>(position)]];
+    return position < sets.firsts.size() && !sets.may_refer[sets.firsts[static_cast<std::size_t>(position)]];
   });
   for (std::size_t step = 0; step < referring.size(); ++step) {
     ObjectPrefetch::ahead_of(step, referring);
