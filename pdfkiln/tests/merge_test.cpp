@@ -35,7 +35,7 @@ using Objects = std::map<std::uint64_t, Object>;
 
 Objects changed_objects(const Document& document) {
   Objects objects;
-  for (const IndirectId id : document.store().changed_ids()) objects[id.object] = *document.store().changed_object(id);
+  for (const IndirectId id : document.store().changed_ids()) objects[id.object] = *document.store().lookup(id);
   return objects;
 }
 

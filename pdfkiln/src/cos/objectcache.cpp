@@ -37,8 +37,6 @@ const Object* ObjectStore::lookup(IndirectId id) const {
   return &entry->object;
 }
 
-const Object* ObjectStore::changed_object(IndirectId id) const { return lookup(id); }
-
 bool ObjectStore::is_changed(std::uint64_t number) const {
   if (number < by_number_.size()) return (changed_bits_[word_of(number)] & bit_of(number)) != 0;
   return changed_beyond_.contains(number);

@@ -74,11 +74,9 @@ class ObjectStore {
   // already under a new number gives way.
   void move_changed(std::span<const ChangedMove> moves);
 
-  // For the update writer: the ids of the changed objects (with their stored generation),
-  // the object for one of them, and making every changed object a loaded one once the
-  // update is written.
+  // The ids of the changed objects (with their stored generation), in ascending number;
+  // and making every changed object a loaded one once the update is written.
   std::vector<IndirectId> changed_ids() const;
-  const Object* changed_object(IndirectId id) const;
   void commit_changes();
 
  private:

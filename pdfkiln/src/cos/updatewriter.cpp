@@ -347,8 +347,8 @@ IoResult<std::uint64_t> write_update(UpdateTarget& target, std::vector<ChangedOb
   if (target.last_xref_offset == 0) {
     TRY(write_text(sink, fmt::format("%PDF-{}.{}\n", target.version.major, target.version.minor)));
   }
-  std::sort(changed.begin(), changed.end(),
-            [](const ChangedObject& a, const ChangedObject& b) { return a.id < b.id; });
+  // The store lists its changes in order already.
+  if (!std::ranges::is_sorted(changed, {}, &ChangedObject::id)) std::ranges::sort(changed, {}, &ChangedObject::id);
   UpdateDigest digest;
   const std::uint64_t section_offset = target.has_classic_table
                                            ? TRY(write_classic(target, changed, sink, digest))
