@@ -16,17 +16,17 @@ namespace {
 
 ReadWriteSeekBox::ReadWriteSeekBox(std::unique_ptr<ReadWriteSeek> source) : state_(std::move(source)) {}
 
-std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string_view taker) {
+std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(TakerName taker) {
   blocks_.clear();
   return take_to_read(taker);
 }
 
-std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take_to_read(std::string_view taker) {
+std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take_to_read(TakerName taker) {
   if (auto* taken = std::get_if<Taken>(&state_))
-    stop("Attempted to take a ReadWriteSeekBox that was already taken by " + taken->taker + ".");
+    stop("Attempted to take a ReadWriteSeekBox that was already taken by " + std::string(taken->taker.text()) + ".");
   if (is_empty()) stop("Attempted to take an Empty ReadWriteSeekBox.");
   auto source = std::move(std::get<std::unique_ptr<ReadWriteSeek>>(state_));
-  state_ = Taken{std::string(taker)};
+  state_ = Taken{taker};
   return source;
 }
 

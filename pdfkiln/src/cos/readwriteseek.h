@@ -17,10 +17,21 @@ namespace pdfkiln::cos {
 // file, drops them.
 class ReadWriteSeekBox {
  public:
+  // A taker's name, always a literal: it is kept as it stands, so that the many reads of
+  // a long document cost no copy of it.
+  class TakerName {
+   public:
+    consteval TakerName(const char* name) : name_(name) {}  // NOLINT(google-explicit-constructor)
+    std::string_view text() const { return name_; }
+
+   private:
+    const char* name_;
+  };
+
   ReadWriteSeekBox() = default;  // Empty
   explicit ReadWriteSeekBox(std::unique_ptr<ReadWriteSeek> source);
 
-  std::unique_ptr<ReadWriteSeek> take(std::string_view taker);
+  std::unique_ptr<ReadWriteSeek> take(TakerName taker);
   void refill(std::unique_ptr<ReadWriteSeek> source);
   // Puts another file in place of the one held (the held one is closed).
   void replace(std::unique_ptr<ReadWriteSeek> source);
@@ -34,7 +45,7 @@ class ReadWriteSeekBox {
   // on every path.
   class ReadLoan {
    public:
-    ReadLoan(ReadWriteSeekBox& box, std::string_view taker)
+    ReadLoan(ReadWriteSeekBox& box, TakerName taker)
         : box_(box), file_(box.take_to_read(taker)), reader_(*file_, box.blocks_) {}
     ~ReadLoan() { box_.refill(std::move(file_)); }
     ReadLoan(const ReadLoan&) = delete;
@@ -50,7 +61,7 @@ class ReadWriteSeekBox {
   // The file out of the box for one scope; it goes back on every path.
   class Loan {
    public:
-    Loan(ReadWriteSeekBox& box, std::string_view taker) : box_(box), file_(box.take(taker)) {}
+    Loan(ReadWriteSeekBox& box, TakerName taker) : box_(box), file_(box.take(taker)) {}
     ~Loan() { box_.refill(std::move(file_)); }
     Loan(const Loan&) = delete;
     Loan& operator=(const Loan&) = delete;
@@ -62,10 +73,10 @@ class ReadWriteSeekBox {
   };
 
  private:
-  std::unique_ptr<ReadWriteSeek> take_to_read(std::string_view taker);
+  std::unique_ptr<ReadWriteSeek> take_to_read(TakerName taker);
 
   struct Taken {
-    std::string taker;
+    TakerName taker;
   };
   std::variant<std::monostate, std::unique_ptr<ReadWriteSeek>, Taken> state_;
   FileBlocks blocks_;
