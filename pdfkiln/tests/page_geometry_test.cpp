@@ -31,13 +31,13 @@ TEST(PageGeometry, InheritableKeys) {
 TEST(PageGeometry, AttributesComeFromThePageFirst) {
   const PageStack inherited = page({}, {{"Rotate", 90}, {"TrimBox", Array{0, 0, 10, 10}}});
   EXPECT_EQ(page_rotation(resolver, inherited), 90);
-  EXPECT_EQ(page_attribute(resolver, inherited, "TrimBox").value(), Object());
+  EXPECT_EQ(page_attribute(inherited, "TrimBox"), Object());
   EXPECT_EQ(page_rotation(resolver, page({{"Rotate", 180}}, {{"Rotate", 90}})), 180);
   support::LogCapture log;
   EXPECT_EQ(page_rotation(resolver, page({{"Rotate", Object("x")}})), 0);
   EXPECT_EQ(log.texts(support::LogLevel::Warn), std::vector<std::string>{"expected f64, found /name"});
   EXPECT_EQ(page_rotation(resolver, {}), 0);
-  EXPECT_EQ(page_attribute(resolver, page({{"Contents", cos::IndirectId{7, 0}}}), "Contents").value(),
+  EXPECT_EQ(page_attribute(page({{"Contents", cos::IndirectId{7, 0}}}), "Contents"),
             Object(cos::IndirectId{7, 0}));
 }
 

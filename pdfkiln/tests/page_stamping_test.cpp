@@ -46,7 +46,7 @@ Result<Dictionary> dictionary_value(Document& document, const Object& value) {
 // Adds the font as /NbF1 to the page's own copy of its (possibly inherited) resources
 // and the text centred at the bottom of the displayed page, after the existing content.
 Result<void> stamp_page(Document& document, PageStack& stack, IndirectId font, std::string_view text) {
-  const Object inherited = TRY(page_attribute(document, stack, "Resources"));
+  const Object inherited = page_attribute(stack, "Resources");
   Dictionary resources = TRY(dictionary_value(document, inherited));
   const Object* old_fonts = resources.get("Font");
   Dictionary fonts = TRY(dictionary_value(document, old_fonts ? *old_fonts : Object()));

@@ -19,6 +19,9 @@ namespace {
 
 // Only a broken random source meets this many taken names in a row.
 constexpr int kResourceNameDraws = 16;
+// Room for the content of a stamp of a few lines, asked for at once rather than grown
+// step by step from nothing on every page.
+constexpr std::size_t kStampContentRoom = 512;
 
 // The stamp font must not take the place of a font that the page (or the resources it
 // inherits) already names, or the page's own text would be drawn in the stamp font.
@@ -27,7 +30,7 @@ constexpr int kResourceNameDraws = 16;
 // pages after it.
 support::Result<void> keep_resource_name_free(cos::Document& document, const pdf::PageStack& stack,
                                               PagePassContext& context) {
-  const cos::Object inherited = TRY(pdf::page_attribute(document, stack, "Resources"));
+  const cos::Object inherited = pdf::page_attribute(stack, "Resources");
   const cos::Object resources = TRY(document.resolve(inherited));
   const cos::Dictionary* resource_dictionary = resources.dictionary_or_stream_dictionary();
   const cos::Object* font_entry = resource_dictionary ? resource_dictionary->get("Font") : nullptr;
@@ -49,7 +52,7 @@ support::Result<void> keep_resource_name_free(cos::Document& document, const pdf
 // dictionary object gains the entry.
 support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& stack,
                                      const PagePassContext& context) {
-  const cos::Object inherited = TRY(pdf::page_attribute(document, stack, "Resources"));
+  const cos::Object inherited = pdf::page_attribute(stack, "Resources");
   cos::Dictionary& page = stack.back();
   if (!inherited.is_null()) page.insert("Resources", TRY(document.resolve(inherited)));
 
@@ -77,6 +80,7 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
   const pdf::TextAlignment alignment = stamp_alignment(location);
 
   pdfkiln::VectorSink text;
+  text.bytes().reserve(kStampContentRoom);
   const pdf::BlockSize block =
       TRY(pdf::write_text_block(spec.text(), resource_name, metrics, size, size, alignment, text));
   const pdf::Matrix placement = TRY(pdf::text_block_matrix(
@@ -95,6 +99,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   ++context.stamped_count;
   TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink suffix;
+  suffix.bytes().reserve(kStampContentRoom);
   const double height =
       TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
   std::optional<pdf::Matrix> dodge;

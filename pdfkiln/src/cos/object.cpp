@@ -36,6 +36,7 @@ void Array::push_number(double number) { items_.emplace_back(number); }
 // ---- Dictionary ----
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
+  entries_.reserve(entries.size());
   for (const Entry& entry : entries) insert(entry.first, entry.second);
 }
 

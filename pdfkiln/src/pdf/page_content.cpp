@@ -32,7 +32,7 @@ Result<cos::IndirectId> SharedContentStream::use(cos::Document& document) {
 
 Result<void> append_page_content(cos::Document& document, ContentPiece prefix, PageStack& stack, ContentPiece suffix) {
   if (stack.empty()) return ErrorChain::message("no page to append content to");
-  const cos::Object contents = TRY(page_attribute(document, stack, "Contents"));
+  const cos::Object contents = page_attribute(stack, "Contents");
   const cos::Object resolved = TRY(document.resolve(contents));
 
   std::vector<cos::Object> elements;

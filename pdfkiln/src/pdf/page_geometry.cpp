@@ -51,11 +51,11 @@ bool is_inheritable_page_key(std::string_view key) {
   return key == "Rotate" || key == "CropBox" || key == "MediaBox" || key == "Resources";
 }
 
-Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key) {
+cos::Object page_attribute(const PageStack& stack, std::string_view key) {
   const cos::Dictionary* node = node_with_attribute(stack, key);
   if (node == nullptr) return cos::Object();
   support::log_trace(kPathTarget, "looking up /{}", key);
-  return cos::get_at_path(resolver, *node, cos::KeyPath{key});
+  return *node->get(key);
 }
 
 double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
@@ -67,8 +67,8 @@ double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
-  const cos::Object crop_box = TRY(page_attribute(resolver, stack, "CropBox"));
-  auto media = Rectangle::from_object(resolver, TRY(page_attribute(resolver, stack, "MediaBox")));
+  const cos::Object crop_box = page_attribute(stack, "CropBox");
+  auto media = Rectangle::from_object(resolver, page_attribute(stack, "MediaBox"));
   // Most pages have no crop box: their media box shows, and no error need be made for
   // the missing one only to be dropped.
   if (crop_box.is_null()) return media;

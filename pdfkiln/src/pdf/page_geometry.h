@@ -20,7 +20,7 @@ bool is_inheritable_page_key(std::string_view key);
 
 // The value as the page (or for an inheritable key, its nearest ancestor) holds it,
 // a reference left unresolved; Null when no node has it.
-Result<cos::Object> page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key);
+cos::Object page_attribute(const PageStack& stack, std::string_view key);
 
 // /Rotate in degrees as viewers read it: taken modulo 360 into 0, 90, 180 or 270; a value
 // that is no multiple of 90 (and a missing or unreadable one) counts as 0. A stamp is
