@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pdfkiln/tests/log_levels.h"
 #include "pdfkiln/tests/page_fixture.h"
 #include "support/src/log.h"
 
@@ -61,6 +63,32 @@ TEST(PageTree, VisitsPagesDepthFirstWithTheirAncestors) {
   EXPECT_EQ(rotations, (std::vector<double>{90, 180, 90}));
   EXPECT_TRUE(stack.empty());
   EXPECT_FALSE(document.has_changes());
+}
+
+// Pages are told from nodes alike whether or not the failed lookup of their Kids is
+// logged; where debug lines are written, each page has its line.
+TEST(PageTree, PagesAreFoundAlikeAtEveryLogLevel) {
+  for (const char* level : {"info", "debug"}) {
+    SCOPED_TRACE(level);
+    setenv("PAGEMILL_LOG", level, 1);
+    support::init_logging();
+    Document document = open(kNestedTree);
+    std::vector<std::string> visits;
+    PageStack stack;
+    support::LogCapture log;
+    const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                       [&](Document&, PageStack& nodes) -> Result<void> {
+                                         visits.push_back(name_of(nodes.back()));
+                                         return {};
+                                       });
+    ASSERT_TRUE(walked.ok()) << walked.error().text();
+    EXPECT_EQ(visits, (std::vector<std::string>{"page1", "page2", "page3"}));
+    const auto debug = log.texts(support::LogLevel::Debug);
+    EXPECT_EQ(std::count_if(debug.begin(), debug.end(),
+                            [](const std::string& line) { return line.starts_with("failed to find /Kids in "); }),
+              std::string_view(level) == "debug" ? 3 : 0);
+  }
+  testing::log_every_level();
 }
 
 TEST(PageTree, WritesChangedPagesBack) {
