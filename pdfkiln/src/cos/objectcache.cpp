@@ -137,6 +137,8 @@ std::vector<StoredObject> ObjectStore::take_changed_objects() {
 
 std::vector<ChangedEntry> ObjectStore::changed_from(std::uint64_t first) {
   std::vector<ChangedEntry> entries;
+  // At most every changed object: room asked for once rather than grown many times over.
+  entries.reserve(changed_count_);
   visit_changed(*this, first, [&](std::uint64_t number, Entry& entry) {
     entries.push_back({IndirectId{number, entry.generation}, &entry.object});
   });
