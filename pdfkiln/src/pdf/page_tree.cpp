@@ -83,14 +83,14 @@ class PageTreeWalk {
 
  private:
   Result<void> visit_children_or_page(PageStack& stack) {
+    // Nearly every node is a page, which has no kids: unless the lookup is to be logged
+    // (its trace line, or its failure at debug level), a page is told without it, as the
+    // failure's description costs more than the page's other lookups.
+    if (!support::log_enabled(support::LogLevel::Debug) && !stack.back().contains("Kids"))
+      return operation_(document_, stack);
     const cos::KeyPath kids_path{"Kids"};
     if (support::log_enabled(support::LogLevel::Trace))
       support::log_trace("pdfkiln::cos::path", "looking up {}", kids_path.display());
-    // Nearly every node is a page, which has no kids: unless the lookup's failure is to
-    // be logged, a page is told without it, as its description costs more than the
-    // page's other lookups.
-    if (!support::log_enabled(support::LogLevel::Debug) && !stack.back().contains("Kids"))
-      return operation_(document_, stack);
     auto kids = cos::get_array_at_path(document_, stack.back(), kids_path);
     if (!kids.ok()) return operation_(document_, stack);
     for (const cos::Object& kid : kids.value()) TRY(visit(kid, stack));
