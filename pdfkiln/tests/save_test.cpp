@@ -232,10 +232,12 @@ TEST(Save, FortyFiveNewObjectsInTheStreamFormFillThreeObjectStreams) {
   EXPECT_EQ(document.next_object_number(), n + 4);
 }
 
-// A file that fails every write once `budget` bytes have been written, as a full disk does.
+// A file that fails every write once `budget` bytes have been written, as a full disk
+// does, and every sync with `sync_errno` where that is not 0.
 class FailingFile final : public ReadWriteSeek {
  public:
-  FailingFile(std::unique_ptr<File> inner, std::size_t budget) : inner_(std::move(inner)), budget_(budget) {}
+  FailingFile(std::unique_ptr<File> inner, std::size_t budget, int sync_errno = 0)
+      : inner_(std::move(inner)), budget_(budget), sync_errno_(sync_errno) {}
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override { return inner_->read(out); }
   IoResult<void> seek(std::uint64_t offset) override { return inner_->seek(offset); }
   IoResult<std::uint64_t> position() override { return inner_->position(); }
@@ -248,10 +250,15 @@ class FailingFile final : public ReadWriteSeek {
     budget_ -= n;
     return inner_->write(bytes.first(n));
   }
+  IoResult<void> sync_all() override {
+    if (sync_errno_ != 0) return IoError::from_errno(sync_errno_);
+    return inner_->sync_all();
+  }
 
  private:
   std::unique_ptr<File> inner_;
   std::size_t budget_;
+  int sync_errno_;
 };
 
 TEST(Save, AWriteFailingHalfWayLeavesTheFileAsItWas) {
@@ -374,6 +381,61 @@ TEST(Save, ADocumentWithoutChangesStillGetsAnEmptyUpdate) {
     expect_qpdf_clean(path);
     Document reopened = Document::open(path).value();
     expect_same_objects(before, reopened);
+  }
+}
+
+// New objects hung off the first page: a few, or enough for the closing save to sync
+// beside the freeing of the objects.
+void add_notes(Document& document, int count) {
+  const IndirectId page = page_id(document, 0);
+  Object changed = document.get_object(page).value();
+  Array notes;
+  for (int note = 0; note < count; ++note) {
+    const IndirectId id{document.new_object_number(), 0};
+    notes.push(id);
+    document.store_changed_object(Dictionary{{"Note", note}}, id);
+  }
+  changed.as_dictionary()->insert("NumbrellNotes", std::move(notes));
+  document.store_changed_object(std::move(changed), page);
+}
+
+constexpr std::array<int, 2> kNoteCounts{3, 3000};
+
+TEST(SaveAndClose, WritesWhatSaveWrites) {
+  for (const int notes : kNoteCounts) {
+    const TempDir dir;
+    const fs::path kept_path = make_pdf(dir, "kept", false);
+    const fs::path closed_path = make_pdf(dir, "closed", false);
+    Document kept = Document::open(kept_path).value();
+    Document closed = Document::open(closed_path).value();
+    add_notes(kept, notes);
+    add_notes(closed, notes);
+    FixedNames names;
+    ASSERT_TRUE(save(kept, bytes_of("\n%separator\n"), names).ok());
+    ASSERT_TRUE(save_and_close(std::move(closed), bytes_of("\n%separator\n"), names).ok());
+    EXPECT_TRUE(contents(closed_path) == contents(kept_path)) << notes << " notes";
+    expect_qpdf_clean(closed_path);
+  }
+}
+
+// The objects are gone once the update is written, so a refused sync must not send the
+// save on to a copy, which would get an update without the changes.
+TEST(SaveAndClose, ASyncRefusedAfterTheWriteCutsTheUpdateOffAndMakesNoCopy) {
+  for (const int notes : kNoteCounts) {
+    const TempDir dir;
+    const fs::path path = make_pdf(dir, "doc", false);
+    const std::string before = contents(path);
+    auto file = File::open(path, OpenMode::ReadWrite).value();
+    Document document =
+        Document::from_source(std::make_unique<FailingFile>(std::move(file), SIZE_MAX, EACCES), path).value();
+    add_notes(document, notes);
+    FixedNames names;
+    const auto saved = save_and_close(std::move(document), bytes_of("\n%separator\n"), names);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::PermissionDenied);
+    EXPECT_EQ(saved.error().chain().front(), "sync_all()");
+    EXPECT_TRUE(contents(path) == before) << notes << " notes";
+    EXPECT_EQ(dir.entries().size(), 1u);
   }
 }
 

@@ -21,11 +21,11 @@ using pagemillcore::server::HandlerResult;
 
 namespace {
 
-support::Result<void> save_behind(cos::Document& document, const std::string& separator) {
+// The document is closed by the save, its file included.
+support::Result<void> save_behind(cos::Document document, const std::string& separator) {
   const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
-  TRY_CONTEXT("save_changes()",
-              cos::save(document, std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()),
-                        *names));
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size());
+  TRY_CONTEXT("save_changes()", cos::save_and_close(std::move(document), bytes, *names));
   return {};
 }
 
@@ -49,7 +49,7 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
       target.empty() ? TargetOccupant::TheDocument : target_occupant(path, target);
   if (!occupant.ok()) return error::from_io_error(occupant.error());
   if (occupant.value() == TargetOccupant::TheDocument) {
-    if (auto saved = save_behind(*document, marker); !saved.ok())
+    if (auto saved = save_behind(std::move(*document), marker); !saved.ok())
       return error::from_any_error(std::move(saved).error());
     return numbrell::SaveResponse();
   }
@@ -62,12 +62,11 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   if (auto recorded = record_file_name(*document, old_name); !recorded.ok()) {
     return error::from_any_error(std::move(recorded).error());
   }
-  if (auto saved = save_behind(*document, marker + pagemillcore::server::RenameNote::for_old_name(old_name));
-      !saved.ok()) {
+  // The save closes the file before it moves.
+  const std::string separator = marker + pagemillcore::server::RenameNote::for_old_name(old_name);
+  if (auto saved = save_behind(std::move(*document), separator); !saved.ok()) {
     return error::from_any_error(std::move(saved).error());
   }
-  // The file is closed before it moves.
-  document.reset();
   if (auto renamed = rename_without_replacing(path, target); !renamed.ok()) {
     return error::from_any_error(support::ErrorChain(std::move(renamed).error())
                                      .context("rename(" + support::lossy_utf8(path.native()) + ", " +

@@ -54,6 +54,9 @@ class ObjectStore {
   const Object* lookup(IndirectId id) const;
   void insert(IndirectId id, Object object, StoreSlot slot);
 
+  // How many objects the store holds.
+  std::size_t size() const { return entries_.size() - free_entries_.size(); }
+
   bool is_changed(std::uint64_t number) const;
   bool has_changes() const { return changed_count_ != 0; }
 

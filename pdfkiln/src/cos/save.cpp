@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "pdfkiln::cos::doc";
 constexpr std::size_t kCopyReadBuffer = 8192;
+// Below this many objects, freeing them takes less than starting a thread to sync
+// beside it (some 30 µs here, against 0.05 to 0.15 µs per object freed).
+constexpr std::size_t kObjectsWorthAThread = 1024;
 
 using FileBox = std::unique_ptr<ReadWriteSeek>;
 using Buffered = BufferedStream<FileBox>;
@@ -56,16 +61,20 @@ void cut_back(ReadWriteSeek& file, std::uint64_t length, const fs::path& path) {
   }
 }
 
+// What becomes of the document once its update is in the file.
+enum class Afterwards { KeepDocument, CloseDocument };
+
 // Keeps the separator and the whole update in memory and hands them to the file in one
-// write when the update writer flushes at its end, then syncs the file. A crash thus
-// cuts off at most the one write the system had not finished, never leaves an update
-// that a buffer pushed out in pieces, and the save answers only once its update is on
-// the disk.
+// write when the update writer flushes at its end. A crash thus cuts off at most the one
+// write the system had not finished, and never leaves an update that a buffer pushed out
+// in pieces. A document that is kept syncs here, before its changes count as saved; one
+// that is closed syncs while its objects are given back (sync_releasing_objects).
 class WholeUpdateSink final : public UpdateSink {
  public:
   // Room for `expected` bytes is asked for at once: a large buffer grown by doubling
   // would copy itself and touch fresh memory at every step.
-  WholeUpdateSink(ReadWriteSeek& file, std::uint64_t start, std::size_t expected) : file_(file), start_(start) {
+  WholeUpdateSink(ReadWriteSeek& file, std::uint64_t start, std::size_t expected, Afterwards afterwards)
+      : file_(file), start_(start), sync_on_flush_(afterwards == Afterwards::KeepDocument) {
     bytes_.reserve(expected);
   }
   using ByteSink::write;
@@ -78,14 +87,36 @@ class WholeUpdateSink final : public UpdateSink {
     TRY(file_.write_all(bytes_));
     start_ += bytes_.size();
     bytes_.clear();
+    if (!sync_on_flush_) return {};
     return file_.sync_all();
   }
 
  private:
   ReadWriteSeek& file_;
   std::uint64_t start_;
+  const bool sync_on_flush_;
   std::vector<std::uint8_t> bytes_;
 };
+
+// The sync waits on the disk and the freeing on memory, so each runs on a thread of its
+// own where the objects are many enough to pay for one. The objects are freed on the
+// thread that made them, so that their memory goes back where the next request takes
+// its own from.
+IoResult<void> sync_releasing_objects(ReadWriteSeek& file, ObjectStore& store) {
+  if (store.size() >= kObjectsWorthAThread) {
+    try {
+      IoResult<void> synced;
+      std::thread syncer([&] { synced = file.sync_all(); });
+      store = ObjectStore();
+      syncer.join();
+      return synced;
+    } catch (const std::system_error&) {
+      // No thread to be had: the two run one after the other, as for a small document.
+    }
+  }
+  store = ObjectStore();
+  return file.sync_all();
+}
 
 // A generous guess at the size of the update: each changed object's data and room for
 // its dictionary or text, and its row in the cross-reference data.
@@ -101,20 +132,32 @@ std::size_t expected_update_size(Document& document, std::span<const std::uint8_
   return size;
 }
 
-Result<void> save_in_place(Document& document, std::span<const std::uint8_t> separator) {
+struct InPlaceOutcome {
+  Result<void> result;
+  // Once a closed document's update is written, its objects are gone: a save that fails
+  // after that has nothing left to write anywhere else.
+  bool objects_released = false;
+};
+
+InPlaceOutcome save_in_place(Document& document, std::span<const std::uint8_t> separator, Afterwards afterwards) {
   ReadWriteSeekBox& box = document.file_box();
   FileBox file = box.take("save_changes()");
   std::optional<std::uint64_t> old_length;
+  bool objects_released = false;
   Result<void> outcome = [&]() -> Result<void> {
     old_length = TRY_CONTEXT("Seek to end of file.", file->seek_end());
-    WholeUpdateSink sink(*file, *old_length, expected_update_size(document, separator));
+    WholeUpdateSink sink(*file, *old_length, expected_update_size(document, separator), afterwards);
     TRY_CONTEXT("write_all(separator)", sink.write(separator));
     TRY_CONTEXT("write_changes", write_changes(document, sink));
+    if (afterwards == Afterwards::CloseDocument) {
+      objects_released = true;
+      TRY_CONTEXT("sync_all()", sync_releasing_objects(*file, document.store()));
+    }
     return {};
   }();
   if (!outcome.ok() && old_length) cut_back(*file, *old_length, document.path());
   box.refill(std::move(file));
-  return outcome;
+  return {std::move(outcome), objects_released};
 }
 
 // The sibling gets the permission bits of the file it will replace.
@@ -207,18 +250,28 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
   return {};
 }
 
-}  // namespace
-
-Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+Result<void> save_then(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names,
+                       Afterwards afterwards) {
   if (document.file_box().is_empty()) {
     return IoError::with_kind(IoKind::NotFound, "Call save() instead of save_changes() for new files.");
   }
   TRY(document.load_changed_streams_into_memory());
-  Result<void> in_place = save_in_place(document, separator);
-  if (in_place.ok() || !is_permission_denied(in_place.error()) || write_refused(document.path())) {
-    return in_place;
+  InPlaceOutcome in_place = save_in_place(document, separator, afterwards);
+  if (in_place.result.ok() || in_place.objects_released || !is_permission_denied(in_place.result.error()) ||
+      write_refused(document.path())) {
+    return std::move(in_place.result);
   }
   return save_as(document, separator, names);
+}
+
+}  // namespace
+
+Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+  return save_then(document, separator, names, Afterwards::KeepDocument);
+}
+
+Result<void> save_and_close(Document document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+  return save_then(document, separator, names, Afterwards::CloseDocument);
 }
 
 }  // namespace pdfkiln::cos

@@ -19,4 +19,10 @@ namespace pdfkiln::cos {
 // and a sibling that was made is removed.
 Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names);
 
+// As save, for a caller that is done with the document, which it takes: once the
+// update is written, the document's objects are given back while the file syncs, so
+// that the wait is the longer of the two rather than their sum. The save answers only
+// once the update is on the disk, as save does.
+Result<void> save_and_close(Document document, std::span<const std::uint8_t> separator, RandomNameSource& names);
+
 }  // namespace pdfkiln::cos
