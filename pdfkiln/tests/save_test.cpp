@@ -439,6 +439,23 @@ TEST(SaveAndClose, ASyncRefusedAfterTheWriteCutsTheUpdateOffAndMakesNoCopy) {
   }
 }
 
+// A write refused for lack of permission comes before any object is given back, so the
+// closing save still goes on to the copy.
+TEST(SaveAndClose, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopy) {
+  const TempDir dir;
+  const fs::path path = make_pdf(dir, "doc", false);
+  auto read_only = File::open(path, OpenMode::ReadOnly).value();
+  Document document = Document::from_source(std::move(read_only), path).value();
+  add_notes(document, kNoteCounts.back());
+  const std::uint64_t last_note = document.next_object_number() - 1;
+  FixedNames names;
+  ASSERT_TRUE(save_and_close(std::move(document), bytes_of("\n%sep\n"), names).ok());
+  expect_qpdf_clean(path);
+  EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc-classic.pdf"}));
+  Document reopened = Document::open(path).value();
+  EXPECT_EQ(reopened.get_object({last_note, 0}).value(), Object(Dictionary{{"Note", kNoteCounts.back() - 1}}));
+}
+
 // Runs as the unprivileged user in a child started by the test below.
 TEST(SaveAsUnprivilegedUser, Child) {
   const char* target = std::getenv("NUMBRELL_SAVE_READ_ONLY_TARGET");
