@@ -106,9 +106,10 @@ IoResult<void> sync_releasing_objects(ReadWriteSeek& file, ObjectStore& store) {
   if (store.size() >= kObjectsWorthAThread) {
     try {
       IoResult<void> synced;
-      std::thread syncer([&] { synced = file.sync_all(); });
-      store = ObjectStore();
-      syncer.join();
+      {
+        const std::jthread syncer([&] { synced = file.sync_all(); });
+        store = ObjectStore();
+      }
       return synced;
     } catch (const std::system_error&) {
       // No thread to be had: the two run one after the other, as for a small document.
