@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pdfkiln/tests/page_fixture.h"
+
 namespace pdfkiln::pdf {
 namespace {
 
@@ -14,27 +16,68 @@ cos::Bytes bytes_of(std::size_t length) {
   return bytes;
 }
 
+cos::Document one_page_document() {
+  const std::string file = test::classic_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+  });
+  return cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "page.pdf").value();
+}
+
+const cos::Stream& stored_stream(cos::Document& document, cos::IndirectId id, cos::Object& holder) {
+  holder = document.get_object(id).value();
+  return *holder.as_stream();
+}
+
 TEST(ContentStream, TwentyBytesOrFewerStayRaw) {
+  cos::Document document = one_page_document();
   for (const std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{20}}) {
-    cos::Deflater deflater;
-    const cos::Stream stream = make_content_stream(deflater, bytes_of(length)).value();
+    const cos::IndirectId id{document.new_object_number(), 0};
+    store_content_stream(document, id, bytes_of(length));
+    document.finish_flate_streams();
+    cos::Object holder;
+    const cos::Stream& stream = stored_stream(document, id, holder);
     EXPECT_EQ(stream.dictionary, (cos::Dictionary{{"Length", length}}));
     EXPECT_EQ(std::get<cos::InMemory>(stream.source).bytes, bytes_of(length));
   }
 }
 
-TEST(ContentStream, LongerContentIsFlateCompressed) {
-  cos::Deflater deflater;  // one for all, as for the pages of a document
-  for (const std::size_t length : {std::size_t{21}, std::size_t{40}, std::size_t{100000}, std::size_t{21}}) {
-    const cos::Stream stream = make_content_stream(deflater, bytes_of(length)).value();
+TEST(ContentStream, LongerContentIsFlateCompressedOnceFinishedAndReadsTheSameBefore) {
+  cos::Document document = one_page_document();
+  const std::vector<std::size_t> lengths = {21, 40, 100000, 21};
+  std::vector<cos::IndirectId> ids;
+  for (const std::size_t length : lengths) {
+    ids.push_back({document.new_object_number(), 0});
+    store_content_stream(document, ids.back(), bytes_of(length));
+  }
+  // Before the compression is finished, the stream holds its data as it is.
+  cos::Object holder;
+  const cos::Stream& waiting = stored_stream(document, ids[2], holder);
+  EXPECT_FALSE(waiting.dictionary.contains("Filter"));
+  EXPECT_EQ(std::get<cos::InMemory>(waiting.source).bytes, bytes_of(lengths[2]));
+
+  document.finish_flate_streams();
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const cos::Stream& stream = stored_stream(document, ids[i], holder);
     const cos::Bytes& data = std::get<cos::InMemory>(stream.source).bytes;
     EXPECT_EQ(stream.dictionary, (cos::Dictionary{{"Filter", "FlateDecode"}, {"Length", data.size()}}));
-    cos::Bytes decoded(length);
+    cos::Bytes decoded(lengths[i]);
     uLongf decoded_length = static_cast<uLongf>(decoded.size());
     ASSERT_EQ(uncompress(decoded.data(), &decoded_length, data.data(), static_cast<uLong>(data.size())), Z_OK);
-    EXPECT_EQ(decoded_length, length);
-    EXPECT_EQ(decoded, bytes_of(length));
+    EXPECT_EQ(decoded_length, lengths[i]);
+    EXPECT_EQ(decoded, bytes_of(lengths[i]));
   }
+}
+
+TEST(ContentStream, AStreamReplacedBeforeItsCompressionIsFinishedStaysReplaced) {
+  cos::Document document = one_page_document();
+  const cos::IndirectId id{document.new_object_number(), 0};
+  store_content_stream(document, id, bytes_of(5000));
+  const cos::Object replacement(cos::Dictionary{{"Type", "Replaced"}});
+  document.store_changed_object(replacement, id);
+  document.finish_flate_streams();
+  EXPECT_EQ(document.get_object(id).value(), replacement);
 }
 
 }  // namespace

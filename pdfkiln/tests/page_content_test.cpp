@@ -42,6 +42,7 @@ TEST(AppendPageContent, StreamReferenceBecomesAnArray) {
   const IndirectId prefix{first_new, 0};
   const IndirectId suffix{first_new + 1, 0};
   EXPECT_EQ(*stack.back().get("Contents"), Object(Array{prefix, IndirectId{5, 0}, suffix}));
+  document.finish_flate_streams();
   const Object prefix_stream = document.get_object(prefix).value();
   EXPECT_EQ(prefix_stream.as_stream()->dictionary, (cos::Dictionary{{"Length", 2}}));
   const Object suffix_stream = document.get_object(suffix).value();

@@ -25,7 +25,15 @@ Deflater::~Deflater() = default;
 Deflater::Deflater(Deflater&&) noexcept = default;
 Deflater& Deflater::operator=(Deflater&&) noexcept = default;
 
+std::size_t Deflater::room_for(std::size_t input_size) { return compressBound(static_cast<uLong>(input_size)); }
+
 support::IoResult<std::vector<std::uint8_t>> Deflater::compress(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out(room_for(bytes.size()));
+  TRY(compress_into(bytes, out));
+  return out;
+}
+
+support::IoResult<void> Deflater::compress_into(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
   if (!state_) {
     auto made = std::make_unique<State>();
     // deflateInit's parameters are compress2's, so the output matches it byte for byte.
@@ -38,7 +46,6 @@ support::IoResult<std::vector<std::uint8_t>> Deflater::compress(std::span<const 
   }
 
   z_stream& stream = state_->stream;
-  std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(bytes.size())));
   stream.next_in = const_cast<Bytef*>(bytes.data());  // zlib's input is never written
   stream.avail_in = 0;
   stream.next_out = out.data();
@@ -64,7 +71,7 @@ support::IoResult<std::vector<std::uint8_t>> Deflater::compress(std::span<const 
     return zlib_failure(status);
   }
   out.resize(stream.total_out);
-  return out;
+  return {};
 }
 
 support::IoResult<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes) {

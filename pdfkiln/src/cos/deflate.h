@@ -23,6 +23,10 @@ class Deflater {
 
   // The bytes in the zlib format (RFC 1950) at zlib's default level.
   support::IoResult<std::vector<std::uint8_t>> compress(std::span<const std::uint8_t> bytes);
+  // As compress, into `out`, which holds at least room_for(bytes.size()) bytes and is cut
+  // to the output: a compressor on another thread then allocates nothing.
+  support::IoResult<void> compress_into(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
+  static std::size_t room_for(std::size_t input_size);
 
  private:
   struct State;

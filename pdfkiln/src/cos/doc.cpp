@@ -1,5 +1,6 @@
 #include "pdfkiln/src/cos/doc.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 
@@ -280,6 +281,54 @@ void Document::store_changed_object_keep_first(Object object, IndirectId id) {
   store_.insert(id, std::move(object), StoreSlot::Changed);
 }
 
+namespace {
+
+// A stream whose data waits to be compressed: as it is, so that it reads the same.
+Stream uncompressed_stream(std::span<const std::uint8_t> data) {
+  return Stream{Dictionary{{"Length", data.size()}}, InMemory{Bytes(data.begin(), data.end())}};
+}
+
+bool holds_uncompressed(const Object* stored, std::span<const std::uint8_t> data) {
+  const Stream* stream = stored ? stored->as_stream() : nullptr;
+  if (stream == nullptr || stream->dictionary.size() != 1) return false;
+  const Object* length = stream->dictionary.get("Length");
+  const auto* memory = std::get_if<InMemory>(&stream->source);
+  return length != nullptr && length->as_number() == static_cast<double>(data.size()) && memory != nullptr &&
+         std::ranges::equal(memory->bytes, data);
+}
+
+}  // namespace
+
+void Document::store_flate_stream(IndirectId id, std::span<const std::uint8_t> data) {
+  if (!flate_streams_) flate_streams_ = std::make_unique<BackgroundDeflater>();
+  store_changed_object(uncompressed_stream(data), id);
+  flate_streams_->add(id, data);
+  // Streams compressed meanwhile are stored while their pages' objects are still at hand.
+  flate_streams_->take_finished(compressed_stream_storer());
+}
+
+void Document::finish_flate_streams() {
+  if (flate_streams_) flate_streams_->finish(compressed_stream_storer());
+}
+
+BackgroundDeflater::Take Document::compressed_stream_storer() {
+  return [this](IndirectId id, std::span<const std::uint8_t> input, IoResult<Bytes> output) {
+    store_compressed(id, input, std::move(output));
+  };
+}
+
+void Document::store_compressed(IndirectId id, std::span<const std::uint8_t> input, IoResult<Bytes> output) {
+  if (!output.ok()) {
+    support::log_warn(kTarget, "{} is stored uncompressed: {}", id.text(), output.error().text());
+    return;
+  }
+  // Whatever replaced the waiting stream meanwhile stays.
+  if (!holds_uncompressed(store_.lookup(id), input)) return;
+  const std::size_t length = output.value().size();
+  Stream compressed{Dictionary{{"Filter", "FlateDecode"}, {"Length", length}}, InMemory{std::move(output).value()}};
+  store_.insert(id, std::move(compressed), StoreSlot::Changed);
+}
+
 void Document::set_trailer(Dictionary trailer) {
   if (!trailer_changed_) trailer_changed_ = !(trailer == trailer_);
   trailer_ = std::move(trailer);
@@ -290,6 +339,7 @@ bool Document::has_changes() const { return trailer_changed_ || store_.has_chang
 std::uint64_t Document::new_object_number() { return next_object_number_++; }
 
 Result<void> Document::load_changed_streams_into_memory() {
+  finish_flate_streams();
   bool any_in_file = false;
   store_.for_each_changed([&](IndirectId, const Object& object) {
     const Stream* stream = object.as_stream();

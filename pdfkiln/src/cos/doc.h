@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "pdfkiln/src/byteio.h"
-#include "pdfkiln/src/cos/deflate.h"
+#include "pdfkiln/src/cos/background_deflater.h"
 #include "pdfkiln/src/cos/objectcache.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/readwriteseek.h"
@@ -69,8 +70,9 @@ class Document final : public Resolver {
   std::uint64_t& next_object_number() { return next_object_number_; }
 
   // Moves the data of every changed stream from the file into memory, so that no
-  // changed stream points into a file that is about to be written. The first failure is
-  // returned; every object stays stored either way.
+  // changed stream points into a file that is about to be written, after finishing the
+  // streams of store_flate_stream. The first failure is returned; every object stays
+  // stored either way.
   Result<void> load_changed_streams_into_memory();
 
   ObjectStore& store() { return store_; }
@@ -80,8 +82,14 @@ class Document final : public Resolver {
   // True when any section is a classic table: updates are then written in that form.
   bool has_classic_table() const;
 
-  // One compressor for the new streams of this document, so that a page costs none of its own.
-  Deflater& deflater() { return deflater_; }
+  // Stores `data` under the id as a new stream compressed with FlateDecode. The data is
+  // compressed on another thread while the caller goes on; until then the stream is
+  // stored with its data as it is, which every reader takes for the same content.
+  void store_flate_stream(IndirectId id, std::span<const std::uint8_t> data);
+  // Stores the compressed form of every stream of store_flate_stream, waiting for those
+  // under way. Whatever compares or writes the changed objects calls it first: they must
+  // be seen as they will be saved.
+  void finish_flate_streams();
 
   std::uint64_t header_offset() const { return header_offset_; }
   PdfVersion version() const { return version_; }
@@ -93,6 +101,10 @@ class Document final : public Resolver {
   friend class DocumentReader;
   Document(std::filesystem::path path, std::unique_ptr<ReadWriteSeek> source);
 
+  // Stores a stream of store_flate_stream as compressed, unless it was replaced meanwhile.
+  void store_compressed(IndirectId id, std::span<const std::uint8_t> input, IoResult<Bytes> output);
+  BackgroundDeflater::Take compressed_stream_storer();
+
   std::filesystem::path path_;
   XrefSections sections_;
   std::uint64_t header_offset_ = 0;
@@ -103,7 +115,7 @@ class Document final : public Resolver {
   Dictionary trailer_;
   std::uint64_t next_object_number_ = 1;
   bool trailer_changed_ = false;
-  Deflater deflater_;
+  std::unique_ptr<BackgroundDeflater> flate_streams_;  // made at the first such stream
   // Object streams whose loading is under way: one that is needed again to load itself
   // (its /Length or /Filter inside itself) is refused instead of recursing.
   std::set<std::uint64_t> object_streams_loading_;

@@ -315,6 +315,7 @@ bool rewrite_references(Object& object, const Renumbering& renumbering) {
 }
 
 std::uint64_t merge_duplicate_objects(Document& document, std::uint64_t folded_before) {
+  document.finish_flate_streams();
   std::uint64_t total = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     const PassOutcome outcome = merge_pass(document, pass == 0 ? folded_before : 0);

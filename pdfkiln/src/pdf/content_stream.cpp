@@ -10,13 +10,10 @@ constexpr std::size_t kLargestRawStream = 20;
 
 }  // namespace
 
-support::Result<cos::Stream> make_content_stream(cos::Deflater& deflater, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() <= kLargestRawStream) {
-    return cos::Stream{cos::Dictionary{{"Length", bytes.size()}}, cos::InMemory{cos::Bytes(bytes.begin(), bytes.end())}};
-  }
-  cos::Bytes compressed = TRY(deflater.compress(bytes));
-  cos::Dictionary dictionary{{"Filter", "FlateDecode"}, {"Length", compressed.size()}};
-  return cos::Stream{std::move(dictionary), cos::InMemory{std::move(compressed)}};
+void store_content_stream(cos::Document& document, cos::IndirectId id, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kLargestRawStream) return document.store_flate_stream(id, bytes);
+  cos::Stream raw{cos::Dictionary{{"Length", bytes.size()}}, cos::InMemory{cos::Bytes(bytes.begin(), bytes.end())}};
+  document.store_changed_object(std::move(raw), id);
 }
 
 }  // namespace pdfkiln::pdf

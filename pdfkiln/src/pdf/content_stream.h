@@ -3,14 +3,12 @@
 #include <cstdint>
 #include <span>
 
-#include "pdfkiln/src/cos/deflate.h"
-#include "pdfkiln/src/cos/object.h"
-#include "support/src/result.h"
+#include "pdfkiln/src/cos/doc.h"
 
 namespace pdfkiln::pdf {
 
-// A content stream held in memory: 20 bytes or fewer are stored as they are, longer
-// content is Flate-compressed by the given compressor.
-support::Result<cos::Stream> make_content_stream(cos::Deflater& deflater, std::span<const std::uint8_t> bytes);
+// Stores a new content stream under the id: 20 bytes or fewer as they are, longer
+// content Flate-compressed (see Document::store_flate_stream).
+void store_content_stream(cos::Document& document, cos::IndirectId id, std::span<const std::uint8_t> bytes);
 
 }  // namespace pdfkiln::pdf

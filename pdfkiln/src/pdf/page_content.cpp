@@ -7,9 +7,9 @@ namespace pdfkiln::pdf {
 namespace {
 
 // Stores a new content stream under the next object number.
-Result<cos::IndirectId> store_content_stream(cos::Document& document, std::span<const std::uint8_t> bytes) {
+cos::IndirectId store_new_content_stream(cos::Document& document, std::span<const std::uint8_t> bytes) {
   const cos::IndirectId id{document.new_object_number(), 0};
-  document.store_changed_object(TRY(make_content_stream(document.deflater(), bytes)), id);
+  store_content_stream(document, id, bytes);
   return id;
 }
 
@@ -19,13 +19,13 @@ Result<std::optional<cos::IndirectId>> store_piece(cos::Document& document, cons
     return std::optional(TRY((*shared)->use(document)));
   const auto bytes = std::get<std::span<const std::uint8_t>>(piece);
   if (bytes.empty()) return std::optional<cos::IndirectId>();
-  return std::optional(TRY(store_content_stream(document, bytes)));
+  return std::optional(store_new_content_stream(document, bytes));
 }
 
 }  // namespace
 
 Result<cos::IndirectId> SharedContentStream::use(cos::Document& document) {
-  if (!id_) id_ = TRY(store_content_stream(document, bytes_));
+  if (!id_) id_ = store_new_content_stream(document, bytes_);
   ++uses_;
   return *id_;
 }

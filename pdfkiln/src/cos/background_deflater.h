@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "pdfkiln/src/cos/deflate.h"
+#include "pdfkiln/src/cos/object.h"
+#include "support/src/result.h"
+
+namespace pdfkiln::cos {
+
+// Compresses many small inputs in a row (a long document's new content streams, one per
+// page) on a thread of its own, so that their maker goes on with the next page
+// meanwhile: compressing was a third of stamping a page. Every output is exactly what
+// Deflater gives for its input. Each input carries the id of the stream it is for;
+// outputs come back in the order their inputs went in.
+//
+// One thread adds, takes and finishes; the compressing thread only ever sees the
+// inputs. A compressing thread that cannot be started leaves the work to finish().
+class BackgroundDeflater {
+ public:
+  // Given each finished input: its stream's id, the input itself and its compressed bytes.
+  using Take = std::function<void(IndirectId id, std::span<const std::uint8_t> input,
+                                  support::IoResult<std::vector<std::uint8_t>> output)>;
+
+  BackgroundDeflater() = default;
+  // Drops what is still queued and waits for the input under way.
+  ~BackgroundDeflater();
+  BackgroundDeflater(const BackgroundDeflater&) = delete;
+  BackgroundDeflater& operator=(const BackgroundDeflater&) = delete;
+
+  // Queues a copy of `input`; returns without waiting for any compression.
+  void add(IndirectId id, std::span<const std::uint8_t> input);
+  // Hands over the outputs finished so far that no earlier one is still waiting for;
+  // never waits.
+  void take_finished(const Take& take);
+  // Compresses what is left, on this thread too, and hands over every output; the
+  // compressing thread then ends, and a later add starts another.
+  void finish(const Take& take);
+
+ private:
+  struct Job {
+    IndirectId id;
+    std::vector<std::uint8_t> input;
+    // Made by the adding thread, so that the compressed bytes lie in its memory.
+    std::vector<std::uint8_t> output;
+    support::IoResult<void> status = {};
+    bool done = false;
+  };
+
+  // Compresses jobs until none is left to start, and then, unless `until_drained`, waits
+  // for more until told to stop.
+  void compress_jobs(Deflater& deflater, bool until_drained);
+  void start_worker();
+  void stop_worker();
+  // Hands over the first `count` jobs, which are finished, each dropped as it goes.
+  void hand_over(std::size_t count, const Take& take);
+  std::size_t finished_at_front() const;  // with mutex_ held
+
+  std::mutex mutex_;
+  std::condition_variable work_;      // jobs to start, or stop
+  std::condition_variable finished_;  // a job done
+  // Jobs are added at the back and dropped from the front, which keeps every other job
+  // where it lies while the worker compresses it.
+  std::deque<Job> jobs_;
+  std::size_t next_ = 0;  // the first job not yet started
+  bool stopping_ = false;
+  Deflater own_deflater_;  // for the jobs this thread takes on in finish()
+  std::jthread worker_;
+};
+
+}  // namespace pdfkiln::cos
