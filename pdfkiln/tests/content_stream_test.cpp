@@ -1,10 +1,12 @@
 #include "pdfkiln/src/pdf/content_stream.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <string>
 
+#include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/tests/page_fixture.h"
 
 namespace pdfkiln::pdf {
@@ -43,7 +45,30 @@ TEST(ContentStream, TwentyBytesOrFewerStayRaw) {
   }
 }
 
-TEST(ContentStream, LongerContentIsFlateCompressedOnceFinishedAndReadsTheSameBefore) {
+// Where the process may run on one processor only, the content is compressed at once
+// rather than on a second thread.
+class OnProcessors : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed_, &allowed_), 0);
+    if (!GetParam()) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  }
+  void TearDown() override { ::sched_setaffinity(0, sizeof allowed_, &allowed_); }
+
+ private:
+  cpu_set_t allowed_{};
+};
+
+TEST_P(OnProcessors, LongerContentIsFlateCompressedAndReadsTheSameBeforeItIsFinished) {
   cos::Document document = one_page_document();
   const std::vector<std::size_t> lengths = {21, 40, 100000, 21};
   std::vector<cos::IndirectId> ids;
@@ -51,11 +76,11 @@ TEST(ContentStream, LongerContentIsFlateCompressedOnceFinishedAndReadsTheSameBef
     ids.push_back({document.new_object_number(), 0});
     store_content_stream(document, ids.back(), bytes_of(length));
   }
-  // Before the compression is finished, the stream holds its data as it is.
   cos::Object holder;
-  const cos::Stream& waiting = stored_stream(document, ids[2], holder);
-  EXPECT_FALSE(waiting.dictionary.contains("Filter"));
-  EXPECT_EQ(std::get<cos::InMemory>(waiting.source).bytes, bytes_of(lengths[2]));
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const cos::Stream& stream = stored_stream(document, ids[i], holder);
+    EXPECT_EQ(cos::decode_stream_to_bytes(stream, nullptr, document).value(), bytes_of(lengths[i]));
+  }
 
   document.finish_flate_streams();
   for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -70,7 +95,7 @@ TEST(ContentStream, LongerContentIsFlateCompressedOnceFinishedAndReadsTheSameBef
   }
 }
 
-TEST(ContentStream, AStreamReplacedBeforeItsCompressionIsFinishedStaysReplaced) {
+TEST_P(OnProcessors, AStreamReplacedBeforeItsCompressionIsFinishedStaysReplaced) {
   cos::Document document = one_page_document();
   const cos::IndirectId id{document.new_object_number(), 0};
   store_content_stream(document, id, bytes_of(5000));
@@ -79,6 +104,9 @@ TEST(ContentStream, AStreamReplacedBeforeItsCompressionIsFinishedStaysReplaced) 
   document.finish_flate_streams();
   EXPECT_EQ(document.get_object(id).value(), replacement);
 }
+
+INSTANTIATE_TEST_SUITE_P(ContentStream, OnProcessors, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& instance) { return instance.param ? "One" : "AllAllowed"; });
 
 }  // namespace
 }  // namespace pdfkiln::pdf

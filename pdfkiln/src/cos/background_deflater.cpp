@@ -1,5 +1,7 @@
 #include "pdfkiln/src/cos/background_deflater.h"
 
+#include <sched.h>
+
 #include <system_error>
 #include <utility>
 
@@ -10,7 +12,16 @@ namespace {
 // sleeping thread costs more than compressing one page's content.
 constexpr std::size_t kInputsPerWake = 16;
 
+// Whether a thread of this process may run on another processor beside this one.
+bool another_processor_at_hand() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+}
+
 }  // namespace
+
+BackgroundDeflater::BackgroundDeflater() : behind_(another_processor_at_hand()) {}
 
 BackgroundDeflater::~BackgroundDeflater() { stop_worker(); }
 

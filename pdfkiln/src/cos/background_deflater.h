@@ -23,17 +23,25 @@ namespace pdfkiln::cos {
 //
 // One thread adds, takes and finishes; the compressing thread only ever sees the
 // inputs. A compressing thread that cannot be started leaves the work to finish().
+// Where the process may run on one processor only, a second thread would only take
+// turns with the first: behind() is then false, and the caller compresses each input
+// at once with compress_here() instead.
 class BackgroundDeflater {
  public:
   // Given each finished input: its stream's id, the input itself and its compressed bytes.
   using Take = std::function<void(IndirectId id, std::span<const std::uint8_t> input,
                                   support::IoResult<std::vector<std::uint8_t>> output)>;
 
-  BackgroundDeflater() = default;
+  BackgroundDeflater();
   // Drops what is still queued and waits for the input under way.
   ~BackgroundDeflater();
   BackgroundDeflater(const BackgroundDeflater&) = delete;
   BackgroundDeflater& operator=(const BackgroundDeflater&) = delete;
+
+  bool behind() const { return behind_; }
+  support::IoResult<std::vector<std::uint8_t>> compress_here(std::span<const std::uint8_t> input) {
+    return own_deflater_.compress(input);
+  }
 
   // Queues a copy of `input`; returns without waiting for any compression.
   void add(IndirectId id, std::span<const std::uint8_t> input);
@@ -71,7 +79,8 @@ class BackgroundDeflater {
   std::deque<Job> jobs_;
   std::size_t next_ = 0;  // the first job not yet started
   bool stopping_ = false;
-  Deflater own_deflater_;  // for the jobs this thread takes on in finish()
+  const bool behind_;
+  Deflater own_deflater_;  // for the inputs this thread compresses itself
   std::jthread worker_;
 };
 

@@ -288,6 +288,16 @@ Stream uncompressed_stream(std::span<const std::uint8_t> data) {
   return Stream{Dictionary{{"Length", data.size()}}, InMemory{Bytes(data.begin(), data.end())}};
 }
 
+// The stream of `data` as compressed, or as it is where the compression failed.
+Stream flate_stream(IndirectId id, std::span<const std::uint8_t> data, IoResult<Bytes> compressed) {
+  if (!compressed.ok()) {
+    support::log_warn(kTarget, "{} is stored uncompressed: {}", id.text(), compressed.error().text());
+    return uncompressed_stream(data);
+  }
+  const std::size_t length = compressed.value().size();
+  return Stream{Dictionary{{"Filter", "FlateDecode"}, {"Length", length}}, InMemory{std::move(compressed).value()}};
+}
+
 bool holds_uncompressed(const Object* stored, std::span<const std::uint8_t> data) {
   const Stream* stream = stored ? stored->as_stream() : nullptr;
   if (stream == nullptr || stream->dictionary.size() != 1) return false;
@@ -301,6 +311,10 @@ bool holds_uncompressed(const Object* stored, std::span<const std::uint8_t> data
 
 void Document::store_flate_stream(IndirectId id, std::span<const std::uint8_t> data) {
   if (!flate_streams_) flate_streams_ = std::make_unique<BackgroundDeflater>();
+  if (!flate_streams_->behind()) {
+    store_changed_object(flate_stream(id, data, flate_streams_->compress_here(data)), id);
+    return;
+  }
   store_changed_object(uncompressed_stream(data), id);
   flate_streams_->add(id, data);
   // Streams compressed meanwhile are stored while their pages' objects are still at hand.
@@ -318,15 +332,9 @@ BackgroundDeflater::Take Document::compressed_stream_storer() {
 }
 
 void Document::store_compressed(IndirectId id, std::span<const std::uint8_t> input, IoResult<Bytes> output) {
-  if (!output.ok()) {
-    support::log_warn(kTarget, "{} is stored uncompressed: {}", id.text(), output.error().text());
-    return;
-  }
   // Whatever replaced the waiting stream meanwhile stays.
-  if (!holds_uncompressed(store_.lookup(id), input)) return;
-  const std::size_t length = output.value().size();
-  Stream compressed{Dictionary{{"Filter", "FlateDecode"}, {"Length", length}}, InMemory{std::move(output).value()}};
-  store_.insert(id, std::move(compressed), StoreSlot::Changed);
+  if (holds_uncompressed(store_.lookup(id), input))
+    store_.insert(id, flate_stream(id, input, std::move(output)), StoreSlot::Changed);
 }
 
 void Document::set_trailer(Dictionary trailer) {

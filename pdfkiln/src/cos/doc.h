@@ -83,8 +83,9 @@ class Document final : public Resolver {
   bool has_classic_table() const;
 
   // Stores `data` under the id as a new stream compressed with FlateDecode. The data is
-  // compressed on another thread while the caller goes on; until then the stream is
-  // stored with its data as it is, which every reader takes for the same content.
+  // compressed on another thread while the caller goes on (where another processor is
+  // at hand); until then the stream is stored with its data as it is, which every
+  // reader takes for the same content. Where zlib fails, the stream stays so.
   void store_flate_stream(IndirectId id, std::span<const std::uint8_t> data);
   // Stores the compressed form of every stream of store_flate_stream, waiting for those
   // under way. Whatever compares or writes the changed objects calls it first: they must
