@@ -283,16 +283,11 @@ void Document::store_changed_object_keep_first(Object object, IndirectId id) {
 
 namespace {
 
-// A stream whose data waits to be compressed: as it is, so that it reads the same.
-Stream uncompressed_stream(std::span<const std::uint8_t> data) {
-  return Stream{Dictionary{{"Length", data.size()}}, InMemory{Bytes(data.begin(), data.end())}};
-}
-
 // The stream of `data` as compressed, or as it is where the compression failed.
 Stream flate_stream(IndirectId id, std::span<const std::uint8_t> data, IoResult<Bytes> compressed) {
   if (!compressed.ok()) {
     support::log_warn(kTarget, "{} is stored uncompressed: {}", id.text(), compressed.error().text());
-    return uncompressed_stream(data);
+    return unfiltered_stream(data);
   }
   const std::size_t length = compressed.value().size();
   return Stream{Dictionary{{"Filter", "FlateDecode"}, {"Length", length}}, InMemory{std::move(compressed).value()}};
@@ -315,7 +310,8 @@ void Document::store_flate_stream(IndirectId id, std::span<const std::uint8_t> d
     store_changed_object(flate_stream(id, data, flate_streams_->compress_here(data)), id);
     return;
   }
-  store_changed_object(uncompressed_stream(data), id);
+  // Until it is compressed, the stream holds its data as it is, which reads the same.
+  store_changed_object(unfiltered_stream(data), id);
   flate_streams_->add(id, data);
   // Streams compressed meanwhile are stored while their pages' objects are still at hand.
   flate_streams_->take_finished(compressed_stream_storer());

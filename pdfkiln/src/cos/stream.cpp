@@ -12,6 +12,10 @@ namespace {
 constexpr std::uint64_t kLoadStep = 65536;
 }  // namespace
 
+Stream unfiltered_stream(std::span<const std::uint8_t> data) {
+  return Stream{Dictionary{{"Length", data.size()}}, InMemory{Bytes(data.begin(), data.end())}};
+}
+
 std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver) {
   if (const auto length = get_u64_at_path(resolver, dictionary, KeyPath{"Length"}); length.ok()) return length.value();
   support::log_warn("pdfkiln::cos::stream", "Stream's dictionary does not contain a /Length. {}", dictionary.text());

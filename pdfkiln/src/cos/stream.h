@@ -26,6 +26,9 @@ inline constexpr std::uint64_t kMaxDecodedSize = std::uint64_t{1} << 28;
 // warning) when it cannot be read.
 std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver);
 
+// A stream of `data` as it is: no filter, its /Length the data's.
+Stream unfiltered_stream(std::span<const std::uint8_t> data);
+
 // Turns a File source into InMemory holding `length` bytes read from its offset in
 // `file`; an InMemory source is left as it is. On failure the source stays File.
 IoResult<void> load_into_memory(Stream& stream, SeekReader& file, std::uint64_t length);

@@ -1,6 +1,6 @@
 #include "pdfkiln/src/pdf/content_stream.h"
 
-#include <utility>
+#include "pdfkiln/src/cos/stream.h"
 
 namespace pdfkiln::pdf {
 namespace {
@@ -11,9 +11,11 @@ constexpr std::size_t kLargestRawStream = 20;
 }  // namespace
 
 void store_content_stream(cos::Document& document, cos::IndirectId id, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kLargestRawStream) return document.store_flate_stream(id, bytes);
-  cos::Stream raw{cos::Dictionary{{"Length", bytes.size()}}, cos::InMemory{cos::Bytes(bytes.begin(), bytes.end())}};
-  document.store_changed_object(std::move(raw), id);
+  if (bytes.size() > kLargestRawStream) {
+    document.store_flate_stream(id, bytes);
+  } else {
+    document.store_changed_object(cos::unfiltered_stream(bytes), id);
+  }
 }
 
 }  // namespace pdfkiln::pdf
