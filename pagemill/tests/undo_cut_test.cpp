@@ -16,12 +16,15 @@ namespace pagemill::server {
 namespace {
 
 // Stands for the bytes of a document before a save, and for one update after it. The
-// cut itself works on bytes; only the choice of road reads the update's section, which
-// must be the newest and lead back in front of the marker.
-const std::string kBefore = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\ntrailer\n<<>>\nstartxref\n9\n%%EOF\n";
+// cut itself works on bytes; only the choice of road reads the sections: the update's
+// must be the newest and lead back to the one that ends in front of the marker.
+const std::string kBefore =
+    "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<<>>\n"
+    "startxref\n29\n%%EOF\n";
+constexpr std::size_t kBeforeSection = 29;
 
 // One update written behind `before`, its section's /Prev naming `prev`.
-std::string update_behind(const std::string& before, std::size_t prev = 9) {
+std::string update_behind(const std::string& before, std::size_t prev = kBeforeSection) {
   const std::string object = "2 0 obj\n<<>>\nendobj\n";
   return object + "xref\n2 1\n" + std::string(10 - std::to_string(before.size()).size(), '0') +
          std::to_string(before.size()) + " 00000 n \ntrailer\n<</Prev " + std::to_string(prev) +

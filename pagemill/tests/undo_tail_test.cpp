@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "pagemill/src/stamp/records.h"
+
 namespace pagemill::server {
 namespace {
 
-// An original file, a stand-in for the marker, and behind it an update whose objects
-// hold the given text; every offset counts from the "%PDF-" header behind `junk`.
+const std::string kMarker(UndoMarker::kText);
+
+// An original file, our marker, and behind it an update whose objects hold the given
+// text; every offset counts from the "%PDF-" header behind `junk`.
 struct SavedFile {
   std::string bytes;
   std::uint64_t marker = 0;
@@ -26,7 +31,7 @@ SavedFile saved_file(const std::string& object_text, const std::string& junk = "
   pdf += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n";
   pdf += fmt::format("startxref\n{}\n%%EOF\n", original_section);
   file.marker = junk.size() + pdf.size();
-  pdf += "\n%marker\n";
+  pdf += kMarker;
   file.update_start = junk.size() + pdf.size();
   const std::size_t object = pdf.size();
   pdf += "2 0 obj\n" + object_text + "\nendobj\n";
@@ -50,53 +55,101 @@ std::string with_later_update(const SavedFile& file) {
   return pdf;
 }
 
-bool only_ours(const SavedFile& file, const std::string& bytes) {
-  pdfkiln::MemoryFile memory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  const auto ours = only_our_update_follows(memory, file.marker, file.update_start);
+// A file never saved by us whose one content stream holds `content` (the marker, and
+// whatever surrounds it), found at `marker`.
+SavedFile marker_in_content(const std::string& content) {
+  SavedFile file;
+  std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+  const std::size_t stream = pdf.size();
+  pdf += fmt::format("2 0 obj\n<< /Length {} >>\nstream\n", content.size());
+  file.marker = pdf.size() + content.find(kMarker);
+  file.update_start = file.marker + UndoMarker::kSize;
+  pdf += content + "\nendstream\nendobj\n";
+  const std::size_t section = pdf.size();
+  pdf += fmt::format("xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n{:010} 00000 n \n", stream);
+  pdf += fmt::format("trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", section);
+  file.bytes = pdf;
+  return file;
+}
+
+pdfkiln::MemoryFile memory_of(const std::string& bytes) {
+  return pdfkiln::MemoryFile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool proven(const SavedFile& file, const std::string& bytes) {
+  pdfkiln::MemoryFile memory = memory_of(bytes);
+  const auto ours = proven_our_save(memory, file.marker, file.update_start);
   EXPECT_TRUE(ours.ok());
   return ours.ok() && ours.value();
 }
 
-TEST(UndoTail, TheNewestSectionDecidesNotTheWordsInTheText) {
+std::optional<std::uint64_t> cut_off(const std::string& bytes) {
+  pdfkiln::MemoryFile memory = memory_of(bytes);
+  const auto found = cut_off_save(memory);
+  EXPECT_TRUE(found.ok());
+  return found.ok() ? found.value() : std::nullopt;
+}
+
+TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
   const SavedFile plain = saved_file("<< /Title (plain) >>");
   const SavedFile words = saved_file("<< /Title (Where startxref points) /NumBegin (%%EOF) /X (startxref 0 %%EOF) >>");
   const SavedFile behind_junk = saved_file("<< /Title (startxref) >>", "junk before the header\n");
+  // Bytes in a content stream that look like a revision's end and our marker.
+  const SavedFile in_content = marker_in_content("BT (x) Tj ET\nstartxref\n9\n%%EOF\n" + kMarker + "0 0 m");
+  const SavedFile bare_in_content = marker_in_content("q " + kMarker + " Q");
+  std::string leads_elsewhere = plain.bytes;
+  const std::size_t prev = leads_elsewhere.rfind("/Prev ") + 6;
+  const std::size_t digits = leads_elsewhere.find(' ', prev) - prev;
+  leads_elsewhere.replace(prev, digits, std::to_string(std::stoul(leads_elsewhere.substr(prev, digits)) + 1));
   struct Case {
     const char* name;
     const SavedFile& file;
     std::string bytes;
-    bool only_ours;
+    bool proven;
   };
   const Case cases[] = {
       {"our update", plain, plain.bytes, true},
       {"our update holding startxref and %%EOF in its strings", words, words.bytes, true},
       {"offsets counted from a header behind junk", behind_junk, behind_junk.bytes, true},
-      {"the marker ends the file", plain, plain.bytes.substr(0, plain.update_start), true},
+      {"white space after %%EOF", plain, plain.bytes + "\r\n \n", true},
       {"another program's update behind ours", plain, with_later_update(plain), false},
       {"another program's update behind ours, words in our text", words, with_later_update(words), false},
-      {"white space after %%EOF", plain, plain.bytes + "\r\n \n", true},
+      {"junk behind our update", plain, plain.bytes + "junk\n", false},
+      {"a /Prev that is not the revision before the marker", plain, leads_elsewhere, false},
+      {"the marker in a content stream behind a revision's words", in_content, in_content.bytes, false},
+      {"the marker alone in a content stream", bare_in_content, bare_in_content.bytes, false},
+      {"a cut-off update is no whole save", plain, plain.bytes.substr(0, plain.bytes.size() - 8), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(only_ours(c.file, c.bytes), c.only_ours) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(proven(c.file, c.bytes), c.proven) << c.name;
 }
 
-TEST(UndoTail, AnUpdateCutOffAnywhereIsOursToCut) {
-  for (const SavedFile& file : {saved_file("<< /Title (plain) >>"), saved_file("<< /T (startxref 12) /E (%%EOF) >>")}) {
+TEST(UndoTail, ASaveCutOffAnywhereIsFoundAtItsMarker) {
+  for (const SavedFile& file : {saved_file("<< /Title (plain) >>"), saved_file("<< /T (startxref 12) /E (%%EOF) >>"),
+                                saved_file("<< /T (startxref) >>", "junk\n")}) {
     const std::size_t end_mark = file.bytes.rfind("%%EOF");
-    for (std::size_t length = file.update_start; length < end_mark + 5; ++length)
-      EXPECT_TRUE(only_ours(file, file.bytes.substr(0, length))) << "cut at " << length << " of " << file.bytes;
+    for (std::size_t length = file.marker + 2; length < end_mark + 5; ++length) {
+      EXPECT_EQ(cut_off(file.bytes.substr(0, length)), std::optional<std::uint64_t>(file.marker))
+          << "cut at " << length << " of " << file.bytes;
+    }
+    EXPECT_EQ(cut_off(file.bytes), std::nullopt);
+    EXPECT_EQ(cut_off(file.bytes.substr(0, end_mark + 5)), std::nullopt);
   }
 }
 
-TEST(UndoTail, ASectionThatLeadsNowhereBehindTheMarkerIsNotOurs) {
-  const SavedFile file = saved_file("<< >>");
-  const std::size_t startxref = file.bytes.rfind("startxref");
-  const std::string head = file.bytes.substr(0, startxref);
+TEST(UndoTail, NoOtherEndIsTakenForACutOffSave) {
+  const SavedFile plain = saved_file("<< >>");
+  const std::string original = plain.bytes.substr(0, plain.marker);
+  const SavedFile in_content = marker_in_content("q " + kMarker + " Q");
   const std::string cases[] = {
-      head + "startxref\n9\n%%EOF\n",                                          // before the marker
-      head + "startxref\n" + std::to_string(file.bytes.size() + 100) + "\n%%EOF\n",  // beyond the end
-      head + "startxref\n" + std::to_string(file.update_start) + "\n%%EOF\n",  // at an object, no section
+      original,
+      original + "\n",                                      // one byte of a marker is any line end
+      original + "junk that another program left\n",        // not a revision, not ours
+      original + "\n%aFQhfX0Y7iSBwZvHa30PvuB9465rOvUgUH3XbiFOTOURS",  // another comment line
+      in_content.bytes,
+      in_content.bytes.substr(0, in_content.update_start + 10),  // the marker ends no revision there
+      with_later_update(plain).substr(0, with_later_update(plain).size() - 20),  // another program's cut update
   };
-  for (const std::string& bytes : cases) EXPECT_FALSE(only_ours(file, bytes)) << bytes;
+  for (const std::string& bytes : cases) EXPECT_EQ(cut_off(bytes), std::nullopt) << bytes;
 }
 
 }  // namespace

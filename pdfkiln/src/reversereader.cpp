@@ -1,6 +1,7 @@
 #include "pdfkiln/src/reversereader.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace pdfkiln {
@@ -18,8 +19,9 @@ IoResult<std::size_t> ReverseReader::read(std::span<std::uint8_t> out) {
   return count;
 }
 
-IoResult<std::optional<std::uint64_t>> reverse_find(ReadWriteSeek& file, std::span<const std::uint8_t> needle) {
-  const std::uint64_t length = TRY(file.seek_end());
+IoResult<std::optional<std::uint64_t>> reverse_find(ReadWriteSeek& file, std::span<const std::uint8_t> needle,
+                                                    std::optional<std::uint64_t> end) {
+  const std::uint64_t length = std::min(TRY(file.seek_end()), end.value_or(std::numeric_limits<std::uint64_t>::max()));
   if (needle.empty()) return std::optional<std::uint64_t>();
   ReverseReader reader(file, length);
   std::vector<std::uint8_t> block(16384);

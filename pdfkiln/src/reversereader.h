@@ -23,9 +23,10 @@ class ReverseReader final : public Reader {
   std::uint64_t position_;
 };
 
-// The offset of the first byte of the last occurrence of a non-empty needle, read
-// backwards from the end in 16 KiB blocks. The file is left at the start of the last
-// block read.
-IoResult<std::optional<std::uint64_t>> reverse_find(ReadWriteSeek& file, std::span<const std::uint8_t> needle);
+// The offset of the first byte of the last occurrence of a non-empty needle that ends
+// at or before `end` (the file's end when none), read backwards in 16 KiB blocks. The
+// file is left at the start of the last block read.
+IoResult<std::optional<std::uint64_t>> reverse_find(ReadWriteSeek& file, std::span<const std::uint8_t> needle,
+                                                    std::optional<std::uint64_t> end = std::nullopt);
 
 }  // namespace pdfkiln

@@ -152,5 +152,16 @@ TEST(ReverseFind, ReadsOneBlockWhenTheNeedleIsNearTheEnd) {
   EXPECT_EQ(*far.reads, 7);  // 100021 bytes in blocks of 16384
 }
 
+TEST(ReverseFind, AnEndFindsOnlyWhatEndsBeforeIt) {
+  CountingFile file("%%EOF one %%EOF two %%EOF");
+  const std::string needle = "%%EOF";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(needle.data()), needle.size());
+  EXPECT_EQ(reverse_find(file, bytes, 25).value(), 20u);
+  EXPECT_EQ(reverse_find(file, bytes, 24).value(), 10u);
+  EXPECT_EQ(reverse_find(file, bytes, 15).value(), 10u);
+  EXPECT_EQ(reverse_find(file, bytes, 4).value(), std::nullopt);
+  EXPECT_EQ(reverse_find(file, bytes, 1000).value(), 20u);
+}
+
 }  // namespace
 }  // namespace pdfkiln

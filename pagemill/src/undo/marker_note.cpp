@@ -21,7 +21,7 @@ support::IoResult<MarkerNote> read_marker_note(pdfkiln::File& file, std::uint64_
 
 support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset,
                                               const MarkerNote& note) {
-  return only_our_update_follows(file, marker_offset, marker_offset + UndoMarker::kSize + note.length);
+  return proven_our_save(file, marker_offset, marker_offset + UndoMarker::kSize + note.length);
 }
 
 }  // namespace pagemill::server

@@ -17,8 +17,10 @@ struct MarkerNote {
 
 support::IoResult<MarkerNote> read_marker_note(pdfkiln::File& file, std::uint64_t marker_offset);
 
-// Whether what follows the marker is our save's update alone. When another program
-// appended an update after it, cutting would throw that program's change away.
+// Whether the marker is our save's and what follows it is that save's update alone (see
+// proven_our_save). When another program appended an update after it, cutting would
+// throw that program's change away; when the marker lies in someone's data, cutting
+// would destroy the document.
 support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset,
                                               const MarkerNote& note);
 

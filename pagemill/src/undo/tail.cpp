@@ -1,10 +1,14 @@
 #include "pagemill/src/undo/tail.h"
 
-#include <array>
+#include <algorithm>
 #include <limits>
-#include <optional>
+#include <span>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "pagemill/src/stamp/records.h"
+#include "pdfkiln/src/buffered.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/xreftable.h"
 #include "pdfkiln/src/reversereader.h"
@@ -12,65 +16,145 @@
 namespace pagemill::server {
 namespace {
 
+namespace cos = pdfkiln::cos;
+
 constexpr std::string_view kStartXref = "startxref";
 constexpr std::string_view kEndOfFile = "%%EOF";
-// Enough for the white space, twenty digits and "%%EOF" that a writer puts there.
-constexpr std::size_t kTrailerTail = 256;
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// Enough for "startxref", twenty digits, "%%EOF" and the white space a writer puts
+// around them.
+constexpr std::size_t kRevisionEndWindow = 1024;
+// A section describing more objects than this is not checked row by row: it is no
+// section our save wrote for a document we could stamp.
+constexpr std::uint64_t kMostRowsChecked = std::uint64_t{1} << 24;
 
 bool is_pdf_white_space(char byte) {
   return byte == 0 || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
 }
 
-std::string_view skip_white_space(std::string_view text) {
-  while (!text.empty() && is_pdf_white_space(text.front())) text.remove_prefix(1);
+std::string_view trim_white_space_back(std::string_view text) {
+  while (!text.empty() && is_pdf_white_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
-// The offset named by "startxref" at `at`, when its digits and "%%EOF" follow: none
-// when the write that put them there was cut off.
-support::IoResult<std::optional<std::uint64_t>> complete_startxref(pdfkiln::ReadWriteSeek& file, std::uint64_t at) {
-  TRY(file.seek(at + kStartXref.size()));
-  std::array<std::uint8_t, kTrailerTail> buffer{};
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const std::size_t read = TRY(file.read(std::span(buffer).subspan(filled)));
-    if (read == 0) break;
-    filled += read;
-  }
-  std::string_view rest = skip_white_space(std::string_view(reinterpret_cast<const char*>(buffer.data()), filled));
+support::IoResult<std::vector<std::uint8_t>> bytes_between(pdfkiln::ReadWriteSeek& file, std::uint64_t start,
+                                                           std::uint64_t end) {
+  std::vector<std::uint8_t> bytes(end - start);
+  TRY(file.seek(start));
+  TRY(pdfkiln::read_exact(file, bytes));
+  return bytes;
+}
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The offset that "startxref" names when the bytes up to `end` close with "startxref",
+// that offset and "%%EOF"; none when they close otherwise (a write cut off, or data).
+support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
+                                                                     std::uint64_t end) {
+  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, end - std::min<std::uint64_t>(end, kRevisionEndWindow), end));
+  std::string_view text = trim_white_space_back(as_text(bytes));
+  if (!text.ends_with(kEndOfFile)) return std::optional<std::uint64_t>();
+  text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
+  const std::size_t digits_start = text.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
+  const std::string_view digits = text.substr(digits_start);
+  if (digits.empty()) return std::optional<std::uint64_t>();
   std::uint64_t offset = 0;
-  std::size_t digits = 0;
-  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(rest[digits] - '0');
-    if (offset > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::optional<std::uint64_t>();
-    offset = offset * 10 + digit;
+  for (const char digit : digits) {
+    const auto value = static_cast<std::uint64_t>(digit - '0');
+    if (offset > (kMax - value) / 10) return std::optional<std::uint64_t>();
+    offset = offset * 10 + value;
   }
-  if (digits == 0 || !skip_white_space(rest.substr(digits)).starts_with(kEndOfFile))
-    return std::optional<std::uint64_t>();
+  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref)) return std::optional<std::uint64_t>();
   return std::optional<std::uint64_t>(offset);
+}
+
+struct SectionAt {
+  std::uint64_t position = 0;  // in the file
+  cos::XrefSectionAndTrailer read;
+};
+
+// The cross-reference section that `offset` (counted from the header) names, when one
+// is there.
+support::IoResult<std::optional<SectionAt>> section_at(pdfkiln::ReadWriteSeek& file, std::uint64_t offset) {
+  TRY(file.seek(0));
+  pdfkiln::BufferedReader reader(file);
+  const auto header = cos::read_header(reader);
+  const std::uint64_t header_offset = header ? header->offset : 0;
+  if (offset > kMax - header_offset) return std::optional<SectionAt>();
+  TRY(reader.seek(header_offset + offset));
+  auto read = cos::read_xref_section(reader, "");
+  if (!read.ok()) return std::optional<SectionAt>();
+  return std::optional<SectionAt>(SectionAt{header_offset + offset, std::move(read).value()});
+}
+
+// Whether every object the section lists lies in the file between `first` and `last`;
+// the section's position tells how offsets count (from the header), as `offset_base`.
+bool rows_lie_between(const cos::XrefSection& section, std::uint64_t offset_base, std::uint64_t first,
+                      std::uint64_t last) {
+  const std::uint64_t highest = section.max_object_number();
+  if (highest >= kMostRowsChecked) return false;
+  for (std::uint64_t object = 0; object <= highest; ++object) {
+    const cos::XrefLookup row = section.lookup(object);
+    if (std::holds_alternative<cos::xref::Compressed>(row)) return false;
+    const auto* located = std::get_if<cos::xref::Offset>(&row);
+    if (located == nullptr) continue;
+    if (located->offset > kMax - offset_base) return false;
+    const std::uint64_t position = offset_base + located->offset;
+    if (position < first || position > last) return false;
+  }
+  return true;
+}
+
+// The marker, or its first bytes up to the file's end, written right behind the
+// complete revision that ends at `revision_end`.
+support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWriteSeek& file,
+                                                              std::uint64_t revision_end, std::uint64_t file_end) {
+  const std::uint64_t window_end = std::min(file_end, revision_end + kRevisionEndWindow + UndoMarker::kSize);
+  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, revision_end, window_end));
+  const std::string_view text = as_text(bytes);
+  // The marker opens with a line feed, which the white space behind "%%EOF" may hide.
+  const std::size_t first_other = std::string_view(text).find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
+  if (first_other == std::string_view::npos || first_other == 0) return std::optional<std::uint64_t>();
+  const std::string_view from_marker = text.substr(first_other - 1);
+  const std::size_t written = std::min(from_marker.size(), UndoMarker::kSize);
+  if (from_marker.substr(0, written) != UndoMarker::kText.substr(0, written)) return std::optional<std::uint64_t>();
+  return std::optional<std::uint64_t>(revision_end + first_other - 1);
 }
 
 }  // namespace
 
-support::IoResult<bool> only_our_update_follows(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
-                                                std::uint64_t update_start) {
-  const auto last = TRY(pdfkiln::reverse_find(
-      file, std::span(reinterpret_cast<const std::uint8_t*>(kStartXref.data()), kStartXref.size())));
-  if (!last || *last < update_start) return true;
-  const std::optional<std::uint64_t> named = TRY(complete_startxref(file, *last));
-  if (!named) return true;
+support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
+                                        std::uint64_t update_start) {
+  const std::optional<std::uint64_t> before = TRY(startxref_ending_at(file, marker_offset));
+  if (!before) return false;
+  const std::optional<SectionAt> earlier = TRY(section_at(file, *before));
+  if (!earlier || earlier->position >= marker_offset) return false;
 
-  TRY(file.seek(0));
-  pdfkiln::BufferedReader reader(file);
-  const auto header = pdfkiln::cos::read_header(reader);
-  const std::uint64_t header_offset = header ? header->offset : 0;
-  const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - header_offset;
-  if (*named > room || header_offset + *named < update_start) return false;
-  TRY(reader.seek(header_offset + *named));
-  const auto section = pdfkiln::cos::read_xref_section(reader, "");
-  if (!section.ok()) return false;
-  const std::uint64_t prev = pdfkiln::cos::prev_offset(section.value().trailer).value_or(0);
-  return prev <= room && header_offset + prev < marker_offset;
+  const std::uint64_t file_end = TRY(file.seek_end());
+  const std::optional<std::uint64_t> last = TRY(startxref_ending_at(file, file_end));
+  if (!last) return false;
+  const std::optional<SectionAt> latest = TRY(section_at(file, *last));
+  if (!latest || latest->position < update_start) return false;
+  if (cos::prev_offset(latest->read.trailer) != before) return false;
+  return rows_lie_between(*latest->read.section, latest->position - *last, update_start, latest->position);
+}
+
+support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file) {
+  const std::uint64_t file_end = TRY(file.seek_end());
+  if (TRY(startxref_ending_at(file, file_end))) return std::optional<std::uint64_t>();
+  const auto needle = std::span(reinterpret_cast<const std::uint8_t*>(kEndOfFile.data()), kEndOfFile.size());
+  std::uint64_t search_end = file_end;
+  while (true) {
+    // "%%EOF" inside the update that was cut off (in a string, or compressed bytes) ends
+    // no revision: the search goes on in front of it.
+    const std::optional<std::uint64_t> found = TRY(pdfkiln::reverse_find(file, needle, search_end));
+    if (!found) return std::optional<std::uint64_t>();
+    const std::uint64_t revision_end = *found + kEndOfFile.size();
+    if (TRY(startxref_ending_at(file, revision_end))) return marker_behind(file, revision_end, file_end);
+    search_end = revision_end - 1;
+  }
 }
 
 }  // namespace pagemill::server

@@ -1,25 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pdfkiln/src/byteio.h"
 #include "support/src/result.h"
 
+// What the end of a PDF tells about our saves. Only the file's structure decides, never
+// bytes that merely look like ours: an attachment, a content stream or a title may hold
+// the undo marker, "startxref" or "%%EOF" without our save having written them.
 namespace pagemill::server {
 
-// Whether cutting the file at its last undo marker removes our own save and nothing
-// else. The file's structure decides, never words in its text (a title or a Bates text
-// may well read "startxref" or "%%EOF"):
-// - the file ends in a complete "startxref", its offset and "%%EOF", and that offset
-//   names a cross-reference section behind the marker whose /Prev leads back in front
-//   of it: the section our save wrote is the newest one, so the update is ours alone;
-// - the file does not end in a complete "startxref" and "%%EOF": the last write was cut
-//   off before its section was finished, so no reader sees what follows the last
-//   complete section, and cutting loses nothing of anyone's;
-// - otherwise (another program's update behind ours, whose section leads back to ours)
-//   cutting would throw a change away.
-// `update_start` is the first byte behind the marker and its rename note.
-support::IoResult<bool> only_our_update_follows(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
-                                                std::uint64_t update_start);
+// Whether the undo marker at `marker_offset` was written by our save, and what follows
+// it (from `update_start`, behind the marker and its rename note) is that save's update
+// and nothing else:
+// - the bytes before the marker end in a complete revision ("startxref", its offset and
+//   "%%EOF", white space between and after), and that offset names a cross-reference
+//   section in front of the marker;
+// - the file ends in a complete revision whose section lies behind `update_start`, has
+//   a /Prev equal to the offset the revision before the marker names, and places every
+//   object it lists behind `update_start`.
+// Another program's update behind ours, or a marker inside someone's data, fails it.
+support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
+                                        std::uint64_t update_start);
+
+// The offset of our undo marker (whole, or as many of its first bytes as were written,
+// at least two) that begins the file's last update when that update was cut off before
+// its end, as a save killed midway leaves it: the file does not end in a complete
+// revision, and the marker follows the last complete one. None for any other file.
+// Cheap for a file that ends in a complete revision: only its last bytes are read.
+support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file);
 
 }  // namespace pagemill::server

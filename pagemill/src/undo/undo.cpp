@@ -3,6 +3,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/in_document.h"
+#include "pagemill/src/undo/tail.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/reversereader.h"
 #include "pdfkiln/src/savedance.h"
@@ -23,6 +24,11 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
   auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
   if (!opened.ok()) return error::from_io_error(std::move(opened).error());
   std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
+
+  // A save killed midway never renamed the file: cutting its update off is all.
+  auto cut_off = cut_off_save(*file);
+  if (!cut_off.ok()) return error::from_io_error(std::move(cut_off).error());
+  if (const auto offset = cut_off.value()) return cut_at_undo_marker(std::move(file), path, *offset, MarkerNote{});
 
   auto marker = pdfkiln::reverse_find(*file, UndoMarker::bytes());
   if (!marker.ok()) return error::from_any_error(std::move(marker).error());
