@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
+
+#include "platform/src/file_version.h"
 
 namespace pdfkiln::cos {
 class Document;
@@ -20,6 +23,9 @@ struct PendingSave {
   // incomplete type.
   struct Pdf {
     std::shared_ptr<pdfkiln::cos::Document> document;
+    // The file as it was when the stamp began to read it; the save writes only onto
+    // that same file, unchanged. None for a document that has no file of its own.
+    std::optional<platform::FileVersion> stamped_version;
   };
   // The stamped temporary copy of an image, beside it. It lives as long as the pending
   // save: a stamp that is discarded or fails to save leaves nothing in the user's

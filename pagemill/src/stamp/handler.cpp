@@ -33,12 +33,16 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
     return error::bad_request("labels and stamp both empty: nothing to do");
   }
   prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
+  // Taken before the file is read: a change made while the stamp reads it then shows
+  // at the save, never one made before it.
+  auto version = platform::version_of(path);
+  if (!version.ok()) return error::from_io_error(std::move(version).error());
   auto opened = cos::Document::open(path);
   if (!opened.ok()) return error::from_any_error(std::move(opened).error());
   auto document = std::make_shared<cos::Document>(std::move(opened).value());
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
-  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document)}}};
+  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), version.value()}}};
   stamped.response.set_page_count(counts.page_count);
   stamped.response.set_page_stamped_count(counts.stamped_count);
   stamped.response.set_page_renamed_count(counts.renamed_count);

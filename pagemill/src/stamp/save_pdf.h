@@ -13,7 +13,10 @@ namespace pagemill::server {
 // (empty: in place) renames the file afterwards, and is refused before anything is
 // written when it holds another file; the old name is then recorded twice,
 // in a rename note behind the marker and in the document's FileName record, so that
-// both kinds of undo can give it back. The document is closed before the call returns.
+// both kinds of undo can give it back. A file that changed since the stamp read it
+// (another inode under its name, another length or modification time) is refused with
+// OtherIoError and left as the other writer left it. The document is closed before the
+// call returns.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending,
                                                                      const std::filesystem::path& target);
 
