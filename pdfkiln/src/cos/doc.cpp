@@ -39,6 +39,9 @@ struct LoadedObjects {
   std::optional<IndirectId> object_stream;  // set when they came from an object stream
 };
 
+// "12 0", as the object's header and the cross-reference data name it.
+std::string header_text(IndirectId id) { return std::to_string(id.object) + " " + std::to_string(id.generation); }
+
 class ObjectStreamLoadGuard {
  public:
   ObjectStreamLoadGuard(std::set<std::uint64_t>& loading, std::uint64_t number) : loading_(loading), number_(number) {
@@ -64,7 +67,7 @@ class DocumentReader {
   static Result<LoadedObjects> load_objects(Document& document, IndirectId id);
 
  private:
-  static Result<Object> load_at_offset(Document& document, std::uint64_t offset);
+  static Result<Object> load_at_offset(Document& document, IndirectId id, std::uint64_t offset);
   static Result<LoadedObjects> load_from_object_stream(Document& document, IndirectId id, IndirectId stream_id);
 };
 
@@ -181,7 +184,7 @@ Result<Object> Document::get_object(IndirectId id) {
 Result<LoadedObjects> DocumentReader::load_objects(Document& document, IndirectId id) {
   const XrefLookup answer = lookup_in_sections(document.sections_, id);
   if (const auto* offset = std::get_if<xref::Offset>(&answer)) {
-    Object object = TRY(load_at_offset(document, offset->offset));
+    Object object = TRY(load_at_offset(document, id, offset->offset));
     LoadedObjects loaded;
     loaded.objects.push_back({std::move(object), id});
     return loaded;
@@ -193,13 +196,20 @@ Result<LoadedObjects> DocumentReader::load_objects(Document& document, IndirectI
   return missing;
 }
 
-Result<Object> DocumentReader::load_at_offset(Document& document, std::uint64_t offset) {
+// The row is trusted only as far as the object's own header agrees with it: a row that
+// leads to another object would have that object read, changed and saved in the place
+// of the one asked for.
+Result<Object> DocumentReader::load_at_offset(Document& document, IndirectId id, std::uint64_t offset) {
   const std::uint64_t position = TRY(file_offset(document.header_offset_, offset));
   ReadWriteSeekBox::ReadLoan loan(document.file_, "load_objects()::Offset");
   SeekReader& reader = loan.reader();
   TRY(reader.seek(position));
   ParseState state = ParseState::at_current_position(reader, document.path_.string());
   IndirectObject parsed = TRY(parse_indirect_object(state));
+  if (parsed.id != id) {
+    return invalid_data("the cross-reference row of object " + header_text(id) + " leads to object " +
+                        header_text(parsed.id) + " at offset " + std::to_string(offset));
+  }
   return std::move(parsed.object);
 }
 
