@@ -97,8 +97,8 @@ TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
   EXPECT_EQ(*unshrunk.as_dictionary()->get("Contents"), cos::Object(cos::IndirectId{6, 0}));
 }
 
-TEST(UndoRecords, RecordedNameThatIsNoPlainNameRestoresInPlace) {
-  for (const std::string name : {"../a.pdf", "/tmp/a.pdf", "old\\\\a.pdf", ""}) {
+TEST(UndoRecords, RecordedNameThatIsNoPlainNameWithTheDocumentsExtensionRestoresInPlace) {
+  for (const std::string name : {"../a.pdf", "/tmp/a.pdf", "", "a.txt", "a", "a.pdf.txt"}) {
     SCOPED_TRACE(name);
     const testing::ScratchFolder folder;
     const auto document_path = folder.path() / "b.pdf";

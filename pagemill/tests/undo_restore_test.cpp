@@ -23,7 +23,7 @@ TEST(PlainRestoreName, OnlyOnePlainFileNameIsUsed) {
       {"..", std::nullopt},
       {"../x.pdf", std::nullopt},
       {"/tmp/x.pdf", std::nullopt},
-      {"old\\a.pdf", std::nullopt},
+      {"old\\a.pdf", "old\\a.pdf"},  // a backslash is a letter of the name
       {"old/a.pdf", std::nullopt},
       {std::string("a\0.pdf", 6), std::nullopt},
   };

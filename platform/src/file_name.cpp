@@ -2,9 +2,13 @@
 
 namespace platform {
 
-bool is_plain_file_name(std::string_view name) {
+bool is_entry_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return is_entry_name(name) && name.find('\\') == std::string_view::npos;
 }
 
 }  // namespace platform

@@ -16,5 +16,11 @@ TEST(PlainFileName, OneEntryOfAFolderAndNothingElse) {
     EXPECT_FALSE(is_plain_file_name(name)) << name;
 }
 
+TEST(EntryName, ABackslashIsALetterOfTheName) {
+  for (const char* name : {"back\\slash.pdf", "\\", "a b", "..x"}) EXPECT_TRUE(is_entry_name(name)) << name;
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../x", "a/b", "/", std::string("a\0b", 3)})
+    EXPECT_FALSE(is_entry_name(name)) << name;
+}
+
 }  // namespace
 }  // namespace platform

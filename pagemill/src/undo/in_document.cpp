@@ -1,5 +1,6 @@
 #include "pagemill/src/undo/in_document.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/save.h"
 #include "pdfkiln/src/savedance.h"
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
 
 namespace pagemill::server {
 
@@ -22,6 +25,8 @@ namespace error = pagemillcore::server::error;
 using pagemillcore::server::HandlerResult;
 
 namespace {
+
+constexpr std::string_view kLogTarget = "pagemill::server";
 
 support::Result<void> remove_keys_at(cos::Document& document, const cos::KeyPath& path,
                                      std::initializer_list<std::string_view> keys) {
@@ -90,13 +95,37 @@ support::Result<void> restore_page_labels(cos::Document& document, const cos::Di
                              });
 }
 
-// The document's folder joined with the name that a renaming save recorded, when it
-// is a plain name of a file that is not there yet.
+bool is_font_reference(cos::Document& document, const cos::Object& element) {
+  const auto id = element.as_ref();
+  if (!id) return false;
+  const support::Result<cos::Object> font = document.get_object(*id);
+  const cos::Dictionary* dictionary = font.ok() ? font.value().as_dictionary() : nullptr;
+  const cos::Object* type = dictionary != nullptr ? dictionary->get("Type") : nullptr;
+  return type != nullptr && type->as_name() != nullptr && type->as_name()->view() == "Font";
+}
+
+// Whether the record holds what our stamper writes besides the file name: its stamp
+// fonts or the backup of the page labels. A FileName on its own under our key may be any
+// program's data, and renaming the document after it would be our doing.
+bool written_by_our_stamper(cos::Document& document, const cos::Dictionary& record) {
+  if (record.contains(kPageLabelsKey)) return true;
+  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{kFontsKey});
+  if (!fonts.ok() || fonts.value().empty()) return false;
+  return std::ranges::all_of(fonts.value(), [&](const cos::Object& font) { return is_font_reference(document, font); });
+}
+
+// The document's folder joined with the name that a renaming save of ours recorded,
+// when it is a plain name with the document's extension of a file that is not there yet.
 support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(cos::Document& document,
                                                                               const cos::Dictionary& record,
                                                                               const std::filesystem::path& path) {
   auto name = cos::get_text_at_path(document, record, cos::KeyPath{kFileNameKey});
   if (!name.ok()) return std::optional<std::filesystem::path>();
+  if (!written_by_our_stamper(document, record)) {
+    support::log_warn(kLogTarget, "{} keeps its name: the old name \"{}\" under our key was not recorded by our stamper",
+                      support::lossy_utf8(path.native()), name.value());
+    return std::optional<std::filesystem::path>();
+  }
   return restore_path_for(path, name.value());
 }
 

@@ -7,15 +7,22 @@
 #include <cerrno>
 
 #include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/savedance.h"
 #include "platform/src/file_name.h"
 #include "platform/src/same_file.h"
+#include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
 namespace pagemill::server {
+namespace {
+
+constexpr std::string_view kLogTarget = "pagemill::server";
+
+}  // namespace
 
 std::optional<std::string> plain_restore_name(std::string_view recorded) {
   std::string name = support::lossy_utf8(recorded);
-  if (!platform::is_plain_file_name(name)) return std::nullopt;
+  if (!platform::is_entry_name(name)) return std::nullopt;
   return name;
 }
 
@@ -37,7 +44,13 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
                                                                          std::string_view recorded) {
   const std::optional<std::string> name = plain_restore_name(recorded);
-  if (!name) return std::optional<std::filesystem::path>();
+  if (!name || pdfkiln::lowercase_extension(*name) != pdfkiln::lowercase_extension(document)) {
+    if (!recorded.empty()) {
+      support::log_warn(kLogTarget, "{} keeps its name: the recorded old name \"{}\" is no plain file name with the "
+                        "document's own extension", support::lossy_utf8(document.native()), support::lossy_utf8(recorded));
+    }
+    return std::optional<std::filesystem::path>();
+  }
   std::filesystem::path target = document.parent_path() / *name;
   if (TRY(target_occupant(document, target)) == TargetOccupant::TheDocument)
     return std::optional<std::filesystem::path>();

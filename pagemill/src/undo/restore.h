@@ -12,9 +12,10 @@ namespace pagemill::server {
 
 // The name a document gets back on undo, taken from what a renaming save recorded
 // (the rename note or the document's FileName record): the recorded bytes read as
-// UTF-8, kept only when they form one plain file name. A path, ".", "..", a name with
-// a NUL byte or an empty name yields none, so a crafted file cannot send its document
-// into another folder: such a document is restored under its current name.
+// UTF-8, kept only when they name one entry of a folder (a backslash is a letter of the
+// name, as in the "back\slash.pdf" a document may have had). A path, ".", "..", a name
+// with a NUL byte or an empty name yields none, so a crafted file cannot send its
+// document into another folder: such a document is restored under its current name.
 std::optional<std::string> plain_restore_name(std::string_view recorded);
 
 // What a path that a document is to take holds: nothing, or the document's own file
@@ -29,8 +30,10 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
                                                   const std::filesystem::path& target);
 
 // Where undo renames the document `document` to, given the recorded name: the
-// document's own folder joined with the plain name. None when there is no usable name
-// or when that path is the document itself. A path that exists and is another file is
+// document's own folder joined with the plain name. None, with a warning in the log,
+// when the name is not plain or lacks the document's own extension (another program's
+// data, never a name our save recorded); none also when that path is the document
+// itself. A path that exists and is another file is
 // an error ("File exists"), as target_occupant says.
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
                                                                          std::string_view recorded);
