@@ -15,6 +15,7 @@
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pagemill/tests/stamp_tools.h"
+#include "pagemill/tests/undo_pdf_fixture.h"
 #include "pagemillcore/src/server/os_string.h"
 
 namespace pagemill::server {
@@ -249,6 +250,116 @@ std::vector<Case> cases() {
   };
 }
 
+// The file with the cross-reference row of `object` pointing at where `other` starts.
+std::string with_row_leading_to(std::string pdf, int object, int other) {
+  const std::size_t other_at = pdf.find(fmt::format("\n{} 0 obj", other)) + 1;
+  const std::size_t table = pdf.rfind("\nxref\n") + 6;
+  const std::size_t rows = pdf.find('\n', table) + 1;
+  pdf.replace(rows + 20 * static_cast<std::size_t>(object), 10, fmt::format("{:010}", other_at));
+  return pdf;
+}
+
+// A page whose content stream holds `content`: bytes of ours where no save of ours
+// wrote them.
+std::string content_pdf(const std::string& content) {
+  PdfBuilder pdf;
+  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  pdf.add_stream("", content);
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+  return pdf.build(catalog);
+}
+
+// A document that carries, as an uncompressed attachment, a PDF stamped and saved by us.
+std::string stamped_attachment_pdf() {
+  const testing::ScratchFolder folder;
+  const fs::path inner = folder / "inner.pdf";
+  testing::write_file(inner, two_page_pdf());
+  testing::stamp_and_save(inner, {.stamps = {testing::stamp_spec("IN-1"), testing::stamp_spec("IN-2")}});
+  PdfBuilder pdf;
+  const int catalog = pdf.add(
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(inner.pdf) 5 0 R] >> >> >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  pdf.add_stream("/Type /EmbeddedFile", testing::read_file(inner));
+  pdf.add("<< /Type /Filespec /F (inner.pdf) /EF << /F 4 0 R >> >>");
+  return pdf.build(catalog);
+}
+
+// Private data under our product's key, as another program might leave it.
+std::string private_data_pdf(const std::string& data) {
+  return testing::build_pdf({.pages = testing::letter_pages(1), .catalog_extra = "/PieceInfo << /Numbrell " + data + " >>"});
+}
+
+// Not a request: another program rewrites the file in its own way, without our marker.
+Step rewritten_by_qpdf(const std::string& file) {
+  return {[=](const magick::testing::ImageScratch& scratch) {
+            EXPECT_EQ(testing::run_command("qpdf --replace-input " + testing::quoted(scratch.file(file))).exit_code, 0);
+            return wrap("");
+          },
+          "written"};
+}
+
+// Marker bytes that our save did not write, rows that lead to other objects and private
+// data that our stamper did not write: undo and stamp take none of them for ours.
+std::vector<Case> save_and_undo_cases() {
+  const testing::RequestSpec two_stamps{.stamps = {testing::stamp_spec("B1"), testing::stamp_spec("B2")},
+                                        .num_begin = "B1",
+                                        .num_end = "B2"};
+  const std::string marker(UndoMarker::kText);
+  const std::string drawn = testing::build_drawn_pdf(2);  // contents 4 and 6, pages 5 and 7
+  return {
+      {"marker bytes in a content stream behind the words of a revision's end",
+       {{"content.pdf", content_pdf("0 g\nstartxref\n9\n%%EOF\n" + marker + "10 10 50 50 re f")}},
+       {undo("content.pdf", "error NoUndoHistory"), stamp("content.pdf", two_stamps, "stamp 1/1/0"),
+        save("", "save"), undo("content.pdf", "undo"), undo("content.pdf", "error NoUndoHistory")},
+       {{"content.pdf", original("content.pdf")}}},
+      {"marker bytes at the end of a content stream",
+       {{"tail.pdf", content_pdf("0 g 10 10 50 50 re f" + marker)}},
+       {undo("tail.pdf", "error NoUndoHistory"), count("tail.pdf", "count 1")},
+       {{"tail.pdf", original("tail.pdf")}}},
+      {"an uncompressed attachment that is a PDF stamped by us",
+       {{"outer.pdf", stamped_attachment_pdf()}},
+       {undo("outer.pdf", "error NoUndoHistory"), count("outer.pdf", "count 1"),
+        stamp("outer.pdf", two_stamps, "stamp 1/1/0"), save("", "save"), undo("outer.pdf", "undo")},
+       {{"outer.pdf", original("outer.pdf")}}},
+      {"a row of a content stream leading to another page's content stream",
+       {{"row.pdf", with_row_leading_to(drawn, 4, 6)}},
+       {stamp("row.pdf", two_stamps, "error Corrupt", "row of object 4 0 leads to object 6 0"), save("", "error NoPendingSave")},
+       {{"row.pdf", original("row.pdf")}}},
+      {"a row of a page leading to another page",
+       {{"page.pdf", with_row_leading_to(drawn, 5, 7)}},
+       {stamp("page.pdf", two_stamps, "error Corrupt", "row of object 5 0 leads to object 7 0"),
+        count("page.pdf", "error Corrupt", "row of object 5 0 leads to object 7 0")},
+       {{"page.pdf", original("page.pdf")}}},
+      {"another program's file name under our key renames nothing",
+       {{"x.pdf", private_data_pdf("<< /FileName (junk.pdf) /Private (theirs) >>")}},
+       {undo("x.pdf", "undo")},
+       {{"x.pdf", grown("x.pdf")}},
+       [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("junk.pdf"))); }},
+      {"a recorded name without the document's extension renames nothing",
+       {{"y.pdf", private_data_pdf("<< /FileName (README) /Fonts [3 0 R] >>")}},
+       {undo("y.pdf", "undo")},
+       {{"y.pdf", grown("y.pdf")}},
+       [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("README"))); }},
+      {"a document first named back\\slash.pdf gets that name back from the marker",
+       {{"back\\slash.pdf", two_page_pdf()}},
+       {stamp("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save("b.pdf", "save"),
+        undo("b.pdf", "undo to back\\slash.pdf")},
+       {{"back\\slash.pdf", original("back\\slash.pdf")}},
+       [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("b.pdf"))); }},
+      {"a document first named back\\slash.pdf gets that name back from its records",
+       {{"back\\slash.pdf", two_page_pdf()}},
+       {stamp("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save("c.pdf", "save"), rewritten_by_qpdf("c.pdf"),
+        undo("c.pdf", "undo to back\\slash.pdf")},
+       {},
+       [](const magick::testing::ImageScratch& scratch) {
+         EXPECT_TRUE(fs::exists(scratch.file("back\\slash.pdf")));
+         EXPECT_FALSE(fs::exists(scratch.file("c.pdf")));
+       }},
+  };
+}
+
 // Runs the image cases on Debian's ImageMagick.
 std::vector<Case> image_cases() {
   return {
@@ -322,6 +433,10 @@ void run(const Case& c) {
 
 TEST(Integrity, CraftedPdfsAnswerTruthfullyAndLoseNothing) {
   for (const Case& c : cases()) run(c);
+}
+
+TEST(Integrity, MarkersRowsAndRecordsThatAreNotOursAreNotTakenForOurs) {
+  for (const Case& c : save_and_undo_cases()) run(c);
 }
 
 TEST(Integrity, CraftedImageCasesLoseNothing) {
