@@ -1,10 +1,12 @@
 // Stamps arbitrary bytes as a PDF the way "/nbl/stamp" and "/nbl/save" do, in memory:
 // the page tree walk (and the check that page counting makes), page geometry, labels,
-// the update writer, and then the choice of undo road, which must always recognise our
-// own save as the only update behind its marker.
+// the update writer, and then the choice of undo road, which must recognise our own
+// save as the only update behind its marker whenever the input ended in a whole
+// revision, and must never take the input alone for a save of ours cut off midway.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  pdfkiln::MemoryFile input(std::vector<std::uint8_t>(data, data + size));
+  if (!cut_off_save(input).ok()) std::abort();
+  const auto revision = startxref_ending_at(input, size);
+  if (!revision.ok()) std::abort();
+  // A section at offset 0 leaves the update without /Prev.
+  const bool ends_in_revision = revision.value().value_or(0) != 0;
   auto opened = pdfkiln::cos::Document::from_bytes(std::vector<std::uint8_t>(data, data + size), "fuzz.pdf");
   if (!opened.ok()) return 0;
   pdfkiln::cos::Document document = std::move(opened).value();
@@ -59,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto names = pdfkiln::random_name_source();
   if (!pdfkiln::cos::save(document, UndoMarker::bytes(), *names).ok()) return 0;
   pdfkiln::cos::ReadWriteSeekBox::Loan loan(document.file_box(), "fuzz");
-  const auto ours = only_our_update_follows(loan.file(), size, size + UndoMarker::kSize);
-  if (!ours.ok() || !ours.value()) std::abort();
+  const auto ours = proven_our_save(loan.file(), size, size + UndoMarker::kSize);
+  if (!ours.ok() || (ends_in_revision && !ours.value())) std::abort();
   return 0;
 }

@@ -169,6 +169,19 @@ TEST_F(XrefTest, IndexPairsAreReadLeniently) {
   EXPECT_FALSE(parse_xref_stream_index(Dictionary{{"Index", 5}}).ok());
 }
 
+TEST_F(XrefTest, SectionsTellTheRunsOfNumbersTheyHaveRowsFor) {
+  using Runs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  const std::string row = "0000000017 00000 n \n";
+  const auto table = [&] {
+    return std::make_unique<XrefTableSection>(
+        std::map<std::uint64_t, Bytes>{{0, rows(row + row + row)}, {10, rows(row)}});
+  };
+  EXPECT_EQ(table()->numbered_runs(), (Runs{{0, 3}, {10, 1}}));
+  EXPECT_EQ(XrefStreamSection({0, 2, 1}, {{5, Bytes{0, 1, 0, 0, 2, 0}}}).numbered_runs(), (Runs{{5, 2}}));
+  // Numbered one too late: row n stands for object n - 1, and row 0 for none.
+  EXPECT_EQ(OffByOneSection(table()).numbered_runs(), (Runs{{0, 2}, {9, 1}}));
+}
+
 TEST_F(XrefTest, SectionsAnswerNewestFirst) {
   XrefSections sections;
   sections.push_back(std::make_unique<XrefTableSection>(

@@ -24,8 +24,8 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Enough for "startxref", twenty digits, "%%EOF" and the white space a writer puts
 // around them.
 constexpr std::size_t kRevisionEndWindow = 1024;
-// A section describing more objects than this is not checked row by row: it is no
-// section our save wrote for a document we could stamp.
+// A section with more rows than this is no section our save wrote for a document we
+// could stamp.
 constexpr std::uint64_t kMostRowsChecked = std::uint64_t{1} << 24;
 
 bool is_pdf_white_space(char byte) {
@@ -49,27 +49,6 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The offset that "startxref" names when the bytes up to `end` close with "startxref",
-// that offset and "%%EOF"; none when they close otherwise (a write cut off, or data).
-support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
-                                                                     std::uint64_t end) {
-  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, end - std::min<std::uint64_t>(end, kRevisionEndWindow), end));
-  std::string_view text = trim_white_space_back(as_text(bytes));
-  if (!text.ends_with(kEndOfFile)) return std::optional<std::uint64_t>();
-  text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
-  const std::size_t digits_start = text.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
-  const std::string_view digits = text.substr(digits_start);
-  if (digits.empty()) return std::optional<std::uint64_t>();
-  std::uint64_t offset = 0;
-  for (const char digit : digits) {
-    const auto value = static_cast<std::uint64_t>(digit - '0');
-    if (offset > (kMax - value) / 10) return std::optional<std::uint64_t>();
-    offset = offset * 10 + value;
-  }
-  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref)) return std::optional<std::uint64_t>();
-  return std::optional<std::uint64_t>(offset);
-}
-
 struct SectionAt {
   std::uint64_t position = 0;  // in the file
   cos::XrefSectionAndTrailer read;
@@ -90,19 +69,21 @@ support::IoResult<std::optional<SectionAt>> section_at(pdfkiln::ReadWriteSeek& f
 }
 
 // Whether every object the section lists lies in the file between `first` and `last`;
-// the section's position tells how offsets count (from the header), as `offset_base`.
+// `offset_base` is where the section's offsets count from (the header).
 bool rows_lie_between(const cos::XrefSection& section, std::uint64_t offset_base, std::uint64_t first,
                       std::uint64_t last) {
-  const std::uint64_t highest = section.max_object_number();
-  if (highest >= kMostRowsChecked) return false;
-  for (std::uint64_t object = 0; object <= highest; ++object) {
-    const cos::XrefLookup row = section.lookup(object);
-    if (std::holds_alternative<cos::xref::Compressed>(row)) return false;
-    const auto* located = std::get_if<cos::xref::Offset>(&row);
-    if (located == nullptr) continue;
-    if (located->offset > kMax - offset_base) return false;
-    const std::uint64_t position = offset_base + located->offset;
-    if (position < first || position > last) return false;
+  std::uint64_t checked = 0;
+  for (const auto& [first_number, count] : section.numbered_runs()) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      if (++checked > kMostRowsChecked || k > kMax - first_number) return false;
+      const cos::XrefLookup row = section.lookup(first_number + k);
+      if (std::holds_alternative<cos::xref::Compressed>(row)) return false;
+      const auto* located = std::get_if<cos::xref::Offset>(&row);
+      if (located == nullptr) continue;
+      if (located->offset > kMax - offset_base) return false;
+      const std::uint64_t position = offset_base + located->offset;
+      if (position < first || position > last) return false;
+    }
   }
   return true;
 }
@@ -124,6 +105,25 @@ support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWrite
 }
 
 }  // namespace
+
+support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
+                                                                     std::uint64_t end) {
+  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, end - std::min<std::uint64_t>(end, kRevisionEndWindow), end));
+  std::string_view text = trim_white_space_back(as_text(bytes));
+  if (!text.ends_with(kEndOfFile)) return std::optional<std::uint64_t>();
+  text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
+  const std::size_t digits_start = text.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
+  const std::string_view digits = text.substr(digits_start);
+  if (digits.empty()) return std::optional<std::uint64_t>();
+  std::uint64_t offset = 0;
+  for (const char digit : digits) {
+    const auto value = static_cast<std::uint64_t>(digit - '0');
+    if (offset > (kMax - value) / 10) return std::optional<std::uint64_t>();
+    offset = offset * 10 + value;
+  }
+  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref)) return std::optional<std::uint64_t>();
+  return std::optional<std::uint64_t>(offset);
+}
 
 support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
                                         std::uint64_t update_start) {

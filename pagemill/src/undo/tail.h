@@ -11,6 +11,12 @@
 // the undo marker, "startxref" or "%%EOF" without our save having written them.
 namespace pagemill::server {
 
+// The offset that "startxref" names when the bytes up to `end` close with a complete
+// revision: "startxref", that offset and "%%EOF", with white space between and after.
+// None when they close otherwise (a write cut off, or someone's data).
+support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
+                                                                     std::uint64_t end);
+
 // Whether the undo marker at `marker_offset` was written by our save, and what follows
 // it (from `update_start`, behind the marker and its rename note) is that save's update
 // and nothing else:

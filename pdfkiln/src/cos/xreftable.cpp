@@ -152,6 +152,12 @@ std::uint64_t XrefTableSection::max_object_number() const {
   return last_number(first, rows.size() / kRowLength);
 }
 
+std::vector<std::pair<std::uint64_t, std::uint64_t>> XrefTableSection::numbered_runs() const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (const auto& [first, rows] : subsections_) runs.emplace_back(first, rows.size() / kRowLength);
+  return runs;
+}
+
 XrefStreamSection::XrefStreamSection(std::array<std::uint8_t, 3> widths, std::map<std::uint64_t, Bytes> subsections)
     : widths_(widths),
       entry_length_(std::size_t{widths[0]} + widths[1] + widths[2]),
@@ -186,6 +192,12 @@ std::uint64_t XrefStreamSection::max_object_number() const {
   return last_number(first, entries.size() / entry_length_);
 }
 
+std::vector<std::pair<std::uint64_t, std::uint64_t>> XrefStreamSection::numbered_runs() const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (const auto& [first, entries] : subsections_) runs.emplace_back(first, entries.size() / entry_length_);
+  return runs;
+}
+
 XrefLookup OffByOneSection::lookup(std::uint64_t object) const {
   if (object == kMax) return xref::NotFound{};
   return inner_->lookup(object + 1);
@@ -193,6 +205,19 @@ XrefLookup OffByOneSection::lookup(std::uint64_t object) const {
 
 std::uint64_t OffByOneSection::max_object_number() const {
   return saturating_add(inner_->max_object_number(), 1);
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> OffByOneSection::numbered_runs() const {
+  // Row n of the inner table answers object n - 1; row 0 answers none.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (const auto& [first, count] : inner_->numbered_runs()) {
+    if (first > 0) {
+      runs.emplace_back(first - 1, count);
+    } else if (count > 1) {
+      runs.emplace_back(0, count - 1);
+    }
+  }
+  return runs;
 }
 
 IoResult<XrefTableSection> parse_xref_table(ParseState& state) {

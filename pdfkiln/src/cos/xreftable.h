@@ -47,6 +47,9 @@ class XrefSection {
   virtual XrefLookup lookup(std::uint64_t object) const = 0;
   // The highest object number the section describes.
   virtual std::uint64_t max_object_number() const = 0;
+  // The runs of object numbers the section has rows for: each run's first number and
+  // how many follow, in order.
+  virtual std::vector<std::pair<std::uint64_t, std::uint64_t>> numbered_runs() const = 0;
   // True for a classic table, false for a cross-reference stream.
   virtual bool is_table() const = 0;
   // As lookup, but an Offset entry of another generation is NotFound.
@@ -62,6 +65,7 @@ class XrefTableSection final : public XrefSection {
   explicit XrefTableSection(std::map<std::uint64_t, Bytes> subsections) : subsections_(std::move(subsections)) {}
   XrefLookup lookup(std::uint64_t object) const override;
   std::uint64_t max_object_number() const override;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> numbered_runs() const override;
   bool is_table() const override { return true; }
 
  private:
@@ -75,6 +79,7 @@ class XrefStreamSection final : public XrefSection {
   XrefStreamSection(std::array<std::uint8_t, 3> widths, std::map<std::uint64_t, Bytes> subsections);
   XrefLookup lookup(std::uint64_t object) const override;
   std::uint64_t max_object_number() const override;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> numbered_runs() const override;
   bool is_table() const override { return false; }
 
  private:
@@ -89,6 +94,7 @@ class OffByOneSection final : public XrefSection {
   explicit OffByOneSection(std::unique_ptr<XrefSection> inner) : inner_(std::move(inner)) {}
   XrefLookup lookup(std::uint64_t object) const override;
   std::uint64_t max_object_number() const override;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> numbered_runs() const override;
   bool is_table() const override { return inner_->is_table(); }
 
  private:
