@@ -43,15 +43,16 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   EXPECT_EQ(read_file(document), original);
 }
 
-// A save cut off by a crash leaves part of its update behind the marker; wherever the
-// cut falls, undo gives back the bytes from before the save.
+// A save cut off by a crash leaves part of its marker or update behind the original;
+// wherever the cut falls (from the marker's second byte on: its first alone is one more
+// line end), undo gives back the bytes from before the save.
 TEST(SavePdf, UndoOfAnUpdateCutOffAnywhereGivesBackTheOriginal) {
   const SavedDocument stamped;
   const auto& [folder, document, original, saved] = stamped;
 
-  const std::size_t update_start = original.size() + UndoMarker::kSize;
   const std::size_t end_mark = saved.rfind("%%EOF");
-  for (std::size_t length = update_start; length < end_mark + 5; length += (end_mark - length > 64 ? 97 : 1)) {
+  for (std::size_t length = original.size() + 2; length < end_mark + 5;
+       length += (end_mark - length > 64 && length > original.size() + UndoMarker::kSize ? 97 : 1)) {
     write_file(document, saved.substr(0, length));
     auto undone = undo(document);
     ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << undone.error().DebugString();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pagemill/src/server/open_pdf.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
@@ -25,8 +26,8 @@ numbrell::CountPagesResponse with_count(std::uint32_t count) {
 // tree is refused here too, so the count the client builds stamps for never stands for
 // pages that do not exist.
 HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
-  support::Result<pdfkiln::cos::Document> opened = pdfkiln::cos::Document::open(path);
-  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  HandlerResult<pdfkiln::cos::Document> opened = open_pdf(path);
+  if (!opened.ok()) return std::move(opened).error();
   pdfkiln::cos::Document& document = opened.value();
   if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
   if (auto tree = pdfkiln::pdf::check_page_tree(document); !tree.ok()) return error::from_any_error(std::move(tree).error());

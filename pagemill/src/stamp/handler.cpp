@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "pagemill/src/server/heap.h"
+#include "pagemill/src/server/open_pdf.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/savedance.h"
+#include "platform/src/file_version.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 #include "support/src/text_encoding.h"
@@ -33,13 +35,10 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
     return error::bad_request("labels and stamp both empty: nothing to do");
   }
   prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
-  // Taken before the file is read: a change made while the stamp reads it then shows
-  // at the save, never one made before it.
+  // Taken before the file is read, so that any change from here on shows at the save.
   auto version = platform::version_of(path);
   if (!version.ok()) return error::from_io_error(std::move(version).error());
-  auto opened = cos::Document::open(path);
-  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
-  auto document = std::make_shared<cos::Document>(std::move(opened).value());
+  auto document = std::make_shared<cos::Document>(TRY(open_pdf(path)));
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
   Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), version.value()}}};

@@ -65,10 +65,13 @@ void cut_back(ReadWriteSeek& file, std::uint64_t length, const fs::path& path) {
 enum class Afterwards { KeepDocument, CloseDocument };
 
 // Keeps the separator and the whole update in memory and hands them to the file in one
-// write when the update writer flushes at its end. A crash thus cuts off at most the one
-// write the system had not finished, and never leaves an update that a buffer pushed out
-// in pieces. A document that is kept syncs here, before its changes count as saved; one
-// that is closed syncs while its objects are given back (sync_releasing_objects).
+// write when the update writer flushes at its end, so that a failure found while the
+// update is made writes nothing. A crash during that write (a kill lands between the
+// pages the system copies) still leaves the file ending in the first part of the
+// separator and update, which readers report as damage: the separator is written first
+// so that the caller can tell such a tail and cut it back. A document that is kept syncs here, before its
+// changes count as saved; one that is closed syncs while its objects are given back
+// (sync_releasing_objects).
 class WholeUpdateSink final : public UpdateSink {
  public:
   // Room for `expected` bytes is asked for at once: a large buffer grown by doubling

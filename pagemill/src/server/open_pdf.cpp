@@ -1,0 +1,29 @@
+#include "pagemill/src/server/open_pdf.h"
+
+#include <memory>
+#include <utility>
+
+#include "pagemill/src/undo/tail.h"
+#include "pdfkiln/src/savedance.h"
+
+namespace pagemill::server {
+
+namespace error = pagemillcore::server::error;
+
+pagemillcore::server::HandlerResult<pdfkiln::cos::Document> open_pdf(const std::filesystem::path& path) {
+  auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
+  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
+  auto cut_off = cut_off_save(*file);
+  if (!cut_off.ok()) return error::from_any_error(std::move(cut_off).error());
+  if (cut_off.value()) {
+    return error::with_note(numbrell::Corrupt, "message",
+                            "The document's last save was cut off before it ended (the stamping server stopped "
+                            "during it). Undo the stamp to get the document back as it was before that save.");
+  }
+  auto document = pdfkiln::cos::Document::from_source(std::move(file), path);
+  if (!document.ok()) return error::from_any_error(std::move(document).error());
+  return std::move(document).value();
+}
+
+}  // namespace pagemill::server
