@@ -15,6 +15,7 @@
 
 #include "pagemill/src/server/count_pages.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
+#include "support/src/log.h"
 
 namespace pagemill::server::testing {
 namespace {
@@ -41,6 +42,9 @@ const RequestSpec& every_page_stamped() {
 pid_t save_in_child(const fs::path& document, rlim_t file_size_limit = RLIM_INFINITY) {
   const pid_t child = ::fork();
   if (child == 0) {
+    // Thousands of pages logged one by one would take most of the child's time.
+    ::setenv("PAGEMILL_LOG", "error", 1);
+    support::init_logging();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const rlimit size{file_size_limit, file_size_limit};
