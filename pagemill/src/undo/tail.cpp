@@ -68,8 +68,16 @@ support::IoResult<std::optional<SectionAt>> section_at(pdfkiln::ReadWriteSeek& f
   return std::optional<SectionAt>(SectionAt{header_offset + offset, std::move(read).value()});
 }
 
+bool offset_between(const cos::xref::Offset& row, std::uint64_t offset_base, std::uint64_t first,
+                    std::uint64_t last) {
+  if (row.offset > kMax - offset_base) return false;
+  const std::uint64_t position = offset_base + row.offset;
+  return position >= first && position <= last;
+}
+
 // Whether every object the section lists lies in the file between `first` and `last`;
-// `offset_base` is where the section's offsets count from (the header).
+// `offset_base` is where the section's offsets count from (the header). An object in an
+// object stream lies where the stream does, which the same section must place.
 bool rows_lie_between(const cos::XrefSection& section, std::uint64_t offset_base, std::uint64_t first,
                       std::uint64_t last) {
   std::uint64_t checked = 0;
@@ -77,12 +85,13 @@ bool rows_lie_between(const cos::XrefSection& section, std::uint64_t offset_base
     for (std::uint64_t k = 0; k < count; ++k) {
       if (++checked > kMostRowsChecked || k > kMax - first_number) return false;
       const cos::XrefLookup row = section.lookup(first_number + k);
-      if (std::holds_alternative<cos::xref::Compressed>(row)) return false;
-      const auto* located = std::get_if<cos::xref::Offset>(&row);
-      if (located == nullptr) continue;
-      if (located->offset > kMax - offset_base) return false;
-      const std::uint64_t position = offset_base + located->offset;
-      if (position < first || position > last) return false;
+      if (const auto* compressed = std::get_if<cos::xref::Compressed>(&row)) {
+        const cos::XrefLookup holder = section.lookup(compressed->stream);
+        const auto* stream_row = std::get_if<cos::xref::Offset>(&holder);
+        if (stream_row == nullptr || !offset_between(*stream_row, offset_base, first, last)) return false;
+      } else if (const auto* located = std::get_if<cos::xref::Offset>(&row)) {
+        if (!offset_between(*located, offset_base, first, last)) return false;
+      }
     }
   }
   return true;
