@@ -43,6 +43,28 @@ SavedFile saved_file(const std::string& object_text, const std::string& junk = "
   return file;
 }
 
+// As saved_file, with an update whose cross-reference stream puts object 2 in the object
+// stream `holder` (3 is the update's own object stream).
+SavedFile saved_with_object_stream(std::uint8_t holder) {
+  SavedFile file = saved_file("(unused)");
+  std::string pdf = file.bytes.substr(0, file.update_start);
+  const std::size_t stream = pdf.size();
+  pdf += "3 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length 6 >>\nstream\n2 0 ()\nendstream\nendobj\n";
+  file.update_section = pdf.size();
+  const auto row = [](std::uint8_t type, std::size_t field2, std::uint8_t field3) {
+    return std::string{static_cast<char>(type), static_cast<char>(field2 >> 8), static_cast<char>(field2 & 0xff),
+                       static_cast<char>(field3)};
+  };
+  const std::string rows = row(2, holder, 0) + row(1, stream, 0) + row(1, file.update_section, 0);
+  const std::size_t original_section = file.bytes.rfind("/Prev ") + 6;
+  pdf += fmt::format("4 0 obj\n<< /Type /XRef /W [1 2 1] /Index [2 3] /Size 5 /Root 1 0 R /Prev {} /Length {} >>\n",
+                     std::stoul(file.bytes.substr(original_section)), rows.size());
+  pdf += "stream\n" + rows + "\nendstream\nendobj\n";
+  pdf += fmt::format("startxref\n{}\n%%EOF\n", file.update_section);
+  file.bytes = pdf;
+  return file;
+}
+
 // Another program's update behind ours, its section leading back to ours.
 std::string with_later_update(const SavedFile& file) {
   std::string pdf = file.bytes;
@@ -121,6 +143,13 @@ TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
       {"a cut-off update is no whole save", plain, plain.bytes.substr(0, plain.bytes.size() - 8), false},
   };
   for (const Case& c : cases) EXPECT_EQ(proven(c.file, c.bytes), c.proven) << c.name;
+}
+
+TEST(UndoTail, AnObjectInAnObjectStreamLiesWhereTheStreamDoes) {
+  const SavedFile ours = saved_with_object_stream(3);
+  EXPECT_TRUE(proven(ours, ours.bytes));
+  const SavedFile elsewhere = saved_with_object_stream(1);  // object 1 lies before the marker
+  EXPECT_FALSE(proven(elsewhere, elsewhere.bytes));
 }
 
 TEST(UndoTail, ASaveCutOffAnywhereIsFoundAtItsMarker) {
