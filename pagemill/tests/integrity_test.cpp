@@ -288,7 +288,8 @@ std::string stamped_attachment_pdf() {
 
 // Private data under our product's key, as another program might leave it.
 std::string private_data_pdf(const std::string& data) {
-  return testing::build_pdf({.pages = testing::letter_pages(1), .catalog_extra = "/PieceInfo << /Numbrell " + data + " >>"});
+  return testing::build_pdf(
+      {.pages = testing::letter_pages(1), .catalog_extra = "/PieceInfo << /Numbrell " + data + " >>"});
 }
 
 // Not a request: another program rewrites the file in its own way, without our marker.
@@ -325,7 +326,8 @@ std::vector<Case> save_and_undo_cases() {
        {{"outer.pdf", original("outer.pdf")}}},
       {"a row of a content stream leading to another page's content stream",
        {{"row.pdf", with_row_leading_to(drawn, 4, 6)}},
-       {stamp("row.pdf", two_stamps, "error Corrupt", "row of object 4 0 leads to object 6 0"), save("", "error NoPendingSave")},
+       {stamp("row.pdf", two_stamps, "error Corrupt", "row of object 4 0 leads to object 6 0"),
+        save("", "error NoPendingSave")},
        {{"row.pdf", original("row.pdf")}}},
       {"a row of a page leading to another page",
        {{"page.pdf", with_row_leading_to(drawn, 5, 7)}},

@@ -163,7 +163,8 @@ TEST(SaveCrash, ASaveStoppedAtAnyOfSeveralBytesIsRefusedUntilUndoneAndUndoGivesB
 TEST(SaveCrash, AServerKilledDuringALargeSaveLeavesAFileThatUndoGivesBack) {
   const LargeDocument large;
   const std::uint64_t start = large.original.size();
-  for (const std::uint64_t grown : {std::uint64_t{1}, (large.saved_size - start) / 3, 2 * (large.saved_size - start) / 3}) {
+  const std::uint64_t update = large.saved_size - start;
+  for (const std::uint64_t grown : {std::uint64_t{1}, update / 3, 2 * update / 3}) {
     SCOPED_TRACE(grown);
     write_file(large.document, large.original);
     const pid_t child = save_in_child(large.document);

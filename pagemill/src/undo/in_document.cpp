@@ -122,7 +122,8 @@ support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(co
   auto name = cos::get_text_at_path(document, record, cos::KeyPath{kFileNameKey});
   if (!name.ok()) return std::optional<std::filesystem::path>();
   if (!written_by_our_stamper(document, record)) {
-    support::log_warn(kLogTarget, "{} keeps its name: the old name \"{}\" under our key was not recorded by our stamper",
+    support::log_warn(kLogTarget,
+                      "{} keeps its name: the old name \"{}\" under our key was not recorded by our stamper",
                       support::lossy_utf8(path.native()), name.value());
     return std::optional<std::filesystem::path>();
   }

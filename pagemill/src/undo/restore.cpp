@@ -46,8 +46,10 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
   const std::optional<std::string> name = plain_restore_name(recorded);
   if (!name || pdfkiln::lowercase_extension(*name) != pdfkiln::lowercase_extension(document)) {
     if (!recorded.empty()) {
-      support::log_warn(kLogTarget, "{} keeps its name: the recorded old name \"{}\" is no plain file name with the "
-                        "document's own extension", support::lossy_utf8(document.native()), support::lossy_utf8(recorded));
+      support::log_warn(kLogTarget,
+                        "{} keeps its name: the recorded old name \"{}\" is no plain file name with the document's "
+                        "own extension",
+                        support::lossy_utf8(document.native()), support::lossy_utf8(recorded));
     }
     return std::optional<std::filesystem::path>();
   }

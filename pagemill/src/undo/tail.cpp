@@ -105,7 +105,7 @@ support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWrite
   const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, revision_end, window_end));
   const std::string_view text = as_text(bytes);
   // The marker opens with a line feed, which the white space behind "%%EOF" may hide.
-  const std::size_t first_other = std::string_view(text).find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
+  const std::size_t first_other = text.find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
   if (first_other == std::string_view::npos || first_other == 0) return std::optional<std::uint64_t>();
   const std::string_view from_marker = text.substr(first_other - 1);
   const std::size_t written = std::min(from_marker.size(), UndoMarker::kSize);
@@ -117,7 +117,8 @@ support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWrite
 
 support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
                                                                      std::uint64_t end) {
-  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, end - std::min<std::uint64_t>(end, kRevisionEndWindow), end));
+  const std::uint64_t start = end - std::min<std::uint64_t>(end, kRevisionEndWindow);
+  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, end));
   std::string_view text = trim_white_space_back(as_text(bytes));
   if (!text.ends_with(kEndOfFile)) return std::optional<std::uint64_t>();
   text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
@@ -130,7 +131,8 @@ support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::Rea
     if (offset > (kMax - value) / 10) return std::optional<std::uint64_t>();
     offset = offset * 10 + value;
   }
-  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref)) return std::optional<std::uint64_t>();
+  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref))
+    return std::optional<std::uint64_t>();
   return std::optional<std::uint64_t>(offset);
 }
 
