@@ -8,6 +8,7 @@
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
 
 namespace pagemill::server {
@@ -72,8 +73,9 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
 }  // namespace
 
 support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
-                                            const pdf::PageStack& stack, const cos::Name& resource_name,
-                                            const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
+                                            const pdf::PageStack& stack, const pdf::OpenContentState& left_open,
+                                            const cos::Name& resource_name, const pdf::StandardFontMetrics& metrics,
+                                            pdfkiln::ByteSink& suffix) {
   const double size = spec.font_size_in_points();
   const double distance = spec.distance_in_points();
   const numbrell::Location location = pagemillcore::server::stamp_location(spec.location());
@@ -86,7 +88,11 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
   const pdf::Matrix placement = TRY(pdf::text_block_matrix(
       resolver, block, pagemillcore::server::is_top(location), alignment, distance, size, stack));
 
-  TRY(suffix.write("\nQ q\n0 g 0 G\n"));
+  // The stamp starts from the page's initial state: what the content left open is
+  // ended first, then the state saved before the content is restored.
+  TRY(suffix.write("\n"));
+  TRY(pdf::write_closing_operators(left_open, suffix));
+  TRY(suffix.write("Q q\n0 g 0 G\n"));
   TRY(placement.write_operands(suffix));
   TRY(suffix.write(" cm\n"));
   TRY(suffix.write(text.bytes()));
@@ -100,8 +106,9 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
+  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack));
   const double height =
-      TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
+      TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
   std::optional<pdf::Matrix> dodge;
   pdfkiln::VectorSink dodge_prefix;
   pdf::ContentPiece prefix = &context.saved_state;
@@ -112,7 +119,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                                       dodge_prefix));
     prefix = dodge_prefix.bytes();
   }
-  TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes()));
+  TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes(), context.content_arrays));
   TRY(add_stamp_font(document, stack, context));
   if (dodge) TRY(record_dodge(document, stack.back(), *dodge, context.date));
   return {};

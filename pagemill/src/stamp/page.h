@@ -2,6 +2,7 @@
 
 #include "pagemill/src/stamp/context.h"
 #include "pagemillcore/src/server/bindings.h"
+#include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_geometry.h"
 #include "pdfkiln/src/render.h"
 #include "support/src/result.h"
@@ -19,9 +20,11 @@ namespace pagemill::server {
 support::Result<void> stamp_page(pdfkiln::cos::Document& document, pdfkiln::pdf::PageStack& stack,
                                  const numbrell::StampSpec& spec, PagePassContext& context);
 
-// Writes the placed stamp text to `suffix` and returns the height of its text block.
+// Writes to `suffix` what ends the page's content (what it left open, then the state
+// saved before it) and the placed stamp text; returns the height of the text block.
 support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, pdfkiln::cos::Resolver& resolver,
                                             const pdfkiln::pdf::PageStack& stack,
+                                            const pdfkiln::pdf::OpenContentState& left_open,
                                             const pdfkiln::cos::Name& resource_name,
                                             const pdfkiln::pdf::StandardFontMetrics& metrics,
                                             pdfkiln::ByteSink& suffix);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pagemill::server";
 
-support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack) {
+support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, pdf::ContentArrayClaims& claims) {
   if (!stack.back().contains(kPieceInfoKey)) return {};
   // A broken reference on the way leaves the page as it is.
   auto undo_matrix =
@@ -34,7 +34,7 @@ support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack) 
     TRY(matrix.value().write_operands(prefix));
     TRY(prefix.write(" cm\n"));
     static constexpr std::uint8_t kSuffix[] = {'\n', 'Q'};
-    TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix));
+    TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix, claims));
   }
   cos::Dictionary& page = stack.back();
   page.insert(cos::Name(kPieceInfoKey), TRY(document.resolve(*page.get(kPieceInfoKey))));
@@ -64,8 +64,12 @@ support::Result<void> undo_page_tree(cos::Document& document) {
                                }
                                const cos::Object* pages = root->get("Pages");
                                pdf::PageStack stack;
-                               return pdf::walk_page_tree(doc, pages ? std::optional(*pages) : std::nullopt, stack,
-                                                          undo_path_options(), undo_page);
+                               pdf::ContentArrayClaims claims;
+                               return pdf::walk_page_tree(
+                                   doc, pages ? std::optional(*pages) : std::nullopt, stack, undo_path_options(),
+                                   [&claims](cos::Document& page_doc, pdf::PageStack& page_stack) {
+                                     return undo_page(page_doc, page_stack, claims);
+                                   });
                              });
 }
 

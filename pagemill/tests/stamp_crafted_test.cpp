@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pagemill/tests/undo_pdf_fixture.h"
+
+// Crafted files that used to be stamped wrongly while the answer said success: each
+// page must show exactly its own number, whole on the page, in poppler and mupdf alike,
+// the file must pass qpdf's check, and undo must give the file back.
+namespace pagemill::server::testing {
+namespace {
+
+constexpr const char* kGrey = "0.5 g 20 20 40 40 re f";
+
+// Pages with the content given for each, sharing one resources dictionary that holds
+// the font /F1 and `resources` besides.
+struct CraftedPages {
+  std::vector<std::string> contents;
+  std::string page_extra;  // further entries of every page
+  std::string resources;   // further entries of the resources
+  std::string catalog_extra;
+};
+
+std::string crafted_pdf(const CraftedPages& spec) {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  std::string kids;
+  for (const std::string& content : spec.contents) {
+    const int stream = pdf.add_stream("", content);
+    kids += fmt::format(
+        "{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
+                                       "/Resources << /Font << /F1 {} 0 R >> {} >> {} >>",
+                                       pages, stream, font, spec.resources, spec.page_extra)));
+  }
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, spec.contents.size()));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R {} >>", pages, spec.catalog_extra));
+  return pdf.build(catalog);
+}
+
+// Every page's /Contents is the same indirect array of two streams.
+std::string shared_contents_pdf(int page_count) {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int first = pdf.add_stream("", "0.5 g");
+  const int second = pdf.add_stream("", "20 20 40 40 re f");
+  const int array = pdf.add(fmt::format("[{} 0 R {} 0 R]", first, second));
+  std::string kids;
+  for (int i = 0; i < page_count; ++i)
+    kids += fmt::format("{} 0 R ", pdf.add(fmt::format(
+                                       "<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R >>",
+                                       pages, array)));
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, page_count));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  return pdf.build(catalog);
+}
+
+// A page drawn inside an open marked-content section of an optional-content group that
+// is switched off.
+std::string hidden_group_pdf() {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int group = pdf.add("<< /Type /OCG /Name (hidden) >>");
+  const int stream = pdf.add_stream("", fmt::format("/OC /oc1 BDC {}", kGrey));
+  const int page = pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
+                                       "/Resources << /Properties << /oc1 {} 0 R >> >> >>",
+                                       pages, stream, group));
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R /OCProperties << /OCGs [{} 0 R] "
+                               "/D << /OFF [{} 0 R] >> >> >>",
+                               pages, group, group));
+  return pdf.build(catalog);
+}
+
+// Three pages of which the first also carries an empty /Kids.
+std::string page_with_kids_pdf(const std::string& count) {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  std::string kids;
+  for (int i = 0; i < 3; ++i) {
+    const int stream = pdf.add_stream("", kGrey);
+    kids += fmt::format("{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] "
+                                                       "/Contents {} 0 R {} >>",
+                                                       pages, stream, i == 0 ? "/Kids []" : "")));
+  }
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  return pdf.build(catalog);
+}
+
+std::string fifty_saved_states() {
+  std::string content;
+  for (int i = 0; i < 50; ++i) content += "q 0.5 0 0 0.5 0 0 cm ";
+  return crafted_pdf({.contents = {content + kGrey}});
+}
+
+struct Crafted {
+  const char* name;
+  std::function<std::string()> build;
+  int pages;
+};
+
+const Crafted kCrafted[] = {
+    {"contents array shared by two pages", [] { return shared_contents_pdf(2); }, 2},
+    {"contents array shared by three pages", [] { return shared_contents_pdf(3); }, 3},
+    // Each state is set before a "q" that the content leaves open: restoring that one
+    // state is not enough.
+    {"scaling before an unclosed q",
+     [] { return crafted_pdf({.contents = {std::string(kGrey) + " 0.001 0 0 0.001 0 0 cm q"}}); }, 1},
+    {"tiny clip before an unclosed q", [] { return crafted_pdf({.contents = {std::string(kGrey) + " 0 0 1 1 re W n q"}}); },
+     1},
+    {"invisible text render mode before an unclosed q and text object",
+     [] { return crafted_pdf({.contents = {std::string(kGrey) + " 3 Tr q BT /F1 12 Tf"}}); }, 1},
+    {"clipping text render mode before an unclosed q and text object",
+     [] { return crafted_pdf({.contents = {std::string(kGrey) + " 7 Tr q BT /F1 12 Tf"}}); }, 1},
+    {"zero horizontal scaling before an unclosed q",
+     [] { return crafted_pdf({.contents = {std::string(kGrey) + " 0 Tz q"}}); }, 1},
+    {"fill alpha 0 before an unclosed q",
+     [] {
+       return crafted_pdf({.contents = {std::string(kGrey) + " /Clear gs q"},
+                           .resources = "/ExtGState << /Clear << /Type /ExtGState /ca 0 /CA 0 >> >>"});
+     },
+     1},
+    {"fifty nested q", fifty_saved_states, 1},
+    {"open marked content of a hidden group", hidden_group_pdf, 1},
+    {"page carrying an empty Kids", [] { return page_with_kids_pdf("3"); }, 3},
+};
+
+// The pages rendered in grey by mupdf, as render_pages renders them by poppler.
+std::vector<GreyPage> render_pages_mupdf(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
+  const auto pattern = folder / ("mupdf-" + pdf.stem().string() + "-%d.pgm");
+  EXPECT_EQ(run_command("mutool draw -q -r 36 -c gray -o " + quoted(pattern) + " " + quoted(pdf)).exit_code, 0);
+  std::vector<GreyPage> pages;
+  for (int page = 1;; ++page) {
+    const auto file = folder / ("mupdf-" + pdf.stem().string() + "-" + std::to_string(page) + ".pgm");
+    if (!std::filesystem::exists(file)) break;
+    std::istringstream in(read_file(file));
+    std::string magic;
+    int max = 0;
+    GreyPage grey;
+    in >> magic >> grey.width >> grey.height >> max;
+    in.get();
+    grey.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    pages.push_back(std::move(grey));
+  }
+  return pages;
+}
+
+using Renderer = std::vector<GreyPage> (*)(const std::filesystem::path&, const std::filesystem::path&);
+
+// Each page of `stamped` differs from the same page of `original` where the stamp is
+// drawn, and a stamp of a dozen characters changes far more than a few pixels.
+void expect_stamp_drawn(const char* renderer_name, Renderer render, const std::filesystem::path& original,
+                        const std::filesystem::path& stamped, const std::filesystem::path& folder) {
+  SCOPED_TRACE(renderer_name);
+  const auto before = render(original, folder);
+  const auto after = render(stamped, folder);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t page = 0; page < after.size(); ++page) {
+    const double pixels = static_cast<double>(after[page].pixels.size());
+    EXPECT_GT(differing_share(after[page], before[page]) * pixels, 30) << "page " << page + 1;
+  }
+}
+
+std::string page_number(int page) { return fmt::format("HX{:06}", page); }
+
+TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
+  for (const Crafted& crafted : kCrafted) {
+    SCOPED_TRACE(crafted.name);
+    const ScratchFolder folder;
+    const auto original = folder / "original.pdf";
+    const auto document = folder / "document.pdf";
+    const std::string bytes = crafted.build();
+    write_file(original, bytes);
+    write_file(document, bytes);
+    RequestSpec spec;
+    for (int page = 1; page <= crafted.pages; ++page) spec.stamps.push_back(stamp_spec(page_number(page)));
+    stamp_and_save(document, spec);
+
+    // Clean, or with no warning but those the crafted file itself earns (a page that
+    // carries Kids).
+    const CommandResult check = qpdf_check(document);
+    EXPECT_EQ(check.exit_code, qpdf_check(original).exit_code) << check.output;
+    EXPECT_NE(check.exit_code, 2) << check.output;
+    const auto pages = words_by_page(document);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
+    for (int page = 1; page <= crafted.pages; ++page) {
+      EXPECT_EQ(page_text(document, page, page), page_number(page)) << "page " << page;
+      for (const Word& word : pages[static_cast<std::size_t>(page - 1)].words) {
+        EXPECT_GE(word.x_min, 0);
+        EXPECT_GE(word.y_min, 0);
+        EXPECT_LE(word.x_max, pages[static_cast<std::size_t>(page - 1)].width);
+        EXPECT_LE(word.y_max, pages[static_cast<std::size_t>(page - 1)].height);
+      }
+    }
+    expect_stamp_drawn("poppler", render_pages, original, document, folder.path());
+    expect_stamp_drawn("mupdf", render_pages_mupdf, original, document, folder.path());
+
+    ASSERT_TRUE(undo(document).ok());
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace pagemill::server::testing
