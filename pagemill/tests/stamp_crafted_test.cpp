@@ -22,6 +22,7 @@ struct CraftedPages {
   std::string page_extra;  // further entries of every page
   std::string resources;   // further entries of the resources
   std::string catalog_extra;
+  std::string media_box = "[0 0 612 792]";
 };
 
 std::string crafted_pdf(const CraftedPages& spec) {
@@ -33,9 +34,9 @@ std::string crafted_pdf(const CraftedPages& spec) {
   for (const std::string& content : spec.contents) {
     const int stream = pdf.add_stream("", content);
     kids += fmt::format(
-        "{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
+        "{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox {} /Contents {} 0 R "
                                        "/Resources << /Font << /F1 {} 0 R >> {} >> {} >>",
-                                       pages, stream, font, spec.resources, spec.page_extra)));
+                                       pages, spec.media_box, stream, font, spec.resources, spec.page_extra)));
   }
   pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, spec.contents.size()));
   pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R {} >>", pages, spec.catalog_extra));
@@ -95,6 +96,22 @@ std::string page_with_kids_pdf(const std::string& count) {
   return pdf.build(catalog);
 }
 
+// The page's /Resources is a stream whose dictionary holds the resources.
+std::string resources_stream_pdf() {
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  const int resources = pdf.add_stream(fmt::format("/Font << /F1 {} 0 R >>", font), "not resources");
+  const int stream = pdf.add_stream("", kGrey);
+  const int page = pdf.add(fmt::format(
+      "<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R /Resources {} 0 R >>", pages,
+      stream, resources));
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  return pdf.build(catalog);
+}
+
 std::string fifty_saved_states() {
   std::string content;
   for (int i = 0; i < 50; ++i) content += "q 0.5 0 0 0.5 0 0 cm ";
@@ -105,6 +122,7 @@ struct Crafted {
   const char* name;
   std::function<std::string()> build;
   int pages;
+  double user_unit = 1;  // poppler draws a unit as a point, mupdf as /UserUnit points
 };
 
 const Crafted kCrafted[] = {
@@ -131,37 +149,44 @@ const Crafted kCrafted[] = {
     {"fifty nested q", fifty_saved_states, 1},
     {"open marked content of a hidden group", hidden_group_pdf, 1},
     {"page carrying an empty Kids", [] { return page_with_kids_pdf("3"); }, 3},
+    {"resources that are a stream", resources_stream_pdf, 1},
+    {"UserUnit 10", [] { return crafted_pdf({.contents = {kGrey}, .page_extra = "/UserUnit 10"}); }, 1, 10},
+    // Two inches square on paper.
+    {"UserUnit 0.01",
+     [] {
+       return crafted_pdf({.contents = {"0.5 g 2000 2000 4000 4000 re f"},
+                           .page_extra = "/UserUnit 0.01",
+                           .media_box = "[0 0 14400 14400]"});
+     },
+     1, 0.01},
 };
 
 // The pages rendered in grey by mupdf, as render_pages renders them by poppler.
-std::vector<GreyPage> render_pages_mupdf(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
-  const auto pattern = folder / ("mupdf-" + pdf.stem().string() + "-%d.pgm");
-  EXPECT_EQ(run_command("mutool draw -q -r 36 -c gray -o " + quoted(pattern) + " " + quoted(pdf)).exit_code, 0);
+std::vector<GreyPage> render_pages_mupdf(const std::filesystem::path& pdf, const std::filesystem::path& folder,
+                                         double dpi) {
+  const std::string prefix = "mupdf-" + pdf.stem().string() + "-";
+  EXPECT_EQ(run_command(fmt::format("mutool draw -q -r {} -c gray -o {} {}", dpi, quoted(folder / (prefix + "%d.pgm")),
+                                    quoted(pdf)))
+                .exit_code,
+            0);
   std::vector<GreyPage> pages;
   for (int page = 1;; ++page) {
-    const auto file = folder / ("mupdf-" + pdf.stem().string() + "-" + std::to_string(page) + ".pgm");
+    const auto file = folder / (prefix + std::to_string(page) + ".pgm");
     if (!std::filesystem::exists(file)) break;
-    std::istringstream in(read_file(file));
-    std::string magic;
-    int max = 0;
-    GreyPage grey;
-    in >> magic >> grey.width >> grey.height >> max;
-    in.get();
-    grey.pixels.assign(std::istreambuf_iterator<char>(in), {});
-    pages.push_back(std::move(grey));
+    pages.push_back(read_grey_page(file));
   }
   return pages;
 }
 
-using Renderer = std::vector<GreyPage> (*)(const std::filesystem::path&, const std::filesystem::path&);
+using Renderer = std::vector<GreyPage> (*)(const std::filesystem::path&, const std::filesystem::path&, double);
 
 // Each page of `stamped` differs from the same page of `original` where the stamp is
 // drawn, and a stamp of a dozen characters changes far more than a few pixels.
-void expect_stamp_drawn(const char* renderer_name, Renderer render, const std::filesystem::path& original,
+void expect_stamp_drawn(const char* renderer_name, Renderer render, double dpi, const std::filesystem::path& original,
                         const std::filesystem::path& stamped, const std::filesystem::path& folder) {
   SCOPED_TRACE(renderer_name);
-  const auto before = render(original, folder);
-  const auto after = render(stamped, folder);
+  const auto before = render(original, folder, dpi);
+  const auto after = render(stamped, folder, dpi);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t page = 0; page < after.size(); ++page) {
     const double pixels = static_cast<double>(after[page].pixels.size());
@@ -198,12 +223,89 @@ TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
         EXPECT_GE(word.y_min, 0);
         EXPECT_LE(word.x_max, pages[static_cast<std::size_t>(page - 1)].width);
         EXPECT_LE(word.y_max, pages[static_cast<std::size_t>(page - 1)].height);
+        // 12 points on paper, however long the page's unit.
+        EXPECT_NEAR((word.y_max - word.y_min) * crafted.user_unit, 12, 4);
       }
     }
-    expect_stamp_drawn("poppler", render_pages, original, document, folder.path());
-    expect_stamp_drawn("mupdf", render_pages_mupdf, original, document, folder.path());
+    // Both draw the page at the same size in pixels.
+    expect_stamp_drawn("poppler", render_pages, 36 * crafted.user_unit, original, document, folder.path());
+    expect_stamp_drawn("mupdf", render_pages_mupdf, 36, original, document, folder.path());
 
     ASSERT_TRUE(undo(document).ok());
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+TEST(StampCrafted, AStampThatWouldNotLieWholeOnItsPageIsRefused) {
+  struct Case {
+    const char* name;
+    numbrell::StampSpec second_page;
+  };
+  numbrell::StampSpec far_dodge = stamp_spec("HX000002", numbrell::TopRight, 12, 7200);
+  far_dodge.set_dodge(true);
+  const Case cases[] = {
+      {"100 inches from the bottom edge", stamp_spec("HX000002", numbrell::BottomCenter, 12, 7200)},
+      {"100 inches from the top edge", stamp_spec("HX000002", numbrell::TopLeft, 12, 7200)},
+      {"100 inches from the right edge with dodge", far_dodge},
+      {"3,000 characters", stamp_spec(std::string(3000, 'X'))},
+      {"a line wider than the page", stamp_spec("HX000002", numbrell::BottomLeft, 150, 36)},
+      {"more lines than the page is high", stamp_spec(std::string(80, '\n') + "HX000002")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    const std::string bytes = crafted_pdf({.contents = {kGrey, kGrey}});
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), c.second_page}});
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::BadRequest);
+    EXPECT_TRUE(stamped.error().notes().at("explanation").starts_with("the stamp of page 2 does not lie whole"))
+        << stamped.error().notes().at("explanation");
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+// The stamp rewrites the document information: its other values must read back as
+// they were.
+TEST(StampCrafted, RewrittenValuesKeepTheirMeaning) {
+  const ScratchFolder folder;
+  const auto document = folder / "document.pdf";
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int stream = pdf.add_stream("", kGrey);
+  const int page = pdf.add(
+      fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R >>", pages, stream));
+  const int info = pdf.add("<< /Title (A\\rB) /Subject (C\\r\\nD) /Author (E\\nF) >>");
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  write_file(document, pdf.build(catalog, fmt::format("/Info {} 0 R", info)));
+  stamp_and_save(document, {.stamps = {stamp_spec("HX000001")}, .num_begin = "HX000001"});
+
+  const std::string json = run_command("qpdf --json --json-key=qpdf " + quoted(document)).output;
+  EXPECT_NE(json.find(R"("/Title": "u:A\rB")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("/Subject": "u:C\r\nD")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("/Author": "u:E\nF")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("/tolk_bates_NumBegin": "u:HX000001")"), std::string::npos) << json;
+}
+
+// A document whose cross-reference table also lists the object `number`, free: new
+// objects would be numbered past it, where readers no longer look.
+TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
+  for (const char* number : {"8388608", "4294967296", "9007199254740993"}) {
+    SCOPED_TRACE(number);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    std::string bytes = crafted_pdf({.contents = {kGrey}});
+    const std::string row = std::string(number) + " 1\n0000000000 00000 f \n";
+    const std::size_t trailer = bytes.find("trailer\n");
+    bytes.insert(trailer, row);
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
     EXPECT_EQ(read_file(document), bytes);
   }
 }

@@ -1,5 +1,6 @@
 #include "pagemill/src/stamp/dodge.h"
 
+#include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -33,7 +34,7 @@ pdf::Matrix upright_shrink(const pdf::Rectangle& page, bool top, double band_hei
 support::Result<void> make_direct(cos::Document& document, cos::Dictionary& page, std::string_view key) {
   const cos::Object* value = page.get(key);
   if (value == nullptr) return {};
-  page.insert(cos::Name(key), TRY(document.resolve(*value)));
+  page.insert(cos::Name(key), TRY(direct_copy(document, *value)));
   return {};
 }
 

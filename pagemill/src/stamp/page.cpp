@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/dodge.h"
 #include "pagemill/src/stamp/alignment.h"
 #include "pagemillcore/src/server/error.h"
@@ -55,7 +58,7 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
                                      const PagePassContext& context) {
   const cos::Object inherited = pdf::page_attribute(stack, "Resources");
   cos::Dictionary& page = stack.back();
-  if (!inherited.is_null()) page.insert("Resources", TRY(document.resolve(inherited)));
+  if (!inherited.is_null()) page.insert("Resources", TRY(direct_copy(document, inherited)));
 
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {
@@ -70,14 +73,32 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
   return cos::mutate_at_path(document, page, cos::KeyPath{"Resources"}, context.options, set_font);
 }
 
+// Whether the text block, placed by `placement`, lies inside the page as displayed.
+// The block runs from its first baseline up by one font size and down to its last
+// baseline, as wide as its widest line.
+support::Result<bool> lies_on_page(cos::Resolver& resolver, const pdf::PageStack& stack, const pdf::Matrix& placement,
+                                   const pdf::BlockSize& block, double size) {
+  // Room for the rounding of the written operands to 32-bit floats.
+  constexpr double kSlack = 0.01;
+  const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
+  const pdf::Rectangle page = TRY(pdf::page_upright_box(resolver, stack));
+  const pdf::Rectangle placed = pdf::Rectangle{0, size - block.height, block.width, size}.transform(
+      pdf::Matrix::concat(upright, placement));
+  return placed.x1 >= page.x1 - kSlack && placed.y1 >= page.y1 - kSlack && placed.x2 <= page.x2 + kSlack &&
+         placed.y2 <= page.y2 + kSlack;
+}
+
 }  // namespace
 
-support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
-                                            const pdf::PageStack& stack, const pdf::OpenContentState& left_open,
-                                            const cos::Name& resource_name, const pdf::StandardFontMetrics& metrics,
-                                            pdfkiln::ByteSink& suffix) {
-  const double size = spec.font_size_in_points();
-  const double distance = spec.distance_in_points();
+support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
+                                                 const pdf::PageStack& stack, const pdf::OpenContentState& left_open,
+                                                 const cos::Name& resource_name,
+                                                 const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
+  // The user gives size and distance in points on paper; a page whose unit is larger
+  // than a point takes fewer of its units for them.
+  const double unit = pdf::page_user_unit(resolver, stack);
+  const double size = spec.font_size_in_points() / unit;
+  const double distance = spec.distance_in_points() / unit;
   const numbrell::Location location = pagemillcore::server::stamp_location(spec.location());
   const pdf::TextAlignment alignment = stamp_alignment(location);
 
@@ -97,7 +118,8 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
   TRY(suffix.write(" cm\n"));
   TRY(suffix.write(text.bytes()));
   TRY(suffix.write("\nQ\n"));
-  return block.height;
+  return PlacedStamp{.band_height = distance + block.height,
+                     .whole_on_page = TRY(lies_on_page(resolver, stack, placement, block, size))};
 }
 
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,
@@ -107,16 +129,21 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
   const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack));
-  const double height =
+  const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
+  if (!placed.whole_on_page) {
+    return pagemillcore::server::error::bad_request(
+        fmt::format("the stamp of page {} does not lie whole inside the page: its text is too long or too large, "
+                    "or its distance from the edge too great",
+                    context.page_count));
+  }
   std::optional<pdf::Matrix> dodge;
   pdfkiln::VectorSink dodge_prefix;
   pdf::ContentPiece prefix = &context.saved_state;
   if (spec.dodge()) {
     TRY(dodge_prefix.write(kSaveGraphicsState));
-    const double band = static_cast<double>(spec.distance_in_points()) + height;
-    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()), band,
-                                      dodge_prefix));
+    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()),
+                                      placed.band_height, dodge_prefix));
     prefix = dodge_prefix.bytes();
   }
   TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes(), context.content_arrays));
