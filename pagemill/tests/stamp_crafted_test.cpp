@@ -266,6 +266,72 @@ TEST(StampCrafted, AStampThatWouldNotLieWholeOnItsPageIsRefused) {
   }
 }
 
+// A dodge moves the page's annotations and patterns; once another program has rewritten
+// the file, in-document undo must put every one of them back as it was.
+TEST(StampCrafted, UndoAfterADodgeAndARewriteTakesBackEverythingTheDodgeMoved) {
+  const ScratchFolder folder;
+  const auto document = folder / "document.pdf";
+  PdfBuilder pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int widget = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [100 600 300 630] /F 4 >>");
+  const int link = pdf.add("<< /Type /Annot /Subtype /Link /Rect [100 500 300 530] /OH 7 /Border [0 0 0] >>");
+  const int pattern = pdf.add_stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                                     "/Matrix [1 0 0 1 5 5] /Resources << >>",
+                                     "0 g 0 0 5 5 re f");
+  const int plain_pattern = pdf.add_stream(
+      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+      "0 g 0 0 5 5 re f");
+  const int stream = pdf.add_stream("", "/Pattern cs /P1 scn 40 40 532 300 re f /P2 scn 40 400 532 300 re f");
+  const int page = pdf.add(fmt::format(
+      "<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R /Annots [{} 0 R {} 0 R] "
+      "/Resources << /Pattern << /P1 {} 0 R /P2 {} 0 R >> >> >>",
+      pages, stream, widget, link, pattern, plain_pattern));
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  write_file(document, pdf.build(catalog));
+  const auto original = folder / "original.pdf";
+  ASSERT_EQ(run_command("qpdf " + quoted(document) + " " + quoted(original)).exit_code, 0);
+
+  stamp_and_save(document, {.stamps = {dodge_spec("HX000001")}});
+  // The objects of a file as qpdf gives them in JSON, without white space.
+  const auto objects_of = [&](const std::filesystem::path& path, const char* name) {
+    const auto copy = folder / name;
+    EXPECT_EQ(run_command("qpdf --object-streams=disable " + quoted(path) + " " + quoted(copy)).exit_code, 0);
+    std::string json = run_command("qpdf --json=2 --json-key=qpdf " + quoted(copy)).output;
+    std::erase_if(json, [](char c) { return c == ' ' || c == '\n'; });
+    return json;
+  };
+  ASSERT_NE(objects_of(document, "stamped-objects.pdf").find(R"("/OH":30)"), std::string::npos)
+      << "the dodge gave the widget no /OH";
+  const auto rewritten = folder / "rewritten.pdf";
+  ASSERT_EQ(run_command("qpdf " + quoted(document) + " " + quoted(rewritten)).exit_code, 0);
+  ASSERT_TRUE(undo(rewritten).ok());
+  EXPECT_EQ(qpdf_check(rewritten).exit_code, 0);
+
+  // Every annotation and pattern of the undone file is as in the original.
+  const std::string undone = objects_of(rewritten, "undone-objects.pdf");
+  const std::string before = objects_of(original, "original-objects.pdf");
+  for (const char* text :
+       {R"("/Rect":[100,600,300,630])", R"("/Rect":[100,500,300,530])", R"("/OH":7)", R"("/Matrix":[1,0,0,1,5,5])"}) {
+    EXPECT_NE(before.find(text), std::string::npos) << text;
+    EXPECT_NE(undone.find(text), std::string::npos) << text << "\n" << undone;
+  }
+  const auto occurrences = [](const std::string& json, std::string_view key) {
+    std::size_t count = 0;
+    for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) ++count;
+    return count;
+  };
+  // No /OH added to the widget, no /Matrix added to the pattern that had none.
+  EXPECT_EQ(occurrences(undone, R"("/OH":)"), occurrences(before, R"("/OH":)")) << undone;
+  EXPECT_EQ(occurrences(undone, R"("/Matrix":)"), occurrences(before, R"("/Matrix":)")) << undone;
+  const auto shown = render_pages(rewritten, folder.path());
+  const auto expected = render_pages(original, folder.path());
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_LT(differing_share(shown[0], expected[0]), 0.005);
+}
+
 // The stamp rewrites the document information: its other values must read back as
 // they were.
 TEST(StampCrafted, RewrittenValuesKeepTheirMeaning) {

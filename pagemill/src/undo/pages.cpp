@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pagemill/src/stamp/moved_objects.h"
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -28,6 +29,9 @@ support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, 
   auto undo_matrix =
       cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey, kUndoMatrixKey});
   if (!undo_matrix.ok()) return {};
+  auto kept = cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey});
+  if (kept.ok() && kept.value().as_dictionary() != nullptr)
+    TRY(restore_moved_objects(document, stack.back(), *kept.value().as_dictionary()));
   if (auto matrix = pdf::Matrix::from_object(document, undo_matrix.value()); matrix.ok()) {
     pdfkiln::VectorSink prefix;
     TRY(prefix.write("q\n"));
