@@ -213,6 +213,73 @@ TEST(RunJobWithPagemill, AFileListedThreeTimesIsStampedAndUndoneOneAfterTheOther
   }
 }
 
+// The list holds the page count that the root's /Count gives, which may lie: a run
+// that learns the real count from the stamp answer numbers such documents again, and
+// every page of the run ends with one number of its own, without gap or repeat.
+TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const auto page = [](int parent, const std::string& extra) {
+    return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 612 792] " + extra + " >>";
+  };
+  // Three pages, the first of which also carries an empty /Kids.
+  const std::string page_with_kids = pdfkiln::test::classic_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+       page(2, "/Kids []"), page(2, ""), page(2, "")});
+  struct Document {
+    const char* name;
+    std::string bytes;
+    int listed_pages;  // what the root's /Count says
+    int real_pages;
+  };
+  const std::vector<Document> documents = {
+      {"count 1 of 3.pdf", pagemill::testing::pdf_with_pages(3, "1"), 1, 3},
+      {"count 5 of 3.pdf", pagemill::testing::pdf_with_pages(3, "5"), 5, 3},
+      {"page with kids.pdf", page_with_kids, 3, 3},
+      {"honest.pdf", pagemill::testing::pdf_with_pages(2, "2"), 2, 2},
+  };
+  std::vector<std::pair<fs::path, int>> listed;
+  int listed_total = 0;
+  for (const Document& document : documents) {
+    const fs::path path = world.root() / document.name;
+    std::ofstream(path, std::ios::binary) << document.bytes;
+    listed.push_back({path, document.listed_pages});
+    listed_total += document.listed_pages;
+  }
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  StampJob job(PlainBates());
+  job.SetRunTotals(static_cast<std::int32_t>(documents.size()), listed_total);
+  RecordingSink sink;
+  RunJob(std::move(job), EntriesFor(listed), sink, leases).ThreadMain();
+  EXPECT_EQ(sink.shownText().find(L"Error"), std::wstring::npos) << WideToUtf8(sink.shownText());
+
+  std::int64_t next = 1;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    SCOPED_TRACE(documents[i].name);
+    EXPECT_EQ(qpdf_check(listed[i].first).exit_code, documents[i].name == std::string("page with kids.pdf") ? 3 : 0);
+    // Viewers show as many pages as /Count says; where it lies, qpdf copies every page
+    // of the tree into a tree that counts them rightly (a page that carries Kids it
+    // takes for a node, so that one is read as it is).
+    fs::path readable = listed[i].first;
+    if (documents[i].listed_pages != documents[i].real_pages) {
+      readable = world.root() / ("every page of " + std::string(documents[i].name));
+      ASSERT_EQ(std::system(("qpdf --empty --pages '" + listed[i].first.string() + "' -- '" + readable.string() +
+                             "' 2>/dev/null")
+                                .c_str()) %
+                    256,
+                0);
+    }
+    const auto pages = words_by_page(readable);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(documents[i].real_pages));
+    for (const auto& shown : pages) {
+      ASSERT_EQ(shown.words.size(), 1u) << "page " << next;
+      EXPECT_EQ(shown.words[0].text, Numbered(next++)) << sink.csvText();
+    }
+  }
+}
+
 // Whether `chattr +i` works here; root writes through any file mode, so an immutable
 // file is how a test run by root gets a document it cannot write.
 bool MakeImmutable(const fs::path& path, bool immutable) {

@@ -78,21 +78,27 @@ struct GreyPage {
   std::string pixels;
 };
 
-inline std::vector<GreyPage> render_pages(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
+// A binary grey map as the renderers write it.
+inline GreyPage read_grey_page(const std::filesystem::path& file) {
+  std::istringstream in(read_file(file));
+  std::string magic;
+  int max = 0;
+  GreyPage grey;
+  in >> magic >> grey.width >> grey.height >> max;
+  in.get();
+  grey.pixels.assign(std::istreambuf_iterator<char>(in), {});
+  return grey;
+}
+
+inline std::vector<GreyPage> render_pages(const std::filesystem::path& pdf, const std::filesystem::path& folder,
+                                          double dpi = 36) {
   const auto prefix = folder / ("render-" + pdf.stem().string());
-  EXPECT_EQ(run_command("pdftoppm -r 36 -gray " + quoted(pdf) + " " + quoted(prefix)).exit_code, 0);
+  EXPECT_EQ(run_command(fmt::format("pdftoppm -r {} -gray {} {}", dpi, quoted(pdf), quoted(prefix))).exit_code, 0);
   std::vector<GreyPage> pages;
   for (int page = 1;; ++page) {
     const auto file = prefix.string() + "-" + std::to_string(page) + ".pgm";
     if (!std::filesystem::exists(file)) break;
-    std::istringstream in(read_file(file));
-    std::string magic;
-    int max = 0;
-    GreyPage grey;
-    in >> magic >> grey.width >> grey.height >> max;
-    in.get();
-    grey.pixels.assign(std::istreambuf_iterator<char>(in), {});
-    pages.push_back(std::move(grey));
+    pages.push_back(read_grey_page(file));
   }
   return pages;
 }

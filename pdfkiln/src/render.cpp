@@ -70,10 +70,12 @@ IoResult<void> render_name(const cos::Name& name, ByteSink& sink) {
 
 IoResult<void> render_literal_string(std::span<const std::uint8_t> bytes, ByteSink& sink) {
   TRY(sink.write("("));
+  // A carriage return written as it is would be read back as a line feed (a string's
+  // end of line counts as LF), so it goes as "\r".
   TRY(write_escaped(
-      bytes, sink, [](std::uint8_t b) { return b == '(' || b == ')' || b == '\\'; },
+      bytes, sink, [](std::uint8_t b) { return b == '(' || b == ')' || b == '\\' || b == '\r'; },
       [&](std::uint8_t b) -> IoResult<void> {
-        const char escape[2] = {'\\', static_cast<char>(b)};
+        const char escape[2] = {'\\', b == '\r' ? 'r' : static_cast<char>(b)};
         return sink.write(std::string_view(escape, 2));
       }));
   return sink.write(")");

@@ -35,9 +35,10 @@ const std::string kLongSuffix(40, 'x');
 
 TEST(AppendPageContent, StreamReferenceBecomesAnArray) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   const std::uint64_t first_new = document.new_object_number() + 1;
   PageStack stack = {cos::Dictionary{{"Contents", IndirectId{5, 0}}}};
-  ASSERT_TRUE(append_page_content(document, bytes("q\n"), stack, bytes(kLongSuffix)).ok());
+  ASSERT_TRUE(append_page_content(document, bytes("q\n"), stack, bytes(kLongSuffix), claims).ok());
 
   const IndirectId prefix{first_new, 0};
   const IndirectId suffix{first_new + 1, 0};
@@ -51,9 +52,10 @@ TEST(AppendPageContent, StreamReferenceBecomesAnArray) {
 
 TEST(AppendPageContent, ArrayByReferenceIsChangedInPlace) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   const std::uint64_t first_new = document.new_object_number() + 1;
   PageStack stack = {cos::Dictionary{{"Contents", IndirectId{7, 0}}}};
-  ASSERT_TRUE(append_page_content(document, bytes("q\n"), stack, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, bytes("q\n"), stack, bytes("Q\n"), claims).ok());
   EXPECT_EQ(*stack.back().get("Contents"), Object(IndirectId{7, 0}));
   EXPECT_EQ(document.get_object(IndirectId{7, 0}).value(),
             Object(Array{IndirectId{first_new, 0}, IndirectId{5, 0}, IndirectId{6, 0}, IndirectId{first_new + 1, 0}}));
@@ -61,41 +63,45 @@ TEST(AppendPageContent, ArrayByReferenceIsChangedInPlace) {
 
 TEST(AppendPageContent, ChainOfReferencesChangesTheFirstObject) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   PageStack stack = {cos::Dictionary{{"Contents", IndirectId{8, 0}}}};
-  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n"), claims).ok());
   EXPECT_EQ(document.get_object(IndirectId{8, 0}).value().as_array()->size(), 3u);
   EXPECT_EQ(document.get_object(IndirectId{7, 0}).value().as_array()->size(), 2u);
 }
 
 TEST(AppendPageContent, PageWithoutContents) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   const std::uint64_t first_new = document.new_object_number() + 1;
   PageStack stack = {cos::Dictionary{}};
-  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n"), claims).ok());
   // An empty prefix adds no stream: the suffix takes the first new number.
   EXPECT_EQ(*stack.back().get("Contents"), Object(Array{IndirectId{first_new, 0}}));
 
   PageStack bare = {cos::Dictionary{}};
-  ASSERT_TRUE(append_page_content(document, {}, bare, {}).ok());
+  ASSERT_TRUE(append_page_content(document, {}, bare, {}, claims).ok());
   EXPECT_EQ(*bare.back().get("Contents"), Object(Array{}));
 }
 
 TEST(AppendPageContent, ContentsOfAParentAreNotInherited) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   PageStack stack = {cos::Dictionary{{"Contents", IndirectId{5, 0}}}, cos::Dictionary{}};
-  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, {}, stack, bytes("Q\n"), claims).ok());
   EXPECT_EQ(stack.back().get("Contents")->as_array()->size(), 1u);
 }
 
 TEST(AppendPageContent, ASharedStreamIsStoredOnceForAllItsPages) {
   Document document = document_with_contents();
+  ContentArrayClaims claims;
   const std::uint64_t first_new = document.new_object_number() + 1;
   SharedContentStream shared(bytes("q\n"));
   PageStack first = {cos::Dictionary{{"Contents", IndirectId{5, 0}}}};
-  ASSERT_TRUE(append_page_content(document, &shared, first, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, &shared, first, bytes("Q\n"), claims).ok());
   EXPECT_EQ(shared.folded_uses(), 0u);
   PageStack second = {cos::Dictionary{{"Contents", IndirectId{6, 0}}}};
-  ASSERT_TRUE(append_page_content(document, &shared, second, bytes("Q\n")).ok());
+  ASSERT_TRUE(append_page_content(document, &shared, second, bytes("Q\n"), claims).ok());
   EXPECT_EQ(shared.folded_uses(), 1u);
 
   const IndirectId stream{first_new, 0};
@@ -103,6 +109,21 @@ TEST(AppendPageContent, ASharedStreamIsStoredOnceForAllItsPages) {
   EXPECT_EQ(*second.back().get("Contents"), Object(Array{stream, IndirectId{6, 0}, IndirectId{first_new + 2, 0}}));
   EXPECT_EQ(document.get_object(stream).value().as_stream()->dictionary, (cos::Dictionary{{"Length", 2}}));
   EXPECT_EQ(document.new_object_number(), first_new + 3);
+}
+
+TEST(AppendPageContent, AnArraySharedByPagesIsChangedForTheFirstOnly) {
+  Document document = document_with_contents();
+  ContentArrayClaims claims;
+  const std::uint64_t first_new = document.new_object_number() + 1;
+  PageStack first = {cos::Dictionary{{"Contents", IndirectId{7, 0}}}};
+  ASSERT_TRUE(append_page_content(document, {}, first, bytes("Q\n"), claims).ok());
+  PageStack second = {cos::Dictionary{{"Contents", IndirectId{7, 0}}}};
+  ASSERT_TRUE(append_page_content(document, {}, second, bytes("Q\n"), claims).ok());
+
+  EXPECT_EQ(*first.back().get("Contents"), Object(IndirectId{7, 0}));
+  EXPECT_EQ(document.get_object(IndirectId{7, 0}).value(),
+            Object(Array{IndirectId{5, 0}, IndirectId{6, 0}, IndirectId{first_new, 0}}));
+  EXPECT_EQ(*second.back().get("Contents"), Object(Array{IndirectId{5, 0}, IndirectId{6, 0}, IndirectId{first_new + 1, 0}}));
 }
 
 }  // namespace

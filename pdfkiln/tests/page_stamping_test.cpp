@@ -45,7 +45,8 @@ Result<Dictionary> dictionary_value(Document& document, const Object& value) {
 
 // Adds the font as /NbF1 to the page's own copy of its (possibly inherited) resources
 // and the text centred at the bottom of the displayed page, after the existing content.
-Result<void> stamp_page(Document& document, PageStack& stack, IndirectId font, std::string_view text) {
+Result<void> stamp_page(Document& document, PageStack& stack, IndirectId font, std::string_view text,
+                        ContentArrayClaims& claims) {
   const Object inherited = page_attribute(stack, "Resources");
   Dictionary resources = TRY(dictionary_value(document, inherited));
   const Object* old_fonts = resources.get("Font");
@@ -66,7 +67,7 @@ Result<void> stamp_page(Document& document, PageStack& stack, IndirectId font, s
   TRY(suffix.write("Q\n"));
   const std::string prefix = "q\n";
   return append_page_content(document, std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()),
-                             stack, suffix.bytes());
+                             stack, suffix.bytes(), claims);
 }
 
 class PageStamping : public ::testing::Test {
@@ -89,11 +90,12 @@ TEST_F(PageStamping, TextAfterTheContentOfEveryPageSurvivesSaving) {
     document.store_changed_object(Dictionary{{"Type", "Font"}, {"Subtype", "Type1"}, {"BaseFont", "Helvetica"}}, font);
     const Object catalog = document.resolve(*document.trailer().get("Root")).value();
     PageStack stack;
+    ContentArrayClaims claims;
     int pages = 0;
     const auto walked = walk_page_tree(document, *catalog.as_dictionary()->get("Pages"), stack,
                                        cos::PathOptions::defaults(), [&](Document& doc, PageStack& nodes) {
                                          ++pages;
-                                         return stamp_page(doc, nodes, font, "TEST-0001");
+                                         return stamp_page(doc, nodes, font, "TEST-0001", claims);
                                        });
     ASSERT_TRUE(walked.ok()) << walked.error().text();
     EXPECT_EQ(pages, 3);

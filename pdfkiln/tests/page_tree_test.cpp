@@ -136,6 +136,26 @@ TEST(PageTree, KidsThatAreNoArrayMakeAPage) {
   EXPECT_EQ(pages, 1);
 }
 
+TEST(PageTree, ANodeTypedPageIsAPageWhateverKidsItCarries) {
+  for (const char* kids : {"[]", "[4 0 R]"}) {
+    SCOPED_TRACE(kids);
+    Document document = open({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                              std::string("<< /Type /Page /Name /first /Kids ") + kids + " >>",
+                              "<< /Type /Page /Name /second >>"});
+    std::vector<std::string> visits;
+    PageStack stack;
+    const auto walked = walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
+                                       [&](Document&, PageStack& nodes) -> Result<void> {
+                                         visits.push_back(name_of(nodes.back()));
+                                         return {};
+                                       });
+    // With Kids naming the next page, that page is still reached once, as the page it is.
+    ASSERT_TRUE(walked.ok()) << walked.error().text();
+    EXPECT_EQ(visits, (std::vector<std::string>{"first", "second"}));
+  }
+}
+
 struct BadTree {
   const char* name;
   std::vector<std::string> bodies;

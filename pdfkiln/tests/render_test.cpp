@@ -41,7 +41,9 @@ TEST(Render, ScalarsAndStrings) {
       {Object::hex_string({0x01, 0xAB}), "<01ab>"},
       {Object::hex_string({}), "<>"},
       {bytes_string("a(b)c\\d"), "(a\\(b\\)c\\\\d)"},
-      {bytes_string("a\rb"), "(a\rb)"},
+      // A raw CR would read back as LF.
+      {bytes_string("a\rb"), "(a\\rb)"},
+      {bytes_string("a\r\nb"), "(a\\r\nb)"},
       {bytes_string(std::string_view("\0\xFF", 2)), std::string("(\0\xFF)", 4)},
   };
   for (const auto& c : cases) EXPECT_EQ(rendered(c.object), c.text) << c.text;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,21 +156,25 @@ void RunJob::StampRun() {
           saves.push_back(std::move(handled));
         } else {
           // The list's count was wrong: number this document again from its first
-          // page, and every later one in flight after it, on fresh servers.
+          // page, and every later one in flight after it, on fresh servers. They go
+          // before the documents still waiting to be stamped again, which follow them
+          // in the list: a second wrong count while earlier ones are still being
+          // stamped again must not send its document to the end of the run.
           std::swap(job, handled->snapshot());
           job.RewindToDocumentStart();
           entry.page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
-          retries.push_back(entry);
+          std::deque<DocumentEntry> again = {entry};
           while (!stamps.empty() && !reporter_.IsCanceled()) {
             const std::unique_ptr<StampLease> later = std::move(stamps.front());
             stamps.pop_front();
-            retries.push_back(later->document());
+            again.push_back(later->document());
             try {
               numbrell::ResponseWrapper ignored;
               pool_.receive(ignored, later->lease(), nullptr);
             } catch (const std::exception&) {
             }
           }
+          retries.insert(retries.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
           handled.reset();
         }
       }

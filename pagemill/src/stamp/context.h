@@ -39,6 +39,7 @@ struct PagePassContext {
   pdfkiln::cos::Object date;
   // What every page without a dodge transform puts before its content.
   pdfkiln::pdf::SharedContentStream saved_state{kSaveGraphicsState};
+  pdfkiln::pdf::ContentArrayClaims content_arrays;
 };
 
 }  // namespace pagemill::server

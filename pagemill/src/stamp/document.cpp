@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "pagemill/src/stamp/context.h"
@@ -28,6 +29,11 @@ using pagemillcore::server::HandlerResult;
 namespace {
 
 constexpr std::string_view kLogTarget = "pagemill::server::stamp";
+
+// The highest object number that the readers of stamped files take: mupdf reads none
+// above it (poppler none above 2^31 - 1). A document whose numbering reaches past it
+// would be saved with new objects that no such reader finds.
+constexpr std::uint64_t kHighestReadableObjectNumber = 8388607;
 
 std::uint32_t to_u32(std::uint64_t count) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
@@ -161,6 +167,10 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
   }
 
   cos::merge_duplicate_objects(document, pages.folded_streams);
+  if (document.next_object_number() - 1 > kHighestReadableObjectNumber) {
+    return error::with_note(numbrell::Unimplemented, "feature",
+                            "object numbers above " + std::to_string(kHighestReadableObjectNumber));
+  }
   return StampCounts{.page_count = to_u32(pages.pages),
                      .stamped_count = to_u32(pages.stamped),
                      .renamed_count = to_u32(renamed)};

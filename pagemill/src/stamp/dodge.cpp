@@ -1,5 +1,7 @@
 #include "pagemill/src/stamp/dodge.h"
 
+#include "pagemill/src/stamp/direct_copy.h"
+#include "pagemill/src/stamp/moved_objects.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -33,7 +35,7 @@ pdf::Matrix upright_shrink(const pdf::Rectangle& page, bool top, double band_hei
 support::Result<void> make_direct(cos::Document& document, cos::Dictionary& page, std::string_view key) {
   const cos::Object* value = page.get(key);
   if (value == nullptr) return {};
-  page.insert(cos::Name(key), TRY(document.resolve(*value)));
+  page.insert(cos::Name(key), TRY(direct_copy(document, *value)));
   return {};
 }
 
@@ -50,7 +52,6 @@ support::Result<void> shrink_patterns(cos::Document& document, cos::Dictionary& 
 }
 
 support::Result<void> shrink_annotations(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge) {
-  TRY(make_direct(document, page, "Annots"));
   return cos::mutate_at_path(document, page, cos::KeyPath{"Annots"}, existing_only(),
                              [&](cos::Document& doc, cos::Object& annotations) -> support::Result<void> {
                                // An annotation that cannot be moved stays where it is; the
@@ -62,9 +63,18 @@ support::Result<void> shrink_annotations(cos::Document& document, cos::Dictionar
 
 // UndoMatrix = inverse(M) × the earlier UndoMatrix (identity when there is none that
 // reads as a matrix): the shrinks of all dodge stamps so far, taken back in one.
+// Beside it, what the dodge moves, as the first dodge found it.
 support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionary& product, const pdf::Matrix& dodge,
-                                         const cos::Object& date) {
+                                         const cos::Object& date, const cos::Dictionary& moved) {
   const pdf::Matrix undo_dodge = TRY(pdf::Matrix::inverse(dodge));
+  TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey}, direct_creating(),
+                          [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+                            if (value.as_dictionary() == nullptr) value = cos::Dictionary();
+                            for (const auto& [key, kept] : moved) {
+                              if (!value.as_dictionary()->contains(key.view())) value.as_dictionary()->insert(key, kept);
+                            }
+                            return {};
+                          }));
   TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey, kUndoMatrixKey}, direct_creating(),
                           [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
                             auto earlier = pdf::Matrix::from_object(doc, value);
@@ -102,13 +112,15 @@ support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, cons
 
 support::Result<void> record_dodge(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge,
                                    const cos::Object& date) {
+  TRY(make_direct(document, page, "Annots"));
+  const cos::Dictionary moved = moved_objects_before(document, page);
   TRY(shrink_patterns(document, page, dodge));
   TRY(shrink_annotations(document, page, dodge));
   TRY(make_direct(document, page, kPieceInfoKey));
   TRY(cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey, kProductKey}, cos::PathOptions::defaults(),
                           [&](cos::Document& doc, cos::Object& product) -> support::Result<void> {
                             if (product.as_dictionary() == nullptr) product = cos::Dictionary();
-                            return record_undo_matrix(doc, *product.as_dictionary(), dodge, date);
+                            return record_undo_matrix(doc, *product.as_dictionary(), dodge, date, moved);
                           }));
   TRY(make_direct(document, page, kLastModifiedKey));
   return cos::mutate_at_path(document, page, cos::KeyPath{kLastModifiedKey}, direct_creating(),

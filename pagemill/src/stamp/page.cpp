@@ -2,12 +2,16 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/dodge.h"
 #include "pagemill/src/stamp/alignment.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
 
 namespace pagemill::server {
@@ -54,7 +58,7 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
                                      const PagePassContext& context) {
   const cos::Object inherited = pdf::page_attribute(stack, "Resources");
   cos::Dictionary& page = stack.back();
-  if (!inherited.is_null()) page.insert("Resources", TRY(document.resolve(inherited)));
+  if (!inherited.is_null()) page.insert("Resources", TRY(direct_copy(document, inherited)));
 
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {
@@ -69,13 +73,32 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
   return cos::mutate_at_path(document, page, cos::KeyPath{"Resources"}, context.options, set_font);
 }
 
+// Whether the text block, placed by `placement`, lies inside the page as displayed.
+// The block runs from its first baseline up by one font size and down to its last
+// baseline, as wide as its widest line.
+support::Result<bool> lies_on_page(cos::Resolver& resolver, const pdf::PageStack& stack, const pdf::Matrix& placement,
+                                   const pdf::BlockSize& block, double size) {
+  // Room for the rounding of the written operands to 32-bit floats.
+  constexpr double kSlack = 0.01;
+  const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
+  const pdf::Rectangle page = TRY(pdf::page_upright_box(resolver, stack));
+  const pdf::Rectangle placed = pdf::Rectangle{0, size - block.height, block.width, size}.transform(
+      pdf::Matrix::concat(upright, placement));
+  return placed.x1 >= page.x1 - kSlack && placed.y1 >= page.y1 - kSlack && placed.x2 <= page.x2 + kSlack &&
+         placed.y2 <= page.y2 + kSlack;
+}
+
 }  // namespace
 
-support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
-                                            const pdf::PageStack& stack, const cos::Name& resource_name,
-                                            const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
-  const double size = spec.font_size_in_points();
-  const double distance = spec.distance_in_points();
+support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
+                                                 const pdf::PageStack& stack, const pdf::OpenContentState& left_open,
+                                                 const cos::Name& resource_name,
+                                                 const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
+  // The user gives size and distance in points on paper; a page whose unit is larger
+  // than a point takes fewer of its units for them.
+  const double unit = pdf::page_user_unit(resolver, stack);
+  const double size = spec.font_size_in_points() / unit;
+  const double distance = spec.distance_in_points() / unit;
   const numbrell::Location location = pagemillcore::server::stamp_location(spec.location());
   const pdf::TextAlignment alignment = stamp_alignment(location);
 
@@ -86,12 +109,17 @@ support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, cos
   const pdf::Matrix placement = TRY(pdf::text_block_matrix(
       resolver, block, pagemillcore::server::is_top(location), alignment, distance, size, stack));
 
-  TRY(suffix.write("\nQ q\n0 g 0 G\n"));
+  // The stamp starts from the page's initial state: what the content left open is
+  // ended first, then the state saved before the content is restored.
+  TRY(suffix.write("\n"));
+  TRY(pdf::write_closing_operators(left_open, suffix));
+  TRY(suffix.write("Q q\n0 g 0 G\n"));
   TRY(placement.write_operands(suffix));
   TRY(suffix.write(" cm\n"));
   TRY(suffix.write(text.bytes()));
   TRY(suffix.write("\nQ\n"));
-  return block.height;
+  return PlacedStamp{.band_height = distance + block.height,
+                     .whole_on_page = TRY(lies_on_page(resolver, stack, placement, block, size))};
 }
 
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,
@@ -100,19 +128,25 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
-  const double height =
-      TRY(write_stamp_content(spec, document, stack, context.resource_name, context.metrics, suffix));
+  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack));
+  const PlacedStamp placed =
+      TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
+  if (!placed.whole_on_page) {
+    return pagemillcore::server::error::bad_request(
+        fmt::format("the stamp of page {} does not lie whole inside the page: its text is too long or too large, "
+                    "or its distance from the edge too great",
+                    context.page_count));
+  }
   std::optional<pdf::Matrix> dodge;
   pdfkiln::VectorSink dodge_prefix;
   pdf::ContentPiece prefix = &context.saved_state;
   if (spec.dodge()) {
     TRY(dodge_prefix.write(kSaveGraphicsState));
-    const double band = static_cast<double>(spec.distance_in_points()) + height;
-    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()), band,
-                                      dodge_prefix));
+    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()),
+                                      placed.band_height, dodge_prefix));
     prefix = dodge_prefix.bytes();
   }
-  TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes()));
+  TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes(), context.content_arrays));
   TRY(add_stamp_font(document, stack, context));
   if (dodge) TRY(record_dodge(document, stack.back(), *dodge, context.date));
   return {};

@@ -2,6 +2,7 @@
 
 #include "pagemill/src/stamp/context.h"
 #include "pagemillcore/src/server/bindings.h"
+#include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_geometry.h"
 #include "pdfkiln/src/render.h"
 #include "support/src/result.h"
@@ -19,11 +20,20 @@ namespace pagemill::server {
 support::Result<void> stamp_page(pdfkiln::cos::Document& document, pdfkiln::pdf::PageStack& stack,
                                  const numbrell::StampSpec& spec, PagePassContext& context);
 
-// Writes the placed stamp text to `suffix` and returns the height of its text block.
-support::Result<double> write_stamp_content(const numbrell::StampSpec& spec, pdfkiln::cos::Resolver& resolver,
-                                            const pdfkiln::pdf::PageStack& stack,
-                                            const pdfkiln::cos::Name& resource_name,
-                                            const pdfkiln::pdf::StandardFontMetrics& metrics,
-                                            pdfkiln::ByteSink& suffix);
+// Where a stamp lies on its page.
+struct PlacedStamp {
+  double band_height = 0;  // from the page's edge to the far side of the text, in page units
+  bool whole_on_page = false;
+};
+
+// Writes to `suffix` what ends the page's content (what it left open, then the state
+// saved before it) and the stamp text, placed on the page with the font size and the
+// distance in points on paper.
+support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec, pdfkiln::cos::Resolver& resolver,
+                                                 const pdfkiln::pdf::PageStack& stack,
+                                                 const pdfkiln::pdf::OpenContentState& left_open,
+                                                 const pdfkiln::cos::Name& resource_name,
+                                                 const pdfkiln::pdf::StandardFontMetrics& metrics,
+                                                 pdfkiln::ByteSink& suffix);
 
 }  // namespace pagemill::server

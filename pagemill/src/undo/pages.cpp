@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pagemill/src/stamp/moved_objects.h"
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -22,19 +23,22 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pagemill::server";
 
-support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack) {
+support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, pdf::ContentArrayClaims& claims) {
   if (!stack.back().contains(kPieceInfoKey)) return {};
   // A broken reference on the way leaves the page as it is.
   auto undo_matrix =
       cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey, kUndoMatrixKey});
   if (!undo_matrix.ok()) return {};
+  auto kept = cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey});
+  if (kept.ok() && kept.value().as_dictionary() != nullptr)
+    TRY(restore_moved_objects(document, stack.back(), *kept.value().as_dictionary()));
   if (auto matrix = pdf::Matrix::from_object(document, undo_matrix.value()); matrix.ok()) {
     pdfkiln::VectorSink prefix;
     TRY(prefix.write("q\n"));
     TRY(matrix.value().write_operands(prefix));
     TRY(prefix.write(" cm\n"));
     static constexpr std::uint8_t kSuffix[] = {'\n', 'Q'};
-    TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix));
+    TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix, claims));
   }
   cos::Dictionary& page = stack.back();
   page.insert(cos::Name(kPieceInfoKey), TRY(document.resolve(*page.get(kPieceInfoKey))));
@@ -64,8 +68,12 @@ support::Result<void> undo_page_tree(cos::Document& document) {
                                }
                                const cos::Object* pages = root->get("Pages");
                                pdf::PageStack stack;
-                               return pdf::walk_page_tree(doc, pages ? std::optional(*pages) : std::nullopt, stack,
-                                                          undo_path_options(), undo_page);
+                               pdf::ContentArrayClaims claims;
+                               return pdf::walk_page_tree(
+                                   doc, pages ? std::optional(*pages) : std::nullopt, stack, undo_path_options(),
+                                   [&claims](cos::Document& page_doc, pdf::PageStack& page_stack) {
+                                     return undo_page(page_doc, page_stack, claims);
+                                   });
                              });
 }
 

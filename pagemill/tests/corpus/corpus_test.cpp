@@ -142,7 +142,13 @@ struct Tally {
   }
 };
 
-numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages) {
+// A stamp of 10 points at 18 points from the edge, unless given smaller.
+struct StampSize {
+  float font = 10;
+  float distance = 18;
+};
+
+numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages, StampSize size = {}) {
   numbrell::RequestWrapper request;
   request.set_uri("/nbl/stamp");
   auto* stamp = request.mutable_stamp();
@@ -152,8 +158,8 @@ numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages
     auto* spec = stamp->add_stamp_specs();
     spec->set_text("CORPUS" + std::to_string(100000 + page));
     spec->set_location(numbrell::BottomRight);
-    spec->set_font_size_in_points(10);
-    spec->set_distance_in_points(18);
+    spec->set_font_size_in_points(size.font);
+    spec->set_distance_in_points(size.distance);
   }
   stamp->set_tolk_bates_num_begin("CORPUS100001");
   stamp->set_tolk_bates_num_end("CORPUS" + std::to_string(100000 + pages));
@@ -241,7 +247,18 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
       }
       continue;
     }
-    const auto stamped = server.call(stamp_request(copy, pages));
+    auto stamped = server.call(stamp_request(copy, pages));
+    // Some corpus pages are an inch or less across: a stamp that would not lie whole on
+    // one is refused, the file untouched, and a stamp small enough for a page a point
+    // across goes on.
+    if (stamped && stamped->has_error() && stamped->error().error_code() == numbrell::BadRequest &&
+        stamped->error().notes().at("explanation").find("does not lie whole inside the page") != std::string::npos) {
+      if (read_file(copy) != before) {
+        fail("refused stamp changed the file");
+        continue;
+      }
+      stamped = server.call(stamp_request(copy, pages, {.font = 0.05F, .distance = 0.05F}));
+    }
     if (!stamped || !stamped->has_stamp() || stamped->stamp().page_stamped_count() != pages) {
       fail("stamp: " + describe(stamped));
       continue;

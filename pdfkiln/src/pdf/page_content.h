@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <variant>
@@ -30,14 +31,30 @@ class SharedContentStream {
   std::uint64_t uses_ = 0;
 };
 
+// The /Contents array objects that the pages of one walk have changed in place, with
+// the elements each held before. Pages may share one array object: only the first of
+// them changes it, and every later one gets an array of its own built from those
+// elements, so that no page shows what was added for another.
+class ContentArrayClaims {
+ public:
+  // The elements before the walk changed the array; none while no page has claimed it.
+  const std::vector<cos::Object>* original(cos::IndirectId id) const;
+  void claim(cos::IndirectId id, std::vector<cos::Object> elements);
+
+ private:
+  std::map<cos::IndirectId, std::vector<cos::Object>> originals_;
+};
+
 // What goes beside a page's content: bytes of its own (none when empty), or a stream
 // that pages share.
 using ContentPiece = std::variant<std::span<const std::uint8_t>, SharedContentStream*>;
 
 // Puts the prefix before and the suffix after the page's existing content: bytes of its
 // own as a new stream object, a shared stream by its reference. A /Contents array given
-// by reference is changed in its own object; anything else makes the page's /Contents a
-// new array in the last entry of the stack, which the page walk writes back.
-Result<void> append_page_content(cos::Document& document, ContentPiece prefix, PageStack& stack, ContentPiece suffix);
+// by reference is changed in its own object unless an earlier page of the walk claimed
+// it; anything else makes the page's /Contents a new array in the last entry of the
+// stack, which the page walk writes back.
+Result<void> append_page_content(cos::Document& document, ContentPiece prefix, PageStack& stack, ContentPiece suffix,
+                                 ContentArrayClaims& claims);
 
 }  // namespace pdfkiln::pdf

@@ -66,6 +66,12 @@ double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
   return degrees < 0 ? degrees + 360 : degrees;
 }
 
+double page_user_unit(cos::Resolver& resolver, const PageStack& stack) {
+  if (stack.empty() || !stack.back().contains("UserUnit")) return 1;
+  const double unit = cos::get_f64_at_path(resolver, stack.back(), cos::KeyPath{"UserUnit"}).value_or(1);
+  return std::isfinite(unit) && unit > 0 ? unit : 1;
+}
+
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
   const cos::Object crop_box = page_attribute(stack, "CropBox");
   auto media = Rectangle::from_object(resolver, page_attribute(stack, "MediaBox"));

@@ -27,6 +27,10 @@ cos::Object page_attribute(const PageStack& stack, std::string_view key);
 // thereby placed where a reader shows the page.
 double page_rotation(cos::Resolver& resolver, const PageStack& stack);
 
+// The length of one unit of the page's space in points on paper: /UserUnit of the page
+// itself, 1 when it has none or none that is a positive number.
+double page_user_unit(cos::Resolver& resolver, const PageStack& stack);
+
 // CropBox clipped to MediaBox; either one alone when the other cannot be read.
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack);
 

@@ -36,6 +36,12 @@ class ReachedNodes {
   std::set<cos::IndirectId> others_;
 };
 
+bool is_typed_page(const cos::Dictionary& node) {
+  const cos::Object* type = node.get("Type");
+  const cos::Name* name = type ? type->as_name() : nullptr;
+  return name != nullptr && *name == cos::Name("Page");
+}
+
 class PageTreeWalk {
  public:
   PageTreeWalk(cos::Document& document, cos::PathOptions options, const PageOperation& operation)
@@ -92,7 +98,9 @@ class PageTreeWalk {
     if (support::log_enabled(support::LogLevel::Trace))
       support::log_trace("pdfkiln::cos::path", "looking up {}", kids_path.display());
     auto kids = cos::get_array_at_path(document_, stack.back(), kids_path);
-    if (!kids.ok()) return operation_(document_, stack);
+    // A node that says it is a page is one, whatever Kids it also carries: viewers show
+    // it as a page, and skipping it would give the next page its number.
+    if (!kids.ok() || is_typed_page(stack.back())) return operation_(document_, stack);
     for (const cos::Object& kid : kids.value()) TRY(visit(kid, stack));
     return {};
   }

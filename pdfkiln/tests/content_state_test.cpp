@@ -1,0 +1,67 @@
+#include "pdfkiln/src/pdf/content_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdfkiln/tests/page_fixture.h"
+
+namespace pdfkiln::pdf {
+namespace {
+
+OpenContentState scan(std::string_view content) {
+  return scan_content(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+TEST(ContentState, CountsWhatTheContentLeavesOpen) {
+  struct Case {
+    const char* content;
+    OpenContentState open;
+  };
+  const Case cases[] = {
+      {"q 1 0 0 1 0 0 cm Q", {}},
+      {"q 0.01 0 0 0.01 0 0 cm", {.saved_states = 1}},
+      {"q q q Q", {.saved_states = 2}},
+      {"Q Q q", {.saved_states = 1}},  // a Q with nothing saved is ignored
+      {"BT 3 Tr /F1 12 Tf (x) Tj", {.in_text_object = true}},
+      {"BT ET BT ET", {}},
+      {"/OC /oc1 BDC q", {.saved_states = 1, .marked_sections = 1}},
+      {"/Tag BMC /OC /x BDC EMC", {.marked_sections = 1}},
+      // Operators inside strings, names, comments and dictionaries are no operators.
+      {"BT (q \\) BT ( q ) Q) Tj ET", {}},
+      {"/q /BT <71> % q q q\n", {}},
+      {"/P << /MCID 0 /Q 1 >> BDC", {.marked_sections = 1}},
+      {"q BI /W 2 /H 1 /BPC 8 /CS /G ID qQ q\nEI Q", {}},
+      {"qq Qx BTET", {}},  // words that only begin like operators
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scan(c.content), c.open) << c.content;
+  }
+}
+
+TEST(ContentState, ClosesInnermostFirst) {
+  VectorSink sink;
+  ASSERT_TRUE(write_closing_operators({.saved_states = 2, .in_text_object = true, .marked_sections = 1}, sink).ok());
+  EXPECT_EQ(std::string(sink.bytes().begin(), sink.bytes().end()), "ET\nEMC\nQ\nQ\n");
+  VectorSink nothing;
+  ASSERT_TRUE(write_closing_operators({}, nothing).ok());
+  EXPECT_TRUE(nothing.bytes().empty());
+}
+
+TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
+  const std::string file = test::classic_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 99 0 R 5 0 R] >>",
+      test::stream_body("q q BT"),
+      test::stream_body("ET Q"),
+  });
+  cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+  const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+  const auto open = page_open_state(document, stack);
+  ASSERT_TRUE(open.ok()) << open.error().text();
+  EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
+}
+
+}  // namespace
+}  // namespace pdfkiln::pdf
