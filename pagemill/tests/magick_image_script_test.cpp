@@ -45,6 +45,7 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
             " -write \"/scans/my scan%%-0123456789.tif\"");
 }
 
+// An image of one frame is drawn on directly, without a clone of its pixels.
 TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression) {
   google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
   *specs.Add() = spec_of("A", numbrell::BottomCenter, 12, 0, false);
@@ -65,8 +66,8 @@ TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression)
     page.colours = c.colours;
     EXPECT_EQ(image_stamp_script(job, {page}, specs),
               "\"TIFF:/dev/fd/3\" -font \"/f.ttf\" -fill black\n"
-              "( -clone 0 -auto-orient +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\""
-              " -pointsize 12 -gravity south -annotate +0+0 \"A\"" + c.form + " )\n -swap 0,-1 +delete\n"
+              " -auto-orient +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\""
+              " -pointsize 12 -gravity south -annotate +0+0 \"A\"" + c.form + "\n"
               " -compress JPEG -write \"TIFF:/dev/fd/4\"");
   }
 }

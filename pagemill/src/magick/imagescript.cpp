@@ -97,12 +97,12 @@ void write_frame_form(std::string& script, const PageInfo& page) {
   script += " -compress " + page.compression;
 }
 
-void write_frame(std::string& script, const ImageStampJob& job, std::size_t index,
-                 const numbrell::StampSpec& spec, const PageInfo& page) {
-  const std::string frame = std::to_string(index);
+// What draws the stamp on frame `index`, with the frame as the current image.
+void write_frame_operations(std::string& script, const ImageStampJob& job, std::size_t index,
+                            const numbrell::StampSpec& spec, const PageInfo& page) {
   // Turning a frame keeps its old page geometry, where an exchanged width and height
   // would put a corner's stamp off the picture.
-  script += "( -clone " + frame + " -auto-orient +repage";
+  script += " -auto-orient +repage";
   write_black_fill(script, page);
   script += " ";
   if (index == 0) {
@@ -117,6 +117,20 @@ void write_frame(std::string& script, const ImageStampJob& job, std::size_t inde
   script += " -annotate +" + offset + "+" + offset + " ";
   write_script_string(script, magick_literal_text(spec.text()), true);
   write_frame_form(script, page);
+}
+
+// A frame of several is drawn on as a clone that then takes its place. A clone holds a
+// second copy of the frame's pixels, so an image of one frame is drawn on directly.
+void write_frame(std::string& script, const ImageStampJob& job, std::size_t index, std::size_t frame_count,
+                 const numbrell::StampSpec& spec, const PageInfo& page) {
+  if (frame_count == 1) {
+    write_frame_operations(script, job, index, spec, page);
+    script += "\n";
+    return;
+  }
+  const std::string frame = std::to_string(index);
+  script += "( -clone " + frame;
+  write_frame_operations(script, job, index, spec, page);
   script += " )\n -swap " + frame + ",-1 +delete\n";
 }
 
@@ -204,7 +218,8 @@ std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageI
   write_script_string(script, job.font.string(), false);
   script += " -fill black\n";
   const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
-  for (std::size_t i = 0; i < stamped; ++i) write_frame(script, job, i, specs.Get(static_cast<int>(i)), frames[i]);
+  for (std::size_t i = 0; i < stamped; ++i)
+    write_frame(script, job, i, frames.size(), specs.Get(static_cast<int>(i)), frames[i]);
   write_shared_compression(script, frames);
   script += " -write ";
   // The output name is a file name pattern to ImageMagick, where "%" is an escape.

@@ -31,7 +31,6 @@ struct PendingSave {
   // removed unless it was released once it took its place.
   class StampedCopy {
    public:
-    StampedCopy() = default;
     explicit StampedCopy(std::filesystem::path name) : name_(std::move(name)) {}
     StampedCopy(platform::UniqueFd file, std::filesystem::path name) : file_(std::move(file)), name_(std::move(name)) {}
     StampedCopy(StampedCopy&& other) noexcept
