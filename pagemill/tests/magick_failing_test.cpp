@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using pagemillcore::server::os_string_box_from_path;
 
 // A MAGICK_HOME whose magick runs `script_body` for "-script", with $image the image
-// and $out the output that the script names.
+// and $out the output that the script names, each without its format.
 class FakeMagick {
  public:
   explicit FakeMagick(const std::string& script_body) : home_("MAGICK_HOME", folder_.path().string()) {
@@ -30,8 +30,8 @@ class FakeMagick {
                "#!/bin/sh\n"
                "if [ \"$1\" = identify ]; then shift; exec " + (kSystemMagickHome / "identify").string() +
                    " -quiet -ping \"$@\"; fi\n"
-                   "image=$(sed -n '1s/^\"\\([^\"]*\\)\".*/\\1/p' \"$2\")\n"
-                   "out=$(sed -n 's/^ -write \"\\(.*\\)\"$/\\1/p' \"$2\")\n" +
+                   "image=$(sed -n '1s/^\"[A-Z]*:\\([^\"]*\\)\".*/\\1/p' \"$2\")\n"
+                   "out=$(sed -n 's/^.* -write \"[A-Z]*:\\(.*\\)\"$/\\1/p' \"$2\")\n" +
                    script_body + "\nexit 0\n");
     fs::permissions(program, fs::perms::owner_all);
   }
@@ -122,16 +122,20 @@ TEST(FailingMagick, ADiscardedImageStampTakesItsStampedCopyAlong) {
   {
     server::ServerState state;
     state.fonts = ImageScratch::liberation_fonts();
+    // The pending stamped copy waits in the private temporary folder, never beside
+    // the image, where a server that dies would leave it.
     ASSERT_TRUE(serve(state, handlers, request("/nbl/stamp", scan)).has_stamp());
-    EXPECT_EQ(names_in(scan.parent_path()).size(), 2u) << "scan.tif and its stamped copy";
-    ASSERT_TRUE(serve(state, handlers, request("/nbl/countpages", scan)).has_count_pages());
     EXPECT_EQ(names_in(scan.parent_path()), std::vector<std::string>{"scan.tif"});
+    EXPECT_EQ(names_in(scratch.temp_folder()).size(), 1u) << "the stamped copy";
+    ASSERT_TRUE(serve(state, handlers, request("/nbl/countpages", scan)).has_count_pages());
+    EXPECT_TRUE(names_in(scratch.temp_folder()).empty());
 
     // Still pending when the connection ends.
     ASSERT_TRUE(serve(state, handlers, request("/nbl/stamp", scan)).has_stamp());
-    EXPECT_EQ(names_in(scan.parent_path()).size(), 2u);
+    EXPECT_EQ(names_in(scratch.temp_folder()).size(), 1u);
   }
   EXPECT_EQ(names_in(scan.parent_path()), std::vector<std::string>{"scan.tif"});
+  EXPECT_TRUE(names_in(scratch.temp_folder()).empty()) << "no script and no stamped copy are left";
   EXPECT_EQ(read_file(scan), original);
 }
 

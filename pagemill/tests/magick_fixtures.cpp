@@ -65,9 +65,11 @@ void write_group4_page(const std::filesystem::path& path, int width, int height,
   std::filesystem::remove(pbm_path);
 }
 
-void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation) {
+void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation,
+                                      std::vector<std::string> picture) {
   const std::filesystem::path plain = path.string() + ".plain.jpg";
-  run_tool(kSystemMagickHome / "convert", {"-size", "20x30", "xc:white", plain.string()});
+  picture.push_back(plain.string());
+  run_tool(kSystemMagickHome / "convert", std::move(picture));
   const std::string jpeg = read_file(plain);
   std::filesystem::remove(plain);
   // APP1 "Exif": a big-endian TIFF header and one IFD holding Orientation (0x0112, SHORT).

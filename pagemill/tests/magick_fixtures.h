@@ -56,7 +56,9 @@ namespace pagemill::magick::testing {
 // made without ImageMagick (which needs seconds for a page this size).
 void write_group4_page(const std::filesystem::path& path, int width, int height, int dpi);
 
-// A JPEG carrying an EXIF Orientation tag (ImageMagick writes none of its own).
-void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation);
+// A JPEG carrying an EXIF Orientation tag (ImageMagick writes none of its own), of the
+// picture that convert makes from `picture`.
+void write_jpeg_with_exif_orientation(const std::filesystem::path& path, int orientation,
+                                      std::vector<std::string> picture = {"-size", "20x30", "xc:white"});
 
 }  // namespace pagemill::magick::testing

@@ -22,14 +22,14 @@ numbrell::ErrorCode code_of(support::ErrorChain error) {
 TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
   support::LogCapture log;
   const auto pages = parse_identify_output(
-      "LZW 2550 3300 300 300  TopLeft\n"
-      "None 2550 3300 72 72  Undefined\n"
+      "LZW 2550 3300 300 300 8 min-is-black  TopLeft\n"
+      "None 2550 3300 72 72 8 RGB  Undefined\n"
       "Group4 +10 20.5 1e2 100\n");
   ASSERT_TRUE(pages.ok());
   ASSERT_EQ(pages->size(), 3u);
 
   const PageInfo& letter = pages.value()[0];
-  EXPECT_EQ(letter, (PageInfo{"LZW", 2550, 3300, 300, 300, 300.0f / 72.0f, 0}));
+  EXPECT_EQ(letter, (PageInfo{"LZW", 2550, 3300, 300, 300, 300.0f / 72.0f, 0, 8, ColourModel::Direct}));
 
   // Reported at 72 ppi the page would be 45.8 inches tall: scaled to 11 inches.
   const PageInfo& tall = pages.value()[1];
@@ -47,6 +47,42 @@ TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
   EXPECT_TRUE(parse_identify_output("").value().empty());
 }
 
+TEST(IdentifyOutput, ResolutionsOutsideWhatDocumentsUseCountAs300) {
+  const struct {
+    const char* resolutions;
+    float x, y;
+  } cases[] = {
+      {"1 1", 300, 300},         {"10000 10000", 300, 300}, {"0 0", 300, 300},
+      {"50 2400", 50, 2400},     {"49.9 2401", 300, 300},  {"600 72", 600, 72},
+  };
+  for (const auto& test : cases) {
+    const auto pages = parse_identify_output(std::string("JPEG 300 300 ") + test.resolutions + " 8 sRGB\n");
+    ASSERT_TRUE(pages.ok()) << test.resolutions;
+    EXPECT_EQ(pages->at(0).x_resolution, test.x) << test.resolutions;
+    EXPECT_EQ(pages->at(0).y_resolution, test.y) << test.resolutions;
+    EXPECT_EQ(pages->at(0).pixels_per_point, test.y / 72.0f) << test.resolutions;
+  }
+}
+
+TEST(IdentifyOutput, DepthAndColourModelFromTheHeader) {
+  const struct {
+    const char* fields;
+    std::uint32_t depth;
+    ColourModel colours;
+  } cases[] = {
+      {"1 min-is-white", 1, ColourModel::Direct}, {"8 min-is-black", 8, ColourModel::Direct},
+      {"16 RGB", 16, ColourModel::Direct},        {"4 palette", 4, ColourModel::Palette},
+      {"8 separated", 8, ColourModel::Cmyk},      {"8 CMYK", 8, ColourModel::Cmyk},
+      {"8 sRGB", 8, ColourModel::Direct},         {"", 0, ColourModel::Direct},
+  };
+  for (const auto& test : cases) {
+    const auto pages = parse_identify_output(std::string("LZW 10 10 300 300 ") + test.fields + "\n");
+    ASSERT_TRUE(pages.ok()) << test.fields;
+    EXPECT_EQ(pages->at(0).depth, test.depth) << test.fields;
+    EXPECT_EQ(pages->at(0).colours, test.colours) << test.fields;
+  }
+}
+
 TEST(IdentifyOutput, QuarterTurnsFromExifOrImageMagicksOrientation) {
   const struct {
     const char* tail;
@@ -61,7 +97,7 @@ TEST(IdentifyOutput, QuarterTurnsFromExifOrImageMagicksOrientation) {
       {" 6 Undefined", 1},
   };
   for (const auto& test : cases) {
-    const auto pages = parse_identify_output(std::string("JPEG 200 300 300 300") + test.tail + "\n");
+    const auto pages = parse_identify_output(std::string("JPEG 200 300 300 300 8 sRGB") + test.tail + "\n");
     ASSERT_TRUE(pages.ok()) << test.tail;
     EXPECT_EQ(pages->at(0).quarter_turns, test.turns) << test.tail;
   }
@@ -83,16 +119,33 @@ TEST(FakeMagick, ReceivesTheIdentifyArgumentsAsTheyStand) {
   const FakeMagickHome home({"magick"});
   ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", std::nullopt);
   // The fake's echo is no identify output; what matters is the command line it saw.
-  const auto result = run_magick({"identify", "-format", kIdentifyFormat, "/tmp/a b.tif"}, MagickTimeLimits{}.identify);
-  ASSERT_TRUE(result.ok());
-  EXPECT_EQ(testing::fake_arguments(result->output),
-            (std::vector<std::string>{"identify", "-format",
-                                      "%C %w %h %x %y %[EXIF:Orientation] %[orientation]\\n",
-                                      "/tmp/a b.tif"}));
+  for (const ImageFormat format : {ImageFormat::Tiff, ImageFormat::Jpeg}) {
+    const auto result = run_magick({"identify", "-format", identify_format(format), magick_fd_name(format, kImageFd)},
+                                   MagickTimeLimits{}.identify);
+    ASSERT_TRUE(result.ok());
+    const bool tiff = format == ImageFormat::Tiff;
+    EXPECT_EQ(testing::fake_arguments(result->output),
+              (std::vector<std::string>{"identify", "-format",
+                                        std::string("%C %w %h %x %y %z ") +
+                                            (tiff ? "%[tiff:photometric]" : "%[colorspace]") +
+                                            " %[EXIF:Orientation] %[orientation]\\n",
+                                        tiff ? "TIFF:/dev/fd/3" : "JPEG:/dev/fd/3"}));
+  }
 }
+
+// A file that reads as a TIFF to the server, which ImageMagick's fake never opens.
+class TiffHead {
+ public:
+  TiffHead() { testing::write_file(path(), std::string("II*\0", 4)); }
+  std::filesystem::path path() const { return folder_.path() / "scan.tif"; }
+
+ private:
+  testing::ScratchFolder folder_;
+};
 
 TEST(FakeMagick, ExitStatusAndOutputDecideTheError) {
   const FakeMagickHome home({"magick"});
+  const TiffHead scan;
   const struct {
     const char* exit_code;
     const char* output;
@@ -105,18 +158,19 @@ TEST(FakeMagick, ExitStatusAndOutputDecideTheError) {
   for (const auto& test : cases) {
     ScopedEnv exit_code("NUMBRELL_FAKE_MAGICK_EXIT", test.exit_code);
     ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", test.output);
-    const auto count = count_image_frames("/tmp/scan.tif");
+    const auto count = count_image_frames(scan.path());
     ASSERT_FALSE(count.ok()) << test.output;
     EXPECT_EQ(code_of(count.error()), test.code) << test.output;
   }
   ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", "LZW 1 1 1 1\nLZW 1 1 1 1\n");
-  EXPECT_EQ(count_image_frames("/tmp/scan.tif").value(), 2u);
+  EXPECT_EQ(count_image_frames(scan.path()).value(), 2u);
 }
 
 TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
+  const TiffHead scan;
   {
     ScopedEnv home("MAGICK_HOME", std::nullopt);
-    const auto count = count_image_frames("/tmp/scan.tif");
+    const auto count = count_image_frames(scan.path());
     ASSERT_FALSE(count.ok());
     const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
     EXPECT_EQ(error.error_code(), numbrell::Internal);
@@ -124,7 +178,7 @@ TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
               "Set the environment variable MAGICK_HOME to your local ImageMagick home directory.\r\n");
   }
   const FakeMagickHome empty({});
-  const auto count = count_image_frames("/tmp/scan.tif");
+  const auto count = count_image_frames(scan.path());
   ASSERT_FALSE(count.ok());
   const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
   EXPECT_EQ(error.error_code(), numbrell::Internal);

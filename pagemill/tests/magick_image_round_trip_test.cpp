@@ -52,12 +52,10 @@ class ImageRoundTrip : public ::testing::Test {
     return copies;
   }
 
-  std::string script_bytes() const {
-    std::vector<fs::path> scripts;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.temp_folder()))
-      if (entry.path().filename().string().starts_with(".tmp")) scripts.push_back(entry.path());
-    EXPECT_EQ(scripts.size(), 1u);
-    return scripts.empty() ? std::string() : read_file(scripts.front());
+  // What the temporary folder holds: the pending stamped copy at most, never a script.
+  std::size_t temp_files() const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(scratch_.temp_folder()), fs::directory_iterator()));
   }
 
   ImageScratch scratch_;
@@ -211,11 +209,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
            "-colorspace", "gray", "-compress", "None", scan.string()});
   const std::string text = "@" + secret.string() + " 50%d \"q\" \\n\\x\nline 2";
   server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
-
-  const std::string script = script_bytes();
-  EXPECT_NE(script.find("-annotate +5+5 \"\\\\@" + secret.string() + " 50%%d \\\"q\\\" \\\\\\\\n\\\\\\\\x\\nline 2\""),
-            std::string::npos)
-      << script;
+  EXPECT_EQ(temp_files(), 1u) << "the stamped copy alone: its script is gone";
 
   // The same text drawn straight by convert, with ImageMagick's own escapes by hand.
   const fs::path reference = scratch_.file("reference.tif");
@@ -276,35 +270,30 @@ TEST_F(ImageRoundTrip, MissingUndoCopyIsNotFound) {
   EXPECT_TRUE(fs::exists(scan));
 }
 
-TEST_F(ImageRoundTrip, SeveralFramesInAJpegAreCorruptAndLeaveNothingBehind) {
+TEST_F(ImageRoundTrip, ATiffNamedAsAJpegIsAnUnknownFormatAndLeavesNothingBehind) {
   const fs::path image = scratch_.file("three.jpg");
   testing::write_three_frame_tiff(scratch_.file("three.tif"));
   fs::rename(scratch_.file("three.tif"), image);
   const auto before = scratch_.snapshot();
   const auto stamped = stamp_image(stamp_request(image, {{"A"}}), ImageScratch::liberation_fonts());
   ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::Corrupt);
+  const numbrell::Error error = pagemillcore::server::error::from_any_error(stamped.error());
+  EXPECT_EQ(error.error_code(), numbrell::UnknownFileFormat);
+  EXPECT_NE(error.notes().at("message").find("holds a TIFF image under the name of a JPEG"), std::string::npos);
   EXPECT_EQ(scratch_.snapshot(), before);
-}
-
-TEST_F(ImageRoundTrip, FramesWrittenAsPiecesAreCorruptAndRemoved) {
-  const fs::path output = scratch_.file("scan-0123456789.jpg");
-  for (const char* piece : {"scan-0123456789-0.jpg", "scan-0123456789-1.jpg", "scan-0123456789-2.jpg"})
-    testing::write_file(scratch_.file(piece), "piece");
-  const auto stamped = stamped_output(output);
-  ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::Corrupt);
-  EXPECT_EQ(fs::directory_iterator(scratch_.file("")), fs::directory_iterator());
 }
 
 TEST_F(ImageRoundTrip, StandardFontNamesDrawWithTheLiberationFonts) {
   const fs::path scan = scratch_.file("scan.tif");
-  convert({"-size", "200x60", "xc:white", "-alpha", "off", "-colorspace", "gray", "-compress", "None",
+  convert({"-size", "200x60", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off", "-colorspace", "gray", "-compress", "None",
            scan.string()});
   server::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
-  EXPECT_NE(script_bytes().find("-font \"/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf\""),
-            std::string::npos);
   EXPECT_GT(differing_pixels(scan.string(), image_of(stamped).stamped.path().string()), 0);
+  const fs::path reference = scratch_.file("reference.tif");
+  convert({scan.string(), "-font", "/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf", "-fill",
+           "black", "-pointsize", "12", "-gravity", "south", "-annotate", "+10+10", "Ag", "-alpha", "remove",
+           "-alpha", "off", "-compress", "None", reference.string()});
+  EXPECT_EQ(differing_pixels(reference.string(), image_of(stamped).stamped.path().string()), 0);
 }
 
 numbrell::ResponseWrapper serve(server::ServerState& state, numbrell::RequestWrapper request) {
@@ -343,7 +332,7 @@ TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.undo().new_file_path()), scan);
   EXPECT_EQ(read_file(scan), original);
   EXPECT_FALSE(fs::exists(renamed));
-  EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::UnknownFileFormat) << "the file is gone";
+  EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::NotFound) << "the file is gone";
 }
 
 }  // namespace

@@ -36,13 +36,40 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
                           "my scan%-abcdefghij.tif", "/scans/my scan%-0123456789.tif"};
   EXPECT_EQ(image_stamp_script(job, frames, specs),
             "\"/scans/my scan%.tif\" -font \"/fonts/LiberationSans-Regular.ttf\" -fill black\n"
-            "( -clone 0 -auto-orient  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
+            "( -clone 0 -auto-orient +repage  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
             " -pointsize 50 -gravity southeast -annotate +150+150 \"ABC 100%%\""
             " -alpha remove -alpha off -compress LZW )\n -swap 0,-1 +delete\n"
-            "( -clone 1 -auto-orient  -gravity north -extent 1763x2281 "
+            "( -clone 1 -auto-orient +repage  -gravity north -extent 1763x2281 "
             " -pointsize 29.166666 -gravity south -annotate +50+50 \"two\""
             " -alpha remove -alpha off -compress Group4 )\n -swap 1,-1 +delete\n"
             " -write \"/scans/my scan%%-0123456789.tif\"");
+}
+
+// An image of one frame is drawn on directly, without a clone of its pixels.
+TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression) {
+  google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
+  *specs.Add() = spec_of("A", numbrell::BottomCenter, 12, 0, false);
+  const ImageStampJob job{"TIFF:/dev/fd/3", "/f.ttf", "Helvetica", "s-0123456789.tif", "TIFF:/dev/fd/4"};
+  const struct {
+    ColourModel colours;
+    std::uint32_t depth;
+    std::string fill, form;
+  } cases[] = {
+      {ColourModel::Direct, 1, "", " -alpha remove -alpha off -depth 1 -compress JPEG"},
+      {ColourModel::Direct, 0, "", " -alpha remove -alpha off -compress JPEG"},
+      {ColourModel::Palette, 4, " +antialias", " -alpha remove -alpha off -type Palette -compress JPEG"},
+      {ColourModel::Cmyk, 8, " -fill white", " -alpha off -depth 8 -compress JPEG"},
+  };
+  for (const auto& c : cases) {
+    PageInfo page = page_of("JPEG", 100, 100, 72);
+    page.depth = c.depth;
+    page.colours = c.colours;
+    EXPECT_EQ(image_stamp_script(job, {page}, specs),
+              "\"TIFF:/dev/fd/3\" -font \"/f.ttf\" -fill black\n"
+              " -auto-orient +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\""
+              " -pointsize 12 -gravity south -annotate +0+0 \"A\"" + c.form + "\n"
+              " -compress JPEG -write \"TIFF:/dev/fd/4\"");
+  }
 }
 
 TEST(ImageScript, ScriptStringsEscapeForTheScriptReader) {

@@ -40,7 +40,7 @@ TEST_F(SystemMagick, CountsTiffFramesAndJpegs) {
   const auto pages = identify_pages(file("three.tif"));
   ASSERT_TRUE(pages.ok());
   ASSERT_EQ(pages->size(), 3u);
-  EXPECT_EQ(pages->at(2), (PageInfo{"LZW", 200, 300, 300, 300, 300.0f / 72.0f, 0}));
+  EXPECT_EQ(pages->at(2), (PageInfo{"LZW", 200, 300, 300, 300, 300.0f / 72.0f, 0, 16, ColourModel::Direct}));
 }
 
 TEST_F(SystemMagick, SixtyPageScanIsCountedWithoutDecodingUnderTheStockPolicy) {
@@ -56,7 +56,7 @@ TEST_F(SystemMagick, SixtyPageScanIsCountedWithoutDecodingUnderTheStockPolicy) {
   const auto info = identify_pages(file("scan.tif"));
   ASSERT_TRUE(info.ok());
   ASSERT_EQ(info->size(), 60u);
-  EXPECT_EQ(info->back(), (PageInfo{"Group4", 2550, 3300, 300, 300, 300.0f / 72.0f, 0}));
+  EXPECT_EQ(info->back(), (PageInfo{"Group4", 2550, 3300, 300, 300, 300.0f / 72.0f, 0, 1, ColourModel::Direct}));
 }
 
 TEST_F(SystemMagick, OrientationFromExifAndFromTheTiffTag) {
@@ -88,11 +88,11 @@ TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
   testing::write_file(file("notes.tif"), "not an image");
   EXPECT_EQ(count_error(file("drawing.jpg")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("notes.tif")), numbrell::UnknownFileFormat);
-  EXPECT_EQ(count_error(file("missing.tif")), numbrell::UnknownFileFormat);
+  EXPECT_EQ(count_error(file("missing.tif")), numbrell::NotFound);
 }
 
 TEST_F(SystemMagick, AFailedIdentifyIsExplainedInImageMagicksWords) {
-  testing::write_file(file("notes.tif"), "not an image");
+  testing::write_file(file("notes.tif"), std::string("II*\0 but no more of a TIFF", 26));
   const auto count = count_image_frames(file("notes.tif"));
   ASSERT_FALSE(count.ok());
   const std::string prefix = "ImageMagick could not identify " + file("notes.tif").string() + ": ";

@@ -143,8 +143,10 @@ TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
   numbrell::RequestWrapper count;
   count.set_uri("/nbl/countpages");
   count.set_id("scan");
+  const magick::testing::ScratchFolder folder;
+  magick::testing::write_file(folder.path() / "scan.tif", std::string("II*\0", 4));
   count.mutable_count_pages()->set_allocated_file_path(
-      pagemillcore::server::os_string_box_from_path("/tmp/scan.tif").release());
+      pagemillcore::server::os_string_box_from_path(folder.path() / "scan.tif").release());
   send_bytes(client, frame(count.SerializeAsString()) + frame(request("/nbl/countpages", "after")));
   const numbrell::ResponseWrapper missing = read_reply(reader);
   EXPECT_EQ(missing.request_id(), "scan");

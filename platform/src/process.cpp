@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,11 +164,18 @@ support::IoResult<std::optional<CompletedProcess>> read_outputs(int output_fd, i
   return std::optional<CompletedProcess>(std::move(collected));
 }
 
-// Starts the command with the given descriptor plan. The server ignores SIGPIPE, and
-// ignored signals survive exec; the child gets the default dispositions and an empty
-// mask, as if started from a fresh shell session.
-enum class ProcessGroup { Ours, Own };
-support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& actions, ProcessGroup group) {
+std::vector<std::string> argv_texts_of(const Command& command) {
+  std::vector<std::string> texts;
+  texts.reserve(command.arguments.size() + 1);
+  texts.push_back(command.program.string());
+  texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
+  return texts;
+}
+
+// Starts the command with the given descriptor plan, in our process group. The server
+// ignores SIGPIPE, and ignored signals survive exec; the child gets the default
+// dispositions and an empty mask, as if started from a fresh shell session.
+support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& actions) {
   SpawnAttributes attributes;
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -176,17 +184,9 @@ support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& a
   sigemptyset(&empty);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
   ::posix_spawnattr_setsigmask(attributes.get(), &empty);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (group == ProcessGroup::Own) {
-    ::posix_spawnattr_setpgroup(attributes.get(), 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  ::posix_spawnattr_setflags(attributes.get(), flags);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> argv_texts;
-  argv_texts.reserve(command.arguments.size() + 1);
-  argv_texts.push_back(command.program.string());
-  argv_texts.insert(argv_texts.end(), command.arguments.begin(), command.arguments.end());
+  const std::vector<std::string> argv_texts = argv_texts_of(command);
   const std::vector<char*> argv = null_terminated(argv_texts);
   const std::vector<char*> envp = null_terminated(command.environment.entries());
 
@@ -195,6 +195,85 @@ support::IoResult<pid_t> spawn_child(const Command& command, SpawnFileActions& a
                                         attributes.get(), argv.data(), envp.data());
   if (spawn_error != 0) return support::IoError::from_errno(spawn_error);
   return pid;
+}
+
+// Everything the child of spawn_bound_child needs, made before the fork: after it, a
+// child of a threaded process may not allocate.
+struct BoundChildPlan {
+  std::vector<std::string> argv_texts;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::vector<int> passed;
+  std::vector<int> scratch;  // where the passed descriptors wait on their way
+  int output_fd;
+  int error_fd;
+  pid_t parent;
+};
+
+[[noreturn]] void report_failure_and_exit(int report) {
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// What that child does between fork and exec, with only the calls that are safe there.
+// A failure is written to `report` as errno.
+[[noreturn]] void become_bound_child(BoundChildPlan& plan, int report) {
+  auto fail = [report]() { report_failure_and_exit(report); };
+  // Its own group, so that a time limit stops whatever it started too; and killed with
+  // the thread that started it, so that it never outlives a server that was killed.
+  if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  if (::getppid() != plan.parent) ::_exit(127);  // the parent died before the line above
+  // The server ignores SIGPIPE, and ignored signals survive exec: the child gets the
+  // default dispositions and an empty mask, as if started from a fresh shell session.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigset_t empty;
+  sigemptyset(&empty);
+  if (::sigaction(SIGPIPE, &default_action, nullptr) != 0 || ::sigprocmask(SIG_SETMASK, &empty, nullptr) != 0)
+    fail();
+
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(plan.output_fd, STDOUT_FILENO) < 0 ||
+      ::dup2(plan.error_fd, STDERR_FILENO) < 0)
+    fail();
+  // Out of the way of 3, 4, ... first, so that no passed descriptor is overwritten
+  // before it is placed; dup2 leaves the placed ones open across exec.
+  const int first = 3;
+  const int count = static_cast<int>(plan.passed.size());
+  for (std::size_t i = 0; i < plan.passed.size(); ++i)
+    if ((plan.scratch[i] = ::fcntl(plan.passed[i], F_DUPFD_CLOEXEC, first + count)) < 0) fail();
+  for (std::size_t i = 0; i < plan.scratch.size(); ++i)
+    if (::dup2(plan.scratch[i], first + static_cast<int>(i)) < 0) fail();
+  ::execve(plan.argv.front(), plan.argv.data(), plan.envp.data());
+  report_failure_and_exit(report);
+}
+
+// Starts the command with standard input on /dev/null and the two output descriptors,
+// as become_bound_child says. A program that cannot be started is the error of exec.
+support::IoResult<pid_t> spawn_bound_child(const Command& command, int output_fd, int error_fd) {
+  BoundChildPlan plan{argv_texts_of(command), {}, {}, command.passed_fds,
+                      std::vector<int>(command.passed_fds.size(), -1), output_fd, error_fd, ::getpid()};
+  plan.argv = null_terminated(plan.argv_texts);
+  plan.envp = null_terminated(command.environment.entries());
+
+  int report_fds[2];
+  if (::pipe2(report_fds, O_CLOEXEC) < 0) return support::IoError::from_errno(errno);
+  UniqueFd report_read(report_fds[0]);
+  UniqueFd report_write(report_fds[1]);
+  const pid_t pid = ::fork();
+  if (pid < 0) return support::IoError::from_errno(errno);
+  if (pid == 0) become_bound_child(plan, report_write.get());
+  report_write.reset();
+
+  // The report's write end closes at exec; before that, a failure is written to it.
+  int child_error = 0;
+  ssize_t count = 0;
+  while ((count = ::read(report_read.get(), &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+  }
+  if (count == 0) return pid;
+  ChildProcess failed(pid);
+  return support::IoError::from_errno(count == sizeof child_error ? child_error : EIO);
 }
 
 }  // namespace
@@ -237,12 +316,7 @@ support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
   UniqueFd error_read(error_fds[0]);
   UniqueFd error_write(error_fds[1]);
 
-  SpawnFileActions actions;
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(actions.get(), output_write.get(), STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(actions.get(), error_write.get(), STDERR_FILENO);
-  // Its own process group, so that a time limit can stop whatever it started too.
-  ChildProcess child(TRY(spawn_child(command, actions, ProcessGroup::Own)));
+  ChildProcess child(TRY(spawn_bound_child(command, output_write.get(), error_write.get())));
   // Our copies of the write ends must go, or the reads below would never see the end.
   output_write.reset();
   error_write.reset();
@@ -279,7 +353,7 @@ support::IoResult<RunningProcess> RunningProcess::spawn(const Command& command, 
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(actions.get(), output_fd, STDERR_FILENO);
-  const pid_t pid = TRY(spawn_child(command, actions, ProcessGroup::Ours));
+  const pid_t pid = TRY(spawn_child(command, actions));
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
     // Without a descriptor the child could not be watched; it must not run unwatched.

@@ -36,6 +36,9 @@ struct Command {
   std::filesystem::path program;
   std::vector<std::string> arguments;  // argv[1] onwards; argv[0] is the program path
   Environment environment;
+  // Open descriptors the child gets as 3, 4, ... in this order, so that it can be
+  // given files as "/dev/fd/N" without ever seeing their names.
+  std::vector<int> passed_fds = {};
 };
 
 // How much of a child's error output is kept; all of it is passed on.
@@ -55,7 +58,9 @@ struct CompletedProcess {
 // only when the program cannot be started or its output cannot be read; the exit
 // status is the caller's to judge.
 // With a time limit, a child (and every process it started) that has not ended when
-// the limit passes is killed, and the run fails with a text that says so.
+// the limit passes is killed, and the run fails with a text that says so. The child
+// leads a process group of its own and is killed when the thread that started it
+// ends, so that it never goes on working for a caller that is gone.
 support::IoResult<CompletedProcess> run_capturing_output(const Command& command,
                                                          std::optional<std::chrono::milliseconds> time_limit = {});
 

@@ -152,6 +152,57 @@ TEST(Process, AChildBeyondItsTimeLimitIsKilled) {
   }
 }
 
+TEST(Process, PassedDescriptorsAreTheChildsThreeAndFourInTheirOrder) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("process_fds_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "first") << "first ";
+  std::ofstream(folder / "second") << "second";
+  // Opened so that the second lands on a low number that the first must not overwrite.
+  const int second = ::open((folder / "second").c_str(), O_RDONLY | O_CLOEXEC);
+  const int first = ::open((folder / "first").c_str(), O_RDONLY | O_CLOEXEC);
+  Command cat = command("/usr/bin/cat", {"/dev/fd/3", "/dev/fd/4"});
+  cat.passed_fds = {first, second};
+  const auto result = run_capturing_output(cat);
+  ::close(first);
+  ::close(second);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->output, "first second");
+}
+
+// Whether a process with this id still runs (a zombie has ended).
+bool process_runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t state = line.rfind(')') + 2;
+  return state < line.size() && line[state] != 'Z' && line[state] != 'X';
+}
+
+TEST(Process, AChildDiesWithTheProcessThatStartedIt) {
+  int pid_pipe[2];
+  ASSERT_EQ(::pipe2(pid_pipe, O_CLOEXEC), 0);
+  const pid_t starter = ::fork();
+  if (starter == 0) {
+    Command sleeper = command("/bin/sh", {"-c", "echo $$ >&3; exec sleep 600"});
+    sleeper.passed_fds = {pid_pipe[1]};
+    (void)run_capturing_output(sleeper);
+    ::_exit(0);
+  }
+  ::close(pid_pipe[1]);
+  char text[32] = {};
+  ASSERT_GT(::read(pid_pipe[0], text, sizeof text - 1), 0);
+  ::close(pid_pipe[0]);
+  const pid_t sleeper = static_cast<pid_t>(std::atol(text));
+  ASSERT_TRUE(process_runs(sleeper));
+  ::kill(starter, SIGKILL);
+  ::waitpid(starter, nullptr, 0);
+  // Only a hang shows the fault: the sleeper would run for ten minutes.
+  for (int tries = 0; tries < 1000 && process_runs(sleeper); ++tries) ::usleep(10'000);
+  EXPECT_FALSE(process_runs(sleeper));
+}
+
 TEST(Process, ExecutableDirHoldsThisTestProgram) {
   EXPECT_TRUE(std::filesystem::exists(executable_dir() / "platform_tests"));
 }

@@ -1,5 +1,6 @@
 #include "pagemill/src/magick/identify.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -17,6 +18,21 @@ namespace {
 namespace protocol_error = pagemillcore::server::error;
 
 constexpr float kTallestPageInches = 11.0f;
+// Documents are scanned between these resolutions; a tag outside them is a mistake.
+constexpr float kLowestResolution = 50.0f;
+constexpr float kHighestResolution = 2400.0f;
+constexpr float kAssumedResolution = 300.0f;
+constexpr std::size_t kFirstOrientationField = 7;
+
+float plausible_resolution(float resolution) {
+  return resolution >= kLowestResolution && resolution <= kHighestResolution ? resolution : kAssumedResolution;
+}
+
+ColourModel colour_model(std::string_view field) {
+  if (field == "palette") return ColourModel::Palette;
+  if (field == "separated" || field == "CMYK") return ColourModel::Cmyk;
+  return ColourModel::Direct;
+}
 
 std::vector<std::string_view> split_fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -64,7 +80,7 @@ int orientation_number(std::string_view orientation) {
 std::uint8_t quarter_turns_of_fields(const std::vector<std::string_view>& fields) {
   std::optional<std::uint8_t> by_name;
   std::optional<std::uint8_t> by_number;
-  for (std::size_t i = 5; i < fields.size(); ++i) {
+  for (std::size_t i = kFirstOrientationField; i < fields.size(); ++i) {
     if (orientation_number(fields[i]) == 0) continue;
     std::optional<std::uint8_t>& slot = parse_int(fields[i]) ? by_number : by_name;
     if (!slot) slot = quarter_turns_for_orientation(fields[i]);
@@ -79,8 +95,10 @@ support::Result<PageInfo> parse_frame_line(std::string_view line) {
   page.compression = std::string(fields[0]);
   page.width = TRY(parse_float(fields[1]));
   page.height = TRY(parse_float(fields[2]));
-  page.x_resolution = TRY(parse_float(fields[3]));
-  page.y_resolution = TRY(parse_float(fields[4]));
+  page.x_resolution = plausible_resolution(TRY(parse_float(fields[3])));
+  page.y_resolution = plausible_resolution(TRY(parse_float(fields[4])));
+  if (fields.size() > 5) page.depth = static_cast<std::uint32_t>(std::max(parse_int(fields[5]).value_or(0), 0));
+  if (fields.size() > 6) page.colours = colour_model(fields[6]);
   page.quarter_turns = quarter_turns_of_fields(fields);
 
   const float inches = page.height / page.y_resolution;
@@ -98,6 +116,13 @@ support::Result<PageInfo> parse_frame_line(std::string_view line) {
 }
 
 }  // namespace
+
+std::string identify_format(ImageFormat format) {
+  // A TIFF's colour space as ImageMagick pings it is not yet the file's; its
+  // photometric tag is. A JPEG has no such tag, and its colour space is read from it.
+  const std::string_view colours = format == ImageFormat::Tiff ? "%[tiff:photometric]" : "%[colorspace]";
+  return "%C %w %h %x %y %z " + std::string(colours) + " %[EXIF:Orientation] %[orientation]\\n";
+}
 
 std::uint8_t quarter_turns_for_orientation(std::string_view orientation) {
   // 5 (transpose) and 7 (transverse) mirror as well as turn; what counts for the
@@ -127,17 +152,18 @@ support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view ou
   return pages;
 }
 
+support::Result<std::vector<PageInfo>> identify_open_image(const std::filesystem::path& shown_name, int fd,
+                                                          ImageFormat format, const MagickTimeLimits& limits) {
+  const platform::CompletedProcess identify = TRY(run_magick(
+      {"identify", "-format", identify_format(format), magick_fd_name(format, kImageFd)}, limits.identify, {fd}));
+  if (!identify.success()) return identify_failure(shown_name, identify);
+  return parse_identify_output(identify.output);
+}
+
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
                                                      const MagickTimeLimits& limits) {
-  // ImageMagick reads "name:" in front of a file name as a format; an absolute path
-  // always starts with "/", so the file named is the file read.
-  std::error_code error;
-  const std::filesystem::path image = std::filesystem::absolute(path, error);
-  const std::filesystem::path named = error ? path : image;
-  const platform::CompletedProcess identify =
-      TRY(run_magick({"identify", "-format", kIdentifyFormat, named.string()}, limits.identify));
-  if (!identify.success()) return identify_failure(named, identify);
-  return parse_identify_output(identify.output);
+  const OpenImage image = TRY(open_image(path));
+  return identify_open_image(path, image.file.get(), image.format, limits);
 }
 
 support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,

@@ -6,14 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/runner.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
 
-// One frame of an image as ImageMagick reports it. A frame that claims to be taller than
-// 11 inches has its resolutions scaled until it is 11 inches tall, so that a stamp keeps
-// its size against the page when a scan states a wrong resolution.
+// How a frame's samples stand for colours, as far as drawing black on it differs.
+enum class ColourModel {
+  Direct,   // grey, bilevel or RGB: black is black
+  Palette,  // indices into a colour table, which black must join
+  Cmyk,     // inks: black must be drawn as ink
+};
+
+// One frame of an image as ImageMagick reports it from the file's header. A resolution
+// outside what documents are scanned at (a stray tag, or none) counts as 300 pixels per
+// inch, and a frame that claims to be taller than 11 inches has its resolutions scaled
+// until it is 11 inches tall, so that a stamp keeps a readable size on the page.
 struct PageInfo {
   std::string compression;  // ImageMagick's name, such as None, LZW, Group4 or JPEG
   float width = 0;
@@ -24,27 +33,39 @@ struct PageInfo {
   // Clockwise quarter turns that -auto-orient applies, 0 to 3; odd for the orientations
   // whose automatic correction swaps width and height.
   std::uint8_t quarter_turns = 0;
+  std::uint32_t depth = 0;  // bits per sample; 0 when not told
+  ColourModel colours = ColourModel::Direct;
 
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };
 
-// The identify format: one line per frame. After compression, size and resolution come
-// the EXIF orientation (empty when the image has none) and ImageMagick's own
-// orientation, which also covers a TIFF's Orientation tag and is what -auto-orient
-// follows: the stamp must land on the frame as it will be shown.
-inline constexpr const char* kIdentifyFormat =
-    "%C %w %h %x %y %[EXIF:Orientation] %[orientation]\\n";
+// The identify format of an image of that format: one line per frame. After
+// compression, size, resolution and bit depth come the colour model (a TIFF's
+// photometric interpretation, a JPEG's colour space), the EXIF orientation (empty when
+// the image has none) and ImageMagick's own orientation, which also covers a TIFF's
+// Orientation tag and is what -auto-orient follows: the stamp must land on the frame as
+// it will be shown. Every field is read from the header, without decoding a pixel.
+std::string identify_format(ImageFormat format);
 
 // Quarter turns for an orientation given as the EXIF number (1 to 8) or as
 // ImageMagick's name (TopLeft ... LeftBottom); 0 for anything else.
 std::uint8_t quarter_turns_for_orientation(std::string_view orientation);
 
 // The frames of identify's output in the format above. A line with fewer than five
-// fields is Corrupt; a size or resolution that is not a number is a parse error.
+// fields is Corrupt; a size or resolution that is not a number is a parse error. The
+// fields after the fifth may be missing.
 support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output);
 
-// Runs ImageMagick's identify on the image. An identify that fails (not an image, no
-// such file) is UnknownFileFormat; a program that cannot be started is its IoError.
+// The descriptor number an image is handed to ImageMagick on.
+inline constexpr int kImageFd = 3;
+
+// Runs ImageMagick's identify on the open image, or on a file of that format. An
+// identify that fails is UnknownFileFormat; a program that cannot be started is its
+// IoError.
+support::Result<std::vector<PageInfo>> identify_open_image(const std::filesystem::path& shown_name, int fd,
+                                                          ImageFormat format, const MagickTimeLimits& limits = {});
+
+// Opens the image (see open_image) and identifies it.
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
                                                      const MagickTimeLimits& limits = {});
 

@@ -1,23 +1,44 @@
 #include "pagemill/src/magick/imagesave.h"
 
-#include <system_error>
+#include <fcntl.h>
 
+#include <cerrno>
+
+#include "pagemill/src/magick/saved_record.h"
+#include "pagemill/src/magick/stamped_copy.h"
+#include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
+#include "pdfkiln/src/savedance.h"
 #include "platform/src/same_file.h"
 
 namespace pagemill::magick {
+namespace {
 
 namespace error = pagemillcore::server::error;
+
+// Keeps what the save is about to write beside the undo copy that the note names.
+support::Result<void> record_save(const server::PendingSave::Image& pending) {
+  if (pending.undo_copy_name.empty()) return {};
+  const platform::UniqueFd copy(::open(pending.stamped.path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (copy.get() < 0) return support::IoError::from_errno(errno);
+  const SavedImage saved = TRY(describe_content(copy.get()));
+  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
+  TRY_CONTEXT("recording the save", write_saved_record(saved_record_path(folder, pending.undo_copy_name), saved));
+  return {};
+}
+
+}  // namespace
 
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
+  // As for a PDF: a file its owner made read-only is not replaced.
+  if (const auto refused = pdfkiln::write_refused(pending.original)) return error::from_io_error(*refused);
   if (const auto occupant = server::target_occupant(pending.original, destination); !occupant.ok())
     return error::from_io_error(occupant.error());
-  std::error_code renamed;
-  std::filesystem::rename(pending.stamped.path(), destination, renamed);
-  if (renamed) return error::from_io_error(support::IoError::from_errno(renamed.value()));
-  pending.stamped.release();
+  if (auto recorded = record_save(pending); !recorded.ok()) return error::from_any_error(std::move(recorded).error());
+  if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
+    return error::from_io_error(placed.error());
 
   const support::IoResult<bool> same = platform::same_file(destination, pending.original);
   if (!same.ok()) return error::from_io_error(same.error());

@@ -66,10 +66,45 @@ FrameSize dodge_extent(std::string_view font_name, const numbrell::StampSpec& sp
   return {support::saturating_to_u32(width + extra_width), support::saturating_to_u32(height + band)};
 }
 
-void write_frame(std::string& script, const ImageStampJob& job, std::size_t index,
-                 const numbrell::StampSpec& spec, const PageInfo& page) {
-  const std::string frame = std::to_string(index);
-  script += "( -clone " + frame + " -auto-orient ";
+// The settings that make the stamp black on the frame, in its own colour space.
+void write_black_fill(std::string& script, const PageInfo& page) {
+  switch (page.colours) {
+    case ColourModel::Cmyk:
+      // ImageMagick 6 draws on a CMYK frame by putting the fill's red, green and blue
+      // into its cyan, magenta and yellow, and never its black ink: "black" gives no
+      // ink at all, "white" all three, which prints black.
+      script += " -fill white";
+      break;
+    case ColourModel::Palette:
+      // Black joins the colour table only; smoothed edges would ask for more colours.
+      script += " +antialias";
+      break;
+    case ColourModel::Direct:
+      break;
+  }
+}
+
+// What the frame leaves with: its compression, bit depth and colour model.
+void write_frame_form(std::string& script, const PageInfo& page) {
+  // Drawing text gives the frame an alpha channel; a fax or Group 4 page must leave
+  // with the one sample per pixel it came with. What was transparent shows on white,
+  // except on CMYK, where ImageMagick 6 would lay its white over every pixel.
+  script += page.colours == ColourModel::Cmyk ? " -alpha off" : " -alpha remove -alpha off";
+  if (page.colours == ColourModel::Palette)
+    script += " -type Palette";
+  else if (page.depth != 0)
+    script += " -depth " + std::to_string(page.depth);
+  script += " -compress " + page.compression;
+}
+
+// What draws the stamp on frame `index`, with the frame as the current image.
+void write_frame_operations(std::string& script, const ImageStampJob& job, std::size_t index,
+                            const numbrell::StampSpec& spec, const PageInfo& page) {
+  // Turning a frame keeps its old page geometry, where an exchanged width and height
+  // would put a corner's stamp off the picture.
+  script += " -auto-orient +repage";
+  write_black_fill(script, page);
+  script += " ";
   if (index == 0) {
     script += " -set comment ";
     write_script_string(script, magick_literal_text(std::string(kUndoNotePrefix) + job.undo_copy_name), true);
@@ -81,9 +116,31 @@ void write_frame(std::string& script, const ImageStampJob& job, std::size_t inde
   script += text_gravity(location_of(spec));
   script += " -annotate +" + offset + "+" + offset + " ";
   write_script_string(script, magick_literal_text(spec.text()), true);
-  // Drawing text gives the frame an alpha channel; a fax or Group 4 page must leave
-  // with the one sample per pixel it came with. What was transparent shows on white.
-  script += " -alpha remove -alpha off -compress " + page.compression + " )\n -swap " + frame + ",-1 +delete\n";
+  write_frame_form(script, page);
+}
+
+// A frame of several is drawn on as a clone that then takes its place. A clone holds a
+// second copy of the frame's pixels, so an image of one frame is drawn on directly.
+void write_frame(std::string& script, const ImageStampJob& job, std::size_t index, std::size_t frame_count,
+                 const numbrell::StampSpec& spec, const PageInfo& page) {
+  if (frame_count == 1) {
+    write_frame_operations(script, job, index, spec, page);
+    script += "\n";
+    return;
+  }
+  const std::string frame = std::to_string(index);
+  script += "( -clone " + frame;
+  write_frame_operations(script, job, index, spec, page);
+  script += " )\n -swap " + frame + ",-1 +delete\n";
+}
+
+// ImageMagick 6 writes a TIFF frame compressed as JPEG only when that compression is
+// also the setting of the write; a setting for all frames fits when they share one.
+void write_shared_compression(std::string& script, const std::vector<PageInfo>& frames) {
+  if (frames.empty()) return;
+  for (const PageInfo& frame : frames)
+    if (frame.compression != frames.front().compression) return;
+  script += " -compress " + frames.front().compression;
 }
 
 }  // namespace
@@ -156,15 +213,17 @@ std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
                                const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs) {
   std::string script;
-  write_script_string(script, job.image.string(), false);
+  write_script_string(script, job.input, false);
   script += " -font ";
   write_script_string(script, job.font.string(), false);
   script += " -fill black\n";
   const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
-  for (std::size_t i = 0; i < stamped; ++i) write_frame(script, job, i, specs.Get(static_cast<int>(i)), frames[i]);
+  for (std::size_t i = 0; i < stamped; ++i)
+    write_frame(script, job, i, frames.size(), specs.Get(static_cast<int>(i)), frames[i]);
+  write_shared_compression(script, frames);
   script += " -write ";
   // The output name is a file name pattern to ImageMagick, where "%" is an escape.
-  write_script_string(script, job.output.string(), true);
+  write_script_string(script, job.output, true);
   return script;
 }
 

@@ -37,18 +37,19 @@ std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
                                            const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs,
                                            std::string_view font_name);
 
-// What one stamping script works on. The paths are absolute, so that ImageMagick never
-// reads a leading "name:" of a file name as a format.
+// What one stamping script works on. The image and the output are named as
+// magick_fd_name gives them, never by their paths.
 struct ImageStampJob {
-  std::filesystem::path image;
+  std::string input;
   std::filesystem::path font;  // what the font map gives for the request's font
   std::string font_name;       // the request's font name
   std::string undo_copy_name;
-  std::filesystem::path output;
+  std::string output;
 };
 
-// The script that draws the i-th stamp on the i-th frame, notes the undo copy in the
-// first frame's comment and writes every frame, in order, to the output path.
+// The script that draws the i-th stamp on the i-th frame in black, in the frame's own
+// colour space, notes the undo copy in the first frame's comment and writes every
+// frame, in order, with its compression, bit depth and colour model, to the output.
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
                                const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs);
 

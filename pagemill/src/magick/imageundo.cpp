@@ -5,13 +5,18 @@
 #include <cerrno>
 #include <system_error>
 
+#include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "platform/src/file_name.h"
+#include "pdfkiln/src/savedance.h"
 #include "platform/src/same_file.h"
+#include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
@@ -48,6 +53,31 @@ numbrell::Error io_failure(const std::error_code& failure) {
   return error::from_io_error(support::IoError::from_errno(failure.value()));
 }
 
+// Undo gives back the image as it was before the stamp; an image that was changed after
+// our save (another program drew on it) would lose that change for good.
+HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std::filesystem::path& record) {
+  auto recorded = read_saved_record(record);
+  if (!recorded.ok()) return error::from_any_error(std::move(recorded).error());
+  if (!recorded.value()) return {};
+  const support::IoResult<SavedImage> now = describe_content(image.file.get());
+  if (!now.ok()) return error::from_io_error(now.error());
+  if (now.value() == *recorded.value()) return {};
+  return error::with_note(numbrell::OtherIoError, "message",
+                          image.path.string() +
+                              " was changed after its stamp was saved; undo would lose those changes, so the file "
+                              "is left as it is.");
+}
+
+void remove_used_copy(const std::filesystem::path& copy, const std::filesystem::path& record) {
+  for (const std::filesystem::path& used : {record, copy}) {
+    std::error_code failure;
+    std::filesystem::remove(used, failure);
+    if (failure)
+      support::log_warn("pagemill::magick", "Could not remove the used undo file {}: {}", used.string(),
+                        failure.message());
+  }
+}
+
 }  // namespace
 
 std::optional<UndoNote> find_undo_note(std::string_view comments) {
@@ -61,12 +91,17 @@ std::optional<UndoNote> find_undo_note(std::string_view comments) {
 
 HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path, const MagickTimeLimits& limits) {
   std::error_code failure;
-  const std::filesystem::path image = std::filesystem::absolute(path, failure);
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
   if (failure) return io_failure(failure);
+  auto opened = open_image(absolute);
+  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  const OpenImage& image = opened.value();
+  if (const auto refused = pdfkiln::write_refused(image.path)) return error::from_io_error(*refused);
 
-  auto identify = run_magick({"identify", "-format", "%c\\n", image.string()}, limits.identify);
+  auto identify = run_magick({"identify", "-format", "%c\\n", magick_fd_name(image.format, kImageFd)},
+                             limits.identify, {image.file.get()});
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
-  if (!identify->success()) return error::from_any_error(identify_failure(image, *identify));
+  if (!identify->success()) return error::from_any_error(identify_failure(image.path, *identify));
 
   const std::optional<UndoNote> note = find_undo_note(identify->output);
   const std::string restore_name = note ? note->stem + note->extension : std::string();
@@ -78,19 +113,23 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   const std::filesystem::path copy = folder.value() / note->copy_name;
   if (std::filesystem::exists(std::filesystem::symlink_status(copy, failure)) && !is_regular_file_entry(copy))
     return error::with_code(numbrell::NoUndoHistory);
+  const std::filesystem::path record = saved_record_path(folder.value(), note->copy_name);
+  if (auto unchanged = refuse_changed_since_save(image, record); !unchanged.ok()) return std::move(unchanged).error();
 
-  const std::filesystem::path restored = image.parent_path() / restore_name;
+  const std::filesystem::path restored = image.path.parent_path() / restore_name;
   // The same rule as for a PDF: a file that took the old name since is someone else's.
-  if (const auto occupant = server::target_occupant(image, restored); !occupant.ok())
+  if (const auto occupant = server::target_occupant(image.path, restored); !occupant.ok())
     return error::from_io_error(occupant.error());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
+  // The copy has served; the restored image holds its content now.
+  remove_used_copy(copy, record);
 
   // When that cannot be told, the stamped file may be the restored one: it stays.
-  const support::IoResult<bool> same = platform::same_file(image, restored);
+  const support::IoResult<bool> same = platform::same_file(image.path, restored);
   if (!same.ok()) return error::from_io_error(same.error());
   if (same.value()) return numbrell::UndoResponse();
 
-  std::filesystem::remove(image, failure);
+  std::filesystem::remove(image.path, failure);
   if (failure) return io_failure(failure);
   return server::renamed_to(restored);
 }

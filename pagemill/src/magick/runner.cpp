@@ -140,11 +140,12 @@ support::ErrorChain identify_failure(const std::filesystem::path& image, const p
 }
 
 support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments,
-                                                       std::chrono::milliseconds time_limit) {
+                                                       std::chrono::milliseconds time_limit,
+                                                       const std::vector<int>& passed_fds) {
   const platform::Environment own = platform::Environment::of_current_process();
   const MagickInstallation installation = TRY(locate_magick(own));
-  const platform::Command command =
-      TRY(magick_command(installation, arguments, magick_environment(own, policy_dir())));
+  platform::Command command = TRY(magick_command(installation, arguments, magick_environment(own, policy_dir())));
+  command.passed_fds = passed_fds;
   support::log_debug(kTarget, "running {} with {} arguments", command.program.string(),
                      command.arguments.size());
   return TRY_CONTEXT("running " + command.program.string(),

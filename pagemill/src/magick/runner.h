@@ -65,9 +65,11 @@ std::string describe_failed_run(std::string what, const platform::CompletedProce
 support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run);
 
 // Runs ImageMagick from this process's MAGICK_HOME to its end, or until the time limit
-// kills it. A program that cannot be started, or that was killed, is an IoError in the
-// chain; the exit status is left to the caller.
+// kills it, handing it `passed_fds` as its descriptors 3, 4, ... A program that cannot
+// be started, or that was killed, is an IoError in the chain; the exit status is left
+// to the caller.
 support::Result<platform::CompletedProcess> run_magick(const std::vector<std::string>& arguments,
-                                                       std::chrono::milliseconds time_limit);
+                                                       std::chrono::milliseconds time_limit,
+                                                       const std::vector<int>& passed_fds = {});
 
 }  // namespace pagemill::magick

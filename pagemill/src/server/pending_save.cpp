@@ -12,13 +12,20 @@ namespace pagemill::server {
 
 PendingSave::StampedCopy& PendingSave::StampedCopy::operator=(StampedCopy&& other) noexcept {
   remove();
-  path_ = std::exchange(other.path_, {});
+  file_ = std::move(other.file_);
+  name_ = std::exchange(other.name_, {});
   return *this;
 }
 
+std::filesystem::path PendingSave::StampedCopy::path() const {
+  if (!name_.empty() || file_.get() < 0) return name_;
+  return std::filesystem::path("/proc/self/fd") / std::to_string(file_.get());
+}
+
 void PendingSave::StampedCopy::remove() {
-  if (path_.empty() || ::unlink(path_.c_str()) == 0 || errno == ENOENT) return;
-  support::log_warn("pagemill::server", "Could not remove the discarded stamped copy {}: {}", path_.string(),
+  file_.reset();
+  if (name_.empty() || ::unlink(name_.c_str()) == 0 || errno == ENOENT) return;
+  support::log_warn("pagemill::server", "Could not remove the discarded stamped copy {}: {}", name_.string(),
                     support::IoError::from_errno(errno).message);
 }
 

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
 #include "platform/src/file_version.h"
+#include "platform/src/unique_fd.h"
 
 namespace pdfkiln::cos {
 class Document;
@@ -27,30 +29,46 @@ struct PendingSave {
     // that same file, unchanged. None for a document that has no file of its own.
     std::optional<platform::FileVersion> stamped_version;
   };
-  // The stamped temporary copy of an image, beside it. It lives as long as the pending
-  // save: a stamp that is discarded or fails to save leaves nothing in the user's
-  // folder. Once moved into place it is released and no longer removed.
+  // The stamped copy of an image. It lives as long as the pending save: a stamp that
+  // is discarded, fails to save or dies with the server leaves nothing in the user's
+  // folder. It is an unnamed file in the image's folder where the file system has them,
+  // which vanishes with its last descriptor; elsewhere a named file beside the image,
+  // removed unless it was released once it took its place.
   class StampedCopy {
    public:
-    explicit StampedCopy(std::filesystem::path path) : path_(std::move(path)) {}
-    StampedCopy(StampedCopy&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    explicit StampedCopy(std::filesystem::path name) : name_(std::move(name)) {}
+    StampedCopy(platform::UniqueFd file, std::filesystem::path name) : file_(std::move(file)), name_(std::move(name)) {}
+    StampedCopy(StampedCopy&& other) noexcept
+        : file_(std::move(other.file_)), name_(std::exchange(other.name_, {})) {}
     StampedCopy& operator=(StampedCopy&& other) noexcept;
     StampedCopy(const StampedCopy&) = delete;
     StampedCopy& operator=(const StampedCopy&) = delete;
     ~StampedCopy() { remove(); }
 
-    const std::filesystem::path& path() const { return path_; }
-    void release() { path_.clear(); }
+    // The open file; -1 for a copy known by its name only.
+    int fd() const { return file_.get(); }
+    // The copy's name; empty for an unnamed copy.
+    const std::filesystem::path& name() const { return name_; }
+    // Where this process can open the copy: its name, or its descriptor's entry in
+    // /proc/self/fd.
+    std::filesystem::path path() const;
+    void release() {
+      name_.clear();
+      file_.reset();
+    }
 
    private:
     void remove();
-    std::filesystem::path path_;
+    platform::UniqueFd file_;
+    std::filesystem::path name_;
   };
 
-  // The unstamped image and its stamped copy.
+  // The unstamped image and its stamped copy, with the name of the undo copy that the
+  // stamped copy's note names (empty when it wrote no note).
   struct Image {
     std::filesystem::path original;
     StampedCopy stamped;
+    std::string undo_copy_name = {};
   };
 
   std::variant<Pdf, Image> result;

@@ -1,0 +1,73 @@
+#include "pagemill/src/magick/image_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include "pagemillcore/src/server/error.h"
+#include "pdfkiln/src/savedance.h"
+
+namespace pagemill::magick {
+namespace {
+
+constexpr std::size_t kSignatureLength = 4;
+
+std::optional<ImageFormat> format_of_signature(std::string_view head) {
+  // Little- and big-endian TIFF, each classic (42) or BigTIFF (43); a JPEG opens with
+  // its start-of-image marker followed by the next marker's 0xFF.
+  for (const std::string_view tiff : {std::string_view("II*\0", 4), std::string_view("MM\0*", 4),
+                                      std::string_view("II+\0", 4), std::string_view("MM\0+", 4)})
+    if (head == tiff) return ImageFormat::Tiff;
+  if (head.starts_with("\xFF\xD8\xFF")) return ImageFormat::Jpeg;
+  return std::nullopt;
+}
+
+std::optional<ImageFormat> format_of_extension(std::string_view extension) {
+  if (extension == "tif" || extension == "tiff") return ImageFormat::Tiff;
+  if (extension == "jpg" || extension == "jpe" || extension == "jpeg") return ImageFormat::Jpeg;
+  return std::nullopt;
+}
+
+std::string_view format_text(ImageFormat format) { return format == ImageFormat::Tiff ? "TIFF" : "JPEG"; }
+
+support::IoResult<std::string> read_head(int fd) {
+  std::array<char, kSignatureLength> head{};
+  std::size_t filled = 0;
+  while (filled < head.size()) {
+    const ssize_t count = ::pread(fd, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return support::IoError::from_errno(errno);
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  return std::string(head.data(), filled);
+}
+
+support::ErrorChain unknown_format(std::string text) {
+  return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::UnknownFileFormat))
+      .context(std::move(text));
+}
+
+}  // namespace
+
+support::Result<OpenImage> open_image(const std::filesystem::path& path) {
+  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return support::IoError::from_errno(errno);
+  const std::string head = TRY(read_head(file.get()));
+  const std::optional<ImageFormat> format = format_of_signature(head);
+  if (!format) return unknown_format(path.string() + " is neither a TIFF nor a JPEG image");
+  const std::optional<ImageFormat> named = format_of_extension(pdfkiln::lowercase_extension(path));
+  if (named && named != format)
+    return unknown_format(path.string() + " holds a " + std::string(format_text(*format)) + " image under the name of a " +
+                          std::string(format_text(*named)));
+  return OpenImage{path, std::move(file), *format};
+}
+
+std::string magick_fd_name(ImageFormat format, int child_fd) {
+  return std::string(format_text(format)) + ":/dev/fd/" + std::to_string(child_fd);
+}
+
+}  // namespace pagemill::magick

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/src/unique_fd.h"
+#include "support/src/result.h"
+
+namespace pagemill::magick {
+
+// The two kinds of image the server stamps, told by their first bytes.
+enum class ImageFormat { Tiff, Jpeg };
+
+// An image opened for reading, with the kind its bytes say it is. ImageMagick is handed
+// the open file as "/dev/fd/N" behind an explicit format, never the image's name: a
+// name is read as syntax there ("[1]" selects a frame, "*" and "?" are globs, "%" an
+// escape, "name:" a format), and the file opened here is the file read, even when the
+// name is given to another file meanwhile.
+struct OpenImage {
+  std::filesystem::path path;
+  platform::UniqueFd file;
+  ImageFormat format;
+};
+
+// Opens the image. A file that is neither a TIFF nor a JPEG, or whose extension names
+// the other kind, is UnknownFileFormat with a text that says what it is; a file that
+// cannot be opened is the file-system error.
+support::Result<OpenImage> open_image(const std::filesystem::path& path);
+
+// What ImageMagick reads or writes a file of that format through: "TIFF:/dev/fd/N",
+// N being the child's descriptor number.
+std::string magick_fd_name(ImageFormat format, int child_fd);
+
+}  // namespace pagemill::magick
