@@ -161,21 +161,21 @@ TEST(ServerPool, AwaitAnswerGivesTheFirstListedLeaseWithSomethingToRead) {
   const LeaseId stalled = leases[0], first = leases[1], second = leases[2];
   pool.send(CountRequest("fake:stall"), stalled, false);
   pool.send(CountRequest("fake:pages:1"), first, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, first}), first);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, first}, false, nullptr), first);
   pool.send(CountRequest("fake:pages:2"), second, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{second}), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{second}, false, nullptr), second);
   // Both have answered: the list's order decides.
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second, first}), second);
-  EXPECT_EQ(pool.awaitAnswer(std::array{first, second}), first);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second, first}, false, nullptr), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{first, second}, false, nullptr), first);
   numbrell::ResponseWrapper response;
   pool.receive(response, second);
   EXPECT_EQ(response.count_pages().page_count(), 2u);
 
   // A server that ends without answering is ready too; the read tells what happened.
   pool.send(CountRequest("fake:die"), second, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second}), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second}, false, nullptr), second);
   EXPECT_THROW(pool.receive(response, second), IoException);
-  EXPECT_THROW(pool.awaitAnswer(std::array{stalled, second + 100}), IoException);
+  EXPECT_THROW(pool.awaitAnswer(std::array{stalled, second + 100}, false, nullptr), IoException);
   for (const LeaseId lease : leases) pool.restart(lease);
 }
 
