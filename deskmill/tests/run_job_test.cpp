@@ -181,6 +181,30 @@ TEST_F(RunJobTest, RenamedDocumentIsLoggedUnderItsNewNameAndReportedToTheDocumen
   EXPECT_EQ(renames.renames, (std::vector<RenamedDocument>{{0, L"/d/old, name.pdf", L"/d/0001.pdf"}}));
 }
 
+// Two documents renamed to one name: the second save goes out only once the first has
+// answered, so that the server refuses it before it writes anything, whichever answers
+// come first.
+TEST_F(RunJobTest, TwoSavesToOneNameAreNeverInFlightTogether) {
+  for (const bool slow_saves : {false, true}) {
+    SCOPED_TRACE(slow_saves ? "slow saves" : "quick saves");
+    ScriptedLeases pool(5);
+    pool.slow_saves = slow_saves;
+    RecordingSink results;
+    StampJob job(Bates("Same"));
+    job.SetRunTotals(3, 1000);
+    RunJob(std::move(job), Entries(pool, {{"/d/a.pdf", 1, 1}, {"/d/b.pdf", 1, 1}, {"/d/c.pdf", 1, 1}}), results, pool)
+        .ThreadMain();
+    const auto first = std::find(pool.calls.begin(), pool.calls.end(), "receive save /d/a.pdf");
+    EXPECT_EQ(std::count(first, pool.calls.end(), "send /nbl/save as /d/Same.pdf"), 2);
+    EXPECT_EQ(results.csvText(), std::string(kCsvHeader) +
+                                     "0001,0001,/d/a.pdf,/d/Same.pdf,\n"
+                                     ",,/d/b.pdf,,/d/Same.pdf: File exists\n"
+                                     ",,/d/c.pdf,,/d/Same.pdf: File exists\n");
+    EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
+    EXPECT_EQ(pool.idle(), 5);
+  }
+}
+
 TEST_F(RunJobTest, EncryptedDocumentInTheMiddleGetsOneErrorAndUsesUpItsNumbers) {
   ScriptedLeases pool(5);
   Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/secret.pdf", 3, 3, true}, {"/d/c.pdf", 1, 1}});

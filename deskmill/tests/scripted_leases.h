@@ -70,6 +70,8 @@ class ScriptedLeases : public ServerLeases {
         document.saved_texts.clear();
         for (const auto& spec : stamp.stamp_specs()) document.saved_texts.push_back(spec.text());
         const std::string target = request.has_save() ? Path(request.save().file_path()) : path;
+        // As the server does, before anything is written.
+        if (target != path && disk.contains(target)) throw InternalErrorException(target + ": File exists");
         disk.erase(path);
         disk[target] = document;
         renamed_from_[target] = path;
