@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 
 #include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/run_job.h"
-#include "platform/src/process.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/tests/recording_sink.h"
@@ -444,34 +442,12 @@ TEST(RunJobWithPagemill, AnUnknownCountAndASecondDocumentForOneNameAreHandledCle
   EXPECT_FALSE(fs::exists(first));
 }
 
-// A process started by one of this process's children: ImageMagick at work for a server.
-bool GrandchildRuns() {
-  std::vector<pid_t> children;
-  for (const ChildProcessInfo& child : ChildrenOfThisProcess()) children.push_back(child.pid);
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = ReadText(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (std::find(children.begin(), children.end(), parent) != children.end()) return true;
-  }
-  return false;
-}
-
 // Cancel while a server stamps a long scan: the run ends at once, the scan stays as it
 // was, and the server that had it is ended.
 TEST(RunJobWithPagemill, CancelDuringALargeScanEndsTheRunAtOnce) {
   const PoolWorld world(PAGEMILL_PROGRAM);
   const fs::path scan = world.root() / "scan.tif";
-  const platform::Command make{"/usr/bin/convert",
-                               {"-size", "1700x2200", "pattern:checkerboard", "-colorspace", "Gray", "-duplicate", "23",
-                                "-compress", "lzw", scan.string()},
-                               platform::Environment::of_current_process()};
-  const support::IoResult<platform::CompletedProcess> made = platform::run_capturing_output(make);
-  if (!made.ok() || !made.value().success()) GTEST_SKIP() << "ImageMagick cannot make the scan here";
+  if (!MakeScan(scan, 24)) GTEST_SKIP() << "ImageMagick cannot make the scan here";
   const std::string before = ReadText(scan);
   {
     ServerPool pool;
