@@ -218,6 +218,21 @@ TEST_F(RunJobWithFakemill, AServerKilledDuringASaveLeavesADocumentThatMayBePartl
   EXPECT_TRUE(sink_.shownText().ends_with(L"Removed Bates numbers from fake:die-at-save.\r\n"));
 }
 
+// A save that does not answer within the short while a cancel grants is given up, and
+// the log says what may have become of its document.
+TEST_F(RunJobWithFakemill, CancelGivesUpASaveThatDoesNotAnswerAndSaysSo) {
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered == "/nbl/stamp fake:stall-at-save") sink_.cancels.RequestCancel();
+  };
+  Stamp({{"fake:pages:1", 1}, {"fake:stall-at-save", 1}});
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0001  fake:pages:1\r\n"
+            L"Error while saving fake:stall-at-save:\r\nThe run was canceled during the save.\r\n"
+            L"The document may be partly saved; Undo Stamps restores it.\r\nCanceled\r\n");
+  EXPECT_EQ(leases_.restarts, 1);
+  EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall-at-save"));
+}
+
 }  // namespace
 
 // A pool whose servers end before they connect, started by the run's first wait as

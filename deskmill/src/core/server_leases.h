@@ -22,7 +22,8 @@ class ServerLeases {
   // server does not answer; the lease must then be restarted, never released.
   virtual void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry,
                     const platform::Event* cancel) = 0;
-  // Throws the exception for an Error answer, IoException for a failed connection.
+  // Throws the exception for an Error answer, IoException for a failed connection. An
+  // Error answer is in `response` also when its exception is thrown, notes and all.
   virtual void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) = 0;
   // The one wait of every run: until the server of one of `leases` has an answer to
   // read, or its connection has ended, and gives that lease (the first in the list when

@@ -144,8 +144,10 @@ class RunJob::StampQueue final : public RequestQueue {
         break;
       TakeSave();
     }
-    for (; !saves_.empty(); saves_.pop_front())
-      if (!TakeSettled()) ReportPartlySaved(saves_.front()->document().path, "The run was canceled during the save.");
+    while (!saves_.empty()) {
+      if (TakeSettled()) continue;
+      ReportPartlySaved(TakeFront(saves_)->document().path, "The run was canceled during the save.");
+    }
   }
 
  private:
