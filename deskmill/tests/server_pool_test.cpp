@@ -179,6 +179,28 @@ TEST(ServerPool, AwaitAnswerGivesTheFirstListedLeaseWithSomethingToRead) {
   for (const LeaseId lease : leases) pool.restart(lease);
 }
 
+// The runs' one wait: an answer, a server coming back, a cancel or the time limit ends
+// it, whichever comes first.
+TEST(ServerPool, AwaitAnswerWantingAServerWakesWhenOneComesBackOnCancelOrAtItsLimit) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(2);
+  const std::vector<LeaseId> leases = LeaseAll(pool, 2);
+  const std::array stalled = {leases[0]};
+  pool.send(CountRequest("fake:stall"), stalled[0], false);
+  auto released = std::async(std::launch::async, [&] { pool.release(leases[1]); });
+  EXPECT_EQ(pool.awaitAnswer(stalled, true, nullptr), 0u);
+  released.get();
+  const LeaseId again = pool.acquire();
+  EXPECT_NE(again, 0u);
+  EXPECT_EQ(pool.awaitAnswer(stalled, true, nullptr, 50), 0u);
+  const platform::Event cancel;
+  auto canceller = std::async(std::launch::async, [&cancel] { cancel.set(); });
+  EXPECT_THROW(pool.awaitAnswer(stalled, true, &cancel), UserCanceledException);
+  canceller.get();
+  pool.restart(stalled[0]);
+  pool.release(again);
+}
+
 TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(2);
