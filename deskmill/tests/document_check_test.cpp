@@ -251,6 +251,26 @@ TEST_F(CheckWithFakemill, TheCheckerThreadKeepsItsResultUnlessCancelled) {
   EXPECT_FALSE(canceled.result());
 }
 
+// Servers that end before they connect: the check shows why and adds nothing, rather
+// than waiting for a server that will never come.
+TEST(CheckWithDyingServers, ShowsWhyAndAddsNothing) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedEnv start("FAKEMILL_START", "exit");
+  ServerPool pool;
+  PoolLeases leases(pool);
+  RecordingSink sink;
+  sink.AnswerWaits(true);
+  ProgressReporter reporter(sink, true);
+  auto checked = std::async(std::launch::async, [&] { return CheckDocuments(reporter, leases, {L"a.pdf"}, false); });
+  // The bound only proves that the check does not wait for ever.
+  ASSERT_EQ(checked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(checked.get());
+  EXPECT_EQ(sink.Count<WaitForContinueEvent>(), 1);
+  EXPECT_TRUE(sink.shownText().ends_with(
+      L"Error: No pagemill server could be started: pagemill ended with exit code 3 before it connected"))
+      << WideToUtf8(sink.shownText());
+}
+
 TEST(DocumentListPlacement, RowsAlreadyListedAreTakenWithoutACheckComparingPathsExactly) {
   DocumentList list;
   EXPECT_FALSE(list.AllAlreadyListed({L"/d/a.pdf"})) << "an empty list lists nothing";

@@ -2,8 +2,11 @@
 // is written in the document's path (see fakemill).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
+#include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/run_job.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
@@ -162,5 +165,102 @@ TEST_F(RunJobWithFakemill, CancelWhileUndosAreInFlightReplacesTheirServers) {
   EXPECT_TRUE(ServerEnded("/nbl/undo fake:stall:1"));
 }
 
+// Every server stalls, so every wait of the run is a wait on a server that never
+// answers: Cancel ends it at once, in the stamp run and the undo run alike.
+TEST_F(RunJobWithFakemill, CancelEndsARunWhoseServersAllStall) {
+  const std::vector<std::pair<std::string, int>> stalled = {
+      {"fake:stall:1", 1}, {"fake:stall:2", 1}, {"fake:stall:3", 1}, {"fake:stall:4", 1}, {"fake:stall:5", 1},
+      {"never-sent.pdf", 1}};
+  for (const bool stamp : {true, false}) {
+    SCOPED_TRACE(stamp ? "stamp run" : "undo run");
+    RecordingSink sink;
+    std::unique_ptr<RunJob> run;
+    if (stamp) {
+      StampJob job(StampJob::Settings{.bates_template = "[bates-number:0001]", .font_index = 4, .font_size_in_points = 12});
+      job.SetRunTotals(6, 6);
+      run = std::make_unique<RunJob>(std::move(job), Entries(stalled), sink, leases_);
+    } else {
+      run = std::make_unique<RunJob>(Entries(stalled), sink, leases_);
+    }
+    const std::string uri = stamp ? "/nbl/stamp " : "/nbl/undo ";
+    run->Start();
+    ASSERT_TRUE(Eventually([&] { return world_.ServerThatRecorded(uri + "fake:stall:5").has_value(); }));
+    const auto canceled_at = std::chrono::steady_clock::now();
+    sink.cancels.RequestCancel();
+    // The bound only proves that nothing hangs; the time taken is recorded.
+    ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(10)));
+    RecordProperty(stamp ? "stamp_cancel_ms" : "undo_cancel_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - canceled_at)
+                                        .count()));
+    EXPECT_EQ(sink.shownText(), L"Canceled\r\n");
+    EXPECT_EQ(sink.csvText(), "");
+    EXPECT_FALSE(world_.ServerThatRecorded(uri + "never-sent.pdf").has_value());
+    for (const char* script : {"fake:stall:1", "fake:stall:5"}) EXPECT_TRUE(ServerEnded(uri + script)) << script;
+    // The replacements serve the next run.
+    for (const LeaseId lease : LeaseAll(pool_, ServerPool::kServerCount)) pool_.release(lease);
+  }
+}
+
+TEST_F(RunJobWithFakemill, AServerKilledDuringASaveLeavesADocumentThatMayBePartlySaved) {
+  Stamp({{"fake:pages:1", 1}, {"fake:die-at-save", 1}, {"fake:pages:2", 2}});
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0001  fake:pages:1\r\n"
+            L"Error while saving fake:die-at-save:\r\nBroken pipe (os error 32)\r\n"
+            L"The document may be partly saved; Undo Stamps restores it.\r\n"
+            L"0003-0004  fake:pages:2\r\n");
+  EXPECT_EQ(sink_.csvText(),
+            Csv("0001,0001,fake:pages:1,,\n,,fake:die-at-save,,\"Broken pipe (os error 32)\r\n"
+                "The document may be partly saved; Undo Stamps restores it.\"\n0003,0004,fake:pages:2,,\n"));
+  EXPECT_EQ(leases_.restarts, 1);
+  // The undo run that restores it finds its servers as before.
+  Undo({"fake:die-at-save"});
+  EXPECT_TRUE(sink_.shownText().ends_with(L"Removed Bates numbers from fake:die-at-save.\r\n"));
+}
+
+// A save that does not answer within the short while a cancel grants is given up, and
+// the log says what may have become of its document.
+TEST_F(RunJobWithFakemill, CancelGivesUpASaveThatDoesNotAnswerAndSaysSo) {
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered == "/nbl/stamp fake:stall-at-save") sink_.cancels.RequestCancel();
+  };
+  Stamp({{"fake:pages:1", 1}, {"fake:stall-at-save", 1}});
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0001  fake:pages:1\r\n"
+            L"Error while saving fake:stall-at-save:\r\nThe run was canceled during the save.\r\n"
+            L"The document may be partly saved; Undo Stamps restores it.\r\nCanceled\r\n");
+  EXPECT_EQ(leases_.restarts, 1);
+  EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall-at-save"));
+}
+
 }  // namespace
+
+// A pool whose servers end before they connect, started by the run's first wait as
+// the desktop program starts it.
+TEST(RunJobWithDyingServers, ARunEndsWithinSecondsAndSaysWhy) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedEnv start("FAKEMILL_START", "exit");
+  ServerPool pool;
+  PoolLeases leases(pool);
+  for (const bool stamp : {true, false}) {
+    SCOPED_TRACE(stamp ? "stamp run" : "undo run");
+    RecordingSink sink;
+    const std::vector<DocumentEntry> documents = {{nullptr, 0, L"a.pdf", 1}};
+    std::unique_ptr<RunJob> run;
+    if (stamp) {
+      StampJob job(StampJob::Settings{.bates_template = "[bates-number:0001]", .font_index = 4, .font_size_in_points = 12});
+      job.SetRunTotals(1, 1);
+      run = std::make_unique<RunJob>(std::move(job), documents, sink, leases);
+    } else {
+      run = std::make_unique<RunJob>(documents, sink, leases);
+    }
+    run->Start();
+    // The bound only proves that the run does not wait for ever.
+    ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(sink.shownText(),
+              L"No pagemill server could be started: pagemill ended with exit code 3 before it connected\r\n");
+  }
+  EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
+}
+
 }  // namespace deskmill

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "deskmill/src/core/pool_leases.h"
 #include "deskmill/src/core/run_job.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
@@ -385,6 +386,164 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
     EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().size() == ServerPool::kServerCount; }));
   }
   EXPECT_TRUE(ChildrenOfThisProcess().empty());
+}
+
+// A folder whose entries cannot change: immutable for root, which passes any mode,
+// read-only for anyone else. Changeable again when the test ends, whatever happens.
+class UnchangeableFolder {
+ public:
+  explicit UnchangeableFolder(fs::path folder) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      locked_ = true;
+    } else {
+      locked_ = MakeImmutable(folder_, true);
+    }
+  }
+  ~UnchangeableFolder() { Unlock(); }
+  UnchangeableFolder(const UnchangeableFolder&) = delete;
+  UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
+
+  bool locked() const { return locked_; }
+  void Unlock() {
+    if (!locked_) return;
+    if (::geteuid() != 0)
+      fs::permissions(folder_, fs::perms::owner_all);
+    else
+      MakeImmutable(folder_, false);
+    locked_ = false;
+  }
+
+ private:
+  fs::path folder_;
+  bool locked_ = false;
+};
+
+// The save writes the update and then cannot rename: the document holds its numbers
+// under its old name, and the log and the CSV say so, so that nobody stamps it again.
+TEST(RunJobWithPagemill, ARenameTheFolderRefusesLeavesTheStampsUnderTheOldNameAndSaysSo) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path folder = world.root() / "locked";
+  fs::create_directories(folder);
+  const fs::path document = folder / "old.pdf";
+  const std::string original = pagemill::testing::pdf_with_pages(2, "2");
+  std::ofstream(document, std::ios::binary) << original;
+  const fs::path renamed = folder / "Renamed 0001.pdf";
+  UnchangeableFolder lock(folder);
+  if (!lock.locked()) GTEST_SKIP() << "the folder cannot be made unchangeable here";
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  StampJob::Settings settings = PlainBates();
+  settings.document_rename_template = "Renamed [first-bates:0001]";
+  StampJob job(settings);
+  job.SetRunTotals(1, 2);
+  RecordingSink sink;
+  RenameRecorder renames;
+  std::vector<DocumentEntry> entries = EntriesFor({{document, 2}});
+  entries[0].owner = &renames;
+  RunJob(std::move(job), entries, sink, leases).ThreadMain();
+
+  EXPECT_FALSE(fs::exists(renamed));
+  EXPECT_TRUE(renames.renames.empty());
+  const std::wstring stamped_line = L"0001-0002  " + Utf8ToWide(document.string()) + L"\r\n";
+  const std::wstring kept_line = L"Stamped under its old name: it could not be renamed to " +
+                                 Utf8ToWide(renamed.string()) + L":\r\n";
+  EXPECT_TRUE(sink.shownText().starts_with(stamped_line + kept_line)) << WideToUtf8(sink.shownText());
+  const std::vector<std::string> csv = Lines(sink.csvText());
+  ASSERT_GE(csv.size(), 2u) << sink.csvText();
+  EXPECT_TRUE(csv[1].starts_with("0001,0002," + document.string() + ",,\"Stamped under its old name")) << csv[1];
+  const auto pages = words_by_page(document);
+  ASSERT_EQ(pages.size(), 2u);
+  for (std::size_t page = 0; page < 2; ++page)
+    EXPECT_TRUE(std::any_of(pages[page].words.begin(), pages[page].words.end(),
+                            [&](const auto& word) { return word.text == Numbered(static_cast<std::int64_t>(page) + 1); }));
+  EXPECT_EQ(qpdf_check(document).exit_code, 0);
+
+  // Undo finds the stamps under the name the document kept, in the folder as it is.
+  RecordingSink undo_sink;
+  RunJob(EntriesFor({{document, 2}}), undo_sink, leases).ThreadMain();
+  EXPECT_EQ(undo_sink.shownText(), L"Removed Bates numbers from " + Utf8ToWide(document.string()) + L".\r\n");
+  EXPECT_TRUE(ReadText(document) == original) << "the document differs after undo";
+}
+
+// A document handed over without its count, and two documents that a rename template
+// gives one name: the first is stamped with its real count, the second of the pair is
+// refused before anything is written.
+TEST(RunJobWithPagemill, AnUnknownCountAndASecondDocumentForOneNameAreHandledCleanly) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const auto write = [&](const std::string& name, int pages) {
+    const fs::path path = world.root() / name;
+    std::ofstream(path, std::ios::binary) << pagemill::testing::pdf_with_pages(pages, std::to_string(pages));
+    return path;
+  };
+  const fs::path unknown = write("unknown.pdf", 3);
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  {
+    StampJob job(PlainBates());
+    job.SetRunTotals(1, 0);
+    RecordingSink sink;
+    RunJob(std::move(job), EntriesFor({{unknown, 0}}), sink, leases).ThreadMain();
+    EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0003," + unknown.string() + ",,\n");
+    EXPECT_EQ(words_by_page(unknown).size(), 3u);
+  }
+  const fs::path first = write("first.pdf", 2);
+  const fs::path second = write("second.pdf", 2);
+  const std::string second_bytes = ReadText(second);
+  StampJob::Settings settings = PlainBates();
+  settings.document_rename_template = "Same";
+  StampJob job(settings);
+  job.SetRunTotals(2, 4);
+  RecordingSink sink;
+  RunJob(std::move(job), EntriesFor({{first, 2}, {second, 2}}), sink, leases).ThreadMain();
+  const fs::path same = world.root() / "Same.pdf";
+  const std::vector<std::string> csv = Lines(sink.csvText());
+  ASSERT_EQ(csv.size(), 3u) << sink.csvText();
+  EXPECT_EQ(csv[1], "0001,0002," + first.string() + "," + same.string() + ",");
+  EXPECT_TRUE(csv[2].starts_with(",," + second.string() + ",,")) << csv[2];
+  EXPECT_NE(csv[2].find("File exists"), std::string::npos) << csv[2];
+  EXPECT_TRUE(ReadText(second) == second_bytes) << "the refused document changed";
+  EXPECT_FALSE(fs::exists(first));
+}
+
+// Cancel while a server stamps a long scan: the run ends at once, the scan stays as it
+// was, and the server that had it is ended.
+TEST(RunJobWithPagemill, CancelDuringALargeScanEndsTheRunAtOnce) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path scan = world.root() / "scan.tif";
+  if (!MakeScan(scan, 24)) GTEST_SKIP() << "ImageMagick cannot make the scan here";
+  const std::string before = ReadText(scan);
+  {
+    ServerPool pool;
+    for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+    PoolLeases leases(pool);
+    StampJob job(PlainBates());
+    job.SetRunTotals(1, 24);
+    RecordingSink sink;
+    RunJob run(std::move(job), EntriesFor({{scan, 24}}), sink, leases);
+    run.Start();
+    ASSERT_TRUE(Eventually([] { return GrandchildRuns(); }));
+    const auto canceled_at = std::chrono::steady_clock::now();
+    sink.cancels.RequestCancel();
+    // The bound only proves that nothing hangs; the time taken is recorded.
+    ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(10)));
+    RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - canceled_at)
+                                                     .count()));
+    EXPECT_EQ(sink.shownText(), L"Canceled\r\n");
+    EXPECT_EQ(sink.csvText(), "");
+    // The server that had the scan is ended, with what it started.
+    EXPECT_TRUE(Eventually([] { return !GrandchildRuns() && ChildrenOfThisProcess().size() == ServerPool::kServerCount; }));
+    EXPECT_TRUE(ReadText(scan) == before) << "the scan changed without being saved";
+  }
+  EXPECT_TRUE(ChildrenOfThisProcess().empty());
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(world.root()))
+    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"scan.tif"});
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST_F(RunJobTest, ThreeDocumentsGoOutBeforeTheFirstAnswerAndAreSavedInListOrder
   Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/b.pdf", 3, 3}, {"/d/c.pdf", 1, 1}});
   const std::vector<std::string> expected = {
       "send /nbl/stamp /d/a.pdf 2 0001", "send /nbl/stamp /d/b.pdf 3 0003", "send /nbl/stamp /d/c.pdf 1 0006",
-      "release",                            "receive stamp /d/a.pdf",             "send /nbl/save",
-      "release",                            "receive save /d/a.pdf",              "release",
+      "receive stamp /d/a.pdf",             "send /nbl/save",                     "receive save /d/a.pdf",
+      "release",                            "receive stamp /d/b.pdf",             "send /nbl/save",
   };
   ASSERT_GE(pool.calls.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(pool.calls.begin(), pool.calls.begin() + 9), expected);
@@ -158,10 +158,15 @@ TEST_F(RunJobTest, WrongCountRenumbersThatDocumentAndEveryLaterOneOnFreshServers
   EXPECT_NE(sink.csvText().find("0004,0015,/d/b.pdf,,\n0016,0017,/d/c.pdf,,\n"), std::string::npos);
 }
 
+// A stamp request without stamps is refused by the server: the document goes out as
+// one page, and the real count renumbers it.
 TEST_F(RunJobTest, DocumentListedWithNoPagesIsStampedAgainWithItsRealCount) {
   ScriptedLeases pool(5);
-  Stamp(pool, {{"/d/a.pdf", 0, 4}});
-  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/a.pdf 0"), 1);
+  Stamp(pool, {{"/d/a.pdf", 0, 4}, {"/d/one.pdf", 0, 1}});
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/a.pdf 1 0001"), 1);
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/a.pdf 4 0001"), 1);
+  EXPECT_EQ(pool.CountCalls("send /nbl/stamp /d/a.pdf 0"), 0);
+  EXPECT_EQ(pool.disk["/d/one.pdf"].saved_texts, std::vector<std::string>{"0005"});
   EXPECT_EQ(pool.disk["/d/a.pdf"].saved_texts.size(), 4u);
   EXPECT_EQ(pool.disk["/d/a.pdf"].saved_texts.front(), "0001");
 }
@@ -174,6 +179,30 @@ TEST_F(RunJobTest, RenamedDocumentIsLoggedUnderItsNewNameAndReportedToTheDocumen
   EXPECT_EQ(sink.shownText(), L"0001-0002  /d/0001.pdf\r\n");
   EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0002,\"/d/old, name.pdf\",/d/0001.pdf,\n");
   EXPECT_EQ(renames.renames, (std::vector<RenamedDocument>{{0, L"/d/old, name.pdf", L"/d/0001.pdf"}}));
+}
+
+// Two documents renamed to one name: the second save goes out only once the first has
+// answered, so that the server refuses it before it writes anything, whichever answers
+// come first.
+TEST_F(RunJobTest, TwoSavesToOneNameAreNeverInFlightTogether) {
+  for (const bool slow_saves : {false, true}) {
+    SCOPED_TRACE(slow_saves ? "slow saves" : "quick saves");
+    ScriptedLeases pool(5);
+    pool.slow_saves = slow_saves;
+    RecordingSink results;
+    StampJob job(Bates("Same"));
+    job.SetRunTotals(3, 1000);
+    RunJob(std::move(job), Entries(pool, {{"/d/a.pdf", 1, 1}, {"/d/b.pdf", 1, 1}, {"/d/c.pdf", 1, 1}}), results, pool)
+        .ThreadMain();
+    const auto first = std::find(pool.calls.begin(), pool.calls.end(), "receive save /d/a.pdf");
+    EXPECT_EQ(std::count(first, pool.calls.end(), "send /nbl/save as /d/Same.pdf"), 2);
+    EXPECT_EQ(results.csvText(), std::string(kCsvHeader) +
+                                     "0001,0001,/d/a.pdf,/d/Same.pdf,\n"
+                                     ",,/d/b.pdf,,/d/Same.pdf: File exists\n"
+                                     ",,/d/c.pdf,,/d/Same.pdf: File exists\n");
+    EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
+    EXPECT_EQ(pool.idle(), 5);
+  }
 }
 
 TEST_F(RunJobTest, EncryptedDocumentInTheMiddleGetsOneErrorAndUsesUpItsNumbers) {
@@ -214,18 +243,15 @@ TEST_F(RunJobTest, ReplacementThatCannotStartIsLoggedAndARunWithNothingLeftEnds)
   EXPECT_EQ(pool.idle(), 0);
 }
 
-TEST_F(RunJobTest, RunWithDocumentsLeftButNoServerWaitsForTheCancel) {
+// Waiting would be for ever: the run ends and says why.
+TEST_F(RunJobTest, RunWithDocumentsLeftButNoServerToComeEndsWithTheReason) {
   ScriptedLeases pool(1);
   pool.replacement_failure = "Could not find pagemill.exe.";
-  std::thread user([&] {
-    while (pool.CountCalls("restart") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    sink.cancels.RequestCancel();
-  });
   Stamp(pool, {{"/d/secret.pdf", 1, 1, true}, {"/d/b.pdf", 1, 1}});
-  user.join();
-  EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n"));
+  EXPECT_TRUE(sink.shownText().ends_with(L"Could not find pagemill.exe.\r\nNo pagemill server is running.\r\n"))
+      << WideToUtf8(sink.shownText());
   EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
+  EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink.events().back()));
 }
 
 TEST_F(RunJobTest, MoreDocumentsThanServersWaitForIdleServers) {

@@ -70,6 +70,8 @@ class ScriptedLeases : public ServerLeases {
         document.saved_texts.clear();
         for (const auto& spec : stamp.stamp_specs()) document.saved_texts.push_back(spec.text());
         const std::string target = request.has_save() ? Path(request.save().file_path()) : path;
+        // As the server does, before anything is written.
+        if (target != path && disk.contains(target)) throw InternalErrorException(target + ": File exists");
         disk.erase(path);
         disk[target] = document;
         renamed_from_[target] = path;
@@ -94,13 +96,18 @@ class ScriptedLeases : public ServerLeases {
     if (hook) hook(calls.back());
   }
   // Every answer is ready as soon as its request is sent, but with slow_saves a save's
-  // only once no stamp is left unanswered.
-  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override {
+  // only once no stamp is left unanswered. A server is idle at once or never: with none
+  // idle and nothing to wait for, no server can come.
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases, bool want_server, const platform::Event* cancel,
+                            int) override {
+    if (cancel != nullptr && cancel->is_set()) throw UserCanceledException();
     const std::lock_guard lock(mutex_);
     if (slow_saves)
       for (const std::uint64_t lease : leases)
         if (pending_.contains(lease) && pending_.at(lease).has_stamp()) return lease;
-    return leases.front();
+    if (!leases.empty()) return leases.front();
+    if (want_server && idle_ == 0) throw IoException(0, "No pagemill server is running.");
+    return 0;
   }
   void release(std::uint64_t lease) override { End(lease, "release"); }
   void restart(std::uint64_t lease) override {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/server_pool.h"
+#include "platform/src/process.h"
 #include "support/tests/scoped_env.h"
 
 namespace deskmill::testing {
@@ -66,6 +68,35 @@ inline std::vector<ChildProcessInfo> ChildrenOfThisProcess() {
 }
 
 inline bool ProcessExists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+// Whether a process started by one of this process's children runs: ImageMagick at
+// work for a server.
+inline bool GrandchildRuns() {
+  std::vector<pid_t> children;
+  for (const ChildProcessInfo& child : ChildrenOfThisProcess()) children.push_back(child.pid);
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = ReadText(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (std::find(children.begin(), children.end(), parent) != children.end()) return true;
+  }
+  return false;
+}
+
+// A scan of `pages` letter-size grey pages, which a server takes seconds to stamp;
+// false when ImageMagick cannot make it here.
+inline bool MakeScan(const fs::path& path, int pages) {
+  const platform::Command make{"/usr/bin/convert",
+                               {"-size", "1700x2200", "pattern:checkerboard", "-colorspace", "Gray", "-duplicate",
+                                std::to_string(pages - 1), "-compress", "lzw", path.string()},
+                               platform::Environment::of_current_process()};
+  const support::IoResult<platform::CompletedProcess> made = platform::run_capturing_output(make);
+  return made.ok() && made.value().success();
+}
 
 // Polls `done` until it holds or the bound passes; the bound only proves that nothing
 // hangs, it times nothing.

@@ -161,22 +161,44 @@ TEST(ServerPool, AwaitAnswerGivesTheFirstListedLeaseWithSomethingToRead) {
   const LeaseId stalled = leases[0], first = leases[1], second = leases[2];
   pool.send(CountRequest("fake:stall"), stalled, false);
   pool.send(CountRequest("fake:pages:1"), first, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, first}), first);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, first}, false, nullptr), first);
   pool.send(CountRequest("fake:pages:2"), second, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{second}), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{second}, false, nullptr), second);
   // Both have answered: the list's order decides.
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second, first}), second);
-  EXPECT_EQ(pool.awaitAnswer(std::array{first, second}), first);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second, first}, false, nullptr), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{first, second}, false, nullptr), first);
   numbrell::ResponseWrapper response;
   pool.receive(response, second);
   EXPECT_EQ(response.count_pages().page_count(), 2u);
 
   // A server that ends without answering is ready too; the read tells what happened.
   pool.send(CountRequest("fake:die"), second, false);
-  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second}), second);
+  EXPECT_EQ(pool.awaitAnswer(std::array{stalled, second}, false, nullptr), second);
   EXPECT_THROW(pool.receive(response, second), IoException);
-  EXPECT_THROW(pool.awaitAnswer(std::array{stalled, second + 100}), IoException);
+  EXPECT_THROW(pool.awaitAnswer(std::array{stalled, second + 100}, false, nullptr), IoException);
   for (const LeaseId lease : leases) pool.restart(lease);
+}
+
+// The runs' one wait: an answer, a server coming back, a cancel or the time limit ends
+// it, whichever comes first.
+TEST(ServerPool, AwaitAnswerWantingAServerWakesWhenOneComesBackOnCancelOrAtItsLimit) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  ServerPool pool(2);
+  const std::vector<LeaseId> leases = LeaseAll(pool, 2);
+  const std::array stalled = {leases[0]};
+  pool.send(CountRequest("fake:stall"), stalled[0], false);
+  auto released = std::async(std::launch::async, [&] { pool.release(leases[1]); });
+  EXPECT_EQ(pool.awaitAnswer(stalled, true, nullptr), 0u);
+  released.get();
+  const LeaseId again = pool.acquire();
+  EXPECT_NE(again, 0u);
+  EXPECT_EQ(pool.awaitAnswer(stalled, true, nullptr, 50), 0u);
+  const platform::Event cancel;
+  auto canceller = std::async(std::launch::async, [&cancel] { cancel.set(); });
+  EXPECT_THROW(pool.awaitAnswer(stalled, true, &cancel), UserCanceledException);
+  canceller.get();
+  pool.restart(stalled[0]);
+  pool.release(again);
 }
 
 TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {

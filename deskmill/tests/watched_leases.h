@@ -24,7 +24,10 @@ class WatchedLeases : public ServerLeases {
     pool_.receive(response, lease, cancel);
     if (on_answer) on_answer(sent_[lease]);
   }
-  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases, bool want_server, const platform::Event* cancel,
+                            int timeout_ms) override {
+    return pool_.awaitAnswer(leases, want_server, cancel, timeout_ms);
+  }
   void release(std::uint64_t lease) override { pool_.release(lease); }
   void restart(std::uint64_t lease) override {
     ++restarts;

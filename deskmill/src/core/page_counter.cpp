@@ -1,23 +1,21 @@
 #include "deskmill/src/core/page_counter.h"
 
-#include <chrono>
 #include <deque>
 #include <exception>
 #include <memory>
-#include <thread>
+#include <vector>
 
 #include "cosforge/src/errors.h"
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/guid_text.h"
 #include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/progress_reporter.h"
+#include "deskmill/src/core/request_loop.h"
 #include "deskmill/src/core/server_leases.h"
 #include "deskmill/src/core/text.h"
 
 namespace deskmill {
 namespace {
-
-constexpr std::chrono::milliseconds kBusyPoll{10};
 
 // One request in flight. Its server goes back to the pool only after a good answer;
 // otherwise it may still be writing an answer nobody reads, so it is replaced.
@@ -39,6 +37,8 @@ class PendingCount {
   PendingCount& operator=(const PendingCount&) = delete;
 
   const std::wstring& path() const { return path_; }
+  std::uint64_t lease() const { return lease_; }
+  bool sendFailed() const { return send_failure_ != nullptr; }
 
   void Send(const platform::Event& cancel) {
     numbrell::RequestWrapper request;
@@ -82,40 +82,72 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
   }
 }
 
+// The documents' count requests in input order, oldest answer first.
+class CountQueue final : public RequestQueue {
+ public:
+  CountQueue(ProgressReporter& reporter, ServerLeases& leases, const std::vector<std::wstring>& paths)
+      : reporter_(reporter), leases_(leases), next_(paths.begin()), end_(paths.end()) {}
+
+  bool HasRequestToSend() override { return next_ != end_; }
+  void SendNext(std::uint64_t lease) override {
+    pending_.push_back(std::make_unique<PendingCount>(leases_, *next_, lease));
+    reporter_.LogString(StringId::Checking, {std::wstring_view(*next_)});
+    reporter_.Step();
+    ++next_;
+    pending_.back()->Send(reporter_.CancelEvent());
+  }
+  std::vector<std::uint64_t> AwaitedAnswers() override {
+    if (pending_.empty()) return {};
+    return {pending_.front()->lease()};
+  }
+  void TakeAnswer(std::uint64_t) override { TakeOldest(); }
+  bool TakeSettled() override {
+    if (pending_.empty() || !pending_.front()->sendFailed()) return false;
+    TakeOldest();
+    return true;
+  }
+
+  std::vector<std::uint32_t> counts;
+
+ private:
+  // A cancel, also at the question after a failure, leaves by UserCanceledException; the
+  // unanswered server is replaced as its record goes.
+  void TakeOldest() {
+    const std::unique_ptr<PendingCount> oldest = std::move(pending_.front());
+    pending_.pop_front();
+    try {
+      counts.push_back(oldest->Receive(reporter_.CancelEvent()));
+    } catch (const UserCanceledException&) {
+      throw;
+    } catch (...) {
+      counts.push_back(0);
+      if (!AskAfterFailure(reporter_, oldest->path())) throw UserCanceledException();
+    }
+  }
+
+  ProgressReporter& reporter_;
+  ServerLeases& leases_;
+  std::vector<std::wstring>::const_iterator next_;
+  const std::vector<std::wstring>::const_iterator end_;
+  std::deque<std::unique_ptr<PendingCount>> pending_;
+};
+
 }  // namespace
 
 std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& reporter, ServerLeases& leases,
                                                              const std::vector<std::wstring>& paths) {
   reporter.SetRange(0, static_cast<double>(paths.size()));
-  std::vector<std::uint32_t> counts;
-  std::deque<std::unique_ptr<PendingCount>> pending;
-  auto next = paths.begin();
-  while (next != paths.end() || !pending.empty()) {
-    if (reporter.IsCanceled()) return std::nullopt;
-    const std::uint64_t lease = next != paths.end() ? leases.acquire() : 0;
-    if (lease != 0) {
-      pending.push_back(std::make_unique<PendingCount>(leases, *next, lease));
-      reporter.LogString(StringId::Checking, {std::wstring_view(*next)});
-      reporter.Step();
-      ++next;
-      pending.back()->Send(reporter.CancelEvent());
-    } else if (!pending.empty()) {
-      const std::unique_ptr<PendingCount> oldest = std::move(pending.front());
-      pending.pop_front();
-      try {
-        counts.push_back(oldest->Receive(reporter.CancelEvent()));
-      } catch (const UserCanceledException&) {
-        // The unanswered server is replaced as its record goes.
-        return std::nullopt;
-      } catch (...) {
-        counts.push_back(0);
-        if (!AskAfterFailure(reporter, oldest->path())) return std::nullopt;
-      }
-    } else {
-      std::this_thread::sleep_for(kBusyPoll);
-    }
+  CountQueue queue(reporter, leases, paths);
+  try {
+    RunRequestLoop(leases, reporter.CancelEvent(), queue);
+  } catch (const UserCanceledException&) {
+    return std::nullopt;
+  } catch (const IoException& no_server) {
+    // No server is left to count the rest.
+    reporter.Ask(StringId::ErrorText, {std::string_view(no_server.what())});
+    return std::nullopt;
   }
-  return counts;
+  return std::move(queue.counts);
 }
 
 }  // namespace deskmill

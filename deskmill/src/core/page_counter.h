@@ -14,7 +14,8 @@ class ServerLeases;
 // are idle. A document that fails is shown and the user asked whether to go on; it
 // counts 0. Nothing when the user cancels (at a question, between documents, or while a
 // server does not answer); every request still in flight then gives up its server, which
-// is replaced.
+// is replaced. Nothing either, after the reason has been shown, when no server is left
+// and none can be started.
 std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& reporter, ServerLeases& leases,
                                                              const std::vector<std::wstring>& paths);
 

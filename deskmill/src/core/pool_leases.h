@@ -18,7 +18,10 @@ class PoolLeases final : public ServerLeases {
   void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) override {
     pool_.receive(response, lease, cancel);
   }
-  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases) override { return pool_.awaitAnswer(leases); }
+  std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases, bool want_server, const platform::Event* cancel,
+                            int timeout_ms) override {
+    return pool_.awaitAnswer(leases, want_server, cancel, timeout_ms);
+  }
   void release(std::uint64_t lease) override { pool_.release(lease); }
   void restart(std::uint64_t lease) override { pool_.restart(lease); }
 

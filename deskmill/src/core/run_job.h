@@ -45,6 +45,9 @@ class RunJob {
   const std::string& csvText() const { return csv_; }
 
  private:
+  class StampQueue;
+  class UndoQueue;
+
   void StampRun();
   void UndoRun();
 

@@ -38,8 +38,6 @@ constexpr int kStartAttempts = 10;
 constexpr int kFontWriteLimitMs = 5000;
 // A waiter gives up when no connection became idle for this long.
 constexpr auto kIdleWaitLimit = 120s;
-// Waiters look at their cancel event at least this often.
-constexpr auto kCancelCheck = 50ms;
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
@@ -97,44 +95,56 @@ void ServerPool::startServer() {
     const std::lock_guard lock(mutex_);
     pending_.push_back(Pending{std::move(server), Clock::now() + kConnectLimit});
     children_.push_back(Child{std::move(process).value(), std::nullopt});
+    refreshLendable();
   }
   wake_connector_.set();
 }
 
 LeaseId ServerPool::acquire() {
   const std::lock_guard lock(mutex_);
-  if (idle_.empty()) return 0;
-  const LeaseId lease = next_lease_++;
-  busy_.emplace(lease, std::move(idle_.front()));
-  idle_.pop_front();
-  return lease;
+  return idle_.empty() ? 0 : lendFront(std::nullopt);
 }
 
 LeaseId ServerPool::acquireWaiting(const platform::Event* cancel) { return takeIdleWaiting(std::nullopt, cancel); }
 
+LeaseId ServerPool::lendFront(std::optional<LeaseId> lease) {
+  const LeaseId granted = lease ? *lease : next_lease_++;
+  busy_.emplace(granted, std::move(idle_.front()));
+  idle_.pop_front();
+  refreshLendable();
+  return granted;
+}
+
 LeaseId ServerPool::takeIdleWaiting(std::optional<LeaseId> lease, const platform::Event* cancel) {
-  std::unique_lock lock(mutex_);
   const Clock::time_point give_up_at = Clock::now() + kIdleWaitLimit;
   for (;;) {
-    if (!idle_.empty()) {
-      const LeaseId granted = lease ? *lease : next_lease_++;
-      busy_.emplace(granted, std::move(idle_.front()));
-      idle_.pop_front();
-      return granted;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!idle_.empty()) return lendFront(lease);
     }
-    if (cancel != nullptr && cancel->is_set()) throw UserCanceledException();
-    // Busy connections may come back; only when the pool has given up on starting
-    // servers would waiting for them risk waiting on this very worker.
-    const bool none_coming = pending_.empty() && starting_ == 0 &&
-                             (busy_.empty() || consecutive_failures_ >= kStartAttempts);
-    if (none_coming)
-      throw IoException(0, last_failure_.empty() ? "No pagemill server is running."
-                                                 : "No pagemill server could be started: " + last_failure_);
     if (Clock::now() >= give_up_at)
       throw IoException(ETIMEDOUT, fmt::format("No pagemill server became ready within {} seconds.",
                                                std::chrono::seconds(kIdleWaitLimit).count()));
-    idle_added_.wait_for(lock, kCancelCheck);
+    awaitAnswer({}, true, cancel, MillisecondsUntil(give_up_at));
   }
+}
+
+bool ServerPool::noneComing() const {
+  // Busy connections may come back; only when the pool has given up on starting
+  // servers would waiting for them risk waiting on the waiter's own leases.
+  return pending_.empty() && starting_ == 0 && (busy_.empty() || consecutive_failures_ >= kStartAttempts);
+}
+
+IoException ServerPool::noServerLeft() const {
+  return IoException(0, last_failure_.empty() ? "No pagemill server is running."
+                                              : "No pagemill server could be started: " + last_failure_);
+}
+
+void ServerPool::refreshLendable() {
+  if (!idle_.empty() || noneComing())
+    lendable_.set();
+  else
+    lendable_.reset();
 }
 
 std::shared_ptr<ServerPool::Server> ServerPool::leased(LeaseId lease) const {
@@ -167,8 +177,9 @@ void ServerPool::receive(numbrell::ResponseWrapper& response, LeaseId lease, con
   MapServerError(response);
 }
 
-LeaseId ServerPool::awaitAnswer(std::span<const LeaseId> leases) {
-  if (leases.empty()) throw std::invalid_argument("awaitAnswer needs a lease to wait for");
+LeaseId ServerPool::awaitAnswer(std::span<const LeaseId> leases, bool want_server, const platform::Event* cancel,
+                                int timeout_ms) {
+  if (cancel != nullptr && cancel->is_set()) throw UserCanceledException();
   // The servers stay referenced while they are watched, even when a lease ends meanwhile.
   std::vector<std::shared_ptr<Server>> servers;
   std::vector<pollfd> watched;
@@ -176,11 +187,25 @@ LeaseId ServerPool::awaitAnswer(std::span<const LeaseId> leases) {
     servers.push_back(leased(lease));
     watched.push_back({servers.back()->stream->fd(), POLLIN, 0});
   }
-  while (::poll(watched.data(), watched.size(), -1) < 0)
+  if (want_server) {
+    const std::lock_guard lock(mutex_);
+    if (!idle_.empty()) return 0;
+    if (!noneComing())
+      watched.push_back({lendable_.fd(), POLLIN, 0});
+    else if (leases.empty())
+      throw noServerLeft();
+  }
+  if (watched.empty()) throw std::invalid_argument("awaitAnswer needs something to wait for");
+  if (cancel != nullptr) watched.push_back({cancel->fd(), POLLIN, 0});
+  int ready = 0;
+  while ((ready = ::poll(watched.data(), watched.size(), timeout_ms)) < 0)
     if (errno != EINTR) throw IoException::fromErrno(errno);
+  if (ready == 0) return 0;
+  if (cancel != nullptr && watched.back().revents != 0) throw UserCanceledException();
   // An error or a hang-up counts as ready: the read that follows tells what happened.
-  const auto ready = std::find_if(watched.begin(), watched.end(), [](const pollfd& fd) { return fd.revents != 0; });
-  return leases[static_cast<std::size_t>(ready - watched.begin())];
+  for (std::size_t i = 0; i < leases.size(); ++i)
+    if (watched[i].revents != 0) return leases[i];
+  return 0;
 }
 
 void ServerPool::release(LeaseId lease) {
@@ -189,7 +214,7 @@ void ServerPool::release(LeaseId lease) {
   if (found == busy_.end()) return;
   idle_.push_back(std::move(found->second));
   busy_.erase(found);
-  idle_added_.notify_one();
+  refreshLendable();
 }
 
 void ServerPool::restart(LeaseId lease) {
@@ -200,9 +225,24 @@ void ServerPool::restart(LeaseId lease) {
     retire(found->second->pid);
     // The lease held the last reference: the connection closes here.
     busy_.erase(found);
+    // Counted as starting until the replacement is pending, so that no waiter takes
+    // the pool for empty meanwhile.
+    ++starting_;
   }
   wake_connector_.set();
-  startServer();
+  try {
+    startServer();
+  } catch (...) {
+    endRestart();
+    throw;
+  }
+  endRestart();
+}
+
+void ServerPool::endRestart() {
+  const std::lock_guard lock(mutex_);
+  --starting_;
+  refreshLendable();
 }
 
 void ServerPool::retire(pid_t pid) {
@@ -305,7 +345,7 @@ void ServerPool::connectReady(std::unique_lock<std::mutex>& lock) {
     idle_.push_back(server);
     consecutive_failures_ = 0;
     support::log_info(kLogTarget, "pagemill {} is ready", server->pid);
-    idle_added_.notify_one();
+    refreshLendable();
   }
 }
 
@@ -361,7 +401,7 @@ void ServerPool::replaceFailedServer(std::unique_lock<std::mutex>& lock) {
     support::log_error(kLogTarget, "{} pagemill starts failed in a row; no more are tried: {}",
                        consecutive_failures_, last_failure_);
   // Waiters look again whether a server may still come.
-  idle_added_.notify_all();
+  refreshLendable();
 }
 
 void ServerPool::shutdown() {

@@ -7,11 +7,12 @@
 // Calling order for a worker: acquire (or acquireWaiting), send, receive, then release
 // when the answer is complete and trusted, or restart when the server may hold state
 // that must not be reused or the connection failed (a cancelled receive included).
+// Every wait goes through awaitAnswer, which watches the servers' connections, the
+// pool's idle queue and the caller's cancel event together.
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "deskmill/src/core/exceptions.h"
 #include "pagemillcore/src/server/numbrell.pb.h"
 #include "platform/src/event.h"
 #include "platform/src/pipe.h"
@@ -69,9 +71,13 @@ class ServerPool {
   // A frame that does not parse, or is longer than the frame limit, is an IoException.
   void receive(numbrell::ResponseWrapper& response, LeaseId lease, const platform::Event* cancel = nullptr);
   // Waits until one of the leased servers has an answer to read or its connection has
-  // ended, and gives that lease: the first in the list when several are ready. Throws
-  // IoException as send does for a lease not held.
-  LeaseId awaitAnswer(std::span<const LeaseId> leases);
+  // ended, and gives that lease: the first in the list when several are ready. With
+  // `want_server` it also ends, giving 0, when a connection is idle; after `timeout_ms`
+  // (negative: none) it gives 0. Throws IoException as send does for a lease not held,
+  // and, with `want_server` and no lease to wait for, when no server is left and none
+  // can be started; UserCanceledException as soon as `cancel` is set.
+  LeaseId awaitAnswer(std::span<const LeaseId> leases, bool want_server, const platform::Event* cancel,
+                      int timeout_ms = -1);
 
   // Returns the connection to the back of the idle queue. An unknown lease is ignored.
   void release(LeaseId lease);
@@ -101,6 +107,15 @@ class ServerPool {
   void startServer();
   std::shared_ptr<Server> leased(LeaseId lease) const;
   LeaseId takeIdleWaiting(std::optional<LeaseId> lease, const platform::Event* cancel);
+  // Under the lock: lends the front idle connection under `lease` (a new one when none).
+  LeaseId lendFront(std::optional<LeaseId> lease);
+  // Under the lock: no connection can become idle, now or later, but one that is busy
+  // and comes back.
+  bool noneComing() const;
+  IoException noServerLeft() const;
+  // Under the lock, after every change that matters to a waiter for an idle connection.
+  void refreshLendable();
+  void endRestart();
   void retire(pid_t pid);
   void shutdown();
 
@@ -118,7 +133,6 @@ class ServerPool {
   const std::string fonts_frame_;
 
   mutable std::mutex mutex_;
-  std::condition_variable idle_added_;
   LeaseId next_lease_ = 1;
   std::deque<std::shared_ptr<Server>> idle_;
   std::map<LeaseId, std::shared_ptr<Server>> busy_;
@@ -129,6 +143,8 @@ class ServerPool {
   std::string last_failure_;
   bool stopping_ = false;
 
+  // Set while a connection is idle or none can come: what a waiter for a server watches.
+  platform::Event lendable_;
   platform::Event wake_connector_;
   std::thread connector_;
 };

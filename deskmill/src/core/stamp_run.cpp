@@ -9,18 +9,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "deskmill/src/core/document_lease.h"
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/os_string_text.h"
+#include "deskmill/src/core/request_loop.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/core/run_job.h"
 
 namespace deskmill {
 namespace {
+
+// Saves in flight at a cancel get this long to answer, so that what was saved is
+// logged; well within the second in which a cancel must end every wait.
+constexpr std::chrono::milliseconds kSaveGraceAtCancel{750};
 
 // The file name's text from its last "." on; a "." in a folder's name does not count.
 std::wstring ExtensionOf(std::wstring_view path) {
@@ -30,169 +35,251 @@ std::wstring ExtensionOf(std::wstring_view path) {
   return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot));
 }
 
+// A listed count of 0 says nothing (a document handed over without its count): it is
+// stamped as one page, and the answer's real count renumbers it like any wrong count.
+std::int32_t PageCountToStamp(std::int32_t listed) { return std::max(listed, std::int32_t{1}); }
+
+// Whether two renaming saves would give their documents one path: the same text, or
+// the same name in the same folder reached another way.
+bool SameTarget(const std::wstring& one, const std::wstring& other) {
+  if (one == other) return true;
+  if (BaseNameOf(one) != BaseNameOf(other)) return false;
+  const std::optional<platform::FileIdentity> folder = IdentityOfFile(DirectoryOf(one));
+  return folder && folder == IdentityOfFile(DirectoryOf(other));
+}
+
+// A renaming save that wrote the update and then could not rename says so by this note
+// of its Error: the document holds its stamps under its old name.
+bool SavedUnderOldName(const numbrell::ResponseWrapper& response) {
+  return response.has_error() && response.error().notes().contains("saved_as");
+}
+
+template <typename Lease>
+std::unique_ptr<Lease> TakeFront(std::deque<std::unique_ptr<Lease>>& queue) {
+  std::unique_ptr<Lease> front = std::move(queue.front());
+  queue.pop_front();
+  return front;
+}
+
 }  // namespace
 
-void RunJob::StampRun() {
-  StampJob& job = *job_;
-  std::deque<DocumentEntry> retries;
-  std::deque<std::unique_ptr<StampLease>> stamps;
-  std::deque<std::unique_ptr<StampLease>> saves;
-  std::size_t cursor = 0;
-  std::wstring current;
-  bool idle = false;
-  bool go_on = true;
-  progress_ = 0;
-
-  // Whether a document waits to be stamped; an entry without a path is passed over.
-  const auto documents_left = [&] {
-    while (cursor < documents_.size() && documents_[cursor].path.empty()) ++cursor;
-    return !retries.empty() || cursor < documents_.size();
-  };
-  const auto next_document = [&]() -> std::optional<DocumentEntry> {
-    if (!documents_left()) return std::nullopt;
-    if (retries.empty()) return documents_[cursor++];
-    DocumentEntry document = std::move(retries.front());
-    retries.pop_front();
-    return document;
-  };
+// The documents in list order, stamped side by side and saved oldest first: requests
+// are built strictly in order on the one job, so the numbers follow the list although
+// several servers work at once, and a document is saved only after its own page count
+// was confirmed.
+class RunJob::StampQueue final : public RequestQueue {
+ public:
+  explicit StampQueue(RunJob& run) : run_(run), job_(*run.job_) {}
 
   // A file that a server is still stamping or saving waits for it, as it would with one
   // server: the same file named twice in the list, stamped by two servers at once, got
   // two updates each written over the original, and one of them was lost.
-  const auto next_waits = [&] {
-    if (!documents_left()) return false;
-    const std::wstring& next = retries.empty() ? documents_[cursor].path : retries.front().path;
-    return AnyLeaseOn(stamps, next) || AnyLeaseOn(saves, next);
-  };
+  bool HasRequestToSend() override {
+    if (!DocumentsLeft()) return false;
+    const std::wstring& next = retries_.empty() ? run_.documents_[cursor_].path : retries_.front().path;
+    return !AnyLeaseOn(stamps_, next) && !AnyLeaseOn(saves_, next);
+  }
 
-  // The oldest request in flight is answered first; taking it means the run goes on.
-  const auto take_oldest = [&](std::deque<std::unique_ptr<StampLease>>& queue) {
-    std::unique_ptr<StampLease> oldest = std::move(queue.front());
-    queue.pop_front();
-    current = oldest->document().path;
-    go_on = true;
-    idle = false;
-    return oldest;
-  };
-
-  // A save runs on its server while later stamp answers are taken and their saves sent,
-  // so that the servers save in parallel too. Of two answers ready at once the save is
-  // finished first; a cancel waits for every save in flight.
-  const auto save_is_next = [&](bool canceled) {
-    if (saves.empty()) return false;
-    if (canceled || stamps.empty() || saves.front()->failure()) return true;
-    const std::array<std::uint64_t, 2> oldest = {saves.front()->lease(), stamps.front()->lease()};
-    return pool_.awaitAnswer(oldest) == oldest[0];
-  };
-  const auto report_failure = [&](std::string_view failure) {
-    reporter_.LogString(StringId::ErrorWhileStamping, {std::wstring_view(current), failure});
-    WriteCsvLine("", "", current, L"", failure);
-  };
-
-  do {
-    const bool canceled = reporter_.IsCanceled();
-    if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::uint64_t lease = 0;  // a lease not yet handed to a StampLease
-    std::unique_ptr<StampLease> handled;
-    bool stamp_answer = false;  // `handled` is a stamp whose answer is being taken
+  void SendNext(std::uint64_t lease) override {
+    const bool retry = !retries_.empty();
+    DocumentEntry document = retry ? std::move(retries_.front()) : run_.documents_[cursor_++];
+    if (retry)
+      retries_.pop_front();
+    else
+      document.page_count = PageCountToStamp(document.page_count);
+    const std::wstring path = document.path;
+    std::unique_ptr<StampLease> stamp;
     try {
-      const bool waits = next_waits();
-      lease = canceled || waits ? 0 : pool_.acquire();
-      const std::optional<DocumentEntry> document = lease != 0 ? next_document() : std::nullopt;
-      // Without a server the run waits for one while documents are left; with nothing
-      // left and nothing in flight it ends even when the pool has no server to lend. A
-      // waiting file takes the answers in flight first, its own among them.
-      go_on = document.has_value() || (lease == 0 && documents_left());
-      idle = lease == 0 && !waits;
-
-      if (document) {
-        current = document->path;
-        numbrell::RequestWrapper request;
-        job.BuildStampRequest(document->path, document->page_count, request);
-        const std::wstring new_name = job.NewDocumentName(ExtensionOf(document->path));
-        std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(document->path), new_name);
-        handled = std::make_unique<StampLease>(*document, pool_, std::exchange(lease, 0), reporter_, job,
-                                               std::move(new_path));
-        pool_.send(request, handled->lease(), true, nullptr);
-        job.counters().AdvanceDocument();
-        stamps.push_back(std::move(handled));
-        continue;
-      }
-
-      pool_.release(std::exchange(lease, 0));
-      if (save_is_next(canceled)) {
-        handled = take_oldest(saves);
-        if (const std::optional<std::string>& failure = handled->failure()) {
-          report_failure(*failure);
-          handled.reset();
-          continue;
-        }
-        DocumentEntry& entry = handled->document();
-        numbrell::ResponseWrapper response;
-        pool_.receive(response, handled->lease(), nullptr);
-        if (!handled->newPath().empty()) entry.Rename(handled->newPath());
-        reporter_.LogString(StringId::BatesRangeAndPath,
-                            {std::string_view(handled->snapshot().BatesRangeText()), std::wstring_view(entry.path)});
-        progress_ += static_cast<std::uint64_t>(entry.page_count) + 2;
-        reporter_.SetProgress(static_cast<double>(progress_));
-        const BatesNumberRange range = handled->snapshot().GetBatesNumberRange();
-        WriteCsvLine(range.first, range.last, current, handled->newPath(), "");
-        handled->SetDone(true);
-        handled.reset();
-      } else if (canceled || stamps.empty()) {
-        CheckCanceled();
-      } else {
-        handled = take_oldest(stamps);
-        stamp_answer = true;
-        DocumentEntry& entry = handled->document();
-        numbrell::ResponseWrapper response;
-        pool_.receive(response, handled->lease(), nullptr);
-        const std::int64_t page_count = response.stamp().page_count();
-        if (page_count == entry.page_count) {
-          numbrell::RequestWrapper save;
-          save.set_uri("/nbl/save");
-          if (!handled->newPath().empty()) *save.mutable_save()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(handled->newPath()));
-          pool_.send(save, handled->lease(), false, nullptr);
-          saves.push_back(std::move(handled));
-        } else {
-          // The list's count was wrong: number this document again from its first
-          // page, and every later one in flight after it, on fresh servers. They go
-          // before the documents still waiting to be stamped again, which follow them
-          // in the list: a second wrong count while earlier ones are still being
-          // stamped again must not send its document to the end of the run.
-          std::swap(job, handled->snapshot());
-          job.RewindToDocumentStart();
-          entry.page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
-          std::deque<DocumentEntry> again = {entry};
-          while (!stamps.empty() && !reporter_.IsCanceled()) {
-            const std::unique_ptr<StampLease> later = std::move(stamps.front());
-            stamps.pop_front();
-            again.push_back(later->document());
-            try {
-              numbrell::ResponseWrapper ignored;
-              pool_.receive(ignored, later->lease(), nullptr);
-            } catch (const std::exception&) {
-            }
-          }
-          retries.insert(retries.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
-          handled.reset();
-        }
-      }
+      numbrell::RequestWrapper request;
+      job_.BuildStampRequest(document.path, document.page_count, request);
+      const std::wstring new_name = job_.NewDocumentName(ExtensionOf(document.path));
+      std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(document.path), new_name);
+      stamp = std::make_unique<StampLease>(std::move(document), run_.pool_, std::exchange(lease, 0), run_.reporter_,
+                                           job_, std::move(new_path));
+      run_.pool_.send(request, stamp->lease(), true, &run_.reporter_.CancelEvent());
     } catch (const std::exception& failure) {
-      pool_.release(lease);
-      if (!reporter_.IsCanceled()) {
-        if (stamp_answer && !saves.empty()) {
-          // The documents before it are still being saved; their lines come first.
-          handled->SetFailure(failure.what());
-          saves.push_back(std::move(handled));
-        } else {
-          report_failure(failure.what());
-        }
-      }
-      handled.reset();
-      go_on = true;  // the failed document is dropped; the others go on
+      // The document is dropped and its server replaced; its numbers stay used up.
+      run_.pool_.release(lease);
+      ReportFailure(path, failure.what());
+      return;
     }
-  } while (go_on);
+    job_.counters().AdvanceDocument();
+    stamps_.push_back(std::move(stamp));
+  }
+
+  std::vector<std::uint64_t> AwaitedAnswers() override {
+    std::vector<std::uint64_t> awaited;
+    // Of two answers ready at once the save is finished first.
+    if (!saves_.empty()) awaited.push_back(saves_.front()->lease());
+    // A stamp whose save would go where a save in flight goes waits for that one, so
+    // that the server refuses the second before it writes anything.
+    if (!stamps_.empty() && !TargetInFlight(*stamps_.front())) awaited.push_back(stamps_.front()->lease());
+    return awaited;
+  }
+
+  void TakeAnswer(std::uint64_t lease) override {
+    if (!saves_.empty() && saves_.front()->lease() == lease)
+      TakeSave();
+    else
+      TakeStamp();
+  }
+
+  // A document that failed while documents before it were being saved is reported in
+  // its turn, after them.
+  bool TakeSettled() override {
+    if (saves_.empty() || !saves_.front()->failure()) return false;
+    const std::unique_ptr<StampLease> failed = TakeFront(saves_);
+    ReportFailure(failed->document().path, *failed->failure());
+    return true;
+  }
+
+  // At a cancel: the saves in flight get a short while to answer; those that do not are
+  // given up with their servers and reported as such.
+  void FinishSavesAtCancel() {
+    const auto until = std::chrono::steady_clock::now() + kSaveGraceAtCancel;
+    while (!saves_.empty()) {
+      if (TakeSettled()) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      const std::array<std::uint64_t, 1> front = {saves_.front()->lease()};
+      if (left.count() <= 0 || run_.pool_.awaitAnswer(front, false, nullptr, static_cast<int>(left.count())) == 0)
+        break;
+      TakeSave();
+    }
+    while (!saves_.empty()) {
+      if (TakeSettled()) continue;
+      ReportPartlySaved(TakeFront(saves_)->document().path, "The run was canceled during the save.");
+    }
+  }
+
+ private:
+  bool DocumentsLeft() {
+    // An entry without a path is passed over.
+    while (cursor_ < run_.documents_.size() && run_.documents_[cursor_].path.empty()) ++cursor_;
+    return !retries_.empty() || cursor_ < run_.documents_.size();
+  }
+
+  bool TargetInFlight(const StampLease& stamp) const {
+    if (stamp.newPath().empty()) return false;
+    return std::ranges::any_of(saves_, [&](const std::unique_ptr<StampLease>& save) {
+      return !save->newPath().empty() && SameTarget(save->newPath(), stamp.newPath());
+    });
+  }
+
+  void TakeStamp() {
+    std::unique_ptr<StampLease> stamp = TakeFront(stamps_);
+    const std::wstring path = stamp->document().path;
+    try {
+      numbrell::ResponseWrapper response;
+      run_.pool_.receive(response, stamp->lease(), &run_.reporter_.CancelEvent());
+      const std::int64_t page_count = response.stamp().page_count();
+      if (page_count != stamp->document().page_count) {
+        Renumber(std::move(stamp), page_count);
+        return;
+      }
+      numbrell::RequestWrapper save;
+      save.set_uri("/nbl/save");
+      if (!stamp->newPath().empty())
+        *save.mutable_save()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(stamp->newPath()));
+      // A few bytes that never wait for room; the stamp is done, so the save goes out
+      // even when a cancel came meanwhile.
+      run_.pool_.send(save, stamp->lease(), false, nullptr);
+      saves_.push_back(std::move(stamp));
+    } catch (const std::exception& failure) {
+      if (stamp && !saves_.empty()) {
+        stamp->SetFailure(failure.what());
+        saves_.push_back(std::move(stamp));
+      } else {
+        ReportFailure(path, failure.what());
+      }
+    }
+  }
+
+  // The list's count was wrong: this document is numbered again from its first page,
+  // and every later one in flight after it; the servers that hold their stamps are
+  // replaced without waiting for them. They go before the documents still waiting to be
+  // stamped again, which follow them in the list: a second wrong count while earlier
+  // ones are still being stamped again must not send its document to the end of the run.
+  void Renumber(std::unique_ptr<StampLease> stamp, std::int64_t page_count) {
+    std::swap(job_, stamp->snapshot());
+    job_.RewindToDocumentStart();
+    stamp->document().page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
+    std::deque<DocumentEntry> again = {stamp->document()};
+    while (!stamps_.empty()) again.push_back(TakeFront(stamps_)->document());
+    retries_.insert(retries_.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
+  }
+
+  void TakeSave() {
+    const std::unique_ptr<StampLease> save = TakeFront(saves_);
+    const std::wstring path = save->document().path;
+    numbrell::ResponseWrapper response;
+    try {
+      // Its answer is a few bytes, there once the server is ready: reading never waits.
+      run_.pool_.receive(response, save->lease(), nullptr);
+    } catch (const IoException& failure) {
+      ReportPartlySaved(path, failure.what());
+      return;
+    } catch (const std::exception& failure) {
+      if (SavedUnderOldName(response)) {
+        const std::wstring kept =
+            FormatString(StringId::StampedNotRenamed, {std::wstring_view(save->newPath()), std::string_view(failure.what())});
+        ReportSaved(*save, path, L"", kept);
+      } else {
+        ReportFailure(path, failure.what());
+      }
+      return;
+    }
+    const std::wstring& new_path = save->newPath();
+    if (!new_path.empty()) save->document().Rename(new_path);
+    ReportSaved(*save, path, new_path, L"");
+    save->SetDone(true);
+  }
+
+  // The log line with the numbers and the path the document has now, and its CSV row
+  // under the path it had; `error` tells what went wrong besides.
+  void ReportSaved(StampLease& save, const std::wstring& old_path, const std::wstring& new_path,
+                   const std::wstring& error) {
+    const DocumentEntry& entry = save.document();
+    run_.reporter_.LogString(StringId::BatesRangeAndPath,
+                             {std::string_view(save.snapshot().BatesRangeText()), std::wstring_view(entry.path)});
+    if (!error.empty()) run_.reporter_.Log(error);
+    run_.progress_ += static_cast<std::uint64_t>(entry.page_count) + 2;
+    run_.reporter_.SetProgress(static_cast<double>(run_.progress_));
+    const BatesNumberRange range = save.snapshot().GetBatesNumberRange();
+    run_.WriteCsvLine(range.first, range.last, old_path, new_path, WideToUtf8(error));
+  }
+
+  void ReportFailure(const std::wstring& path, std::string_view failure) {
+    run_.reporter_.LogString(StringId::ErrorWhileStamping, {std::wstring_view(path), failure});
+    run_.WriteCsvLine("", "", path, L"", failure);
+  }
+
+  // The connection ended while the server was saving: it may have written part of the
+  // update, which undo cuts off again.
+  void ReportPartlySaved(const std::wstring& path, std::string_view failure) {
+    const std::string error = std::string(failure) + "\r\n" + WideToUtf8(LoadString(StringId::MayBePartlySaved));
+    run_.reporter_.LogString(StringId::ErrorWhileSaving, {std::wstring_view(path), std::string_view(error)});
+    run_.WriteCsvLine("", "", path, L"", error);
+  }
+
+  RunJob& run_;
+  StampJob& job_;
+  std::size_t cursor_ = 0;
+  std::deque<DocumentEntry> retries_;
+  // Leases still queued when the run ends are not done: their servers, which may hold
+  // unsaved stamps, are replaced.
+  std::deque<std::unique_ptr<StampLease>> stamps_;
+  std::deque<std::unique_ptr<StampLease>> saves_;
+};
+
+void RunJob::StampRun() {
+  progress_ = 0;
+  StampQueue queue(*this);
+  try {
+    RunRequestLoop(pool_, reporter_.CancelEvent(), queue);
+  } catch (const UserCanceledException&) {
+    queue.FinishSavesAtCancel();
+    throw;
+  }
 }
 
 }  // namespace deskmill

@@ -7,6 +7,8 @@
 //   fake:stall     never answers; so does fake:stall:TAG, which tells stalled documents apart
 //   fake:close     closes the connection and stays running until it is signalled
 //   fake:die       is killed at once, without answering
+//   fake:die-at-save  answers its stamp as a one-page document, and is killed at once by
+//                  the save that follows; fake:stall-at-save never answers that save
 //   fake:empty     answers with a frame of length 0
 //   fake:huge      announces an answer of 4 GiB - 1 bytes, then stalls
 //   fake:garbage   answers with bytes that are no message
@@ -116,6 +118,7 @@ numbrell::ResponseWrapper Answer(const numbrell::RequestWrapper& request, const 
 }
 
 int Serve(platform::PipeStream& stream) {
+  std::string stamped;  // the script of the last stamp, which a save saves
   for (;;) {
     std::array<std::uint8_t, 4> header{};
     if (!ReadExact(stream, header)) return 1;
@@ -127,6 +130,9 @@ int Serve(platform::PipeStream& stream) {
     if (request.uri() == "/nbl/initialize_fonts") continue;
 
     const std::string script = ScriptOf(request);
+    if (request.uri() == "/nbl/stamp") stamped = script;
+    if (request.uri() == "/nbl/save" && stamped == "fake:die-at-save") ::raise(SIGKILL);
+    if (request.uri() == "/nbl/save" && stamped == "fake:stall-at-save") WaitForSignal();
     if (script == "fake:stall" || script.starts_with("fake:stall:")) WaitForSignal();
     if (script == "fake:die") ::raise(SIGKILL);
     if (script == "fake:close") {

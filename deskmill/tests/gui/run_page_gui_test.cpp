@@ -263,6 +263,28 @@ TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
   EXPECT_TRUE(log.ends_with(L"Canceled\r\n")) << WideToUtf8(log);
 }
 
+// A server busy with a long scan does not keep the window: the run stops at once and
+// the program closes, the scan as it was.
+TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
+  registry_.WriteDword(kShowWarningValue, 0);
+  const fs::path scan = scratch_ / "docs" / "scan.tif";
+  if (!MakeScan(scan, 24)) GTEST_SKIP() << "ImageMagick cannot make the scan here";
+  Add(scan, 24);
+  Click(kRunButton);
+  ASSERT_TRUE(page_->model().IsRunning());
+  ASSERT_TRUE(Pump([] { return GrandchildRuns(); }));
+  const auto closed_at = std::chrono::steady_clock::now();
+  page_->model().Close();
+  // The bound only proves that nothing hangs; the time taken is recorded.
+  ASSERT_TRUE(Pump([this] { return !app_messages_.empty(); }, std::chrono::seconds(10)));
+  RecordProperty("close_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - closed_at)
+                                                  .count()));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
+  EXPECT_EQ(page_->model().log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_TRUE(read_file(scan) == documents_.back().original) << "the scan changed without being saved";
+}
+
 }  // namespace
 }  // namespace deskmill::gui
 

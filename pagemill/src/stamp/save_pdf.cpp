@@ -83,9 +83,13 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
     return error::from_any_error(std::move(saved).error());
   }
   if (auto renamed = rename_without_replacing(path, target); !renamed.ok()) {
-    return error::from_any_error(support::ErrorChain(std::move(renamed).error())
-                                     .context("rename(" + support::lossy_utf8(path.native()) + ", " +
-                                              support::lossy_utf8(target.native()) + ")"));
+    // The update is written: the client must learn that the document is stamped under
+    // its old name, or a second run would stamp it again.
+    numbrell::Error failed = error::from_any_error(support::ErrorChain(std::move(renamed).error())
+                                                       .context("rename(" + support::lossy_utf8(path.native()) + ", " +
+                                                                support::lossy_utf8(target.native()) + ")"));
+    (*failed.mutable_notes())[std::string(kSavedAsNote)] = support::lossy_utf8(path.native());
+    return failed;
   }
   return numbrell::SaveResponse();
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "pagemill/src/server/pending_save.h"
 #include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/error.h"
 
 namespace pagemill::server {
+
+// The note of a renaming save's Error that says the update was written but the rename
+// failed; it holds the path the document keeps.
+inline constexpr std::string_view kSavedAsNote = "saved_as";
 
 // "/nbl/save" of a stamped PDF: appends the stamp to the document's own file as one
 // incremental update behind the undo marker. A target other than the document itself
