@@ -42,7 +42,7 @@ std::wstring_view LoadString(StringId id) {
     case StringId::DocumentUnreadable: return L"%s cannot be read: %hs";
     case StringId::DocumentKindMismatch: return L"%s is named as %hs but holds %hs.";
     case StringId::DocumentUnknownKind: return L"%s is not a PDF document, a TIFF image or a JPEG image.";
-    case StringId::DocumentDamaged: return L"%s is a damaged %hs.%hs";
+    case StringId::DocumentDamaged: return L"%s is %hs that is damaged and cannot be read.%hs";
     case StringId::ServerStoppedChecking:
       return L"The stamping server stopped while checking %s. The document may be too large or damaged.";
     case StringId::PagesColumn: return L"Pages";

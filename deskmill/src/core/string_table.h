@@ -43,7 +43,7 @@ enum class StringId : int {
   DocumentUnreadable = 61327,      // "%s cannot be read: %hs"
   DocumentKindMismatch = 61328,    // "%s is named as %hs but holds %hs."
   DocumentUnknownKind = 61329,     // "%s is not a PDF document, a TIFF image or a JPEG image."
-  DocumentDamaged = 61330,         // "%s is a damaged %hs.%hs"
+  DocumentDamaged = 61330,         // "%s is %hs that is damaged ..."
   ServerStoppedChecking = 61331,   // "The stamping server stopped while checking %s. ..."
   PagesColumn = 61204,             // "Pages"
   DocumentColumn = 61205,          // "Document"
