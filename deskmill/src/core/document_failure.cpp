@@ -15,6 +15,7 @@
 #include "deskmill/src/core/progress_reporter.h"
 #include "deskmill/src/core/text.h"
 #include "platform/src/unique_fd.h"
+#include "support/src/log.h"
 
 namespace deskmill {
 namespace {
@@ -91,6 +92,7 @@ DocumentKind KindByContent(std::string_view bytes) {
 }
 
 bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
+  support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(path));
   const std::wstring_view shown = path;
   try {
     throw;

@@ -269,6 +269,8 @@ void CListPage::LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) {
   // repaint while the check's dialog shows must find every row it counts.
   const LoadedList loaded = LoadListState(list_, *this, section, on_cancel);
   ShowRows();
+  support::log_info("deskmill::documents", "the list holds {} documents{}", list_.RowCount(),
+                    loaded.unchecked_because ? ", unchecked" : "");
   // At the start-up the program's own start of the servers tells why they cannot count.
   if (loaded.unchecked_because && on_cancel == CanceledListCheck::kKeepCurrentList)
     services_.messages.Show(wxString::FromUTF8(*loaded.unchecked_because), wxOK | wxICON_EXCLAMATION);
