@@ -179,9 +179,10 @@ TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}));
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 3);
   const std::wstring shown = sink_.shownText();
-  EXPECT_NE(shown.find(L"fake:error:3 is not a valid PDF or TIFF document."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"fake:error:3 was not found."), std::wstring::npos);
   EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modifed."), std::wstring::npos);
-  EXPECT_NE(shown.find(L"Error: "), std::wstring::npos);
+  // A name that leads to no file is told so, whatever the server's code for it.
+  EXPECT_NE(shown.find(L"fake:error:12 was not found."), std::wstring::npos);
 }
 
 TEST_F(CheckWithFakemill, CancelAtAQuestionAddsNothing) {
@@ -327,7 +328,8 @@ TEST_F(CheckWithPagemill, CountsRealDocumentsAndRefusesATextFileNamedDirectly) {
                                                                {(*checked)[2].path, (*checked)[2].page_count}};
   EXPECT_EQ(found, (std::set<std::pair<std::wstring, std::uint32_t>>{{W(folder / "five.Pdf"), 5},
                                                                      {W(folder / "scan.TIF"), 2}}));
-  EXPECT_NE(sink_.shownText().find(W(scratch_.root() / "named.txt") + L" is not a valid PDF or TIFF document."),
+  EXPECT_NE(sink_.shownText().find(W(scratch_.root() / "named.txt") +
+                                   L" is not a PDF document, a TIFF image or a JPEG image."),
             std::wstring::npos);
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 1);
 }

@@ -196,22 +196,37 @@ TEST_F(DocumentListFilesTest, ABrokenListIsReportedByNameAndTheCurrentListStays)
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"empty", "", "parse error"},
-      {"not JSON", "Bates=1", "parse error"},
-      {"cut short", "{\"Bates\":{\"Distance\":", "parse error"},
-      {"an array", "[1,2]", "the file holds no JSON object"},
-      {"a string", "\"List\"", "the file holds no JSON object"},
-      {"no Run section", "{" + good_bates + "}", "In \"Run\": "},
+      {"empty", "", "The file is empty."},
+      {"not JSON", "Bates=1", "The file is not a document list: its text breaks off or goes wrong at character 1."},
+      {"cut short", "{\"Bates\":{\"Distance\":",
+       "The file is not a document list: its text breaks off or goes wrong at character 22."},
+      {"an array", "[1,2]", "The file is not a document list: it holds no group of settings."},
+      {"a string", "\"List\"", "The file is not a document list: it holds no group of settings."},
+      {"no Run section", "{" + good_bates + "}", "The file has no \"Run\" section."},
+      {"a section that is no group", "{" + good_rest + R"(,"Bates":12})",
+       "The \"Bates\" section is a number, not a group of settings."},
       {"Bates member of the wrong type",
        "{" + good_rest + R"(,"Bates":{"Distance":1,"DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
                           R"("FontSize":"10","Location":4,"NumberText":"NEW"}})",
-       "In \"Bates\": type must be string, but is number"},
-      {"Run member missing", "{" + good_bates + R"(,"Run":{"AddBates":true}})", "In \"Run\": key 'Log' not found"},
+       "The \"Bates\" section holds a number for \"Distance\", where text belongs."},
+      {"a number as text", "{" + good_bates + R"(,"Rename":{"RenameDoc":"1","RenameDocCustom":"","RenamePage":0,)"
+                              R"("RenamePageCustom":""},"Run":{"AddBates":false,"CSV":"","CreateLabels":true,"Log":"",)"
+                              R"("SheetCombo":3,"StampFirstPages":false,"UndoBates":false}})",
+       "The \"Rename\" section holds text for \"RenameDoc\", where a number belongs."},
+      {"Run member missing", "{" + good_bates + R"(,"Run":{"AddBates":true}})",
+       "The \"Run\" section has no \"Log\" setting."},
       // Every other section loads before the list's bad row does.
       {"a row that is no text", "{" + good_bates + "," + good_rest + R"(,"List":["/new.pdf",7]})",
-       "In \"List\": type must be string, but is number"},
+       "The \"List\" section holds a number in row 2, where a document's path belongs."},
       {"a list that is no array", "{" + good_bates + "," + good_rest + R"(,"List":{"0":"/new.pdf"}})",
-       "In \"List\": "},
+       "The \"List\" section is a group of settings, not a list of documents."},
+      {"a NUL in a path", "{" + good_bates + "," + good_rest + R"(,"List":["/a.pdf","/b\u0000.pdf"]})",
+       "The \"List\" section holds a control character in the path of row 2."},
+      {"a template of 200,000 characters",
+       "{" + good_rest + R"(,"Bates":{"Distance":"1","DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
+                          R"("FontSize":"10","Location":4,"NumberText":")" + std::string(200000, '7') + R"("}})",
+       "The \"Bates\" section holds a template of 200000 characters for \"NumberText\"; a template may have at "
+       "most 10000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +241,7 @@ TEST_F(DocumentListFilesTest, ABrokenListIsReportedByNameAndTheCurrentListStays)
     const std::wstring& message = session.dialogs.errors[0];
     EXPECT_TRUE(message.starts_with(L"Error while trying to open " + Wide(ListPath("broken.nbl4")) + L"\r\n"))
         << WideToUtf8(message);
-    EXPECT_NE(message.find(Utf8ToWide(c.reason)), std::wstring::npos) << WideToUtf8(message);
+    EXPECT_TRUE(message.ends_with(L"\r\n" + Utf8ToWide(c.reason))) << WideToUtf8(message);
     EXPECT_EQ(session.files.DumpDocumentJson(), before);
     EXPECT_EQ(session.files.currentPath(), Wide(ListPath("current.nbl4")));
     EXPECT_EQ(session.view.title, view_before.title);
@@ -312,6 +327,8 @@ TEST_F(DocumentListFilesTest, AFailedSaveIsReportedAndKeepsTheChangesUnsaved) {
   ASSERT_EQ(session.dialogs.errors.size(), 1u);
   EXPECT_TRUE(session.dialogs.errors[0].starts_with(L"Unexpected error while saving:\r\n"));
   EXPECT_NE(session.dialogs.errors[0].find(Wide(nowhere)), std::wstring::npos);
+  EXPECT_NE(session.dialogs.errors[0].find(L"No such file or directory"), std::wstring::npos)
+      << "the system's reason: " << WideToUtf8(session.dialogs.errors[0]);
   EXPECT_FALSE(session.pages.documents.rows.empty()) << "the list stays when its save failed";
   EXPECT_TRUE(session.files.currentPath().empty());
   EXPECT_TRUE(session.files.savedSnapshot().empty());
@@ -458,20 +475,90 @@ TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedO
   EXPECT_EQ(next.view.requests_handled, 1);
 }
 
-TEST_F(DocumentListFilesTest, ABrokenSettingsFileKeepsTheDefaultsAndStillServesTheRequest) {
+// The unsaved list inside a damaged settings file is not written over at the next exit:
+// the file is kept beside it and the user told where.
+TEST_F(DocumentListFilesTest, ABrokenSettingsFileIsKeptAsideTheUserToldAndTheRequestStillServed) {
+  const std::filesystem::path settings = scratch_ / "config" / "Numbrell4.settings";
   std::filesystem::create_directories(scratch_ / "config");
-  write_file(scratch_ / "config" / "Numbrell4.settings", R"({"Bates":{"Distance":false}})");
+  const std::string damaged = R"({"Bates":{"Distance":false},"List":["/cases/unsaved.pdf"]})";
+  write_file(settings, damaged);
   write_file(ListPath("last.nbl4"), "{}");
+  for (const char* kept : {"Numbrell4.settings.damaged", "Numbrell4.settings.damaged-2"}) {
+    SCOPED_TRACE(kept);
+    Session session(scratch_);
+    session.registry.WriteString(kLastListValue, ListPath("last.nbl4").string());
+    session.registry.WriteString(kNextFileValue, "/cases/other.nbl4");
+    const std::string defaults = session.files.DumpDocumentJson();
+    session.files.RestoreStartupState();
+    EXPECT_EQ(session.files.DumpDocumentJson(), defaults);
+    ASSERT_EQ(session.dialogs.errors.size(), 1u);
+    const std::string message = WideToUtf8(session.dialogs.errors[0]);
+    EXPECT_NE(message.find("The \"Bates\" section holds a yes/no value for \"Distance\", where text belongs."),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find((scratch_ / "config" / kept).string()), std::string::npos) << message;
+    EXPECT_EQ(read_file(scratch_ / "config" / kept), damaged);
+    EXPECT_TRUE(session.files.currentPath().empty()) << "the last list does not name pages it does not match";
+    EXPECT_EQ(session.view.title, L"Numbrell");
+    EXPECT_EQ(session.view.requests_handled, 1);
+    session.files.SaveSettings();
+    EXPECT_EQ(read_file(settings), defaults) << "the next exit writes a sound file";
+    write_file(settings, damaged);
+  }
+}
+
+// No server at the start: the saved rows stay as they were and go back to the file
+// unchanged; nothing is asked or shown here (the servers' own start tells why).
+TEST_F(DocumentListFilesTest, RowsThatCannotBeCheckedAtTheStartAreKeptAndSavedBackUnchanged) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "the check cancelled" : "no servers");
+    ScratchFolder scratch;
+    {
+      Session session(scratch);
+      session.files.RestoreStartupState();
+      Fill(session.pages);
+      session.files.SaveSettings();
+    }
+    const std::filesystem::path settings = scratch / "config" / "Numbrell4.settings";
+    const std::string saved = read_file(settings);
+    Session next(scratch);
+    next.pages.documents.unavailable = cancel ? std::nullopt : std::optional<std::string>("Failed to create process");
+    next.pages.documents.cancel_check = cancel;
+    next.files.RestoreStartupState();
+    EXPECT_EQ(next.pages.documents.rows, (std::vector<std::string>{"/cases/Exhibit 1.pdf", "/cases/\u00c9t\u00e9.tif"}));
+    EXPECT_TRUE(next.pages.documents.loaded.unchecked_because.has_value());
+    EXPECT_TRUE(next.dialogs.errors.empty());
+    next.files.SaveSettings();
+    EXPECT_EQ(read_file(settings), saved);
+  }
+}
+
+// Opening a list whose check the user cancels keeps the current list and pages.
+TEST_F(DocumentListFilesTest, ACancelledCheckOfAnOpenedListKeepsTheCurrentOne) {
+  Session other(scratch_);
+  ASSERT_TRUE(FillAndSaveAs(other, "other.nbl4"));
   Session session(scratch_);
-  session.registry.WriteString(kLastListValue, ListPath("last.nbl4").string());
-  session.registry.WriteString(kNextFileValue, "/cases/other.nbl4");
-  const std::string defaults = session.files.DumpDocumentJson();
-  session.files.RestoreStartupState();
-  EXPECT_EQ(session.files.DumpDocumentJson(), defaults);
+  session.pages.documents.rows = {"/current.pdf"};
+  session.pages.bates.number_text = L"CURRENT";
+  const std::string before = session.files.DumpDocumentJson();
+  session.pages.documents.cancel_check = true;
+  EXPECT_FALSE(session.files.OpenDocumentList(Wide(ListPath("other.nbl4")), false));
+  EXPECT_EQ(session.files.DumpDocumentJson(), before);
   EXPECT_TRUE(session.dialogs.errors.empty());
-  EXPECT_TRUE(session.files.currentPath().empty()) << "the last list does not name pages it does not match";
+  EXPECT_TRUE(session.files.currentPath().empty());
   EXPECT_EQ(session.view.title, L"Numbrell");
-  EXPECT_EQ(session.view.requests_handled, 1);
+}
+
+TEST_F(DocumentListFilesTest, AListFileLargerThanAnyListIsRefusedUnread) {
+  write_file(ListPath("huge.nbl4"), "{\"List\":[\"" + std::string(40u << 20, 'a') + "\"]}");
+  Session session(scratch_);
+  Fill(session.pages);
+  const std::string before = session.files.DumpDocumentJson();
+  EXPECT_FALSE(session.files.OpenDocumentList(Wide(ListPath("huge.nbl4")), false));
+  ASSERT_EQ(session.dialogs.errors.size(), 1u);
+  EXPECT_TRUE(session.dialogs.errors[0].ends_with(L"\r\nThe file is 40 MB, more than any document list holds."))
+      << WideToUtf8(session.dialogs.errors[0]);
+  EXPECT_EQ(session.files.DumpDocumentJson(), before);
 }
 
 TEST(DocumentListNames, TitleAndExtension) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "deskmill/src/core/document_columns.h"
 #include "deskmill/src/core/document_insert.h"
+#include "deskmill/src/core/text.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {
@@ -203,12 +205,49 @@ TEST(DocumentInsert, AListedDocumentDroppedWithNewOnesIsCheckedAgainAndMovesToTh
   EXPECT_EQ(list.Row(1).page_count, 7u) << "the new count replaces the listed one";
 }
 
-TEST(DocumentInsert, ADocumentFoundTwiceGetsTwoRows) {
-  DocumentList list;
-  StandInCheck check;
-  check.counts = {{L"/d/twice.pdf", 2}};
-  EXPECT_EQ(InsertDocuments(list, check, {L"/d/twice.pdf", L"/d/twice.pdf"}, 0, true, true).count, 2u);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"/d/twice.pdf*", L"/d/twice.pdf*"}));
+// One file under two names gets one row: a second row would number its pages twice.
+TEST(DocumentInsert, AFileAlreadyListedOrFoundTwiceIsLeftOutAndNamed) {
+  support::testing::ScratchFolder scratch;
+  const std::filesystem::path docs = scratch / "docs";
+  std::filesystem::create_directories(docs);
+  support::testing::write_file(docs / "A.pdf", "%PDF-1.4");
+  support::testing::write_file(docs / "B.pdf", "%PDF-1.4");
+  std::filesystem::create_symlink(docs / "A.pdf", scratch / "link to A.pdf");
+  std::filesystem::create_hard_link(docs / "A.pdf", scratch / "hard A.pdf");
+  const auto wide = [](const std::filesystem::path& path) { return Utf8ToWide(path.string()); };
+  const std::wstring a = wide(docs / "A.pdf");
+  const std::wstring b = wide(docs / "B.pdf");
+  const std::wstring dotted = wide(scratch / "docs" / ".." / "docs" / "A.pdf");
+  const std::wstring link = wide(scratch / "link to A.pdf");
+  const std::wstring hard = wide(scratch / "hard A.pdf");
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> listed;
+    std::vector<std::wstring> dropped;
+    std::vector<std::wstring> rows;
+    std::vector<SameFile> left_out;
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link to a listed file", {a}, {link, b}, {a, b}, {{link, a}}},
+      {"the listed path with ..", {a}, {dotted}, {a}, {{dotted, a}}},
+      {"a hard link", {a}, {hard}, {a}, {{hard, a}}},
+      {"one path twice in one drop", {}, {b, b}, {b}, {{b, b}}},
+      {"a file and its link in one drop", {}, {a, link}, {a}, {{link, a}}},
+      {"the listed path itself moves, as before", {a, b}, {a}, {b, a}, {}},
+      {"a missing file named twice", {}, {L"/nowhere/x.pdf", L"/nowhere/x.pdf"}, {L"/nowhere/x.pdf"},
+       {{L"/nowhere/x.pdf", L"/nowhere/x.pdf"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentList list = ListOf(c.listed);
+    StandInCheck check;
+    for (const std::wstring& path : c.dropped) check.counts[path] = 2;
+    const InsertedRows inserted = InsertDocuments(list, check, c.dropped, 1000, true, false);
+    std::vector<std::wstring> rows;
+    for (std::size_t row = 0; row < list.RowCount(); ++row) rows.push_back(list.RowPath(row));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(inserted.left_out, c.left_out);
+  }
 }
 
 TEST(DocumentInsert, APositionBeyondTheLastRowAppendsAndACancelChangesNothing) {
@@ -232,31 +271,115 @@ TEST(ListState, SavesPathsInRowOrderAndLoadsThemThroughTheCheck) {
   DocumentList loaded = ListOf({L"old"});
   StandInCheck check;
   check.counts = {{L"/d/b\u00e9.pdf", 2}, {L"old", 1}};
-  LoadListState(loaded, check, section);
+  const LoadedList result = LoadListState(loaded, check, section, CanceledListCheck::kKeepCurrentList);
   ASSERT_EQ(check.asked.size(), 1u);
   EXPECT_FALSE(check.expanded[0]) << "a list file names documents, not folders";
   EXPECT_EQ(check.asked[0], (std::vector<std::wstring>{L"/d/b\u00e9.pdf", L"/d/a.pdf"}));
   EXPECT_EQ(Shown(loaded), (std::vector<std::wstring>{L"/d/b\u00e9.pdf"})) << "what fails is left out";
+  EXPECT_FALSE(result.unchecked_because);
 }
 
-TEST(ListState, AnEmptyListSavesAnEmptyArrayAndABadSectionLeavesTheListEmpty) {
+// The list stays as it was while the check runs and after it is cancelled; rows that
+// cannot be checked at all are kept as they were saved, with no count.
+TEST(ListState, TheRowsChangeOnlyOnceTheCheckHasAnswered) {
+  nlohmann::json section = nlohmann::json::parse(R"(["/d/a.pdf","/d/b.pdf"])");
+  struct Case {
+    const char* what;
+    bool cancel;
+    bool unavailable;
+    CanceledListCheck on_cancel;
+    std::vector<std::wstring> rows;
+    std::uint32_t pages;
+  };
+  const std::vector<Case> cases = {
+      {"checked", false, false, CanceledListCheck::kKeepCurrentList, {L"/d/a.pdf", L"/d/b.pdf"}, 3},
+      {"no servers", false, true, CanceledListCheck::kKeepCurrentList, {L"/d/a.pdf", L"/d/b.pdf"}, 0},
+      {"cancelled at the start-up", true, false, CanceledListCheck::kKeepRowsUnchecked, {L"/d/a.pdf", L"/d/b.pdf"}, 0},
+      {"cancelled while opening", true, false, CanceledListCheck::kKeepCurrentList, {L"old"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentList list = ListOf({L"old"});
+    struct WatchingCheck : StandInCheck {
+      DocumentList* list = nullptr;
+      bool unavailable = false;
+      std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs, bool expand) override {
+        EXPECT_EQ(Shown(*list), std::vector<std::wstring>{L"old"}) << "the list changed during the check";
+        if (unavailable) throw CheckUnavailable("Could not find pagemill.");
+        return StandInCheck::Check(inputs, expand);
+      }
+    } check;
+    check.list = &list;
+    check.unavailable = c.unavailable;
+    check.cancel = c.cancel;
+    check.counts = {{L"/d/a.pdf", 3}, {L"/d/b.pdf", 3}};
+    LoadedList loaded;
+    if (c.cancel && c.on_cancel == CanceledListCheck::kKeepCurrentList) {
+      EXPECT_THROW(LoadListState(list, check, section, c.on_cancel), ListCheckCanceled);
+    } else {
+      loaded = LoadListState(list, check, section, c.on_cancel);
+    }
+    EXPECT_EQ(Shown(list), c.rows);
+    EXPECT_EQ(list.Row(0).page_count, c.pages);
+    EXPECT_EQ(loaded.unchecked_because.has_value(), c.pages == 0);
+  }
+}
+
+TEST(ListState, AnEmptyListSavesAnEmptyArrayAndABadSectionLeavesTheListAsItWas) {
   DocumentList list;
   nlohmann::json section = "stale";
   SaveListState(list, section);
   EXPECT_EQ(section.dump(), "[]");
 
-  list = ListOf({L"kept?"});
+  list = ListOf({L"kept"});
   StandInCheck check;
   nlohmann::json mixed = nlohmann::json::parse(R"(["/d/a.pdf", 3])");
   try {
-    LoadListState(list, check, mixed);
+    LoadListState(list, check, mixed, CanceledListCheck::kKeepCurrentList);
     ADD_FAILURE() << "a number among the paths must fail the load";
   } catch (const nlohmann::json::type_error& error) {
-    EXPECT_EQ(error.id, 302);
-    EXPECT_NE(std::string(error.what()).find("type must be string, but is number"), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("holds a number in row 2, where a document's path belongs"),
+              std::string::npos)
+        << error.what();
   }
-  EXPECT_TRUE(list.IsListEmpty());
+  EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"kept"});
   EXPECT_TRUE(check.asked.empty());
+}
+
+// A hostile list is refused before any document is checked, and names the row.
+TEST(ListState, ListsPastTheBoundsOrWithControlCharactersAreRefused) {
+  struct Case {
+    const char* what;
+    nlohmann::json section;
+    const char* reason;
+  };
+  nlohmann::json many = nlohmann::json::array();
+  for (std::size_t row = 0; row <= kMaxListRows; ++row) many.push_back("/d/" + std::to_string(row) + ".pdf");
+  const std::vector<Case> cases = {
+      {"too many rows", many, "holds 100001 documents; a list may hold at most 100000"},
+      {"a NUL byte", nlohmann::json::array({"/d/a.pdf", std::string("/d/b\0.pdf", 9)}),
+       "holds a control character in the path of row 2"},
+      {"a line break", nlohmann::json::array({"/d/a\n.pdf"}), "holds a control character in the path of row 1"},
+      {"an escape", nlohmann::json::array({"/d/a.pdf", "/d/b.pdf", "/d/\x1b[2J.pdf"}),
+       "holds a control character in the path of row 3"},
+      {"a delete", nlohmann::json::array({"/d/\x7f.pdf"}), "holds a control character in the path of row 1"},
+      {"a path longer than any", nlohmann::json::array({"/" + std::string(5000, 'a')}),
+       "holds a path longer than any file's in row 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentList list = ListOf({L"kept"});
+    StandInCheck check;
+    nlohmann::json section = c.section;
+    try {
+      LoadListState(list, check, section, CanceledListCheck::kKeepRowsUnchecked);
+      ADD_FAILURE() << "loaded";
+    } catch (const SectionBoundsError& error) {
+      EXPECT_EQ(std::string(error.what()), c.reason);
+    }
+    EXPECT_TRUE(check.asked.empty());
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"kept"});
+  }
 }
 
 TEST(ListColumns, WidthsComeBackAndZeroKeepsTheDefault) {

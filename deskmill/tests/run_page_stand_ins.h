@@ -23,6 +23,7 @@ struct StandInRows : DocumentRowsRole {
   std::size_t RowCount() const override { return entries.size(); }
   std::vector<DocumentEntry> RunEntries() override { return entries; }
   void ClearRows() override { entries.clear(); }
+  void LoadRows(nlohmann::json&, CanceledListCheck) override {}
   std::vector<DocumentEntry> entries;
 };
 

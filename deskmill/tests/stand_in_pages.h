@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "deskmill/src/core/document_list_files.h"
 #include "deskmill/src/core/page_state_binder.h"
+#include "deskmill/src/core/text.h"
 #include "deskmill/src/core/wizard_page_roles.h"
 
 namespace deskmill::testing {
@@ -99,6 +101,31 @@ struct StandInDocumentsPage : PageState, DocumentRowsRole {
   std::size_t RowCount() const override { return rows.size(); }
   std::vector<DocumentEntry> RunEntries() override { return {}; }
   void ClearRows() override { rows.clear(); }
+  // As the real page loads: every path counted as one page, or, when `unavailable`, no
+  // check at all.
+  void LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) override {
+    struct OnePageEach : DocumentCheck {
+      std::optional<std::string> unavailable;
+      bool cancel = false;
+      std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs, bool) override {
+        if (unavailable) throw CheckUnavailable(*unavailable);
+        if (cancel) return std::nullopt;
+        std::vector<CheckedDocument> documents;
+        for (const std::wstring& input : inputs) documents.push_back({input, 1});
+        return documents;
+      }
+    } check;
+    check.unavailable = unavailable;
+    check.cancel = cancel_check;
+    DocumentList list;
+    loaded = LoadListState(list, check, section, on_cancel);
+    rows.clear();
+    for (std::size_t row = 0; row < list.RowCount(); ++row) rows.push_back(WideToUtf8(list.RowPath(row)));
+  }
+
+  std::optional<std::string> unavailable;
+  bool cancel_check = false;
+  LoadedList loaded;
 };
 
 struct StandInPages {

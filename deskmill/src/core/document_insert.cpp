@@ -1,15 +1,42 @@
 #include "deskmill/src/core/document_insert.h"
 
+#include <algorithm>
+
 #include "deskmill/src/core/page_state_binder.h"
+#include "deskmill/src/core/text.h"
 
 namespace deskmill {
+namespace {
+
+// A path that no file system names: a control character (NUL among them) shows as
+// nothing in a question box and cannot reach the servers whole.
+bool HoldsControlCharacter(const std::wstring& path) {
+  return std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+void CheckBounds(const std::vector<std::wstring>& paths) {
+  if (paths.size() > kMaxListRows)
+    throw SectionBoundsError("holds " + std::to_string(paths.size()) + " documents; a list may hold at most " +
+                             std::to_string(kMaxListRows));
+  for (std::size_t row = 0; row < paths.size(); ++row) {
+    if (HoldsControlCharacter(paths[row]))
+      throw SectionBoundsError("holds a control character in the path of row " + std::to_string(row + 1));
+    if (WideToUtf8(paths[row]).size() > kMaxPathBytes)
+      throw SectionBoundsError("holds a path longer than any file's in row " + std::to_string(row + 1));
+  }
+}
+
+}  // namespace
 
 InsertedRows InsertDocuments(DocumentList& list, DocumentCheck& check, const std::vector<std::wstring>& inputs,
                              std::size_t position, bool expand_folders, bool select) {
   std::optional<std::vector<CheckedDocument>> documents = list.AllAlreadyListed(inputs);
   if (!documents) documents = check.Check(inputs, expand_folders);
   if (!documents) return {};
-  const InsertedRows inserted{list.Place(*documents, position), documents->size()};
+  InsertedRows inserted;
+  inserted.left_out = list.LeaveOutSameFiles(*documents);
+  inserted.first = list.Place(*documents, position);
+  inserted.count = documents->size();
   if (select) {
     list.SelectOnly(inserted.first, inserted.count);
     list.SetFocusedRow(inserted.first);
@@ -24,11 +51,32 @@ void SaveListState(const DocumentList& list, nlohmann::json& section) {
   PageStateBinder(section, StateDirection::kSave).BindElements(paths);
 }
 
-void LoadListState(DocumentList& list, DocumentCheck& check, nlohmann::json& section) {
-  list.ClearList();
+LoadedList LoadListState(DocumentList& list, DocumentCheck& check, nlohmann::json& section,
+                         CanceledListCheck on_cancel) {
   std::vector<std::wstring> paths;
   PageStateBinder(section, StateDirection::kLoad).BindElements(paths);
-  InsertDocuments(list, check, paths, 0, false, false);
+  CheckBounds(paths);
+  LoadedList loaded;
+  std::optional<std::vector<CheckedDocument>> documents;
+  try {
+    documents = check.Check(paths, false);
+  } catch (const CheckUnavailable& unavailable) {
+    loaded.unchecked_because = unavailable.what();
+  }
+  if (!documents && !loaded.unchecked_because) {
+    if (on_cancel == CanceledListCheck::kKeepCurrentList) throw ListCheckCanceled();
+    loaded.unchecked_because = "The check of the documents was cancelled.";
+  }
+  if (loaded.unchecked_because) {
+    // Each row as it was saved; a run finds the true counts and numbers again.
+    documents.emplace();
+    for (const std::wstring& path : paths) documents->push_back({path, 0});
+  }
+  DocumentList replaced;
+  loaded.left_out = replaced.LeaveOutSameFiles(*documents);
+  replaced.Place(*documents, 0);
+  list = std::move(replaced);
+  return loaded;
 }
 
 }  // namespace deskmill

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "deskmill/src/core/file_identity.h"
 #include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/text.h"
 
@@ -61,6 +62,40 @@ std::optional<std::vector<CheckedDocument>> DocumentList::AllAlreadyListed(
     documents.push_back({input, found->second});
   }
   return documents;
+}
+
+std::vector<SameFile> DocumentList::LeaveOutSameFiles(std::vector<CheckedDocument>& documents) const {
+  std::unordered_set<std::wstring> by_path;
+  std::unordered_map<FileIdentity, std::wstring, FileIdentityHash> by_identity;
+  for (const CheckedDocument& document : documents) by_path.insert(document.path);
+  // Rows that stay: those not moved by this placing.
+  for (const ListedRow& row : rows_) {
+    if (by_path.contains(row.document.path)) continue;
+    if (const std::optional<FileIdentity> identity = IdentityOf(row.document.path))
+      by_identity.emplace(*identity, row.document.path);
+  }
+  by_path.clear();
+  std::vector<SameFile> left_out;
+  std::vector<CheckedDocument> kept;
+  kept.reserve(documents.size());
+  for (CheckedDocument& document : documents) {
+    if (by_path.contains(document.path)) {
+      left_out.push_back({document.path, document.path});
+      continue;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(document.path);
+    if (identity) {
+      if (const auto same = by_identity.find(*identity); same != by_identity.end()) {
+        left_out.push_back({document.path, same->second});
+        continue;
+      }
+      by_identity.emplace(*identity, document.path);
+    }
+    by_path.insert(document.path);
+    kept.push_back(std::move(document));
+  }
+  documents = std::move(kept);
+  return left_out;
 }
 
 std::size_t DocumentList::Place(const std::vector<CheckedDocument>& documents, std::size_t position) {

@@ -14,6 +14,14 @@ namespace deskmill {
 enum class DocumentColumn { kDocument = 0, kPages = 1, kFolder = 2 };
 inline constexpr int kDocumentColumnCount = 3;
 
+// A document left out of the list because it is the same file as `listed`.
+struct SameFile {
+  std::wstring left_out;
+  std::wstring listed;
+
+  bool operator==(const SameFile&) const = default;
+};
+
 // The rows of the Documents page, in the order a run takes them: each a document's full
 // path, its page count and whether it is selected. Paths are compared exactly: two
 // names that differ only in letter case are two files; case is folded only to sort.
@@ -35,6 +43,11 @@ class DocumentList {
   // The listed counts of `inputs` when every one of them is already a row (rows moved
   // within the list need no new count); nothing otherwise.
   std::optional<std::vector<CheckedDocument>> AllAlreadyListed(const std::vector<std::wstring>& inputs) const;
+
+  // Takes out of `documents` each that is the same file (same device and inode, or the
+  // same path) as one before it or as a row that stays listed: a row whose path is
+  // among `documents` is moved, not kept. Returns what was left out, in order.
+  std::vector<SameFile> LeaveOutSameFiles(std::vector<CheckedDocument>& documents) const;
 
   // Puts checked documents before row `position`, first removing every row that lists
   // one of them; returns the row of the first placed document.

@@ -22,21 +22,40 @@
 #include "support/src/log.h"
 
 namespace deskmill {
+
+struct DocumentListFiles::Section {
+  WizardPage page;
+  const char* key;
+};
+
 namespace {
 
 constexpr std::string_view kLogTarget = "deskmill::document_list_files";
 
 // The section of each page; the Documents page loads last, as its list is the costly
 // part to bring back when another section fails.
-struct Section {
-  WizardPage page;
-  const char* key;
-};
+using Section = DocumentListFiles::Section;
 constexpr std::array<Section, kWizardPageCount> kLoadOrder = {{
     {WizardPage::kBates, "Bates"},
     {WizardPage::kRun, "Run"},
     {WizardPage::kRename, "Rename"},
     {WizardPage::kDocuments, "List"},
+}};
+
+// Larger than any list or settings file this program writes; reading and checking one
+// would hold the window for minutes.
+constexpr std::size_t kMaxListFileBytes = 32u << 20;
+// Templates longer than a page can show; one of 200,000 characters froze the window.
+constexpr std::size_t kMaxTemplateCharacters = 10000;
+
+struct BoundedText {
+  const char* section;
+  const char* key;
+};
+constexpr std::array<BoundedText, 3> kTemplates = {{
+    {"Bates", "NumberText"},
+    {"Rename", "RenameDocCustom"},
+    {"Rename", "RenamePageCustom"},
 }};
 
 [[noreturn]] void ThrowUnreadable(int error_number) {
@@ -50,7 +69,10 @@ std::string ReadDocumentText(const std::string& utf8_path) {
   if (descriptor.get() < 0) ThrowUnreadable(errno);
   struct stat status {};
   if (::fstat(descriptor.get(), &status) != 0) ThrowUnreadable(errno);
-  if (!S_ISREG(status.st_mode)) throw DocumentListError("not a regular file");
+  if (!S_ISREG(status.st_mode)) throw DocumentListError("It is a folder or device, not a file.");
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxListFileBytes)
+    throw DocumentListError("The file is " + std::to_string(status.st_size >> 20) +
+                            " MB, more than any document list holds.");
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -59,6 +81,8 @@ std::string ReadDocumentText(const std::string& utf8_path) {
     if (got < 0) ThrowUnreadable(errno);
     if (got == 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read.
+    if (text.size() > kMaxListFileBytes) throw DocumentListError("The file is more than any document list holds.");
   }
 }
 
@@ -75,11 +99,35 @@ nlohmann::json ParseDocument(std::string_view text) {
   std::istringstream in{std::string(text)};
   try {
     in >> document;
+  } catch (const nlohmann::json::parse_error& error) {
+    throw DocumentListError(text.empty() ? std::string("The file is empty.")
+                                         : "The file is not a document list: its text breaks off or goes wrong at "
+                                           "character " + std::to_string(error.byte) + ".");
   } catch (const nlohmann::json::exception& error) {
-    throw DocumentListError(JsonErrorText(error));
+    throw DocumentListError("The file is not a document list: " + JsonErrorText(error));
   }
-  if (!document.is_object()) throw DocumentListError("the file holds no JSON object");
+  if (!document.is_object()) throw DocumentListError("The file is not a document list: it holds no group of settings.");
   return document;
+}
+
+// A section's failure, said with the section's name: "The "Run" section has no "Log"
+// setting."
+[[noreturn]] void ThrowSectionError(const char* key, std::string_view what) {
+  throw DocumentListError("The \"" + std::string(key) + "\" section " + std::string(what) + ".");
+}
+
+void CheckTemplateBounds(const nlohmann::json& document) {
+  for (const BoundedText& bounded : kTemplates) {
+    const auto section = document.find(bounded.section);
+    if (section == document.end() || !section->is_object()) continue;
+    const auto member = section->find(bounded.key);
+    if (member == section->end() || !member->is_string()) continue;
+    const std::size_t characters = Utf8ToWide(member->get_ref<const std::string&>()).size();
+    if (characters > kMaxTemplateCharacters)
+      ThrowSectionError(bounded.section, "holds a template of " + std::to_string(characters) + " characters for \"" +
+                                             bounded.key + "\"; a template may have at most " +
+                                             std::to_string(kMaxTemplateCharacters));
+  }
 }
 
 }  // namespace
@@ -91,27 +139,41 @@ PageState* DocumentListFiles::StateOf(WizardPage page) const {
   return pages_.states[static_cast<std::size_t>(NumberOf(page) - 1)];
 }
 
-void DocumentListFiles::LoadDocumentJson(const std::wstring& path, bool skip_list) {
-  LoadDocumentText(ReadDocumentText(WideToUtf8(path)), skip_list);
+void DocumentListFiles::LoadDocumentJson(const std::wstring& path, bool skip_list, CanceledListCheck on_cancel) {
+  LoadDocumentText(ReadDocumentText(WideToUtf8(path)), skip_list, on_cancel);
 }
 
-void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list) {
+void DocumentListFiles::LoadSection(const Section& section, nlohmann::json& document,
+                                    CanceledListCheck on_cancel) const {
+  const bool is_list = section.page == WizardPage::kDocuments;
+  // A missing list is an empty one; every other section must be there.
+  if (!is_list && !document.contains(section.key))
+    throw DocumentListError("The file has no \"" + std::string(section.key) + "\" section.");
+  try {
+    if (is_list && pages_.rows != nullptr)
+      pages_.rows->LoadRows(document[section.key], on_cancel);
+    else
+      StateOf(section.page)->LoadState(document[section.key]);
+  } catch (const nlohmann::json::exception& error) {
+    ThrowSectionError(section.key, JsonErrorText(error));
+  } catch (const SectionBoundsError& error) {
+    ThrowSectionError(section.key, error.what());
+  }
+}
+
+void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list, CanceledListCheck on_cancel) {
   nlohmann::json document = ParseDocument(text);
+  CheckTemplateBounds(document);
   // A page that refuses its section may have taken part of it, and the pages before it
-  // all of theirs: each is given back what it held.
+  // all of theirs: each is given back what it held. The list, loaded last, changes only
+  // once it has loaded whole, so it never needs to be given back (and checked again).
   const nlohmann::json before = BuildDocumentJson();
   std::vector<const Section*> touched;
   try {
     for (const Section& section : kLoadOrder) {
-      PageState* const state = StateOf(section.page);
-      if (state == nullptr || (skip_list && section.page == WizardPage::kDocuments)) continue;
-      touched.push_back(&section);
-      try {
-        // A missing section reads as null: an empty list, a refusal from every other page.
-        state->LoadState(document[section.key]);
-      } catch (const nlohmann::json::exception& error) {
-        throw DocumentListError("In \"" + std::string(section.key) + "\": " + JsonErrorText(error));
-      }
+      if (StateOf(section.page) == nullptr || (skip_list && section.page == WizardPage::kDocuments)) continue;
+      if (section.page != WizardPage::kDocuments) touched.push_back(&section);
+      LoadSection(section, document, on_cancel);
     }
   } catch (...) {
     for (const Section* section : touched) {
@@ -148,8 +210,11 @@ std::string DocumentListFiles::SaveDocumentJson(const std::wstring& path) const 
 bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_first) {
   if (ask_first && !ConfirmDiscardChanges()) return false;
   try {
-    LoadDocumentJson(path, false);
+    LoadDocumentJson(path, false, CanceledListCheck::kKeepCurrentList);
     saved_snapshot_ = DumpDocumentJson();
+  } catch (const ListCheckCanceled&) {
+    // The user stopped the open; the list and pages are as they were.
+    return false;
   } catch (const std::exception& error) {
     const std::wstring reason = Utf8ToWide(error.what());
     services_.dialogs.ShowError(
@@ -259,12 +324,35 @@ bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
   // The first start: the pages keep their defaults.
   if (!std::filesystem::exists(services_.settings_file, error)) return true;
   try {
-    LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list);
+    LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list, CanceledListCheck::kKeepRowsUnchecked);
     return true;
   } catch (const std::exception& failure) {
     support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
+    KeepDamagedSettings(failure.what());
     return false;
   }
+}
+
+// The next exit would write the default pages over the file, and with it the list the
+// user never saved: the file is kept under a name of its own, and the user told where.
+void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
+  const std::filesystem::path& settings = services_.settings_file;
+  std::filesystem::path kept = settings;
+  kept += ".damaged";
+  std::error_code error;
+  for (int number = 2; std::filesystem::exists(kept, error); ++number) {
+    kept = settings;
+    kept += ".damaged-" + std::to_string(number);
+  }
+  std::filesystem::rename(settings, kept, error);
+  if (error) {
+    support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());
+    // Not written over either: the exit leaves the file as it is.
+    keep_settings_file_ = true;
+    kept = settings;
+  }
+  services_.dialogs.ShowError(FormatString(StringId::DamagedSettingsKept,
+                                           {std::string_view(reason), std::wstring_view(Utf8ToWide(kept.string()))}));
 }
 
 void DocumentListFiles::RestoreLastDocumentList() {
@@ -281,7 +369,7 @@ void DocumentListFiles::RestoreLastDocumentList() {
 }
 
 void DocumentListFiles::SaveSettings() {
-  if (!startup_restored_) return;
+  if (!startup_restored_ || keep_settings_file_) return;
   try {
     if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
       throw std::runtime_error(created.error().text());

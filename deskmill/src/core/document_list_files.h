@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "deskmill/src/core/document_insert.h"
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/wizard.h"
 #include "deskmill/src/core/wizard_page_roles.h"
@@ -84,9 +85,13 @@ class DocumentListFiles {
   // Hands the sections of the file to the pages ("List" too unless `skip_list`). When the
   // file cannot be read, is no JSON object or a page refuses its section, the error
   // names what failed and every page is as it was before.
-  void LoadDocumentJson(const std::wstring& path, bool skip_list);
+  // The list changes only once all of it loaded; `on_cancel` says what a cancelled check
+  // of its documents does (ListCheckCanceled when the current list is kept).
+  void LoadDocumentJson(const std::wstring& path, bool skip_list,
+                        CanceledListCheck on_cancel = CanceledListCheck::kKeepCurrentList);
   // The same for a text already read.
-  void LoadDocumentText(std::string_view text, bool skip_list);
+  void LoadDocumentText(std::string_view text, bool skip_list,
+                        CanceledListCheck on_cancel = CanceledListCheck::kKeepCurrentList);
   nlohmann::json BuildDocumentJson() const;
   // Compact, keys in ascending order, UTF-8.
   std::string DumpDocumentJson() const;
@@ -110,11 +115,18 @@ class DocumentListFiles {
   // The deferred start-up: the settings file, the last document list and a waiting
   // command-line request.
   void RestoreStartupState();
-  // The orderly exit; nothing unless the start-up was restored in this process.
+  // A page's section of the file.
+  struct Section;
+
+  // The orderly exit, and each document a run renamed, so that a program killed during
+  // a run comes back with the names on disk; nothing unless the start-up was restored in
+  // this process, nor over a damaged settings file that could not be kept aside.
   void SaveSettings();
 
  private:
   PageState* StateOf(WizardPage page) const;
+  void LoadSection(const Section& section, nlohmann::json& document, CanceledListCheck on_cancel) const;
+  void KeepDamagedSettings(const std::string& reason);
   // Where the file dialogs start.
   std::wstring DialogFolder() const;
   // A failure is shown and leaves the current file and snapshot as they were.
@@ -127,6 +139,7 @@ class DocumentListFiles {
   std::wstring current_path_;
   std::string saved_snapshot_;
   bool startup_restored_ = false;
+  bool keep_settings_file_ = false;
 };
 
 // "Numbrell4.settings" in the program's folder under the user's configuration folder.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "cosforge/src/errors.h"
+#include "deskmill/src/core/document_failure.h"
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/guid_text.h"
 #include "deskmill/src/core/os_string_text.h"
@@ -68,19 +68,6 @@ class PendingCount {
   bool answered_ = false;
   std::exception_ptr send_failure_;
 };
-
-// Shows why a document failed and asks whether to go on; false when cancelled.
-bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
-  try {
-    throw;
-  } catch (const FileEncryptedException&) {
-    return reporter.Ask(StringId::FileEncrypted, {std::wstring_view(path)});
-  } catch (const Cos::ParseError&) {
-    return reporter.Ask(StringId::NotValidDocument, {std::wstring_view(path)});
-  } catch (const std::exception& error) {
-    return reporter.Ask(StringId::ErrorText, {std::string_view(error.what())});
-  }
-}
 
 // The documents' count requests in input order, oldest answer first.
 class CountQueue final : public RequestQueue {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -64,14 +65,26 @@ void ReplacingFile::Commit() {
 }
 
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
-  ReplacingFile file(utf8_path);
+  std::optional<ReplacingFile> made;
+  try {
+    made.emplace(utf8_path);
+  } catch (const Cos::FileOpenFailedError&) {
+    // The system's reason (a folder the user may not change, a full disk) tells the user
+    // what to do; the bare failure would not.
+    ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  }
+  ReplacingFile& file = *made;
   platform::UniqueFd descriptor(::open(file.temporaryPath().c_str(), O_WRONLY | O_CLOEXEC));
   if (descriptor.get() < 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
   if (const auto written = platform::write_all(descriptor, bytes); !written) ThrowWriteFailure(utf8_path, written.error());
   // A full disk may show only when the data reaches it.
   if (::fsync(descriptor.get()) != 0) ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
   if (const auto closed = platform::close_checked(descriptor); !closed) ThrowWriteFailure(utf8_path, closed.error());
-  file.Commit();
+  try {
+    file.Commit();
+  } catch (const Cos::FileOpenFailedError&) {
+    ThrowWriteFailure(utf8_path, support::IoError::from_errno(errno));
+  }
 }
 
 bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes) {

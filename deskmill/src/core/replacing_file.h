@@ -32,9 +32,8 @@ class ReplacingFile {
 
 // Makes `bytes` the whole content of the file at `utf8_path` through a ReplacingFile,
 // synced to the disk before it takes the final name, so that neither a crash nor a full
-// disk leaves a shortened file there. FileOpenFailedError when the temporary file cannot
-// be made or renamed; std::runtime_error with the final path and the system's reason
-// when it cannot be written.
+// disk leaves a shortened file there. std::runtime_error with the final path and the
+// system's reason when it cannot be made, written or renamed.
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes);
 // The same, for callers that only need to know whether the file is complete under its
 // name; nothing is left behind when it is not.

@@ -31,6 +31,23 @@ std::wstring_view LoadString(StringId id) {
     case StringId::TitleWithFile: return L"Numbrell - %s";
     case StringId::DocumentListExtension: return L".nbl4";
     case StringId::SettingsFileName: return L"Numbrell4.settings";
+    case StringId::DamagedSettingsKept:
+      return L"The settings of the last session could not be read:\r\n%hs\r\n\r\nThe damaged file was kept as %s; "
+             L"the program starts with its default settings.";
+    case StringId::SameFilesLeftOut:
+      return L"These documents are already in the list under another name and were not added again:\r\n%s";
+    case StringId::SameFileAs: return L"%s (the same file as %s)";
+    case StringId::DocumentNotFound: return L"%s was not found.";
+    case StringId::DocumentNameNotText:
+      return L"The name of %s is not UTF-8 text, so the file cannot be opened by that name. Rename it and add it "
+             L"again.";
+    case StringId::DocumentNotAFile: return L"%s is a folder or device, not a document.";
+    case StringId::DocumentUnreadable: return L"%s cannot be read: %hs";
+    case StringId::DocumentKindMismatch: return L"%s is named as %hs but holds %hs.";
+    case StringId::DocumentUnknownKind: return L"%s is not a PDF document, a TIFF image or a JPEG image.";
+    case StringId::DocumentDamaged: return L"%s is %hs that is damaged and cannot be read.%hs";
+    case StringId::ServerStoppedChecking:
+      return L"The stamping server stopped while checking %s. The document may be too large or damaged.";
     case StringId::PagesColumn: return L"Pages";
     case StringId::DocumentColumn: return L"Document";
     case StringId::FolderColumn: return L"Folder";

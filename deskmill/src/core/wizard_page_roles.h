@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deskmill/src/core/document_entry.h"
+#include "deskmill/src/core/document_insert.h"
 #include "deskmill/src/core/label_sheet_writer.h"
 #include "deskmill/src/core/stamp_job.h"
 
@@ -57,6 +58,9 @@ class DocumentRowsRole {
   // The rows as a run takes them, renames reported back to the page.
   virtual std::vector<DocumentEntry> RunEntries() = 0;
   virtual void ClearRows() = 0;
+  // Loads a "List" section as LoadState does, `on_cancel` saying what a cancelled check
+  // leaves; the rows change only once the load has succeeded.
+  virtual void LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) = 0;
 };
 
 // The Run page, as the main view needs it.

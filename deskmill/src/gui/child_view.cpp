@@ -25,6 +25,8 @@ constexpr std::size_t kRecentFirstPosition = 4;
 // What the template box shows for a document handed over to be stamped.
 constexpr wchar_t kCommandLineStampTemplate[] = L"The last number in this box\r\nwill be the starting Bates number.";
 constexpr char kWebsite[] = "https://tarnwick.example/numbrell";
+// How often a waiting command-line request looks whether the list is free again.
+constexpr int kRequestRetryMilliseconds = 250;
 
 std::size_t IndexOf(WizardPage page) { return static_cast<std::size_t>(NumberOf(page) - 1); }
 
@@ -38,7 +40,12 @@ TextSelection SelectionOf(const wxTextCtrl& box) {
 }  // namespace
 
 CChildView::CChildView(wxFrame& frame, const Services& services)
-    : wxPanel(&frame, wxID_ANY), frame_(frame), services_(services), list_dialogs_(*this, services.messages) {
+    : wxPanel(&frame, wxID_ANY),
+      frame_(frame),
+      services_(services),
+      list_dialogs_(*this, services.messages),
+      request_retry_(this) {
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { HandleCommandLineRequest(); }, request_retry_.GetId());
   notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
   CreatePages();
   // Each page comes with the size it was designed at, and no page is shown smaller:
@@ -126,6 +133,16 @@ void CChildView::OnOptions() {
 void CChildView::CreateDocumentListFiles() {
   const WizardPageStates pages{.states = page_states_, .rows = rows_, .run = run_};
   files_.emplace(pages, DocumentListFiles::Services{services_.registry, list_dialogs_, *this, SettingsFilePath()});
+  // A program killed during a run comes back with the names the documents have on disk.
+  list_page_->SetRenamedNotice([this] {
+    if (settings_save_waiting_) return;
+    settings_save_waiting_ = true;
+    // Renames that arrive together are kept in one write.
+    CallAfter([this] {
+      settings_save_waiting_ = false;
+      files_->SaveSettings();
+    });
+  });
 }
 
 WizardPage CChildView::CurrentPage() const {
@@ -187,7 +204,31 @@ void CChildView::OnAppMessage(wxCommandEvent& event) {
 
 void CChildView::ShowDocumentsPage() { ChangePage(WizardPage::kDocuments); }
 
+std::vector<std::wstring> CChildView::RowPaths() const {
+  std::vector<std::wstring> paths;
+  for (std::size_t row = 0; row < list_page_->rows().RowCount(); ++row) paths.push_back(list_page_->rows().RowPath(row));
+  return paths;
+}
+
+// The one document that an earlier stamp or undo request listed is that request's, not
+// the user's work: it is replaced without a question. Any other list is asked about.
+bool CChildView::MayReplaceListFor(const CommandLineRequest& request) {
+  if (RowPaths() == handed_over_rows_) return true;
+  support::log_info(kLogTarget, "command-line request for {} asks before it replaces the list", request.file);
+  return files_->ConfirmDiscardChanges();
+}
+
+bool CChildView::ListBusy() const { return list_work_ > 0 || list_page_->IsChecking() || run_->IsRunning(); }
+
 void CChildView::HandleCommandLineRequest() {
+  // A request that would replace the list while it is being opened, checked, asked
+  // about or run waits in the settings store until that is over.
+  if (ListBusy()) {
+    support::log_info(kLogTarget, "command-line request waits until the list is free");
+    if (!request_retry_.IsRunning()) request_retry_.StartOnce(kRequestRetryMilliseconds);
+    return;
+  }
+  const ListWork work(*this);
   const std::optional<CommandLineRequest> request =
       TakeCommandLineRequest(services_.registry, WideToUtf8(files_->currentPath()));
   if (!request) return;
@@ -198,8 +239,10 @@ void CChildView::HandleCommandLineRequest() {
       break;
     case CommandLineParser::kStamp:
       support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request->file, request->page_count);
+      if (!MayReplaceListFor(*request)) break;
       files_->NewDocumentList();
       list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      handed_over_rows_ = RowPaths();
       run_page_->model().SelectAction(RunAction::kStampAllPages);
       rename_page_->model().ChooseOption(RenameSide::kDocuments, 0);
       bates_page_->ShowTemplate(kCommandLineStampTemplate);
@@ -210,8 +253,10 @@ void CChildView::HandleCommandLineRequest() {
     case CommandLineParser::kUndo:
       // An undo runs in the background: the window is not brought forward.
       support::log_info(kLogTarget, "command-line request: undo {}", request->file);
+      if (!MayReplaceListFor(*request)) break;
       files_->NewDocumentList();
       list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      handed_over_rows_ = RowPaths();
       run_page_->model().SelectAction(RunAction::kUndoStamps);
       ChangePage(WizardPage::kRun);
       run_page_->model().OnRun();
@@ -326,14 +371,31 @@ void CChildView::OnCommand(int id) {
     case Command::kShowRunPage: ChangePage(WizardPage::kRun); break;
     case Command::kNextPage: ChangePage(NextPage(CurrentPage())); break;
     case Command::kPreviousPage: ChangePage(PreviousPage(CurrentPage())); break;
-    case Command::kNewDocumentList: files_->NewDocumentListAfterAsking(); break;
-    case Command::kOpenDocumentList: files_->OpenDocumentListFromDialog(); break;
-    case Command::kSaveDocumentList: files_->SaveDocumentList(); break;
-    case Command::kSaveDocumentListAs: files_->SaveDocumentListAs(); break;
+    case Command::kNewDocumentList: {
+      const ListWork work(*this);
+      files_->NewDocumentListAfterAsking();
+      break;
+    }
+    case Command::kOpenDocumentList: {
+      const ListWork work(*this);
+      files_->OpenDocumentListFromDialog();
+      break;
+    }
+    case Command::kSaveDocumentList: {
+      const ListWork work(*this);
+      files_->SaveDocumentList();
+      break;
+    }
+    case Command::kSaveDocumentListAs: {
+      const ListWork work(*this);
+      files_->SaveDocumentListAs();
+      break;
+    }
     case Command::kRecentFile1:
     case Command::kRecentFile2:
     case Command::kRecentFile3:
     case Command::kRecentFile4: {
+      const ListWork work(*this);
       const std::optional<std::wstring> path = recent_.PathOf(DesignedCommandNumber(*command));
       if (path) files_->OpenRecentFile(*path);
       break;

@@ -4,6 +4,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <array>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "deskmill/src/core/document_list_files.h"
 #include "deskmill/src/core/command_ids.h"
+#include "deskmill/src/core/command_line_request.h"
 #include "deskmill/src/core/recent_files.h"
 #include "deskmill/src/core/registry.h"
 #include "deskmill/src/core/shell_launcher.h"
@@ -83,6 +85,23 @@ class CChildView : public wxPanel, public DocumentListView {
   void LoadRecentFiles();
   void SaveRecentFiles();
   void RebuildRecentMenu();
+  // Whether the list is being opened, checked, asked about or run, so that a request
+  // handed over now would replace it midway.
+  bool ListBusy() const;
+  std::vector<std::wstring> RowPaths() const;
+  bool MayReplaceListFor(const CommandLineRequest& request);
+
+  // Marks the list busy for its scope.
+  class ListWork {
+   public:
+    explicit ListWork(CChildView& view) : view_(view) { ++view_.list_work_; }
+    ~ListWork() { --view_.list_work_; }
+    ListWork(const ListWork&) = delete;
+    ListWork& operator=(const ListWork&) = delete;
+
+   private:
+    CChildView& view_;
+  };
 
   wxFrame& frame_;
   const Services services_;
@@ -113,6 +132,12 @@ class CChildView : public wxPanel, public DocumentListView {
   // which the edit commands serve; the pages register them.
   std::set<wxTextCtrl*> edit_boxes_;
   wxTextCtrl* run_log_ = nullptr;
+  int list_work_ = 0;
+  // Looks again for a command-line request that had to wait.
+  wxTimer request_retry_;
+  bool settings_save_waiting_ = false;
+  // The rows the last stamp or undo request made.
+  std::vector<std::wstring> handed_over_rows_;
 };
 
 }  // namespace deskmill::gui

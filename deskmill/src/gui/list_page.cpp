@@ -262,30 +262,53 @@ void CListPage::ClearRows() {
   ShowRows();
 }
 
-void CListPage::LoadState(nlohmann::json& section) {
-  try {
-    LoadListState(list_, *this, section);
-  } catch (...) {
-    ShowRows();
-    throw;
-  }
+void CListPage::LoadState(nlohmann::json& section) { LoadRows(section, CanceledListCheck::kKeepCurrentList); }
+
+void CListPage::LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) {
+  // The rows change only after the check, as one step the control follows at once: a
+  // repaint while the check's dialog shows must find every row it counts.
+  const LoadedList loaded = LoadListState(list_, *this, section, on_cancel);
   ShowRows();
+  support::log_info("deskmill::documents", "the list holds {} documents{}", list_.RowCount(),
+                    loaded.unchecked_because ? ", unchecked" : "");
+  // At the start-up the program's own start of the servers tells why they cannot count.
+  if (loaded.unchecked_because && on_cancel == CanceledListCheck::kKeepCurrentList)
+    services_.messages.Show(wxString::FromUTF8(*loaded.unchecked_because), wxOK | wxICON_EXCLAMATION);
+  TellLeftOut(loaded.left_out);
+}
+
+void CListPage::TellLeftOut(const std::vector<SameFile>& left_out) {
+  if (left_out.empty()) return;
+  std::wstring lines;
+  for (const SameFile& same : left_out)
+    lines += L"\r\n" + FormatString(StringId::SameFileAs, {std::wstring_view(same.left_out), std::wstring_view(same.listed)});
+  services_.messages.Show(wxString(FormatString(StringId::SameFilesLeftOut, {std::wstring_view(lines)})),
+                          wxOK | wxICON_INFORMATION);
 }
 
 void CListPage::SaveState(nlohmann::json& section) { SaveListState(list_, section); }
 
 void CListPage::PostRenamed(RenamedDocument renamed) {
   CallAfter([this, renamed = std::move(renamed)] {
-    if (list_.ApplyRename(renamed)) list_control_->Refresh();
+    if (!list_.ApplyRename(renamed)) return;
+    list_control_->Refresh();
+    if (renamed_notice_) renamed_notice_();
   });
 }
 
 std::size_t CListPage::InsertDocuments(const std::vector<std::wstring>& paths, std::size_t position,
                                        bool expand_folders, bool select) {
   TakeSelection();
-  const InsertedRows inserted = deskmill::InsertDocuments(list_, *this, paths, position, expand_folders, select);
+  InsertedRows inserted;
+  try {
+    inserted = deskmill::InsertDocuments(list_, *this, paths, position, expand_folders, select);
+  } catch (const CheckUnavailable& unavailable) {
+    // Tried again at the next check.
+    services_.messages.Show(wxString::FromUTF8(unavailable.what()), wxOK | wxICON_EXCLAMATION);
+  }
   ShowRows(inserted.first + inserted.count);
   support::log_info("deskmill::documents", "{} documents entered the list at row {}", inserted.count, inserted.first);
+  TellLeftOut(inserted.left_out);
   return inserted.count;
 }
 
@@ -295,10 +318,13 @@ std::optional<std::vector<CheckedDocument>> CListPage::Check(const std::vector<s
   try {
     pool = &ServerPool::instance();
   } catch (const std::exception& failure) {
-    // Tried again at the next check.
-    services_.messages.Show(wxString::FromUTF8(failure.what()), wxOK | wxICON_EXCLAMATION);
-    return std::nullopt;
+    throw CheckUnavailable(failure.what());
   }
+  const struct Checking {
+    bool& flag;
+    explicit Checking(bool& checking) : flag(checking) { flag = true; }
+    ~Checking() { flag = false; }
+  } checking(checking_);
   PoolLeases leases(*pool);
   CCheckerThread checker(leases, inputs, expand_folders);
   CProgressDlg dialog(this, checker);

@@ -4,6 +4,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,14 +52,19 @@ class CListPage : public wxPanel,
   ~CListPage() override;
 
   void LoadState(nlohmann::json& section) override;
+  void LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) override;
   void SaveState(nlohmann::json& section) override;
 
   std::size_t RowCount() const override { return list_.RowCount(); }
   std::vector<DocumentEntry> RunEntries() override { return list_.RunEntries(this); }
   void ClearRows() override;
 
-  // Called on a run's thread; the row changes on the page's.
+  // Called on a run's thread; the row changes on the page's, and then `notice` runs.
   void PostRenamed(RenamedDocument renamed) override;
+  void SetRenamedNotice(std::function<void()> notice) { renamed_notice_ = std::move(notice); }
+  // While documents are checked under the progress dialog; the list must not be replaced
+  // meanwhile.
+  bool IsChecking() const { return checking_; }
 
   // Where dropped and pasted documents and folders enter: checked under the progress
   // dialog, placed before row `position` (beyond the last row appends) and selected.
@@ -88,6 +94,8 @@ class CListPage : public wxPanel,
   std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs,
                                                     bool expand_folders) override;
   void CreateControls();
+  // Tells the user which documents were left out as files already listed.
+  void TellLeftOut(const std::vector<SameFile>& left_out);
   bool OnKey(const wxKeyEvent& event);
   // The control's selection and focus into the rows, before a command reads them.
   void TakeSelection();
@@ -115,6 +123,8 @@ class CListPage : public wxPanel,
   FillingColumn folder_column_;
   DialogResizer resizer_;
   std::unique_ptr<DocumentClipboard> clipboard_;
+  std::function<void()> renamed_notice_;
+  bool checking_ = false;
 };
 
 }  // namespace deskmill::gui

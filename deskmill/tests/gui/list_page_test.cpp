@@ -500,7 +500,9 @@ TEST_F(ListPageWindow, InsertAndTheKeyIOpenTheDocumentsFolder) {
 TEST_F(ListPageWindow, TenThousandRowsScrollAndSort) {
   constexpr int kRows = 10000;
   std::vector<std::wstring> inputs;
-  for (int i = 0; i < kRows; ++i) inputs.push_back(L"fake:pages:" + std::to_wstring(1 + (i * 7919) % 500));
+  // Each row a path of its own: the same path twice would be one document listed twice.
+  for (int i = 0; i < kRows; ++i)
+    inputs.push_back(L"fake:pages:" + std::to_wstring(1 + (i * 7919) % 500) + L":row" + std::to_wstring(i));
   ASSERT_EQ(page_->InsertDocuments(inputs, 0, false, false), static_cast<std::size_t>(kRows));
   CListControlWithTip& list = page_->listControl();
   ASSERT_EQ(list.GetItemCount(), kRows);

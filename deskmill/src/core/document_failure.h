@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace deskmill {
+
+class ProgressReporter;
+
+// The kind of document a file holds by its first bytes, or its name promises by its
+// extension.
+enum class DocumentKind { kUnknown, kPdf, kTiff, kJpeg };
+
+DocumentKind KindByName(const std::wstring& path);
+// kUnknown also for a file that cannot be read; `bytes` are the file's first ones.
+DocumentKind KindByContent(std::string_view bytes);
+
+// Called inside the handler of a document's failed check: tells the user the true reason
+// (not found, not the kind its name says, damaged, a stopped server...), as far as a look
+// at the file shows it, and asks whether to go on; false when cancelled.
+bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path);
+
+}  // namespace deskmill
