@@ -90,6 +90,8 @@ bool LabelSheetWriter::NextLabel() {
   ++entry_index_;
   label_index_ = 0;
   if (entry_index_ < entries_.size()) {
+    // Each entry is the next document, as in a stamp run.
+    job_->counters().AdvanceDocument();
     const LabelEntry& entry = entries_[entry_index_];
     job_->BeginDocument(entry.path, static_cast<std::int32_t>(entry.label_count));
     return true;
