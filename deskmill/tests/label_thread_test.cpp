@@ -93,6 +93,25 @@ TEST_F(LabelThreadTest, CancelSeenAtTheFirstStepLeavesNoSheetAndOpensNothing) {
   EXPECT_TRUE(opened_.Targets().empty());
 }
 
+TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
+  const std::wstring path = Utf8ToWide((scratch_ / "labels.pdf").string());
+  StampJob::Settings settings = bates_.settings;
+  settings.bates_template = "Müller 日本 [bates-number:001] Ω";
+  LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(settings), Stock(0),
+                                                        std::vector<LabelEntry>{{L"/d/a.pdf", 3}}, path,
+                                                        LabelOrder::kAcrossThenDown),
+                     path, opened_);
+  thread.Run(sink_);
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.texts,
+            (std::vector<std::wstring>{
+                L"Creating Labels...\r\n",
+                path + L": the standard fonts cannot show 日 (U+65E5), 本 (U+672C), Ω (U+03A9); printed as \"?\".\r\n",
+                L"Saving labels...\r\n", L"Opening " + path + L".\r\n", L"Done.\r\n"}));
+  const CommandResult text = run_command("pdftotext -enc UTF-8 " + quoted(scratch_ / "labels.pdf") + " -");
+  EXPECT_NE(text.output.find("Müller ?? 003 ?"), std::string::npos) << text.output;
+}
+
 TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {
   const std::wstring path = Utf8ToWide((scratch_ / "missing" / "labels.pdf").string());
   LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(bates_.settings), Stock(0),

@@ -5,6 +5,7 @@
 #include "deskmill/src/core/font_resource_name.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
@@ -79,8 +80,10 @@ bool LabelSheetWriter::NextLabel() {
                        layout_.page_height - layout_.top_margin - layout_.label_height -
                            row_ * layout_.vertical_pitch,
                        layout_.label_width, layout_.label_height};
-  DrawLabel(job_->batesTemplate().Render(job_->counters()), font_resource_name_, job_->fontSizer(), cell, content_,
-            job_->distance(), job_->currentLocation());
+  const WinAnsiText text = ToWinAnsi(job_->batesTemplate().Render(job_->counters()));
+  AddUnshown(unshown_, text.unshown);
+  DrawLabel(text.codes, font_resource_name_, job_->fontSizer(), cell, content_, job_->distance(),
+            job_->currentLocation());
   const bool page_finished = AdvanceCell();
   job_->counters().AdvancePage();
   job_->AdvanceLocation();

@@ -49,6 +49,8 @@ class LabelSheetWriter {
   // Every label count summed, for sizing progress.
   std::uint64_t totalLabels() const { return total_labels_; }
   const StampJob& job() const { return *job_; }
+  // The characters of the labels drawn so far that the font cannot show (drawn as "?").
+  const std::u32string& unshownCharacters() const { return unshown_; }
 
  private:
   void NewPage();
@@ -70,6 +72,7 @@ class LabelSheetWriter {
   Cos::RefCPtr<Cos::Obj> page_;
   std::ostringstream content_;
   std::string font_resource_name_;
+  std::u32string unshown_;
   Cos::RefCPtr<Cos::Obj> font_;
   Cos::RefCPtr<Cos::Obj> pages_;
   Cos::RefCPtr<Cos::Obj> kids_;

@@ -7,6 +7,7 @@
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
@@ -75,6 +76,10 @@ void LabelThread::WriteSheet() {
     if (target_->AskCanceled()) throw UserCanceledException();
   }
 
+  if (const std::u32string& unshown = writer_->unshownCharacters(); !unshown.empty()) {
+    PostLine(Formatted(StringId::PrintedAsQuestionMarks,
+                       {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
+  }
   PostLine(std::wstring(LoadString(StringId::SavingLabels)));
   writer_->Finish();
   for (; steps < kStepsBeforeOpening; ++steps) Post(StepItEvent{});

@@ -60,6 +60,10 @@ class StampJob {
   // counters past the pages stamped.
   void BuildStampRequest(std::wstring_view path, std::int32_t page_count, numbrell::RequestWrapper& wrapper);
 
+  // The characters of the last stamp request's texts that the standard fonts cannot
+  // show, which the server draws as "?".
+  const std::u32string& unshownCharacters() const { return unshown_; }
+
   // For the document last begun.
   BatesNumberRange GetBatesNumberRange() const;
   // The first and the last number actually stamped, for the run log.
@@ -120,6 +124,7 @@ class StampJob {
   StampTemplate page_rename_template_;
   StampTemplate document_rename_template_;
   DocumentObject page_label_object_;
+  std::u32string unshown_;
 };
 
 }  // namespace deskmill

@@ -17,6 +17,7 @@
 #include "deskmill/src/core/os_string_text.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/core/run_job.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
@@ -132,6 +133,12 @@ void RunJob::StampRun() {
         if (!handled->newPath().empty()) entry.Rename(handled->newPath());
         reporter_.LogString(StringId::BatesRangeAndPath,
                             {std::string_view(handled->snapshot().BatesRangeText()), std::wstring_view(entry.path)});
+        // Images are stamped in TrueType fonts of their own, which show more.
+        const std::u32string& unshown = handled->snapshot().unshownCharacters();
+        if (!unshown.empty() && AsciiLowered(ExtensionOf(entry.path)) == L".pdf") {
+          reporter_.LogString(StringId::PrintedAsQuestionMarks,
+                              {std::wstring_view(entry.path), std::string_view(DescribeUnshown(unshown))});
+        }
         progress_ += static_cast<std::uint64_t>(entry.page_count) + 2;
         reporter_.SetProgress(static_cast<double>(progress_));
         const BatesNumberRange range = handled->snapshot().GetBatesNumberRange();

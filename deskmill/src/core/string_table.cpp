@@ -19,6 +19,8 @@ std::wstring_view LoadString(StringId id) {
     case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
     case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::PrintedAsQuestionMarks:
+      return L"%s: the standard fonts cannot show %hs; printed as \"?\".";
     case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
     case StringId::SaveChangedList: return L"This document list has changed.\r\n\r\nSave it?";
     case StringId::SaveChangedListTo: return L"This document list has changed. \r\n\r\nSave it to %s?";

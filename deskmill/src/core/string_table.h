@@ -24,6 +24,7 @@ enum class StringId : int {
   ErrorWhileRemoving = 61316,      // "Error while removing Bates numbers from %s:\r\n%hs"
   BatesRangeAndPath = 61317,       // "%hs %s"
   ErrorWhileStamping = 61318,      // "Error while stamping %s:\r\n%hs"
+  PrintedAsQuestionMarks = 61319,  // "%s: the standard fonts cannot show %hs; printed as \"?\"."
   UnexpectedSaveError = 61275,     // "Unexpected error while saving:\r\n%s"
   SaveChangedList = 61276,         // "This document list has changed.\r\n\r\nSave it?"
   SaveChangedListTo = 61277,       // "This document list has changed. \r\n\r\nSave it to %s?"
