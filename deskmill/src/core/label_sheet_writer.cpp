@@ -120,13 +120,10 @@ void LabelSheetWriter::NewPage() {
   content_.str({});
 
   // Printed at the foot of every sheet, in the labels' font; on a sheet too narrow for
-  // it at full size it shrinks to fit rather than run off both edges.
+  // it at full size it shrinks to fit (as every label does) rather than run off both edges.
   const LabelCell page_box{media_box_->Get(0)->GetDouble(), media_box_->Get(1)->GetDouble(),
                            media_box_->Get(2)->GetDouble(), media_box_->Get(3)->GetDouble()};
-  const double full_width = FontSizer(&job_->fontMetrics(), kHintPointSize, kHintPointSize).Measure(kAlignmentHint).width;
-  const double room = page_box.width - 2 * kHintDistance;
-  const double hint_size = full_width > room ? kHintPointSize * room / full_width : kHintPointSize;
-  const FontSizer hint_sizer(&job_->fontMetrics(), hint_size, hint_size);
+  const FontSizer hint_sizer(&job_->fontMetrics(), kHintPointSize, kHintPointSize);
   DrawLabel(kAlignmentHint, font_resource_name_, hint_sizer, page_box, content_, kHintDistance, kBottomCenter);
 }
 
