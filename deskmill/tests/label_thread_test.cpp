@@ -1,6 +1,9 @@
 #include "deskmill/src/core/label_thread.h"
+#include "deskmill/src/core/quick_labels_model.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "deskmill/tests/label_sheet_fixture.h"
 #include "deskmill/tests/recording_sink.h"
@@ -110,6 +113,19 @@ TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
                 L"Saving labels...\r\n", L"Opening " + path + L".\r\n", L"Done.\r\n"}));
   const CommandResult text = run_command("pdftotext -enc UTF-8 " + quoted(scratch_ / "labels.pdf") + " -");
   EXPECT_NE(text.output.find("Müller ?? 003 ?"), std::string::npos) << text.output;
+}
+
+TEST_F(LabelThreadTest, CancelOfTheLargestQuickLabelSheetIsSeenAtTheNextLabel) {
+  // A hundredth of this sheet is 20,000,000 labels: asked only once per step, the
+  // cancel would wait for all of them.
+  sink_.cancels.RequestCancel();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string path = RunThread({{L"", static_cast<std::uint32_t>(QuickLabelsModel::kMostLabels)}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(sink_.askCount(), 1);
+  EXPECT_EQ(ProgressOf(sink_.events()).texts.back(), L"Interrupted by user.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(opened_.Targets().empty());
 }
 
 TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {

@@ -11,6 +11,7 @@ namespace deskmill {
 namespace {
 
 constexpr double kFallbackDistance = 8;
+constexpr std::string_view kHeader = "%PDF-1.4\n";
 
 constexpr std::string_view kAlignmentHint =
     "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's Print Dialog.";
@@ -105,7 +106,7 @@ bool LabelSheetWriter::NextLabel() {
 
 void LabelSheetWriter::Finish() {
   pages_->Set("Count", document_->NewCount(kids_->Size()));
-  document_->Save("%PDF-1.4\n");
+  document_->Save(kHeader);
   file_->Commit();
 }
 
@@ -127,7 +128,14 @@ void LabelSheetWriter::NewPage() {
   DrawLabel(kAlignmentHint, font_resource_name_, hint_sizer, page_box, content_, kHintDistance, kBottomCenter);
 }
 
-void LabelSheetWriter::FinishPage() { page_->Set("Contents", document_->AddStream(content_.str())); }
+void LabelSheetWriter::FinishPage() {
+  const Cos::RefCPtr<Cos::ObjRef> contents = document_->AddStream(content_.str());
+  page_->Set("Contents", contents);
+  // A finished page goes to the file at once, so that a sheet of any length takes no
+  // more memory than its shared objects and the cross-reference table.
+  document_->WriteNow(page_, kHeader);
+  document_->WriteNow(contents, kHeader);
+}
 
 bool LabelSheetWriter::AdvanceCell() {
   if (++*inner_ < inner_limit_) return false;

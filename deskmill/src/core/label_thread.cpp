@@ -69,10 +69,12 @@ void LabelThread::WriteSheet() {
   std::uint32_t steps = 0;
   while (writer_->HasLabelLeft()) {
     writer_->NextLabel();
-    if (static_cast<double>(++drawn) <= threshold) continue;
-    Post(StepItEvent{});
-    ++steps;
-    threshold += labels_per_step;
+    if (static_cast<double>(++drawn) > threshold) {
+      Post(StepItEvent{});
+      ++steps;
+      threshold += labels_per_step;
+    }
+    // Asked after every label, not every step: a step of a large sheet takes seconds.
     if (target_->AskCanceled()) throw UserCanceledException();
   }
 
