@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cosforge/src/array.h"
+#include "cosforge/src/cos_assert.h"
 #include "cosforge/src/cosconv.h"
 #include "cosforge/src/dict.h"
 #include "cosforge/src/errors.h"
@@ -104,14 +105,33 @@ RefCPtr<Stream> Doc::NewStream(std::string data) {
 
 RefCPtr<ObjRef> Doc::AddStream(std::string data) { return MakeIndirect(NewStream(std::move(data))); }
 
-void Doc::Save(std::string_view header) {
+TextWriter& Doc::SectionWriter(std::string_view header) {
   if (!file_) throw CantAppendStreamError();
   std::iostream& out = *file_;
   if (!out) throw BadStreamError();
-  out.seekp(0, std::ios::end);
-  out.clear();
-  TextWriter writer(out, "\n", 79, 2, false, nullptr);
-  writer.WriteTokenText(header);
+  if (!section_) {
+    out.seekp(0, std::ios::end);
+    out.clear();
+    section_ = std::make_unique<TextWriter>(out, "\n", 79, 2, false, nullptr);
+    section_->WriteTokenText(header);
+  }
+  return *section_;
+}
+
+void Doc::WriteNow(const RefCPtr<Obj>& object, std::string_view header) {
+  const RefCPtr<Obj> target = object->Deref();
+  COS_ASSERT(target->IsIndirect());
+  TextWriter& writer = SectionWriter(header);
+  writer.BeginObject(target->GetKey());
+  target->Write(writer);
+  writer.EndObject();
+  if (!*file_) throw StreamWriteError();
+}
+
+void Doc::Save(std::string_view header) {
+  TextWriter& writer = SectionWriter(header);
+  // The section ends here whatever happens: a failed save does not leave it open.
+  const std::unique_ptr<TextWriter> section = std::move(section_);
   for (const ObjectCache::Node& node : cache_.Nodes()) {
     Obj& object = *node.object;
     if (!object.IsDirty()) continue;
@@ -121,11 +141,13 @@ void Doc::Save(std::string_view header) {
   }
   writer.Finish(*this, use_xref_stream_);
   // What the stream still buffers reaches the file only now; a full disk shows here.
+  std::iostream& out = *file_;
   out.flush();
   if (!out) throw StreamWriteError();
 }
 
 void Doc::Close() {
+  section_.reset();
   file_.reset();
   trailer_ = nullptr;
   cache_.Clear();

@@ -17,6 +17,8 @@
 
 namespace Cos {
 
+class TextWriter;
+
 // One PDF document being created: its trailer, its indirect objects and the numbers
 // they get. The document and its objects hold each other, so its owner calls Close
 // before letting it go.
@@ -58,6 +60,13 @@ class Doc : public RefCountBase {
   // the final flush fails.
   void Save(std::string_view header);
 
+  // Writes the indirect object `object` names to the file now, as part of the section
+  // that the next Save ends, so that it need not stay in memory: it is then clean, and
+  // the cache drops it once nobody holds it. An object written so must not change or be
+  // looked up again. The first object of a section starts it with `header`, as Save
+  // would; errors as for Save.
+  void WriteNow(const RefCPtr<Obj>& object, std::string_view header);
+
   // Releases the trailer and every cached object and closes the file, so that the last
   // release of the document can free it. Afterwards the document only answers with
   // errors.
@@ -80,8 +89,13 @@ class Doc : public RefCountBase {
 
   Doc();
 
+  // The writer of a section that WriteNow has begun and Save has not yet ended; after
+  // `header` when it opens one.
+  TextWriter& SectionWriter(std::string_view header);
+
   RefCPtr<Obj> trailer_;
   std::unique_ptr<std::iostream> file_;
+  std::unique_ptr<TextWriter> section_;
   XRefTable xref_table_;
   ObjectCache cache_{kCacheCapacity};
   std::uint32_t next_object_number_ = 1;

@@ -73,6 +73,9 @@ BadStreamError::BadStreamError()
 
 StreamWriteError::StreamWriteError() : WriterError("There was an error while writing to the stream.") {}
 
+FileTooLargeError::FileTooLargeError()
+    : WriterError("The file has grown past 4 GB, which its cross-reference table cannot address.") {}
+
 StreamReaderError::StreamReaderError() : ReaderError("There was an error while reading the stream.") {}
 
 }  // namespace Cos

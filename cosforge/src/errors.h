@@ -134,6 +134,11 @@ class StreamWriteError : public WriterError {
   StreamWriteError();
 };
 
+class FileTooLargeError : public WriterError {
+ public:
+  FileTooLargeError();
+};
+
 class ReaderError : public TextException {
  protected:
   using TextException::TextException;

@@ -1,6 +1,7 @@
 #include "cosforge/src/text_writer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "cosforge/src/content_ops.h"
@@ -131,8 +132,15 @@ std::int64_t TextWriter::Tell() const {
   return static_cast<std::int64_t>(out_.tellp());
 }
 
+std::uint32_t TextWriter::TablePosition() const {
+  const std::int64_t position = Tell();
+  // Past this the table would point into the wrong place.
+  if (position > std::numeric_limits<std::uint32_t>::max()) throw FileTooLargeError();
+  return static_cast<std::uint32_t>(position);
+}
+
 void TextWriter::BeginXRef() {
-  RecordXRefPosition(Tell());
+  RecordXRefPosition(TablePosition());
   WriteToken("xref");
   LineBreak();
 }
@@ -157,12 +165,11 @@ void TextWriter::WriteTrailer(const RefCPtr<Obj>& trailer) {
 }
 
 void TextWriter::BeginObject(ObjKey key) {
-  const std::int64_t position = Tell();
+  const std::uint32_t position = TablePosition();
   WriteToken(std::to_string(key.number) + " " + std::to_string(key.generation) + " obj");
   LineBreak();
   GrowIndent();
-  current_table_.Set(key.number, static_cast<std::int32_t>(key.generation), static_cast<std::uint32_t>(position),
-                     XRefEntry::IN_USE);
+  current_table_.Set(key.number, static_cast<std::int32_t>(key.generation), position, XRefEntry::IN_USE);
 }
 
 void TextWriter::EndObject() {

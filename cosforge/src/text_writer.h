@@ -78,6 +78,9 @@ class TextWriter final : public DocWriter {
   void WriteEntryValue(std::string_view key_text, Obj& value);
   // `value` in decimal followed by blanks up to 10 columns; the line state stays.
   void PadTo10(std::uint32_t value);
+  // The output position as a cross-reference table records it; FileTooLargeError
+  // beyond the 32-bit range that the table holds.
+  std::uint32_t TablePosition() const;
 
   std::ostream& out_;
   std::string line_break_;

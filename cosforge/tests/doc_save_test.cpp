@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -191,6 +192,46 @@ TEST_F(DocSaveTest, EvictedObjectsAreWrittenExactlyOnce) {
   EXPECT_EQ(counts.begin()->first, 1u);
   EXPECT_EQ(counts.rbegin()->first, 502u);
   ExpectQpdfClean(path);
+}
+
+// Objects written before the save are in its one section: each once, the header once,
+// the table locating them, and the cache free of them.
+TEST_F(DocSaveTest, ObjectsWrittenEarlyJoinTheSavesSectionAndLeaveTheCache) {
+  const std::string path = PathOf("early.pdf");
+  std::size_t cached = 0;
+  {
+    const ClosingDoc doc(CreateDocFile(path, false));
+    MakeValidCatalog(*doc);
+    for (int i = 0; i < 1000; ++i) {
+      const RefCPtr<ObjRef> dict = doc->MakeIndirect(RefCPtr<Obj>(new DictBase(*doc)));
+      dict->Set("N", doc->NewInteger(i));
+      doc->WriteNow(dict, kHeader);
+    }
+    cached = doc->GetObjectCache().Nodes().size();
+    doc->Save(kHeader);
+  }
+  EXPECT_LT(cached, 250u);
+  const std::string pdf = read_file(path);
+  EXPECT_EQ(pdf.rfind(kHeader, 0), 0u);
+  EXPECT_EQ(pdf.find(kHeader, 1), std::string::npos);
+  EXPECT_EQ(pdf.find("\nxref\n"), pdf.rfind("\nxref\n"));
+  const std::map<std::uint32_t, int> counts = ObjectCounts(pdf);
+  ASSERT_EQ(counts.size(), 1002u);
+  for (const auto& [number, count] : counts) EXPECT_EQ(count, 1) << number;
+  ExpectQpdfClean(path);
+  const testing::CommandResult shown = RunCommand("qpdf --show-object=1002 '" + path + "'");
+  EXPECT_EQ(shown.output, "<< /N 999 >>\n");
+}
+
+// Past 4 GB the cross-reference table cannot say where an object lies: the save fails
+// rather than write a table that points elsewhere. The file is sparse.
+TEST_F(DocSaveTest, ObjectBeyondFourGigabytesFailsTheSave) {
+  const std::string path = PathOf("huge.pdf");
+  const ClosingDoc doc(CreateDocFile(path, false));
+  MakeValidCatalog(*doc);
+  std::filesystem::resize_file(path, 0x100000000ull);
+  EXPECT_EQ(ThrownText<FileTooLargeError>([&] { doc->Save(kHeader); }),
+            "The file has grown past 4 GB, which its cross-reference table cannot address.");
 }
 
 TEST_F(DocSaveTest, CrossReferenceStream) {

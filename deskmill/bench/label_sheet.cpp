@@ -1,9 +1,15 @@
 // Writing a run's worth of two-line labels as a label sheet file: 3,000 labels on the
-// 3 x 10 stock, 100 sheets, from construction to the saved file.
+// 3 x 10 stock, 100 sheets, from construction to the saved file. And Quick Labels of
+// 100,000 and 10,000,000 labels, with the heap's peak growth while the sheet is written:
+// finished pages go to the file, so it must not grow with the count.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -43,5 +49,45 @@ void WriteLabelSheet(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(WriteLabelSheet)->Unit(benchmark::kMillisecond);
+
+// Large blocks are mapped apart from the heap's arena and counted apart.
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void WriteQuickLabels(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  std::string folder_pattern = (std::filesystem::temp_directory_path() / "label-bench-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(folder_pattern.data());
+  const std::filesystem::path path = folder / "labels.pdf";
+  deskmill::StampJob::Settings settings;
+  settings.bates_template = "ACME [bates-number:000000001]";
+  settings.location_code = deskmill::kBottomCenter;
+  settings.distance_in_points = 6;
+  settings.font_index = 4;
+  settings.font_size_in_points = 10;
+  double peak_growth = 0;
+  for (auto _ : state) {
+    const double before = HeapInUse();
+    deskmill::LabelSheetWriter writer(std::make_unique<deskmill::StampJob>(settings),
+                                      *deskmill::LabelStocks()[kThirtyLabelStock].layout, {{L"", count}},
+                                      path.wstring(), deskmill::LabelOrder::kAcrossThenDown);
+    writer.BeginDocument();
+    for (std::uint32_t drawn = 1; writer.NextLabel(); ++drawn) {
+      if (drawn % 4096 == 0) peak_growth = std::max(peak_growth, HeapInUse() - before);
+    }
+    writer.Finish();
+    peak_growth = std::max(peak_growth, HeapInUse() - before);
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_heap_growth_MB"] = peak_growth / 1e6;
+  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  state.SetItemsProcessed(state.iterations() * count);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(WriteQuickLabels)->Arg(100000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

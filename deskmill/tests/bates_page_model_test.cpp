@@ -13,6 +13,7 @@ namespace {
 using testing::RecordingFeedback;
 
 constexpr std::wstring_view kRangeMessage = L"Enter a number between 0 and 100.";
+constexpr std::wstring_view kSizeRangeMessage = L"Enter a number between 1 and 100.";
 
 TEST(FieldExchange, DecimalFieldsTakeAPointAndNothingElse) {
   struct Case {
@@ -86,12 +87,15 @@ TEST_F(BatesPage, NumberFieldsAreRefusedWithTheirMessageAndFocus) {
   };
   const Case cases[] = {
       {L"0", L"100", {}, 0},
-      {L"100", L"0", {}, 0},
+      {L"100", L"1", {}, 0},
+      {L"0.2", L"0", kSizeRangeMessage, bates_controls::kFontSize},
+      {L"0.2", L"0.99", kSizeRangeMessage, bates_controls::kFontSize},
+      {L"0.2", L"-1", kSizeRangeMessage, bates_controls::kFontSize},
       {L"100.5", L"10", kRangeMessage, bates_controls::kDistance},
       {L"-0.1", L"10", kRangeMessage, bates_controls::kDistance},
       {L"0,2", L"10", kEnterANumber, bates_controls::kDistance},
       {L"", L"10", kEnterANumber, bates_controls::kDistance},
-      {L"0.2", L"100.5", kRangeMessage, bates_controls::kFontSize},
+      {L"0.2", L"100.5", kSizeRangeMessage, bates_controls::kFontSize},
       {L"0.2", L"10pt", kEnterANumber, bates_controls::kFontSize},
       {L"nan", L"10", kEnterANumber, bates_controls::kDistance},
       {L"1e400", L"10", kRangeMessage, bates_controls::kDistance},

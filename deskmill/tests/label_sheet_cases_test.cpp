@@ -54,6 +54,15 @@ const Word& OnlyWord(const std::vector<Word>& words, std::string_view text) {
   return *found;
 }
 
+// The words pdftotext places inside the label's cell, the hint being outside every cell.
+std::vector<Word> WordsInCell(const std::vector<Word>& words, const LabelCell& cell, double page_height) {
+  std::vector<Word> inside;
+  for (const Word& word : words) {
+    if (Inside(word, cell, page_height)) inside.push_back(word);
+  }
+  return inside;
+}
+
 const nlohmann::json& PrivateDict(const nlohmann::json& objects) {
   return Deref(objects, Deref(objects, objects.at("obj:1 0 R").at("value").at("/PieceInfo")).at("/Numbrell"));
 }
@@ -179,6 +188,18 @@ const std::vector<Case>& Cases() {
       {"DocumentRenameTemplate", 1, [](auto& s) { s.document_rename_template = "DOC-0001"; }, OneEntry(1),
        ExpectOwnFileName},
       {"FontIndexSix", 1, [](auto& s) { s.font_index = 6; }, OneEntry(2), ExpectObliqueFontForLabelsAndHint},
+      {"DocumentNumberAdvancesPerEntry", 1, [](auto& s) { s.bates_template = "D[doc-number]/[doc-count]"; },
+       {{L"/a.pdf", 1}, {L"/b.pdf", 2}, {L"/c.pdf", 1}},
+       [](const Written& w) {
+         const std::vector<Word> words = Words(w.path);
+         const std::vector<std::string_view> expected{"D1/3", "D2/3", "D2/3", "D3/3"};
+         for (std::size_t label = 0; label < expected.size(); ++label) {
+           const std::vector<Word> in_cell = WordsInCell(words, CellOfLabel(w.layout, static_cast<int>(label)),
+                                                         w.layout.page_height);
+           ASSERT_EQ(in_cell.size(), 1u) << "label " << label + 1;
+           EXPECT_EQ(in_cell[0].text, expected[label]) << "label " << label + 1;
+         }
+       }},
       {"PointSizeZero", 1, [](auto& s) { s.font_size_in_points = 0; }, OneEntry(2), ExpectNoFontAndFiniteNumbers},
   };
   return cases;

@@ -66,7 +66,7 @@ TEST(LabelSheet, EmptyListGivesZeroPages) {
   EXPECT_EQ(read_file(path).rfind("%PDF-1.4\n", 0), 0u);
 }
 
-TEST(LabelSheet, HundredSheetsKeepEveryObjectUntilTheSave) {
+TEST(LabelSheet, HundredSheetsWrittenAsTheyFillReadBackWhole) {
   ScratchFolder folder;
   const auto path = folder / "labels.pdf";
   WriteSheet(path, TwoLineSettings(), Stock(1), {{L"/a.pdf", 1000}, {L"/b.pdf", 2000}});

@@ -1,6 +1,9 @@
 #include "deskmill/src/core/label_thread.h"
+#include "deskmill/src/core/quick_labels_model.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "deskmill/tests/label_sheet_fixture.h"
 #include "deskmill/tests/recording_sink.h"
@@ -90,6 +93,38 @@ TEST_F(LabelThreadTest, CancelSeenAtTheFirstStepLeavesNoSheetAndOpensNothing) {
   EXPECT_FALSE(std::filesystem::exists(path));
   for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder()))
     EXPECT_EQ(entry.path().filename().string().find("NumbrellLabels_"), std::string::npos) << entry.path();
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
+  const std::wstring path = Utf8ToWide((scratch_ / "labels.pdf").string());
+  StampJob::Settings settings = bates_.settings;
+  settings.bates_template = "Müller 日本 [bates-number:001] Ω";
+  LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(settings), Stock(0),
+                                                        std::vector<LabelEntry>{{L"/d/a.pdf", 3}}, path,
+                                                        LabelOrder::kAcrossThenDown),
+                     path, opened_);
+  thread.Run(sink_);
+  const LabelProgress progress = ProgressOf(sink_.events());
+  EXPECT_EQ(progress.texts,
+            (std::vector<std::wstring>{
+                L"Creating Labels...\r\n",
+                path + L": the standard fonts cannot show Ω (U+03A9), 日 (U+65E5), 本 (U+672C); printed as \"?\".\r\n",
+                L"Saving labels...\r\n", L"Opening " + path + L".\r\n", L"Done.\r\n"}));
+  const CommandResult text = run_command("pdftotext -enc UTF-8 " + quoted(scratch_ / "labels.pdf") + " -");
+  EXPECT_NE(text.output.find("Müller ?? 003 ?"), std::string::npos) << text.output;
+}
+
+TEST_F(LabelThreadTest, CancelOfTheLargestQuickLabelSheetIsSeenAtTheNextLabel) {
+  // A hundredth of this sheet is 20,000,000 labels: asked only once per step, the
+  // cancel would wait for all of them.
+  sink_.cancels.RequestCancel();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string path = RunThread({{L"", static_cast<std::uint32_t>(QuickLabelsModel::kMostLabels)}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(sink_.askCount(), 1);
+  EXPECT_EQ(ProgressOf(sink_.events()).texts.back(), L"Interrupted by user.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(opened_.Targets().empty());
 }
 

@@ -31,9 +31,10 @@ class RunJobWithFakemill : public ::testing::Test {
       entries.push_back({&renames_, static_cast<std::int32_t>(entries.size()), Utf8ToWide(path), pages});
     return entries;
   }
-  void Stamp(const std::vector<std::pair<std::string, int>>& listed, std::string document_rename = {}) {
+  void Stamp(const std::vector<std::pair<std::string, int>>& listed, std::string document_rename = {},
+             std::string bates_template = "[bates-number:0001]") {
     StampJob::Settings settings;
-    settings.bates_template = "[bates-number:0001]";
+    settings.bates_template = std::move(bates_template);
     settings.location_code = kBottomCenter;
     settings.font_index = 4;
     settings.font_size_in_points = 12;
@@ -95,6 +96,17 @@ TEST_F(RunJobWithFakemill, RenamedDocumentIsLoggedAndReportedUnderItsNewPath) {
   ASSERT_EQ(renames_.renames.size(), 1u);
   EXPECT_EQ(renames_.renames[0].old_path, L"fake:pages:2");
   EXPECT_EQ(renames_.renames[0].new_path, L"Bates 0001");
+}
+
+TEST_F(RunJobWithFakemill, CharactersTheStandardFontsLackAreNamedForEachPdf) {
+  // Images are drawn in TrueType fonts that have more characters; their log says nothing.
+  Stamp({{"fake:pages:2.pdf", 2}, {"fake:pages:1.tif", 1}, {"fake:pages:1.PDF", 1}}, {}, "Ω Ж Ω [bates-number:0001]");
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0002  fake:pages:2.pdf\r\n"
+            L"fake:pages:2.pdf: the standard fonts cannot show Ω (U+03A9), Ж (U+0416); printed as \"?\".\r\n"
+            L"0003-0003  fake:pages:1.tif\r\n"
+            L"0004-0004  fake:pages:1.PDF\r\n"
+            L"fake:pages:1.PDF: the standard fonts cannot show Ω (U+03A9), Ж (U+0416); printed as \"?\".\r\n");
 }
 
 TEST_F(RunJobWithFakemill, EncryptedDocumentInTheMiddleGetsOneErrorLineAndLeavesAGap) {

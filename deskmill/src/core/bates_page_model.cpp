@@ -19,7 +19,10 @@ constexpr std::array<BatesLocation, kBatesLocationCount> kLocations{{
     {L"Bottom Right", kBottomRight},
 }};
 
-constexpr double kLowestNumber = 0;
+constexpr double kLowestDistance = 0;
+// Text at size 0 is invisible and its label sheets name no font; 1 point is the
+// smallest size that still draws something.
+constexpr double kSmallestFontSize = 1;
 constexpr double kHighestNumber = 100;
 constexpr double kPointsPerInch = 72;
 
@@ -44,14 +47,14 @@ void BatesPageModel::Refuse(const PageMessage& message, int control_id) {
   feedback_.FocusControlLater(control_id);
 }
 
-bool BatesPageModel::TakeNumber(std::wstring_view text, int control_id, double& value) {
+bool BatesPageModel::TakeNumber(std::wstring_view text, int control_id, double lowest, double& value) {
   const std::optional<double> number = ParseDecimalField(text);
   if (!number) {
     Refuse({std::wstring(kEnterANumber)}, control_id);
     return false;
   }
-  if (!(*number >= kLowestNumber && *number <= kHighestNumber)) {
-    Refuse({NumberRangeMessage(kLowestNumber, kHighestNumber)}, control_id);
+  if (!(*number >= lowest && *number <= kHighestNumber)) {
+    Refuse({NumberRangeMessage(lowest, kHighestNumber)}, control_id);
     return false;
   }
   value = *number;
@@ -60,8 +63,8 @@ bool BatesPageModel::TakeNumber(std::wstring_view text, int control_id, double& 
 
 bool BatesPageModel::ValidatePage() {
   Values taken = values_;
-  if (!TakeNumber(fields_.distance, bates_controls::kDistance, taken.distance_inches)) return false;
-  if (!TakeNumber(fields_.font_size, bates_controls::kFontSize, taken.font_size)) return false;
+  if (!TakeNumber(fields_.distance, bates_controls::kDistance, kLowestDistance, taken.distance_inches)) return false;
+  if (!TakeNumber(fields_.font_size, bates_controls::kFontSize, kSmallestFontSize, taken.font_size)) return false;
   if (fields_.number_text.empty()) {
     Refuse({std::wstring(LoadString(StringId::PleaseEnterStartingNumber)),
             std::wstring(LoadString(StringId::NoNumber)), MessageIcon::kNone},

@@ -84,8 +84,8 @@ class BatesPageModel : public PageState, public BatesSettingsRole {
     bool alternate = false;
   };
 
-  // A number field in [0, 100]; refuses it (message and focus) otherwise.
-  bool TakeNumber(std::wstring_view text, int control_id, double& value);
+  // A number field in [lowest, 100]; refuses it (message and focus) otherwise.
+  bool TakeNumber(std::wstring_view text, int control_id, double lowest, double& value);
   void Refuse(const PageMessage& message, int control_id);
   // Every value of the file's section, in the order a load takes them.
   void BindFields(PageStateBinder& binder);

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/draw_label.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "cosforge/src/content_ops.h"
@@ -7,6 +9,25 @@
 #include "deskmill/src/core/stamp_location.h"
 
 namespace deskmill {
+namespace {
+
+// Fitted sizes are whole hundredths of a point, rounded down, so that the size the
+// content names never comes out a rounding above the size that fits.
+constexpr double kSizeSteps = 100;
+
+// `sizer`, or the same font at the largest size at which `size` (measured with
+// `sizer`) fits into room_width by room_height; never larger than `sizer`'s own size,
+// never smaller than kSmallestFittedSize unless `sizer`'s own size is.
+FontSizer FittingSizer(const FontSizer& sizer, FontSizer::Size size, double room_width, double room_height) {
+  double scale = 1;
+  if (size.width > room_width) scale = std::min(scale, room_width / size.width);
+  if (size.height > room_height) scale = std::min(scale, room_height / size.height);
+  if (scale >= 1) return sizer;
+  const double fitting = std::floor(sizer.pointSize() * std::max(scale, 0.0) * kSizeSteps) / kSizeSteps;
+  return sizer.AtSize(std::max(fitting, std::min(sizer.pointSize(), kSmallestFittedSize)));
+}
+
+}  // namespace
 
 void DrawLabel(std::string_view text, std::string_view font_resource_name, const FontSizer& sizer,
                const LabelCell& cell, std::ostream& out, double distance, int location_code) {
@@ -20,7 +41,12 @@ void DrawLabel(std::string_view text, std::string_view font_resource_name, const
   Cos::WriteNumber(out, cell.height);
   out << " re W n\n";
 
-  const FontSizer::Size size = sizer.Measure(text);
+  // Centred text keeps the distance from both sides; other text from the edges it is
+  // placed by.
+  const bool centred = (location_code & (kLeftBit | kRightBit)) == 0;
+  const FontSizer fitted = FittingSizer(sizer, sizer.Measure(text), cell.width - (centred ? 2 : 1) * distance,
+                                        cell.height - distance);
+  const FontSizer::Size size = fitted.Measure(text);
   double across = cell.width - size.width;
   if (location_code & kLeftBit) {
     across = distance;
@@ -37,7 +63,7 @@ void DrawLabel(std::string_view text, std::string_view font_resource_name, const
     block_top = cell.height - distance;
   }
   // The first baseline lies one leading below the block's top.
-  Cos::WriteMatrix(out, Cos::Matrix::Translation(cell.x + across, cell.y + block_top - sizer.leading()));
+  Cos::WriteMatrix(out, Cos::Matrix::Translation(cell.x + across, cell.y + block_top - fitted.leading()));
   out << " cm\n";
 
   int alignment = kAlignCentre;
@@ -46,7 +72,7 @@ void DrawLabel(std::string_view text, std::string_view font_resource_name, const
   } else if (location_code & kLeftBit) {
     alignment = kAlignLeft;
   }
-  sizer.Draw(text, font_resource_name, out, alignment, size.width);
+  fitted.Draw(text, font_resource_name, out, alignment, size.width);
   out << "Q\n";
 }
 

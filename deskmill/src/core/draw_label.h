@@ -7,6 +7,8 @@
 
 namespace deskmill {
 
+inline constexpr double kSmallestFittedSize = 4;
+
 // A rectangle in page space, points.
 struct LabelCell {
   double x;
@@ -15,9 +17,11 @@ struct LabelCell {
   double height;
 };
 
-// Writes `text` clipped to `cell`, placed inside it by the location code (4 top or
-// 8 bottom, 1 left or 2 right, else centred) at `distance` points from the edges, as
-// one saved-and-restored group of page content.
+// Writes `text` (WinAnsiEncoding codes) clipped to `cell`, placed inside it by the
+// location code (4 top or 8 bottom, 1 left or 2 right, else centred) at `distance`
+// points from the edges it is placed by, as one saved-and-restored group of page
+// content. Text too wide or too tall for that room is set at the largest size that fits,
+// but never below kSmallestFittedSize; only below that does the clip cut it.
 void DrawLabel(std::string_view text, std::string_view font_resource_name, const FontSizer& sizer,
                const LabelCell& cell, std::ostream& out, double distance, int location_code);
 

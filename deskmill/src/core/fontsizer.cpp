@@ -42,6 +42,11 @@ FontSizer::Size FontSizer::Measure(std::string_view text) const {
   return {point_size_ / 1000 * widest, lines * leading_};
 }
 
+FontSizer FontSizer::AtSize(double point_size) const {
+  const double leading = point_size_ > 0 ? leading_ * (point_size / point_size_) : point_size;
+  return FontSizer(metrics_, point_size, std::max(leading, point_size));
+}
+
 void FontSizer::Draw(std::string_view text, std::string_view font_resource_name, std::ostream& out, int alignment,
                      double block_width) const {
   // At point size 0 every line is 0 wide and needs no shift; dividing would write

@@ -29,7 +29,10 @@ class FontSizer {
   FontSizer(const pdf::FontMetrics* metrics, double point_size, double leading);
 
   Size Measure(std::string_view text) const;
+  double pointSize() const { return point_size_; }
   double leading() const { return leading_; }
+  // The same font at `point_size`, its leading in the same proportion.
+  FontSizer AtSize(double point_size) const;
 
   // Writes BT, the font and leading, one TJ line per line of `text` and ET. The first
   // baseline lies at the current origin; `block_width` (points) is the width that

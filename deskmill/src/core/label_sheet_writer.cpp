@@ -5,11 +5,13 @@
 #include "deskmill/src/core/font_resource_name.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
 
 constexpr double kFallbackDistance = 8;
+constexpr std::string_view kHeader = "%PDF-1.4\n";
 
 constexpr std::string_view kAlignmentHint =
     "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's Print Dialog.";
@@ -79,8 +81,10 @@ bool LabelSheetWriter::NextLabel() {
                        layout_.page_height - layout_.top_margin - layout_.label_height -
                            row_ * layout_.vertical_pitch,
                        layout_.label_width, layout_.label_height};
-  DrawLabel(job_->batesTemplate().Render(job_->counters()), font_resource_name_, job_->fontSizer(), cell, content_,
-            job_->distance(), job_->currentLocation());
+  const WinAnsiText text = ToWinAnsi(job_->batesTemplate().Render(job_->counters()));
+  unshown_.insert(text.unshown.begin(), text.unshown.end());
+  DrawLabel(text.codes, font_resource_name_, job_->fontSizer(), cell, content_, job_->distance(),
+            job_->currentLocation());
   const bool page_finished = AdvanceCell();
   job_->counters().AdvancePage();
   job_->AdvanceLocation();
@@ -90,6 +94,8 @@ bool LabelSheetWriter::NextLabel() {
   ++entry_index_;
   label_index_ = 0;
   if (entry_index_ < entries_.size()) {
+    // Each entry is the next document, as in a stamp run.
+    job_->counters().AdvanceDocument();
     const LabelEntry& entry = entries_[entry_index_];
     job_->BeginDocument(entry.path, static_cast<std::int32_t>(entry.label_count));
     return true;
@@ -100,7 +106,7 @@ bool LabelSheetWriter::NextLabel() {
 
 void LabelSheetWriter::Finish() {
   pages_->Set("Count", document_->NewCount(kids_->Size()));
-  document_->Save("%PDF-1.4\n");
+  document_->Save(kHeader);
   file_->Commit();
 }
 
@@ -115,17 +121,21 @@ void LabelSheetWriter::NewPage() {
   content_.str({});
 
   // Printed at the foot of every sheet, in the labels' font; on a sheet too narrow for
-  // it at full size it shrinks to fit rather than run off both edges.
+  // it at full size it shrinks to fit (as every label does) rather than run off both edges.
   const LabelCell page_box{media_box_->Get(0)->GetDouble(), media_box_->Get(1)->GetDouble(),
                            media_box_->Get(2)->GetDouble(), media_box_->Get(3)->GetDouble()};
-  const double full_width = FontSizer(&job_->fontMetrics(), kHintPointSize, kHintPointSize).Measure(kAlignmentHint).width;
-  const double room = page_box.width - 2 * kHintDistance;
-  const double hint_size = full_width > room ? kHintPointSize * room / full_width : kHintPointSize;
-  const FontSizer hint_sizer(&job_->fontMetrics(), hint_size, hint_size);
+  const FontSizer hint_sizer(&job_->fontMetrics(), kHintPointSize, kHintPointSize);
   DrawLabel(kAlignmentHint, font_resource_name_, hint_sizer, page_box, content_, kHintDistance, kBottomCenter);
 }
 
-void LabelSheetWriter::FinishPage() { page_->Set("Contents", document_->AddStream(content_.str())); }
+void LabelSheetWriter::FinishPage() {
+  const Cos::RefCPtr<Cos::ObjRef> contents = document_->AddStream(content_.str());
+  page_->Set("Contents", contents);
+  // A finished page goes to the file at once, so that a sheet of any length takes no
+  // more memory than its shared objects and the cross-reference table.
+  document_->WriteNow(page_, kHeader);
+  document_->WriteNow(contents, kHeader);
+}
 
 bool LabelSheetWriter::AdvanceCell() {
   if (++*inner_ < inner_limit_) return false;

@@ -11,6 +11,7 @@
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/core/replacing_file.h"
 #include "deskmill/src/core/stamp_job.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 
@@ -49,6 +50,8 @@ class LabelSheetWriter {
   // Every label count summed, for sizing progress.
   std::uint64_t totalLabels() const { return total_labels_; }
   const StampJob& job() const { return *job_; }
+  // The characters of the labels drawn so far that the font cannot show (drawn as "?").
+  const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
  private:
   void NewPage();
@@ -70,6 +73,7 @@ class LabelSheetWriter {
   Cos::RefCPtr<Cos::Obj> page_;
   std::ostringstream content_;
   std::string font_resource_name_;
+  UnshownCharacters unshown_;
   Cos::RefCPtr<Cos::Obj> font_;
   Cos::RefCPtr<Cos::Obj> pages_;
   Cos::RefCPtr<Cos::Obj> kids_;

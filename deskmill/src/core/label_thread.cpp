@@ -7,6 +7,7 @@
 #include "deskmill/src/core/exceptions.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
@@ -68,13 +69,19 @@ void LabelThread::WriteSheet() {
   std::uint32_t steps = 0;
   while (writer_->HasLabelLeft()) {
     writer_->NextLabel();
-    if (static_cast<double>(++drawn) <= threshold) continue;
-    Post(StepItEvent{});
-    ++steps;
-    threshold += labels_per_step;
+    if (static_cast<double>(++drawn) > threshold) {
+      Post(StepItEvent{});
+      ++steps;
+      threshold += labels_per_step;
+    }
+    // Asked after every label, not every step: a step of a large sheet takes seconds.
     if (target_->AskCanceled()) throw UserCanceledException();
   }
 
+  if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
+    PostLine(Formatted(StringId::PrintedAsQuestionMarks,
+                       {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
+  }
   PostLine(std::wstring(LoadString(StringId::SavingLabels)));
   writer_->Finish();
   for (; steps < kStepsBeforeOpening; ++steps) Post(StepItEvent{});

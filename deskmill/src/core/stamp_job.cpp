@@ -7,6 +7,7 @@
 #include "deskmill/src/core/private_dict.h"
 #include "deskmill/src/core/stamp_location.h"
 #include "deskmill/src/core/text.h"
+#include "deskmill/src/core/winansi_text.h"
 #include "platform/src/file_name.h"
 
 namespace deskmill {
@@ -62,9 +63,11 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
   request.set_font(font_metrics_->PostScriptName());
 
   const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
+  unshown_.clear();
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_template_.Render(counters_));
+    unshown_.merge(ToWinAnsi(spec.text()).unshown);
     spec.set_location(LocationOfCode(current_location_));
     spec.set_font_size_in_points(static_cast<float>(font_size_));
     spec.set_distance_in_points(static_cast<float>(distance_));

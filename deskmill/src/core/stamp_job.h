@@ -9,6 +9,7 @@
 #include "deskmill/src/core/fontsizer.h"
 #include "deskmill/src/core/stamp_template.h"
 #include "deskmill/src/core/template_counters.h"
+#include "deskmill/src/core/winansi_text.h"
 #include "pagemillcore/src/server/bindings.h"
 
 namespace deskmill {
@@ -59,6 +60,10 @@ class StampJob {
   // Begins the document and fills `wrapper` with its "/nbl/stamp" request, moving the
   // counters past the pages stamped.
   void BuildStampRequest(std::wstring_view path, std::int32_t page_count, numbrell::RequestWrapper& wrapper);
+
+  // The characters of the last stamp request's texts that the standard fonts cannot
+  // show, which the server draws as "?".
+  const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
   // For the document last begun.
   BatesNumberRange GetBatesNumberRange() const;
@@ -120,6 +125,7 @@ class StampJob {
   StampTemplate page_rename_template_;
   StampTemplate document_rename_template_;
   DocumentObject page_label_object_;
+  UnshownCharacters unshown_;
 };
 
 }  // namespace deskmill

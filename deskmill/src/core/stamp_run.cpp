@@ -19,6 +19,7 @@
 #include "deskmill/src/core/request_loop.h"
 #include "deskmill/src/core/text.h"
 #include "deskmill/src/core/run_job.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 namespace {
@@ -241,6 +242,12 @@ class RunJob::StampQueue final : public RequestQueue {
     const DocumentEntry& entry = save.document();
     run_.reporter_.LogString(StringId::BatesRangeAndPath,
                              {std::string_view(save.snapshot().BatesRangeText()), std::wstring_view(entry.path)});
+    // Images are stamped in TrueType fonts of their own, which show more.
+    const UnshownCharacters& unshown = save.snapshot().unshownCharacters();
+    if (!unshown.empty() && AsciiLowered(ExtensionOf(entry.path)) == L".pdf") {
+      run_.reporter_.LogString(StringId::PrintedAsQuestionMarks,
+                               {std::wstring_view(entry.path), std::string_view(DescribeUnshown(unshown))});
+    }
     if (!error.empty()) run_.reporter_.Log(error);
     run_.progress_ += static_cast<std::uint64_t>(entry.page_count) + 2;
     run_.reporter_.SetProgress(static_cast<double>(run_.progress_));

@@ -22,6 +22,8 @@ std::wstring_view LoadString(StringId id) {
     case StringId::StampedNotRenamed: return L"Stamped under its old name: it could not be renamed to %s:\r\n%hs";
     case StringId::ErrorWhileSaving: return L"Error while saving %s:\r\n%hs";
     case StringId::MayBePartlySaved: return L"The document may be partly saved; Undo Stamps restores it.";
+    case StringId::PrintedAsQuestionMarks:
+      return L"%s: the standard fonts cannot show %hs; printed as \"?\".";
     case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
     case StringId::SaveChangedList: return L"This document list has changed.\r\n\r\nSave it?";
     case StringId::SaveChangedListTo: return L"This document list has changed. \r\n\r\nSave it to %s?";
