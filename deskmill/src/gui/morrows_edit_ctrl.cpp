@@ -15,7 +15,7 @@ wxTextAttr PlainStyle() { return wxTextAttr(wxSystemSettings::GetColour(wxSYS_CO
 }  // namespace
 
 MorrowsEditCtrl::MorrowsEditCtrl(wxWindow* parent, wxWindowID id)
-    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2) {
+    : UndoableTextCtrl(parent, id, wxTE_MULTILINE | wxTE_RICH2) {
   Bind(wxEVT_TEXT, &MorrowsEditCtrl::OnChange, this);
 }
 

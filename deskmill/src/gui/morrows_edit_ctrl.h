@@ -1,12 +1,12 @@
 #pragma once
 
-#include <wx/textctrl.h>
+#include "deskmill/src/gui/undoable_text_ctrl.h"
 
 namespace deskmill::gui {
 
 // A template box: a rich text control that shows the codes its template parser
 // recognises, and the digit run taken for the Bates number, in blue.
-class MorrowsEditCtrl : public wxTextCtrl {
+class MorrowsEditCtrl : public UndoableTextCtrl {
  public:
   MorrowsEditCtrl(wxWindow* parent, wxWindowID id);
 
