@@ -81,7 +81,7 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
 
 void CBatesPage::CreateControls() {
   new wxStaticBox(this, kStartingNumberGroup, "&Starting Number");
-  template_box_ = new MorrowsEditCtrl(this, kNumberText);
+  template_box_ = new MorrowsEditCtrl(this, kNumberText, MorrowsEditCtrl::Lines::kMany);
   new wxStaticBox(this, kFontGroup, "Fon&t");
   font_list_ = new wxChoice(this, kFont);
   for (unsigned font = 0; font < pdf::kBaseFontCount; ++font)
