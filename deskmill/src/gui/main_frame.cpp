@@ -12,6 +12,7 @@
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/window_placement.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/program_icon.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -47,6 +48,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
       services_(services),
       stop_instance_watcher_(std::move(stop_instance_watcher)) {
+  SetIcons(ProgramIcons());
   BuildMenu();
   view_ = new CChildView(*this, services);
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
