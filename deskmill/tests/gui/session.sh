@@ -120,9 +120,8 @@ gui_answer_file_dialog() {
   gui_screenshot_window "$title" "$2"
   gui_keys "$title" ctrl+l
   gui_type "$title" "$1"
-  # Return while the name field still completes what was typed would be lost: the
-  # dialog is let come to rest first.
-  gui_screenshot_settled "$title" "$2-typed"
+  # Return while the name field still completes what was typed would be lost.
+  sleep 1
   gui_keys "$title" Return
   gui_poll "the file dialog closed" bash -c "! xwininfo -name '$title' > /dev/null 2>&1"
 }
@@ -241,29 +240,6 @@ gui_screenshot_window() {
   gui_poll "window \"$1\"" gui_window_geometry "$1" > /dev/null
   gui_poll "drawn window \"$1\"" gui_shoot_and_check "$1" "$2"
   echo "screenshot: $GUI_SHOTS/$2.png"
-}
-
-# As gui_screenshot_window, once two screenshots in a row show the window alike: what
-# the program drew for its last change (a page shown, a size) is on the screen.
-gui_screenshot_settled() {
-  gui_poll "window \"$1\"" gui_window_geometry "$1" > /dev/null
-  rm -f "$GUI_SHOTS/$2.png"
-  gui_poll "a still window \"$1\"" gui_shoot_still "$1" "$2"
-  echo "screenshot: $GUI_SHOTS/$2.png"
-}
-
-gui_shoot_still() {
-  local -r shot=$GUI_SHOTS/$2.png earlier=$GUI_SHOTS/$2.earlier.png
-  [[ -f $shot ]] && mv "$shot" "$earlier"
-  gui_shoot_and_check "$1" "$2" || return 1
-  [[ -f $earlier ]] || return 1
-  local geometry x y w h
-  geometry=$(gui_window_geometry "$1") || return 1
-  read -r x y w h <<< "$geometry"
-  local -r area="${w}x${h}+${x}+${y}"
-  [[ $(convert "$shot" -crop "$area" +repage rgb:- | md5sum) == $(convert "$earlier" -crop "$area" +repage rgb:- | md5sum) ]] ||
-    return 1
-  rm -f "$earlier"
 }
 
 # Asks the program to close the way a session end does, and expects it to finish cleanly.
