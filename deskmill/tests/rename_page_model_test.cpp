@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deskmill/src/core/stamp_template.h"
+#include "deskmill/src/core/text.h"
 #include "deskmill/tests/recording_feedback.h"
 
 namespace deskmill {
@@ -133,6 +134,8 @@ TEST_F(RenamePage, DocumentTemplatesAreCheckedBeforeARun) {
       {L"[file-name]: Exhibit", L"File names cannot contain the : character."},
       {L"[first-bates:000001]|x", L"File names cannot contain the | character."},
       {L"../[bates-number]", L"File names cannot contain the / character."},
+      {L"Brief\r\n[bates-number]", L"File names cannot contain the line break character."},
+      {L"[bates-number]\tx", L"File names cannot contain the tab character."},
       {L"[no-bates-number]Brief 000001", L"The file name must have a page number or [file-name] code."},
       {L"[page-number]", L"The file name must have a page number or [file-name] code."},
   };
@@ -148,10 +151,45 @@ TEST_F(RenamePage, DocumentTemplatesAreCheckedBeforeARun) {
       EXPECT_EQ(feedback.focused, std::vector<int>{rename_controls::kDocumentBox});
     }
   }
-  // The page template names no file and is not checked.
+  // The page template names no file: what a file name may not hold is fine in a label.
   RenamePageModel page(bates_, feedback_);
   page.BoxChanged(RenameSide::kPages, L"a/b:c");
   EXPECT_TRUE(page.ValidatePage());
+}
+
+// A page label is one line: a line break typed or pasted into the page box, or brought by
+// a document list, is refused before a run as a document template's would be.
+TEST_F(RenamePage, PageTemplatesAreCheckedForControlCharacters) {
+  struct Case {
+    std::wstring_view box;
+    std::optional<std::wstring_view> refusal;
+  };
+  const Case cases[] = {
+      {L"Exhibit A", {}},
+      {L" 000001\r\n", {}},
+      {L"P[page-number] of [doc-number]: \"x\" <y> | \\", {}},
+      {L"Exhibit\r\n[bates-number]", L"Page names cannot contain the line break character."},
+      {L"Exhibit\n[bates-number]", L"Page names cannot contain the line break character."},
+      {L"A\t[page-number]", L"Page names cannot contain the tab character."},
+      {L"[bates-number]\x1b", L"Page names cannot contain the U+001B character."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.box));
+    RecordingFeedback feedback;
+    RenamePageModel page(bates_, feedback);
+    page.BoxChanged(RenameSide::kPages, c.box);
+    // A document template refused too is not reached: one message, for the page box.
+    page.BoxChanged(RenameSide::kDocuments, L"x:[bates-number]");
+    EXPECT_FALSE(page.ValidatePage());
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    if (c.refusal) {
+      EXPECT_EQ(feedback.messages[0], (PageMessage{std::wstring(*c.refusal), L"Can't rename pages.", MessageIcon::kWarning}));
+      EXPECT_EQ(feedback.focused, std::vector<int>{rename_controls::kPageBox});
+    } else {
+      EXPECT_EQ(feedback.messages[0].caption, L"Can't rename files.");
+      EXPECT_EQ(feedback.focused, std::vector<int>{rename_controls::kDocumentBox});
+    }
+  }
 }
 
 // Every option a Bates template offers passes the same check, whatever its text holds.
@@ -212,6 +250,14 @@ TEST_F(RenamePage, ACraftedListIsCheckedLikeTypedText) {
   EXPECT_EQ(page_.CurrentNumber(RenameSide::kDocuments), 7);
   EXPECT_FALSE(page_.ValidatePage());
   EXPECT_EQ(feedback_.messages.at(0).text, L"File names cannot contain the / character.");
+
+  nlohmann::json page_section = nlohmann::json::parse(
+      R"({"RenameDoc":0,"RenameDocCustom":"","RenamePage":3,"RenamePageCustom":"Exhibit\r\n[page-number]"})");
+  RecordingFeedback feedback;
+  RenamePageModel page(bates_, feedback);
+  page.LoadState(page_section);
+  EXPECT_FALSE(page.ValidatePage());
+  EXPECT_EQ(feedback.messages.at(0).text, L"Page names cannot contain the line break character.");
 }
 
 }  // namespace

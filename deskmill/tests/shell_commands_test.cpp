@@ -80,7 +80,20 @@ TEST(EditCommands, OnTheDocumentsPageCutCopyAndPasteMoveDocuments) {
   EXPECT_FALSE(IsEditCommandEnabled(Command::kPaste, documents));
   documents.clipboard_has_files = true;
   EXPECT_TRUE(IsEditCommandEnabled(Command::kPaste, documents));
-  EXPECT_NE(EditCommandTarget(Command::kSelectAll, documents), EditTarget::kDocumentList);
+}
+
+// Select All on the Documents page selects every row, which Ctrl+A also does there: the
+// menu item is enabled whenever the list has rows, whatever is selected or focused.
+TEST(EditCommands, OnTheDocumentsPageSelectAllServesTheRowsAndUndoNothing) {
+  EditState documents{.page = WizardPage::kDocuments};
+  EXPECT_EQ(EditCommandTarget(Command::kSelectAll, documents), EditTarget::kDocumentList);
+  EXPECT_FALSE(IsEditCommandEnabled(Command::kSelectAll, documents)) << "an empty list";
+  documents.rows_exist = true;
+  EXPECT_TRUE(IsEditCommandEnabled(Command::kSelectAll, documents));
+  documents.rows_selected = true;
+  EXPECT_TRUE(IsEditCommandEnabled(Command::kSelectAll, documents));
+  EXPECT_EQ(EditCommandTarget(Command::kUndo, documents), EditTarget::kNone);
+  EXPECT_FALSE(IsEditCommandEnabled(Command::kUndo, documents));
 }
 
 }  // namespace

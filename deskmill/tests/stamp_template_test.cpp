@@ -151,6 +151,30 @@ TEST(FileNames, InvalidCharactersAreControlsAndTheSevenReserved) {
   for (const char c : std::string_view("*? aZ9-\x7f\x80\xff")) EXPECT_FALSE(IsInvalidFileNameChar(c)) << int(c);
 }
 
+// A page label names no file: it may repeat and hold any printable character, but it is
+// one line, so no control character passes.
+TEST(StampTemplate, PageLabelTemplatesRefuseOnlyControlCharacters) {
+  const struct {
+    std::string_view text;
+    RenameVerdict verdict;
+    char character;
+  } cases[] = {
+      {"Exhibit A", RenameVerdict::kUsable, 0},
+      {"A/B: \"x\" <1> | [page-number]", RenameVerdict::kUsable, 0},
+      {"Exhibit\r\n[bates-number]", RenameVerdict::kInvalidCharacter, '\r'},
+      {"[bates-number]\n", RenameVerdict::kInvalidCharacter, '\n'},
+      {"[doc-number]\tx", RenameVerdict::kInvalidCharacter, '\t'},
+  };
+  for (const auto& c : cases) {
+    TemplateCounters counters;
+    StampTemplate parsed;
+    parsed.Parse(c.text, counters);
+    const RenameCheck check = parsed.CheckRenameTemplate(RenameTarget::kPageLabels);
+    EXPECT_EQ(check.verdict, c.verdict) << c.text;
+    EXPECT_EQ(check.character, c.character) << c.text;
+  }
+}
+
 TEST(FileNames, DirectoryAndJoinUseOneSlash) {
   EXPECT_EQ(DirectoryOf(L"/docs/a.pdf"), L"/docs");
   EXPECT_EQ(DirectoryOf(L"a.pdf"), L"");

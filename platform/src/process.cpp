@@ -409,4 +409,20 @@ std::filesystem::path executable_dir() {
   return error ? std::filesystem::path() : exe.parent_path();
 }
 
+std::optional<std::filesystem::path> find_on_path(std::string_view name, const Environment& environment) {
+  const std::optional<std::string> path = environment.get("PATH");
+  if (!path || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  std::string_view folders = *path;
+  while (!folders.empty()) {
+    const std::size_t end = std::min(folders.find(':'), folders.size());
+    const std::filesystem::path folder(folders.substr(0, end));
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+    if (!folder.is_absolute()) continue;
+    const std::filesystem::path candidate = folder / name;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(candidate, ignored) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -102,4 +102,10 @@ class RunningProcess {
 // The folder that holds the running program.
 std::filesystem::path executable_dir();
 
+// The program `name` as a shell would find it: the first file of that name that this
+// process may run, in the folders that PATH of `environment` lists. Only absolute
+// folders count: an empty or relative entry would take the program from whatever folder
+// the process happens to run in. None when no folder holds it.
+std::optional<std::filesystem::path> find_on_path(std::string_view name, const Environment& environment);
+
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/tests/scratch.h"
+
 namespace platform {
 namespace {
 
@@ -257,6 +259,42 @@ TEST(RunningProcess, AMissingProgramIsAnErrorWithItsNumber) {
       RunningProcess::spawn(command("/nonexistent/pagemill", {}), STDOUT_FILENO);
   ASSERT_FALSE(child.ok());
   EXPECT_EQ(child.error().os_errno, ENOENT);
+}
+
+// A program is found as a shell finds it, but never in a folder that PATH names
+// relatively (or by an empty entry), which would be wherever the process runs.
+TEST(Process, AProgramIsFoundInTheAbsoluteFoldersOfPath) {
+  const support::testing::ScratchFolder scratch;
+  const auto program_in = [&](const std::string& folder, std::filesystem::perms perms) {
+    std::filesystem::create_directories(scratch / folder);
+    std::ofstream(scratch / folder / "opener") << "#!/bin/sh\n";
+    std::filesystem::permissions(scratch / folder / "opener", perms);
+  };
+  using std::filesystem::perms;
+  program_in("plain", perms::owner_read | perms::owner_write);
+  program_in("runnable", perms::owner_all);
+  std::filesystem::create_directories(scratch / "folder" / "opener");
+  const std::string root = scratch.path().string();
+  const auto found = [](const std::string& path) {
+    Environment environment;
+    environment.set("PATH", path);
+    return find_on_path("opener", environment);
+  };
+  EXPECT_EQ(found(root + "/plain:" + root + "/folder:" + root + "/runnable"), scratch / "runnable" / "opener");
+  EXPECT_EQ(found(root + "/missing::" + root + "/runnable:"), scratch / "runnable" / "opener");
+  EXPECT_EQ(found(root + "/plain:" + root + "/folder"), std::nullopt);
+  EXPECT_EQ(found(""), std::nullopt);
+  EXPECT_EQ(find_on_path("opener", Environment()), std::nullopt) << "no PATH";
+
+  // Relative entries are skipped even where they would find it.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch / "runnable");
+  const std::optional<std::filesystem::path> relative = found(".::runnable");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(relative, std::nullopt);
+  Environment environment;
+  environment.set("PATH", root + "/runnable");
+  EXPECT_EQ(find_on_path("runnable/opener", environment), std::nullopt) << "a name with a folder is no program name";
 }
 
 }  // namespace

@@ -7,9 +7,8 @@ bool ActsOnRunLog(Command command, const EditState& state) {
   return state.page == WizardPage::kRun && (command == Command::kCopy || command == Command::kSelectAll);
 }
 
-bool MovesDocuments(Command command, const EditState& state) {
-  return state.page == WizardPage::kDocuments &&
-         (command == Command::kCut || command == Command::kCopy || command == Command::kPaste);
+bool ActsOnDocumentList(Command command, const EditState& state) {
+  return state.page == WizardPage::kDocuments && command != Command::kUndo;
 }
 
 }  // namespace
@@ -21,7 +20,7 @@ EditTarget EditCommandTarget(Command command, const EditState& state) {
     case Command::kCopy:
     case Command::kPaste:
     case Command::kSelectAll:
-      if (MovesDocuments(command, state)) return EditTarget::kDocumentList;
+      if (ActsOnDocumentList(command, state)) return EditTarget::kDocumentList;
       if (ActsOnRunLog(command, state)) return state.log_exists ? EditTarget::kRunLog : EditTarget::kNone;
       return state.box_focused ? EditTarget::kFocusedBox : EditTarget::kNone;
     default:
@@ -32,8 +31,13 @@ EditTarget EditCommandTarget(Command command, const EditState& state) {
 bool IsEditCommandEnabled(Command command, const EditState& state) {
   const EditTarget target = EditCommandTarget(command, state);
   if (target == EditTarget::kNone) return false;
-  if (target == EditTarget::kDocumentList)
-    return command == Command::kPaste ? state.clipboard_has_files : state.rows_selected;
+  if (target == EditTarget::kDocumentList) {
+    switch (command) {
+      case Command::kPaste: return state.clipboard_has_files;
+      case Command::kSelectAll: return state.rows_exist;
+      default: return state.rows_selected;
+    }
+  }
   switch (command) {
     case Command::kUndo: return state.box_can_undo;
     case Command::kCut: return !state.box_selection.IsEmpty();

@@ -23,6 +23,7 @@ struct EditState {
   TextSelection box_selection;
   bool log_exists = false;
   TextSelection log_selection;
+  bool rows_exist = false;
   bool rows_selected = false;
   bool clipboard_has_files = false;
 };
@@ -31,7 +32,8 @@ struct EditState {
 enum class EditTarget { kNone, kFocusedBox, kRunLog, kDocumentList };
 
 // Whether Undo, Cut, Copy, Paste or Select All is enabled, and what it acts on. On the
-// Documents page Cut, Copy and Paste move documents; its other edit commands are its own.
+// Documents page Cut, Copy and Paste move documents and Select All selects every row;
+// Undo has nothing to act on there.
 bool IsEditCommandEnabled(Command command, const EditState& state);
 EditTarget EditCommandTarget(Command command, const EditState& state);
 

@@ -19,9 +19,10 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) 
 
 }  // namespace
 
+bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 32; }
+
 bool IsInvalidFileNameChar(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  if (code < 32) return true;
+  if (IsControlChar(c)) return true;
   return std::string_view("\"/:<>\\|").find(c) != std::string_view::npos;
 }
 

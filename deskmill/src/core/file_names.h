@@ -7,7 +7,10 @@
 // character of a Linux file name.
 namespace deskmill {
 
-// The characters a rename template may not produce: control characters and
+// Control characters (a line break, a tab, ...) stand in no name, of a file or of a page.
+bool IsControlChar(char c);
+
+// The characters a document rename template may not produce: control characters and
 // " / : < > \ |, the set that no file name may hold on any system the documents travel
 // to. "*", "?" and every byte from 128 up count as valid.
 bool IsInvalidFileNameChar(char c);

@@ -15,15 +15,16 @@ std::string_view Stretch(std::string_view text, TextRange range) {
 
 }  // namespace
 
-RenameCheck StampTemplate::CheckRenameTemplate() const {
+RenameCheck StampTemplate::CheckRenameTemplate(RenameTarget target) const {
   if (text_.empty()) return {};
+  const bool names_files = target == RenameTarget::kFileNames;
   const bool varies = HasKind(kBatesNumber) || HasKind(kDocNumber) || HasKind(kFirstBates) ||
                       HasKind(kLastBates) || HasKind(kFileNameCode);
-  if (!varies) return {RenameVerdict::kSameForEveryDocument, 0};
+  if (names_files && !varies) return {RenameVerdict::kSameForEveryDocument, 0};
   // Rendered first, so that the ":" of a code with a starting value is never reported.
   const std::string sample = Render(TemplateCounters());
   for (const char c : sample)
-    if (IsInvalidFileNameChar(c)) return {RenameVerdict::kInvalidCharacter, c};
+    if (names_files ? IsInvalidFileNameChar(c) : IsControlChar(c)) return {RenameVerdict::kInvalidCharacter, c};
   return {};
 }
 

@@ -1,7 +1,10 @@
 #include "deskmill/src/core/rename_page_model.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
+#include "deskmill/src/core/file_names.h"
 #include "deskmill/src/core/stamp_template.h"
 #include "deskmill/src/core/string_table.h"
 #include "deskmill/src/core/text.h"
@@ -45,16 +48,45 @@ struct RenameSection {
   }
 };
 
-PageMessage RefusalOf(const RenameCheck& check) {
+// A character as a message names it: a control character by what it does or its code
+// point, never raw, where a line break would break the message itself.
+std::wstring CharacterName(char c) {
+  if (c == '\n' || c == '\r') return L"line break";
+  if (c == '\t') return L"tab";
+  if (!IsControlChar(c)) return Utf8ToWide(std::string(1, c));
+  wchar_t code[8];
+  std::swprintf(code, std::size(code), L"U+%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  return code;
+}
+
+// A template as one line of the log, its line breaks written as the escapes "\r" and "\n".
+std::string OneLine(std::wstring_view text) {
+  std::string line;
+  for (const char c : WideToUtf8(text)) {
+    if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+PageMessage RefusalOf(const RenameCheck& check, RenameSide side) {
+  const bool pages = side == RenameSide::kPages;
   std::wstring text;
   if (check.verdict == RenameVerdict::kInvalidCharacter) {
-    const std::wstring character = Utf8ToWide(std::string(1, check.character));
+    const std::wstring character = CharacterName(check.character);
     const FormatArgument argument = std::wstring_view(character);
-    text = FormatText(LoadString(StringId::InvalidFileNameChar), std::span(&argument, 1));
+    text = FormatText(LoadString(pages ? StringId::InvalidPageNameChar : StringId::InvalidFileNameChar),
+                      std::span(&argument, 1));
   } else {
     text = std::wstring(LoadString(StringId::FileNameNeedsNumber));
   }
-  return {std::move(text), std::wstring(LoadString(StringId::CantRenameFiles)), MessageIcon::kWarning};
+  return {std::move(text), std::wstring(LoadString(pages ? StringId::CantRenamePages : StringId::CantRenameFiles)),
+          MessageIcon::kWarning};
 }
 
 }  // namespace
@@ -104,6 +136,8 @@ void RenamePageModel::BoxChanged(RenameSide which, std::wstring_view text) {
   side.current = side.custom_number;
   side.box_text = std::wstring(text);
   ChoiceOf(side, side.custom_number)->template_text = WideToUtf8(text);
+  support::log_debug(kLogTarget, "custom {} template: \"{}\"", which == RenameSide::kPages ? "page" : "document",
+                     OneLine(side.box_text));
 }
 
 void RenamePageModel::ApplyOptions(RenameSide which, const std::vector<RenameOption>& options,
@@ -154,15 +188,20 @@ std::string RenamePageModel::DocumentRenameTemplate() const {
 }
 
 bool RenamePageModel::ValidatePage() {
-  TemplateCounters counters;
-  StampTemplate parsed;
-  parsed.Parse(TrimBlanks(WideToUtf8(documents_.box_text)), counters);
-  if (parsed.text().empty()) return true;
-  const RenameCheck check = parsed.CheckRenameTemplate();
-  if (check.verdict == RenameVerdict::kUsable) return true;
-  feedback_.ShowMessage(RefusalOf(check));
-  feedback_.FocusControlLater(kDocumentBox);
-  return false;
+  // Both templates are checked by the same rule, each for what it names; the page
+  // template first, as the page shows it first.
+  for (const RenameSide side : {RenameSide::kPages, RenameSide::kDocuments}) {
+    TemplateCounters counters;
+    StampTemplate parsed;
+    parsed.Parse(TrimBlanks(WideToUtf8(SideOf(side).box_text)), counters);
+    const RenameCheck check =
+        parsed.CheckRenameTemplate(side == RenameSide::kPages ? RenameTarget::kPageLabels : RenameTarget::kFileNames);
+    if (check.verdict == RenameVerdict::kUsable) continue;
+    feedback_.ShowMessage(RefusalOf(check, side));
+    feedback_.FocusControlLater(side == RenameSide::kPages ? kPageBox : kDocumentBox);
+    return false;
+  }
+  return true;
 }
 
 void RenamePageModel::FillStampSettings(const std::wstring& bates_template, StampJob::Settings& settings) {

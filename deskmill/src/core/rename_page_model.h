@@ -63,8 +63,10 @@ class RenamePageModel : public PageState, public RenameSettingsRole {
   std::string PageRenameTemplate() const;
   std::string DocumentRenameTemplate() const;
 
-  // Refuses a document template that could give a file name no system takes, or the same
-  // name to every document, with its message and the focus on the document box.
+  // Refuses a page template that would put a control character (a line break) into a
+  // page label, with the focus on the page box; then a document template that could give
+  // a file name no system takes, or the same name to every document, with the focus on
+  // the document box. Each refusal comes with its message.
   bool ValidatePage() override;
   void FillStampSettings(const std::wstring& bates_template, StampJob::Settings& settings) override;
 

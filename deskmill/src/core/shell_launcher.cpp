@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <thread>
 
 #include "platform/src/process.h"
@@ -13,18 +14,62 @@ namespace deskmill {
 namespace {
 
 constexpr std::string_view kLogTarget = "deskmill::shell";
+constexpr char kOpener[] = "xdg-open";
+
+bool IsAddress(std::string_view target) { return target.find("://") != std::string_view::npos; }
 
 }  // namespace
 
+// Guarded, so that a thread that finds out late never calls a sink that is gone.
+struct XdgOpenLauncher::Sink {
+  std::mutex mutex;
+  FailureSink report;
+
+  void Report(const OpenFailure& failure) {
+    const std::lock_guard lock(mutex);
+    if (report) report(failure);
+  }
+};
+
+std::string CannotOpenMessage(const OpenFailure& failure) {
+  std::string text = "Could not open \"";
+  text += IsAddress(failure.target) ? failure.target : std::filesystem::path(failure.target).filename().string();
+  text += failure.kind == OpenFailureKind::kNoLauncher
+              ? "\": no program to open it was found (xdg-open, of the package xdg-utils, is not installed)."
+              : "\": no program on this computer opens it.";
+  if (!IsAddress(failure.target)) text += "\n\nIt is at " + failure.target;
+  return text;
+}
+
+XdgOpenLauncher::XdgOpenLauncher(FailureSink on_failure, platform::Environment environment)
+    : sink_(std::make_shared<Sink>()), environment_(std::move(environment)) {
+  sink_->report = std::move(on_failure);
+}
+
+XdgOpenLauncher::~XdgOpenLauncher() {
+  const std::lock_guard lock(sink_->mutex);
+  sink_->report = nullptr;
+}
+
 void XdgOpenLauncher::Open(const std::string& target) {
+  const std::optional<std::filesystem::path> opener = platform::find_on_path(kOpener, environment_);
+  if (!opener) {
+    support::log_warn(kLogTarget, "no {} on the PATH to open {}", kOpener, target);
+    sink_->Report({target, OpenFailureKind::kNoLauncher});
+    return;
+  }
   // xdg-open may wait for the program it starts; the window must not.
-  std::thread([target] {
-    const platform::Command command{"/usr/bin/xdg-open", {target}, platform::Environment::of_current_process()};
+  std::thread([sink = sink_, command = platform::Command{*opener, {target}, environment_}] {
+    const std::string& opened = command.arguments.front();
     const auto done = platform::run_capturing_output(command);
+    if (done.ok() && done.value().success()) return;
     if (!done.ok())
-      support::log_warn(kLogTarget, "could not start xdg-open for {}: {}", target, done.error().message);
-    else if (!done.value().success())
-      support::log_warn(kLogTarget, "xdg-open could not open {}", target);
+      support::log_warn(kLogTarget, "could not start {} for {}: {}", command.program.string(), opened,
+                        done.error().message);
+    else
+      support::log_warn(kLogTarget, "{} could not open {}: {}", command.program.string(), opened,
+                        done.value().error_output);
+    sink->Report({opened, done.ok() ? OpenFailureKind::kLauncherFailed : OpenFailureKind::kNoLauncher});
   }).detach();
 }
 

@@ -29,9 +29,13 @@ enum class RenameVerdict {
   kSameForEveryDocument = 2,
 };
 
+// What a rename template names: the pages (their labels inside the document) or the
+// documents' files on disk.
+enum class RenameTarget { kPageLabels, kFileNames };
+
 struct RenameCheck {
   RenameVerdict verdict = RenameVerdict::kUsable;
-  // The first character that may not stand in a file name, with kInvalidCharacter.
+  // The first character that may not stand in the name, with kInvalidCharacter.
   char character = 0;
 };
 
@@ -50,7 +54,10 @@ class StampTemplate {
   // The value padded like the template's Bates number (or, without one, its page number).
   std::string FormatNumber(std::int64_t value) const;
 
-  RenameCheck CheckRenameTemplate() const;
+  // A page label may hold any character but a control character (a line break, a tab);
+  // a file name none of IsInvalidFileNameChar, and it must change from one document to
+  // the next.
+  RenameCheck CheckRenameTemplate(RenameTarget target = RenameTarget::kFileNames) const;
   std::vector<RenameOption> PageRenameOptions() const;
   // `counters` are the ones this template was parsed with: they hold its first and last.
   std::vector<RenameOption> DocumentRenameOptions(const TemplateCounters& counters) const;

@@ -61,6 +61,8 @@ std::wstring_view LoadString(StringId id) {
     case StringId::CantRenameFiles: return L"Can't rename files.";
     case StringId::InvalidFileNameChar: return L"File names cannot contain the %c character.";
     case StringId::FileNameNeedsNumber: return L"The file name must have a page number or [file-name] code.";
+    case StringId::CantRenamePages: return L"Can't rename pages.";
+    case StringId::InvalidPageNameChar: return L"Page names cannot contain the %c character.";
     case StringId::NoNumber: return L"No Number";
     case StringId::PleaseEnterStartingNumber: return L"Please enter a starting bates number.";
     case StringId::TooManyDocuments:

@@ -60,6 +60,8 @@ enum class StringId : int {
   CantRenameFiles = 130,           // "Can't rename files."
   InvalidFileNameChar = 131,       // "File names cannot contain the %c character."
   FileNameNeedsNumber = 132,       // "The file name must have a page number or [file-name] code."
+  CantRenamePages = 133,           // "Can't rename pages."
+  InvalidPageNameChar = 134,       // "Page names cannot contain the %c character."
   NoNumber = 61233,                // "No Number"
   PleaseEnterStartingNumber = 61234,  // "Please enter a starting bates number."
   TooManyDocuments = 61309,        // "There are too many documents in the document list.  There can only be one."

@@ -18,8 +18,9 @@
 namespace deskmill::gui {
 namespace {
 
-// Set, message boxes and opened files are recorded in this file instead of shown: the
-// GUI tests answer every question this way.
+// Set, message boxes are recorded in this file instead of shown: the GUI tests answer
+// every question this way. (What is opened they record with an xdg-open of their own on
+// the PATH, which the program finds as it finds the desktop's.)
 constexpr char kRecordVariable[] = "NUMBRELL_RECORD_SHELL";
 
 // An assertion dialog would wait for a click that never comes in CI or a headless run.
@@ -70,11 +71,16 @@ bool NumbrellApp::OnInit() {
 
   if (const char* record = std::getenv(kRecordVariable); record != nullptr && record[0] != '\0') {
     messages_ = std::make_unique<RecordedMessages>(record);
-    launcher_ = std::make_unique<RecordingLauncher>(record);
   } else {
     messages_ = std::make_unique<DialogMessages>();
-    launcher_ = std::make_unique<XdgOpenLauncher>();
   }
+  // Without an opener a click would do nothing visible: the user learns what could not
+  // be opened and where it is. The launcher is gone before this application object.
+  launcher_ = std::make_unique<XdgOpenLauncher>([this](const OpenFailure& failure) {
+    CallAfter([this, failure] {
+      messages_->Show(wxString::FromUTF8(CannotOpenMessage(failure)), wxOK | wxICON_EXCLAMATION);
+    });
+  });
 
   auto* const frame = new CMainFrame({GetSettingsRegistry(), *messages_, *launcher_},
                                      [this] { StopInstanceWatcher(); });  // owned by wx once shown

@@ -81,20 +81,20 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
 
 void CBatesPage::CreateControls() {
   new wxStaticBox(this, kStartingNumberGroup, "&Starting Number");
-  template_box_ = new MorrowsEditCtrl(this, kNumberText);
+  template_box_ = new MorrowsEditCtrl(this, kNumberText, MorrowsEditCtrl::Lines::kMany);
   new wxStaticBox(this, kFontGroup, "Fon&t");
   font_list_ = new wxChoice(this, kFont);
   for (unsigned font = 0; font < pdf::kBaseFontCount; ++font)
     font_list_->Append(wxString::FromUTF8(pdf::GetBaseFontMetrics(font).PostScriptName()));
   new wxStaticText(this, kSizeLabel, "Si&ze");
-  size_box_ = new wxTextCtrl(this, kFontSize);
+  size_box_ = new UndoableTextCtrl(this, kFontSize);
   new wxStaticText(this, kPointsLabel, "points");
   new wxStaticBox(this, kLocationGroup, "&Location on Page");
   location_list_ = new wxChoice(this, kLocation);
   for (const BatesLocation& location : BatesLocations()) location_list_->Append(wxString(std::wstring(location.text)));
   alternate_box_ = new wxCheckBox(this, kAlternate, "&Alternate Left && Right");
   new wxStaticText(this, kDistanceLabel, "&Distance From Edge of Paper");
-  distance_box_ = new wxTextCtrl(this, kDistance);
+  distance_box_ = new UndoableTextCtrl(this, kDistance);
   new wxStaticText(this, kInchesLabel, "inches");
   new wxStaticBox(this, kDodgeGroup, "Number Dodge");
   dodge_box_ = new wxCheckBox(this, kDodge, "A&void overlapping the page contents.");
@@ -117,9 +117,15 @@ void CBatesPage::CreateControls() {
     if (!showing_) model_.fields().number_text = WithCrLfBreaks(template_box_->GetValue().ToStdWstring());
     event.Skip();
   });
-  size_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { model_.fields().font_size = size_box_->GetValue().ToStdWstring(); });
-  distance_box_->Bind(wxEVT_TEXT,
-                      [this](wxCommandEvent&) { model_.fields().distance = distance_box_->GetValue().ToStdWstring(); });
+  // Each skips on, so that the box keeps its own undo.
+  size_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    model_.fields().font_size = size_box_->GetValue().ToStdWstring();
+    event.Skip();
+  });
+  distance_box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    model_.fields().distance = distance_box_->GetValue().ToStdWstring();
+    event.Skip();
+  });
   font_list_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { model_.fields().font = font_list_->GetSelection(); });
   location_list_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     model_.fields().location = location_list_->GetSelection();

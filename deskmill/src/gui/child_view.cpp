@@ -341,6 +341,7 @@ void CChildView::OnEditCommand(int id) {
 }
 
 void CChildView::OnDocumentListEditCommand(Command command) {
+  if (command == Command::kSelectAll) return list_page_->SelectAllRows();
   if (document_clipboard_ == nullptr) return;
   switch (command) {
     case Command::kCut: document_clipboard_->Cut(); break;
@@ -431,6 +432,7 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
       }
       if (run_log_ != nullptr) state.log_selection = SelectionOf(*run_log_);
       if (state.page == WizardPage::kDocuments && document_clipboard_ != nullptr) {
+        state.rows_exist = rows_->RowCount() > 0;
         state.rows_selected = document_clipboard_->CanCopy();
         state.clipboard_has_files = *command == Command::kPaste && document_clipboard_->CanPaste();
       }

@@ -10,6 +10,9 @@ namespace deskmill::gui {
 // desktop puts them. OK is the default button, so Enter accepts whatever control has the
 // focus; without one GTK hands Enter to the focused control, which for a check box flips
 // it instead.
-wxStdDialogButtonSizer* OkCancelButtons(wxWindow& dialog, const wxString& ok_caption);
+// With kHelp a Help button stands beside them, and F1 presses it: both send wxID_HELP.
+enum class HelpButton { kNone, kHelp };
+wxStdDialogButtonSizer* OkCancelButtons(wxWindow& dialog, const wxString& ok_caption,
+                                        HelpButton help = HelpButton::kNone);
 
 }  // namespace deskmill::gui

@@ -150,7 +150,7 @@ bool CListPage::OnKey(const wxKeyEvent& event) {
   } else if (modifiers == wxMOD_NONE && key == WXK_DELETE) {
     OnRemoveDocuments();
   } else if (modifiers == wxMOD_CONTROL && key == 'A') {
-    OnSelectAll();
+    SelectAllRows();
   } else if (modifiers == wxMOD_NONE && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
     // Enter never presses a button of this page.
     OnOpenDocument();
@@ -234,7 +234,7 @@ void CListPage::OnOpenDocument() {
     services_.launcher.Open(WideToUtf8(list_.RowPath(*row)));
 }
 
-void CListPage::OnSelectAll() {
+void CListPage::SelectAllRows() {
   list_.SelectAll();
   ShowRows();
 }

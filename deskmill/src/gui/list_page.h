@@ -79,6 +79,8 @@ class CListPage : public wxPanel,
   CListControlWithTip& listControl() { return *list_control_; }
   // Cut, Copy and Paste of the page, which the main view's Edit commands reach.
   DocumentClipboard& clipboard() { return *clipboard_; }
+  // Select All of the Edit menu and Ctrl+A.
+  void SelectAllRows();
 
   wxWindow& PageWindow() override { return *this; }
   wxListCtrl& DocumentListControl() override { return *list_control_; }
@@ -110,7 +112,6 @@ class CListPage : public wxPanel,
   void OnRemoveDocuments();
   void OnInsertDocuments();
   void OnOpenDocument();
-  void OnSelectAll();
   void OnColumnClick(wxListEvent& event);
   void ForwardCommand(int command_id);
 

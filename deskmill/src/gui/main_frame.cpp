@@ -12,10 +12,13 @@
 #include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/window_placement.h"
 #include "deskmill/src/gui/app_events.h"
+#include "deskmill/src/gui/program_icon.h"
+#include "support/src/log.h"
 
 namespace deskmill::gui {
 namespace {
 
+constexpr std::string_view kLogTarget = "deskmill::frame";
 // The toolkit's own choice of place, and a size that shows the pages whole.
 constexpr int kDefaultPosition = -1;
 constexpr int kDefaultWidth = 800;
@@ -45,6 +48,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     : wxFrame(nullptr, wxID_ANY, "Numbrell", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight)),
       services_(services),
       stop_instance_watcher_(std::move(stop_instance_watcher)) {
+  SetIcons(ProgramIcons());
   BuildMenu();
   view_ = new CChildView(*this, services);
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
@@ -71,6 +75,15 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   close_retry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StopWatcherAndClose(); });
   Bind(EVT_APP_MESSAGE, &CMainFrame::OnAppMessage, this);
+  // The placement that the close will keep, as the program knows it: the desktop may
+  // have moved the window before the program heard of it.
+  const auto log_placement = [this](wxEvent& event) {
+    const wxRect rect = GetRect();
+    support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
+    event.Skip();
+  };
+  Bind(wxEVT_MOVE, log_placement);
+  Bind(wxEVT_SIZE, log_placement);
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();

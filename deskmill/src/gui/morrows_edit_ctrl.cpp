@@ -14,9 +14,15 @@ wxTextAttr PlainStyle() { return wxTextAttr(wxSystemSettings::GetColour(wxSYS_CO
 
 }  // namespace
 
-MorrowsEditCtrl::MorrowsEditCtrl(wxWindow* parent, wxWindowID id)
-    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2) {
+MorrowsEditCtrl::MorrowsEditCtrl(wxWindow* parent, wxWindowID id, Lines lines)
+    : UndoableTextCtrl(parent, id, wxTE_MULTILINE | wxTE_RICH2) {
   Bind(wxEVT_TEXT, &MorrowsEditCtrl::OnChange, this);
+  // Only a multi-line control colours its text; a one-line box is one by refusing Enter.
+  if (lines == Lines::kOne) {
+    Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& event) {
+      if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER) event.Skip();
+    });
+  }
 }
 
 void MorrowsEditCtrl::SetHighlightCodes(bool on) {

@@ -1,14 +1,18 @@
 #pragma once
 
-#include <wx/textctrl.h>
+#include "deskmill/src/gui/undoable_text_ctrl.h"
 
 namespace deskmill::gui {
 
 // A template box: a rich text control that shows the codes its template parser
 // recognises, and the digit run taken for the Bates number, in blue.
-class MorrowsEditCtrl : public wxTextCtrl {
+class MorrowsEditCtrl : public UndoableTextCtrl {
  public:
-  MorrowsEditCtrl(wxWindow* parent, wxWindowID id);
+  // The Bates template may run over several lines; a rename template names a page or a
+  // file, which is one line: Enter in its box makes no line break.
+  enum class Lines { kMany, kOne };
+
+  MorrowsEditCtrl(wxWindow* parent, wxWindowID id, Lines lines);
 
   // Whether codes are coloured; the view follows the advanced-renaming option for the
   // Bates page's box.

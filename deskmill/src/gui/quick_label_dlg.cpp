@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "deskmill/src/core/command_ids.h"
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/gui/dialog_buttons.h"
 #include "deskmill/src/gui/page_layout.h"
@@ -22,7 +23,7 @@ CQuickLabelDlg::CQuickLabelDlg(wxWindow* parent, MessageService& messages, CRWRe
   fields->Add(count_box_, 1, wxEXPAND);
   fields->Add(new wxStaticText(this, wxID_ANY, "&Paper"), 0, wxALIGN_CENTER_VERTICAL);
   fields->Add(paper_list_, 1, wxEXPAND);
-  auto* const buttons = OkCancelButtons(*this, "Create");
+  auto* const buttons = OkCancelButtons(*this, "Create", HelpButton::kHelp);
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(fields, 1, wxEXPAND | wxALL, 12);
   sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
@@ -30,6 +31,10 @@ CQuickLabelDlg::CQuickLabelDlg(wxWindow* parent, MessageService& messages, CRWRe
   count_box_->SetFocus();
   count_box_->SelectAll();
   Bind(wxEVT_BUTTON, &CQuickLabelDlg::OnCreate, this, wxID_OK);
+  // The main window's Help command shows this dialog's page while it is open.
+  Bind(wxEVT_BUTTON, [parent](wxCommandEvent&) {
+    if (parent != nullptr) PostFrameCommand(*parent, CommandId(Command::kHelp));
+  }, wxID_HELP);
 }
 
 void CQuickLabelDlg::OnCreate(wxCommandEvent&) {

@@ -70,10 +70,10 @@ CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, Messa
 void CRenamePage::CreateControls() {
   new wxStaticBox(this, kPagesGroup, "Pages");
   new wxStaticText(this, kPagesLabel, "Rename the pages like this:");
-  page_box_ = new MorrowsEditCtrl(this, kPageBox);
+  page_box_ = new MorrowsEditCtrl(this, kPageBox, MorrowsEditCtrl::Lines::kOne);
   new wxStaticBox(this, kDocumentsGroup, "Documents");
   new wxStaticText(this, kDocumentsLabel, "Rename the documents like this:");
-  document_box_ = new MorrowsEditCtrl(this, kDocumentBox);
+  document_box_ = new MorrowsEditCtrl(this, kDocumentBox, MorrowsEditCtrl::Lines::kOne);
   for (const RenameSide side : {RenameSide::kPages, RenameSide::kDocuments}) {
     bool first = true;
     for (const RenameChoice& choice : model_.Choices(side)) {

@@ -39,12 +39,17 @@ gui_start() {
   GUI_PID=$!
 }
 
+# The folder of the tests' xdg-open, which records what the program opens instead of
+# opening it.
+GUI_FAKE_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")/fake-launcher" && pwd)
+
 # Runs PROGRAM ARGS... in the started program's private home and folders. Its temporary
 # files (exports, label sheets) stay there too, and the toolkit keeps its own settings in
-# memory: without a session bus it would complain at every file dialog.
+# memory: without a session bus it would complain at every file dialog. The tests'
+# xdg-open comes first on its PATH.
 gui_env() {
   XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data XDG_RUNTIME_DIR=$GUI_HOME/runtime \
-    TMPDIR=$GUI_HOME/tmp GSETTINGS_BACKEND=memory "$@"
+    TMPDIR=$GUI_HOME/tmp GSETTINGS_BACKEND=memory PATH=$GUI_FAKE_LAUNCHER:$PATH "$@"
 }
 
 # Whether the started program's output holds the line part TEXT.
@@ -143,7 +148,17 @@ gui_clipboard_release() {
 
 # Prints "X Y WIDTH HEIGHT" of the viewable top-level window titled TITLE.
 gui_window_geometry() {
-  xwininfo -name "$1" 2>/dev/null | awk '
+  xwininfo -name "$1" 2>/dev/null | gui_viewable_geometry
+}
+
+# The same of the window with the id WINDOW.
+gui_id_geometry() {
+  xwininfo -id "$1" 2>/dev/null | gui_viewable_geometry
+}
+
+# "X Y WIDTH HEIGHT" from xwininfo's description of a viewable window on standard input.
+gui_viewable_geometry() {
+  awk '
     /Absolute upper-left X:/ { x = $NF }
     /Absolute upper-left Y:/ { y = $NF }
     /Width:/ { w = $NF }
@@ -152,13 +167,64 @@ gui_window_geometry() {
     END { if (!viewable) exit 1; print x, y, w, h }'
 }
 
+# The id of a menu that the program shows beside its window titled TITLE: another
+# viewable window of the program.
+gui_menu_id() {
+  local main id
+  main=$(gui_window_id "$1")
+  [[ -n $main ]] || return 1
+  for id in $(xdotool search --onlyvisible --class numbrell 2>/dev/null); do
+    if ((id != main)); then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Whether the menu shown beside the window titled TITLE is drawn in the screenshot FILE.
+gui_menu_drawn_in() {
+  local menu geometry
+  menu=$(gui_menu_id "$1") || return 1
+  geometry=$(gui_id_geometry "$menu") || return 1
+  gui_area_drawn_in "$geometry" "$2"
+}
+
+# Opens the menu of the window titled TITLE that KEY (Alt and its mnemonic) opens, waits
+# until it is drawn and leaves the screen as $GUI_SHOTS/NAME.png; the menu stays open.
+gui_screenshot_menu() {
+  gui_keys "$1" "$2"
+  gui_poll "the menu of $2 shown" gui_menu_id "$1" > /dev/null
+  gui_poll "the menu of $2 drawn" gui_shoot_menu "$1" "$3"
+  echo "screenshot: $GUI_SHOTS/$3.png"
+}
+
+gui_shoot_menu() {
+  import -window root "$GUI_SHOTS/$2.png" 2>/dev/null && gui_menu_drawn_in "$1" "$GUI_SHOTS/$2.png"
+}
+
+# Closes the menu open beside the window titled TITLE.
+gui_close_menu() {
+  xdotool key Escape
+  gui_poll "the menu closed" gui_no_menu "$1"
+}
+
+gui_no_menu() {
+  ! gui_menu_id "$1" > /dev/null
+}
+
 # Whether the screen area of the window titled TITLE in the screenshot FILE holds drawn
 # pixels: under_xvfb's screen is black where nothing is drawn.
 gui_drawn_in() {
   local geometry
   geometry=$(gui_window_geometry "$1") || return 1
+  gui_area_drawn_in "$geometry" "$2"
+}
+
+# The same of the area "X Y WIDTH HEIGHT".
+gui_area_drawn_in() {
   local x y w h
-  read -r x y w h <<< "$geometry"
+  read -r x y w h <<< "$1"
   local mean
   mean=$(convert "$2" -crop "${w}x${h}+${x}+${y}" +repage -format '%[fx:mean]' info:) || return 1
   awk -v mean="$mean" 'BEGIN { exit !(mean > 0.05) }'
