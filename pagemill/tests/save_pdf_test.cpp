@@ -43,6 +43,21 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   EXPECT_EQ(read_file(document), original);
 }
 
+// Some writers leave junk behind their "%%EOF"; our update goes behind it, and undo
+// still gives back every byte.
+TEST(SavePdf, AnOriginalWithJunkBehindItsEndIsUndoneToItsBytes) {
+  const ScratchFolder folder;
+  const std::filesystem::path document = folder / "a.pdf";
+  write_file(document, build_pdf({.pages = letter_pages(2)}) + "potato salad");
+  const std::string original = read_file(document);
+  stamp_and_save(document, kStamp);
+  EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
+
+  auto undone = undo(document);
+  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  EXPECT_EQ(read_file(document), original);
+}
+
 // A save cut off by a crash leaves part of its marker or update behind the original;
 // wherever the cut falls (from the marker's second byte on: its first alone is one more
 // line end), undo gives back the bytes from before the save.

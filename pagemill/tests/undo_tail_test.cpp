@@ -24,12 +24,13 @@ struct SavedFile {
   std::uint64_t update_section = 0;  // from the header
 };
 
-SavedFile saved_file(const std::string& object_text, const std::string& junk = "") {
+SavedFile saved_file(const std::string& object_text, const std::string& junk = "",
+                     const std::string& junk_behind_the_original = "") {
   SavedFile file;
   std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
   const std::size_t original_section = pdf.size();
   pdf += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n";
-  pdf += fmt::format("startxref\n{}\n%%EOF\n", original_section);
+  pdf += fmt::format("startxref\n{}\n%%EOF\n", original_section) + junk_behind_the_original;
   file.marker = junk.size() + pdf.size();
   pdf += kMarker;
   file.update_start = junk.size() + pdf.size();
@@ -116,6 +117,7 @@ TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
   const SavedFile plain = saved_file("<< /Title (plain) >>");
   const SavedFile words = saved_file("<< /Title (Where startxref points) /NumBegin (%%EOF) /X (startxref 0 %%EOF) >>");
   const SavedFile behind_junk = saved_file("<< /Title (startxref) >>", "junk before the header\n");
+  const SavedFile after_junk = saved_file("<< /Title (plain) >>", "", "potato salad");
   // Bytes in a content stream that look like a revision's end and our marker.
   const SavedFile in_content = marker_in_content("BT (x) Tj ET\nstartxref\n9\n%%EOF\n" + kMarker + "0 0 m");
   const SavedFile bare_in_content = marker_in_content("q " + kMarker + " Q");
@@ -134,6 +136,7 @@ TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
       {"our update holding startxref and %%EOF in its strings", words, words.bytes, true},
       {"offsets counted from a header behind junk", behind_junk, behind_junk.bytes, true},
       {"white space after %%EOF", plain, plain.bytes + "\r\n \n", true},
+      {"junk that the original had behind its %%EOF", after_junk, after_junk.bytes, true},
       {"another program's update behind ours", plain, with_later_update(plain), false},
       {"another program's update behind ours, words in our text", words, with_later_update(words), false},
       {"junk behind our update", plain, plain.bytes + "junk\n", false},

@@ -113,6 +113,19 @@ support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWrite
   return std::optional<std::uint64_t>(revision_end + first_other - 1);
 }
 
+// Where the last "%%EOF" in front of the marker ends. Our save appends to the original's
+// bytes as they are, and some writers leave junk behind their "%%EOF": the /Prev of the
+// update behind the marker, reached from the file's last startxref, is what proves the
+// revision, not that the marker follows it at once.
+support::IoResult<std::optional<std::uint64_t>> last_end_of_file_before(pdfkiln::ReadWriteSeek& file,
+                                                                        std::uint64_t marker_offset) {
+  const std::uint64_t start = marker_offset - std::min<std::uint64_t>(marker_offset, kRevisionEndWindow);
+  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, marker_offset));
+  const std::size_t found = as_text(bytes).rfind(kEndOfFile);
+  if (found == std::string_view::npos) return std::optional<std::uint64_t>();
+  return std::optional<std::uint64_t>(start + found + kEndOfFile.size());
+}
+
 }  // namespace
 
 support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::ReadWriteSeek& file,
@@ -138,7 +151,9 @@ support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::Rea
 
 support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
                                         std::uint64_t update_start) {
-  const std::optional<std::uint64_t> before = TRY(startxref_ending_at(file, marker_offset));
+  const std::optional<std::uint64_t> revision_end = TRY(last_end_of_file_before(file, marker_offset));
+  if (!revision_end) return false;
+  const std::optional<std::uint64_t> before = TRY(startxref_ending_at(file, *revision_end));
   if (!before) return false;
   const std::optional<SectionAt> earlier = TRY(section_at(file, *before));
   if (!earlier || earlier->position >= marker_offset) return false;
