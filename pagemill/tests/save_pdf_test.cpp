@@ -142,6 +142,8 @@ TEST(SavePdf, FailedRenameKeepsTheSavedFileUnderItsName) {
   EXPECT_EQ(saved.error().notes().at("message").rfind("rename(" + document.string() + ", " + target.string() + ")\r\n", 0),
             0u)
       << saved.error().notes().at("message");
+  // The client learns that the document holds its stamps under the name it kept.
+  EXPECT_EQ(saved.error().notes().at("saved_as"), document.string());
   EXPECT_EQ(qpdf_check(document).exit_code, 0);
 }
 
@@ -156,6 +158,7 @@ TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {
     auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), folder / "b.pdf");
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().error_code(), numbrell::BadRequest);
+    EXPECT_FALSE(saved.error().notes().contains("saved_as"));
     EXPECT_EQ(read_file(document), original);
     EXPECT_FALSE(std::filesystem::exists(folder / "b.pdf"));
   }
