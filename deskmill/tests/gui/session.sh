@@ -135,7 +135,7 @@ gui_clipboard_offer() {
   for path in "$@"; do list+="file://$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$path")"$'\r\n'; done
   printf '%s' "$list" | xclip -quiet -selection clipboard -t text/uri-list -i > /dev/null 2>&1 &
   GUI_CLIPBOARD_PID=$!
-  gui_poll "the clipboard offer" bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q text/uri-list"
+  gui_poll "the clipboard offer" bash -c "timeout 10 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q text/uri-list"
 }
 
 gui_clipboard_release() {
