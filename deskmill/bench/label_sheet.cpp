@@ -50,7 +50,11 @@ void WriteLabelSheet(benchmark::State& state) {
 }
 BENCHMARK(WriteLabelSheet)->Unit(benchmark::kMillisecond);
 
-double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// Large blocks are mapped apart from the heap's arena and counted apart.
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
 
 void WriteQuickLabels(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));

@@ -29,17 +29,17 @@ struct TextCase {
   std::string bates_template;  // UTF-8
   int font_index;
   std::string shown;  // what pdftotext reads
-  std::u32string unshown;
+  UnshownCharacters unshown;
 };
 
 TEST(LabelText, NonAsciiTemplatesReadBackAsTyped) {
   const TextCase cases[] = {
-      {"German", "Müller Straße ÄÖÜ äöü ABC000001", 4, "Müller Straße ÄÖÜ äöü ABC000001", U""},
-      {"French", "Cæsar Œuvre élève garçon à île où ÿ Ÿ", 0, "Cæsar Œuvre élève garçon à île où ÿ Ÿ", U""},
-      {"Spanish", "¿Señor Núñez? ¡Olé! [bates-number:0001]", 8, "¿Señor Núñez? ¡Olé! 0001", U""},
-      {"EuroAndDashes", "Müller – ABC0001 € — „x“ ‚y‘ …", 5, "Müller – ABC0001 € — „x“ ‚y‘ …", U""},
-      {"OutsideWinAnsi", "Ω Ж 日本 Ω Ä", 4, "? ? ?? ? Ä", U"ΩЖ日本"},
-      {"InvalidUtf8AndC1Control", "a\xff\xc2\x85z", 4, "a??z", U"\uFFFD\u0085"},
+      {"German", "Müller Straße ÄÖÜ äöü ABC000001", 4, "Müller Straße ÄÖÜ äöü ABC000001", {}},
+      {"French", "Cæsar Œuvre élève garçon à île où ÿ Ÿ", 0, "Cæsar Œuvre élève garçon à île où ÿ Ÿ", {}},
+      {"Spanish", "¿Señor Núñez? ¡Olé! [bates-number:0001]", 8, "¿Señor Núñez? ¡Olé! 0001", {}},
+      {"EuroAndDashes", "Müller – ABC0001 € — „x“ ‚y‘ …", 5, "Müller – ABC0001 € — „x“ ‚y‘ …", {}},
+      {"OutsideWinAnsi", "Ω Ж 日本 Ω Ä", 4, "? ? ?? ? Ä", {U'Ω', U'Ж', U'日', U'本'}},
+      {"InvalidUtf8AndC1Control", "a\xff\xc2\x85z", 4, "a??z", {0xFFFD, 0x85}},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +62,7 @@ TEST(LabelText, CharactersOutsideWinAnsiAreCountedOnceAcrossLabels) {
   settings.bates_template = "Ж[bates-number:001] Ω";
   ScratchFolder folder;
   const auto writer = WriteSheet(folder / "labels.pdf", settings, Stock(1), {{L"/a.pdf", 2}, {L"/b/日本.pdf", 1}});
-  EXPECT_EQ(writer->unshownCharacters(), U"ЖΩ");
+  EXPECT_EQ(writer->unshownCharacters(), (UnshownCharacters{U'Ж', U'Ω'}));
 }
 
 // The ink of a PNG region as ImageMagick trims it: {x, y, width, height}, all 0 when blank.

@@ -109,7 +109,7 @@ TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
   EXPECT_EQ(progress.texts,
             (std::vector<std::wstring>{
                 L"Creating Labels...\r\n",
-                path + L": the standard fonts cannot show 日 (U+65E5), 本 (U+672C), Ω (U+03A9); printed as \"?\".\r\n",
+                path + L": the standard fonts cannot show Ω (U+03A9), 日 (U+65E5), 本 (U+672C); printed as \"?\".\r\n",
                 L"Saving labels...\r\n", L"Opening " + path + L".\r\n", L"Done.\r\n"}));
   const CommandResult text = run_command("pdftotext -enc UTF-8 " + quoted(scratch_ / "labels.pdf") + " -");
   EXPECT_NE(text.output.find("Müller ?? 003 ?"), std::string::npos) << text.output;

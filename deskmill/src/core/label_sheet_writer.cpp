@@ -82,7 +82,7 @@ bool LabelSheetWriter::NextLabel() {
                            row_ * layout_.vertical_pitch,
                        layout_.label_width, layout_.label_height};
   const WinAnsiText text = ToWinAnsi(job_->batesTemplate().Render(job_->counters()));
-  AddUnshown(unshown_, text.unshown);
+  unshown_.insert(text.unshown.begin(), text.unshown.end());
   DrawLabel(text.codes, font_resource_name_, job_->fontSizer(), cell, content_, job_->distance(),
             job_->currentLocation());
   const bool page_finished = AdvanceCell();

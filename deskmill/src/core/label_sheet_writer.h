@@ -11,6 +11,7 @@
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/core/replacing_file.h"
 #include "deskmill/src/core/stamp_job.h"
+#include "deskmill/src/core/winansi_text.h"
 
 namespace deskmill {
 
@@ -50,7 +51,7 @@ class LabelSheetWriter {
   std::uint64_t totalLabels() const { return total_labels_; }
   const StampJob& job() const { return *job_; }
   // The characters of the labels drawn so far that the font cannot show (drawn as "?").
-  const std::u32string& unshownCharacters() const { return unshown_; }
+  const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
  private:
   void NewPage();
@@ -72,7 +73,7 @@ class LabelSheetWriter {
   Cos::RefCPtr<Cos::Obj> page_;
   std::ostringstream content_;
   std::string font_resource_name_;
-  std::u32string unshown_;
+  UnshownCharacters unshown_;
   Cos::RefCPtr<Cos::Obj> font_;
   Cos::RefCPtr<Cos::Obj> pages_;
   Cos::RefCPtr<Cos::Obj> kids_;

@@ -78,7 +78,7 @@ void LabelThread::WriteSheet() {
     if (target_->AskCanceled()) throw UserCanceledException();
   }
 
-  if (const std::u32string& unshown = writer_->unshownCharacters(); !unshown.empty()) {
+  if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
     PostLine(Formatted(StringId::PrintedAsQuestionMarks,
                        {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
   }

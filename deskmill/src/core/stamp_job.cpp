@@ -67,7 +67,7 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_template_.Render(counters_));
-    AddUnshown(unshown_, ToWinAnsi(spec.text()).unshown);
+    unshown_.merge(ToWinAnsi(spec.text()).unshown);
     spec.set_location(LocationOfCode(current_location_));
     spec.set_font_size_in_points(static_cast<float>(font_size_));
     spec.set_distance_in_points(static_cast<float>(distance_));

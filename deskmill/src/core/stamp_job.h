@@ -9,6 +9,7 @@
 #include "deskmill/src/core/fontsizer.h"
 #include "deskmill/src/core/stamp_template.h"
 #include "deskmill/src/core/template_counters.h"
+#include "deskmill/src/core/winansi_text.h"
 #include "pagemillcore/src/server/bindings.h"
 
 namespace deskmill {
@@ -62,7 +63,7 @@ class StampJob {
 
   // The characters of the last stamp request's texts that the standard fonts cannot
   // show, which the server draws as "?".
-  const std::u32string& unshownCharacters() const { return unshown_; }
+  const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
   // For the document last begun.
   BatesNumberRange GetBatesNumberRange() const;
@@ -124,7 +125,7 @@ class StampJob {
   StampTemplate page_rename_template_;
   StampTemplate document_rename_template_;
   DocumentObject page_label_object_;
-  std::u32string unshown_;
+  UnshownCharacters unshown_;
 };
 
 }  // namespace deskmill

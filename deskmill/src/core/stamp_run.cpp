@@ -134,7 +134,7 @@ void RunJob::StampRun() {
         reporter_.LogString(StringId::BatesRangeAndPath,
                             {std::string_view(handled->snapshot().BatesRangeText()), std::wstring_view(entry.path)});
         // Images are stamped in TrueType fonts of their own, which show more.
-        const std::u32string& unshown = handled->snapshot().unshownCharacters();
+        const UnshownCharacters& unshown = handled->snapshot().unshownCharacters();
         if (!unshown.empty() && AsciiLowered(ExtensionOf(entry.path)) == L".pdf") {
           reporter_.LogString(StringId::PrintedAsQuestionMarks,
                               {std::wstring_view(entry.path), std::string_view(DescribeUnshown(unshown))});

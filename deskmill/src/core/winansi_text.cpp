@@ -47,26 +47,21 @@ WinAnsiText ToWinAnsi(std::string_view utf8) {
       text.codes += *code;
     } else {
       text.codes += kReplacement;
-      AddUnshown(text.unshown, std::u32string_view(&character, 1));
+      text.unshown.insert(character);
     }
   }
   return text;
 }
 
-void AddUnshown(std::u32string& into, std::u32string_view more) {
-  for (const char32_t character : more) {
-    if (into.find(character) == std::u32string::npos) into += character;
-  }
-}
-
-std::string DescribeUnshown(std::u32string_view unshown, std::size_t most) {
+std::string DescribeUnshown(const UnshownCharacters& unshown, std::size_t most) {
   std::string out;
-  for (std::size_t i = 0; i < unshown.size() && i < most; ++i) {
-    if (i > 0) out += ", ";
-    const auto value = static_cast<std::uint32_t>(unshown[i]);
+  std::size_t listed = 0;
+  for (const char32_t character : unshown) {
+    if (listed == most) break;
+    if (listed++ > 0) out += ", ";
     // A control character would disturb the log line; its number names it.
-    if (!IsControl(unshown[i])) out += support::code_point_to_utf8(unshown[i]) + " ";
-    out += fmt::format("(U+{:04X})", value);
+    if (!IsControl(character)) out += support::code_point_to_utf8(character) + " ";
+    out += fmt::format("(U+{:04X})", static_cast<std::uint32_t>(character));
   }
   if (unshown.size() > most) out += fmt::format(" and {} more", unshown.size() - most);
   return out;
