@@ -131,8 +131,8 @@ void LabelSheetWriter::NewPage() {
 void LabelSheetWriter::FinishPage() {
   const Cos::RefCPtr<Cos::ObjRef> contents = document_->AddStream(content_.str());
   page_->Set("Contents", contents);
-  // A finished page goes to the file at once, so that a sheet of any length takes no
-  // more memory than its shared objects and the cross-reference table.
+  // A finished page goes to the file at once: what a sheet keeps in memory is its shared
+  // objects and, per page, a reference in the page list and two cross-reference entries.
   document_->WriteNow(page_, kHeader);
   document_->WriteNow(contents, kHeader);
 }
