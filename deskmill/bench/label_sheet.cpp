@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "deskmill/src/core/label_layout.h"
 #include "deskmill/src/core/label_sheet_writer.h"
@@ -24,16 +25,34 @@ namespace {
 constexpr std::uint32_t kLabelCount = 3000;
 constexpr std::size_t kThirtyLabelStock = 1;
 
-void WriteLabelSheet(benchmark::State& state) {
-  std::string folder_pattern = (std::filesystem::temp_directory_path() / "label-bench-XXXXXX").string();
-  const std::filesystem::path folder = ::mkdtemp(folder_pattern.data());
+// A fresh folder for the sheet, removed when the benchmark ends.
+struct SheetFolder {
+  SheetFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "label-bench-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+  }
+  ~SheetFolder() { std::filesystem::remove_all(folder); }
+  SheetFolder(const SheetFolder&) = delete;
+  SheetFolder& operator=(const SheetFolder&) = delete;
+
+  std::filesystem::path folder;
   const std::filesystem::path path = folder / "labels.pdf";
+};
+
+deskmill::StampJob::Settings LabelSettings(std::string bates_template) {
   deskmill::StampJob::Settings settings;
-  settings.bates_template = "ACME-VOL001\r\nAVT 0000001";
+  settings.bates_template = std::move(bates_template);
   settings.location_code = deskmill::kBottomCenter;
   settings.distance_in_points = 6;
   settings.font_index = 4;
   settings.font_size_in_points = 10;
+  return settings;
+}
+
+void WriteLabelSheet(benchmark::State& state) {
+  const SheetFolder sheet;
+  const std::filesystem::path& path = sheet.path;
+  const deskmill::StampJob::Settings settings = LabelSettings("ACME-VOL001\r\nAVT 0000001");
   for (auto _ : state) {
     deskmill::LabelSheetWriter writer(std::make_unique<deskmill::StampJob>(settings),
                                       *deskmill::LabelStocks()[kThirtyLabelStock].layout,
@@ -46,7 +65,6 @@ void WriteLabelSheet(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   state.SetItemsProcessed(state.iterations() * kLabelCount);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(WriteLabelSheet)->Unit(benchmark::kMillisecond);
 
@@ -58,15 +76,9 @@ double HeapInUse() {
 
 void WriteQuickLabels(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
-  std::string folder_pattern = (std::filesystem::temp_directory_path() / "label-bench-XXXXXX").string();
-  const std::filesystem::path folder = ::mkdtemp(folder_pattern.data());
-  const std::filesystem::path path = folder / "labels.pdf";
-  deskmill::StampJob::Settings settings;
-  settings.bates_template = "ACME [bates-number:000000001]";
-  settings.location_code = deskmill::kBottomCenter;
-  settings.distance_in_points = 6;
-  settings.font_index = 4;
-  settings.font_size_in_points = 10;
+  const SheetFolder sheet;
+  const std::filesystem::path& path = sheet.path;
+  const deskmill::StampJob::Settings settings = LabelSettings("ACME [bates-number:000000001]");
   double peak_growth = 0;
   for (auto _ : state) {
     const double before = HeapInUse();
@@ -86,7 +98,6 @@ void WriteQuickLabels(benchmark::State& state) {
   state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   state.SetItemsProcessed(state.iterations() * count);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(WriteQuickLabels)->Arg(100000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -49,20 +49,30 @@ struct ChildProcessInfo {
   char state;  // 'Z' for a zombie
 };
 
+struct ProcessStat {
+  char state = 0;
+  pid_t parent = 0;
+};
+
+// The state and parent of the process behind a /proc entry, when it is one.
+inline std::optional<ProcessStat> ReadProcessStat(const fs::path& entry) {
+  const std::string stat = ReadText(entry / "stat");
+  // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  ProcessStat read;
+  rest >> read.state >> read.parent;
+  return read;
+}
+
 inline std::vector<ChildProcessInfo> ChildrenOfThisProcess() {
   std::vector<ChildProcessInfo> children;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText(entry.path() / "stat");
-    // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid()) children.push_back({static_cast<pid_t>(std::stoi(name)), state});
+    const std::optional<ProcessStat> stat = ReadProcessStat(entry.path());
+    if (stat && stat->parent == ::getpid()) children.push_back({static_cast<pid_t>(std::stoi(name)), stat->state});
   }
   return children;
 }
@@ -75,14 +85,8 @@ inline bool GrandchildRuns() {
   std::vector<pid_t> children;
   for (const ChildProcessInfo& child : ChildrenOfThisProcess()) children.push_back(child.pid);
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = ReadText(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (std::find(children.begin(), children.end(), parent) != children.end()) return true;
+    const std::optional<ProcessStat> stat = ReadProcessStat(entry.path());
+    if (stat && std::find(children.begin(), children.end(), stat->parent) != children.end()) return true;
   }
   return false;
 }
