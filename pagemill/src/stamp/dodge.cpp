@@ -70,8 +70,9 @@ support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionar
   TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey}, direct_creating(),
                           [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                             if (value.as_dictionary() == nullptr) value = cos::Dictionary();
-                            for (const auto& [key, kept] : moved) {
-                              if (!value.as_dictionary()->contains(key.view())) value.as_dictionary()->insert(key, kept);
+                            cos::Dictionary& kept = *value.as_dictionary();
+                            for (const auto& [key, before] : moved) {
+                              if (!kept.contains(key.view())) kept.insert(key, before);
                             }
                             return {};
                           }));

@@ -24,15 +24,18 @@ cos::Object resolved_or_null(cos::Document& document, const cos::Object& value) 
   return resolved.ok() ? std::move(resolved).value() : cos::Object();
 }
 
-const cos::Object* entry_of(const cos::Dictionary* dictionary, std::string_view key) {
-  return dictionary ? dictionary->get(key) : nullptr;
+// The value under `key` of the dictionary, references followed; null when there is no
+// dictionary, no such key, or a value that cannot be read.
+cos::Object resolved_entry(cos::Document& document, const cos::Dictionary* dictionary, std::string_view key) {
+  const cos::Object* value = dictionary ? dictionary->get(key) : nullptr;
+  return value ? resolved_or_null(document, *value) : cos::Object();
 }
 
 // The page's annotations: each as [the reference, or the index of one held in place,
 // its /Rect, whether it has /OH].
 cos::Array annotations_before(cos::Document& document, const cos::Dictionary& page) {
   std::vector<cos::Object> kept;
-  const cos::Object annotations = resolved_or_null(document, page.get("Annots") ? *page.get("Annots") : cos::Object());
+  const cos::Object annotations = resolved_entry(document, &page, "Annots");
   const cos::Array* array = annotations.as_array();
   if (array == nullptr) return cos::Array{};
   for (std::size_t index = 0; index < array->size(); ++index) {
@@ -40,9 +43,8 @@ cos::Array annotations_before(cos::Document& document, const cos::Dictionary& pa
     const cos::Object annotation = resolved_or_null(document, element);
     const cos::Dictionary* dictionary = annotation.as_dictionary();
     if (dictionary == nullptr) continue;
-    const cos::Object* rect = dictionary->get("Rect");
     kept.emplace_back(cos::Array{element.is_ref() ? element : cos::Object(index),
-                                 rect ? resolved_or_null(document, *rect) : cos::Object(),
+                                 resolved_entry(document, dictionary, "Rect"),
                                  cos::Object::boolean(dictionary->contains("OH"))});
   }
   return cos::Array(std::move(kept));
@@ -52,15 +54,14 @@ cos::Array annotations_before(cos::Document& document, const cos::Dictionary& pa
 // without (a null value would drop the name from the dictionary).
 cos::Dictionary patterns_before(cos::Document& document, const cos::Dictionary& page) {
   cos::Dictionary kept;
-  const cos::Object resources = resolved_or_null(document, page.get("Resources") ? *page.get("Resources") : cos::Object());
-  const cos::Object* pattern_entry = entry_of(resources.dictionary_or_stream_dictionary(), "Pattern");
-  const cos::Object patterns = pattern_entry ? resolved_or_null(document, *pattern_entry) : cos::Object();
+  const cos::Object resources = resolved_entry(document, &page, "Resources");
+  const cos::Object patterns = resolved_entry(document, resources.dictionary_or_stream_dictionary(), "Pattern");
   const cos::Dictionary* names = patterns.as_dictionary();
   if (names == nullptr) return kept;
   for (const auto& [name, value] : *names) {
     const cos::Object pattern = resolved_or_null(document, value);
-    const cos::Object* matrix = entry_of(pattern.dictionary_or_stream_dictionary(), "Matrix");
-    kept.insert(name, matrix ? resolved_or_null(document, *matrix) : cos::Object::boolean(false));
+    const cos::Object matrix = resolved_entry(document, pattern.dictionary_or_stream_dictionary(), "Matrix");
+    kept.insert(name, matrix.is_null() ? cos::Object::boolean(false) : matrix);
   }
   return kept;
 }
@@ -124,9 +125,9 @@ cos::Dictionary moved_objects_before(cos::Document& document, const cos::Diction
 
 support::Result<void> restore_moved_objects(cos::Document& document, cos::Dictionary& page,
                                             const cos::Dictionary& record) {
-  const cos::Object annotations = resolved_or_null(document, record.get(kAnnotationsKey) ? *record.get(kAnnotationsKey) : cos::Object());
+  const cos::Object annotations = resolved_entry(document, &record, kAnnotationsKey);
   if (const cos::Array* kept = annotations.as_array()) TRY(restore_annotations(document, page, *kept));
-  const cos::Object patterns = resolved_or_null(document, record.get(kPatternsKey) ? *record.get(kPatternsKey) : cos::Object());
+  const cos::Object patterns = resolved_entry(document, &record, kPatternsKey);
   if (const cos::Dictionary* kept = patterns.as_dictionary()) TRY(restore_patterns(document, page, *kept));
   return {};
 }
