@@ -23,7 +23,7 @@ BatesOptions::BatesOptions(wxWindow* parent, const BatesOptionValues& values) : 
   for (const auto& [choice, order] : {std::pair(z_order_, LabelOrder::kAcrossThenDown),
                                       std::pair(n_order_, LabelOrder::kDownThenAcross)}) {
     auto* const icon = new wxStaticBitmap(layout->GetStaticBox(), wxID_ANY, LabelOrderIcon(order, *this));
-    icon->Bind(wxEVT_LEFT_DOWN, [choice](wxMouseEvent&) { choice->SetValue(true); });
+    icon->Bind(wxEVT_LEFT_DOWN, [radio = choice](wxMouseEvent&) { radio->SetValue(true); });
     auto* const row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(choice, 1, wxALIGN_CENTER_VERTICAL);
     row->Add(icon, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);

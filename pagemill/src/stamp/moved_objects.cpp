@@ -103,8 +103,10 @@ support::Result<void> restore_annotations(cos::Document& document, cos::Dictiona
 }
 
 support::Result<void> restore_patterns(cos::Document& document, cos::Dictionary& page, const cos::Dictionary& kept) {
-  for (const auto& [name, matrix] : kept) {
-    TRY(cos::mutate_at_path(document, page, cos::KeyPath{"Resources", "Pattern", name.view()}, restoring_options(),
+  for (const cos::Dictionary::Entry& entry : kept) {
+    const cos::Object& matrix = entry.second;
+    const cos::KeyPath path{"Resources", "Pattern", entry.first.view()};
+    TRY(cos::mutate_at_path(document, page, path, restoring_options(),
                             [&](cos::Document&, cos::Object& pattern) -> support::Result<void> {
                               if (cos::Dictionary* dictionary = pattern.dictionary_or_stream_dictionary())
                                 put_back(*dictionary, "Matrix", matrix);

@@ -109,7 +109,7 @@ class Dictionary {
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Replaces any value under the key.
   void insert(Name key, Object value);
-  void reserve(std::size_t entries) { entries_.reserve(entries); }
+  void reserve(std::size_t entries);
   std::optional<Object> remove(std::string_view key);
 
   std::size_t size() const;
@@ -249,6 +249,7 @@ inline std::size_t Array::size() const { return items_.size(); }
 inline bool Array::empty() const { return items_.empty(); }
 inline std::size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::reserve(std::size_t entries) { entries_.reserve(entries); }
 
 PdfResult<std::uint32_t> object_to_u32(const Object& object);
 
