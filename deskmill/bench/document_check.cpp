@@ -12,12 +12,12 @@
 #include <fstream>
 
 #include "deskmill/bench/scratch_servers.h"
-#include "deskmill/src/core/document_checker.h"
-#include "deskmill/src/core/document_list.h"
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/progress_reporter.h"
-#include "deskmill/src/core/server_pool.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/documents/document_checker.h"
+#include "deskmill/src/core/documents/document_list.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/pool/server_pool.h"
+#include "deskmill/src/core/app/text.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/fontsizer.h"
+#include "deskmill/src/core/fonts/fontsizer.h"
 
 namespace {
 

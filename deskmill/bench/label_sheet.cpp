@@ -16,9 +16,9 @@
 #include <string>
 #include <utility>
 
-#include "deskmill/src/core/label_layout.h"
-#include "deskmill/src/core/label_sheet_writer.h"
-#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/labels/label_sheet_writer.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 
 namespace {
 

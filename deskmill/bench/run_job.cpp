@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "deskmill/bench/scratch_servers.h"
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/run_job.h"
-#include "deskmill/src/core/stamp_location.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/runs/run_job.h"
+#include "deskmill/src/core/templates/stamp_location.h"
+#include "deskmill/src/core/app/text.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "deskmill/bench/scratch_servers.h"
-#include "deskmill/src/core/os_string_text.h"
-#include "deskmill/src/core/server_pool.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/server_pool.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {

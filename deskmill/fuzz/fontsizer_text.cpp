@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "deskmill/src/core/fontsizer.h"
+#include "deskmill/src/core/fonts/fontsizer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "deskmill/src/core/bates_page_model.h"
-#include "deskmill/src/core/rename_page_model.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/pages/bates_page_model.h"
+#include "deskmill/src/core/pages/rename_page_model.h"
+#include "deskmill/src/core/app/text.h"
 #include "platform/src/file_name.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "deskmill/src/core/registry_values.h"
+#include "deskmill/src/core/storage/registry_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "deskmill/src/core/exceptions.h"
-#include "deskmill/src/core/server_error_map.h"
-#include "deskmill/src/core/server_frames.h"
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/server_error_map.h"
+#include "deskmill/src/core/pool/server_frames.h"
 #include "platform/src/pipe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "deskmill/src/core/file_uri_list.h"
+#include "deskmill/src/core/documents/file_uri_list.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "deskmill/src/core/bates_page_model.h"
+#include "deskmill/src/core/pages/bates_page_model.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "deskmill/src/core/field_exchange.h"
+#include "deskmill/src/core/pages/field_exchange.h"
 #include "deskmill/tests/recording_feedback.h"
 
 namespace deskmill {

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/command_line.h"
+#include "deskmill/src/core/app/command_line.h"
 
 #include <gtest/gtest.h>
 

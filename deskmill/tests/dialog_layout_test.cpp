@@ -1,4 +1,4 @@
-#include "deskmill/src/core/dialog_layout.h"
+#include "deskmill/src/core/pages/dialog_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <future>
 #include <set>
 
-#include "deskmill/src/core/checker_thread.h"
-#include "deskmill/src/core/document_checker.h"
-#include "deskmill/src/core/document_list.h"
-#include "deskmill/src/core/document_search.h"
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/documents/checker_thread.h"
+#include "deskmill/src/core/documents/document_checker.h"
+#include "deskmill/src/core/documents/document_list.h"
+#include "deskmill/src/core/documents/document_search.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
 

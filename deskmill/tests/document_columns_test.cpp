@@ -1,4 +1,4 @@
-#include "deskmill/src/core/document_columns.h"
+#include "deskmill/src/core/documents/document_columns.h"
 
 #include <gtest/gtest.h>
 

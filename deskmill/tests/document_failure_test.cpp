@@ -1,6 +1,6 @@
 // Why a document could not be listed, told as the user can act on it: documents that are
 // missing, mislabelled, damaged or unreadable, counted by the real server.
-#include "deskmill/src/core/document_failure.h"
+#include "deskmill/src/core/documents/document_failure.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "deskmill/src/core/document_checker.h"
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/documents/document_checker.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/document_list_files.h"
+#include "deskmill/src/core/storage/document_list_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/command_line_request.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/stand_in_pages.h"
 #include "support/tests/scoped_env.h"
 #include "support/tests/scratch.h"

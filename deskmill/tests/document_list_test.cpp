@@ -1,16 +1,16 @@
 // The rows of the Documents page without a window: moving, removing, sorting, renames
 // reported by a run, where inserted documents land, the "List" section and the column
 // widths.
-#include "deskmill/src/core/document_list.h"
+#include "deskmill/src/core/documents/document_list.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
-#include "deskmill/src/core/document_columns.h"
-#include "deskmill/src/core/document_insert.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/documents/document_columns.h"
+#include "deskmill/src/core/documents/document_insert.h"
+#include "deskmill/src/core/app/text.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {

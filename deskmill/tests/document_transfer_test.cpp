@@ -1,9 +1,9 @@
-#include "deskmill/src/core/document_transfer.h"
+#include "deskmill/src/core/documents/document_transfer.h"
 
 #include <gtest/gtest.h>
 
-#include "deskmill/src/core/document_insert.h"
-#include "deskmill/src/core/file_uri_list.h"
+#include "deskmill/src/core/documents/document_insert.h"
+#include "deskmill/src/core/documents/file_uri_list.h"
 
 namespace deskmill {
 namespace {

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/documents_folder.h"
+#include "deskmill/src/core/documents/documents_folder.h"
 
 #include <gtest/gtest.h>
 

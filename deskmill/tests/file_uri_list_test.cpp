@@ -1,4 +1,4 @@
-#include "deskmill/src/core/file_uri_list.h"
+#include "deskmill/src/core/documents/file_uri_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/font_metrics.h"
+#include "deskmill/src/core/fonts/font_metrics.h"
 
 #include <gtest/gtest.h>
 

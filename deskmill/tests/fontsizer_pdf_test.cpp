@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/fontsizer.h"
+#include "deskmill/src/core/fonts/fontsizer.h"
 #include "pagemill/tests/stamp_fixture.h"
 
 namespace deskmill {

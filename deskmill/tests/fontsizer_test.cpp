@@ -1,4 +1,4 @@
-#include "deskmill/src/core/fontsizer.h"
+#include "deskmill/src/core/fonts/fontsizer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/command_line_request.h"
-#include "deskmill/src/core/instance_watcher.h"
-#include "deskmill/src/core/server_pool_start.h"
+#include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/app/instance_watcher.h"
+#include "deskmill/src/core/pool/server_pool_start.h"
 #include "pagemill/tests/scratch.h"
 #include "platform/tests/runtime_dir.h"
 

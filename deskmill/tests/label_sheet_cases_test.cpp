@@ -13,7 +13,7 @@
 
 #include "cosforge/src/cosconv.h"
 #include "cosforge/src/errors.h"
-#include "deskmill/src/core/draw_label.h"
+#include "deskmill/src/core/labels/draw_label.h"
 #include "deskmill/tests/label_sheet_fixture.h"
 
 namespace deskmill {

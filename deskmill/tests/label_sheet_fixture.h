@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/draw_label.h"
-#include "deskmill/src/core/label_layout.h"
-#include "deskmill/src/core/label_sheet_writer.h"
-#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/labels/draw_label.h"
+#include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/labels/label_sheet_writer.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 #include "pagemill/tests/stamp_fixture.h"
 
 namespace deskmill::testing {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "deskmill/src/core/draw_label.h"
+#include "deskmill/src/core/labels/draw_label.h"
 #include "deskmill/tests/label_sheet_fixture.h"
 
 namespace deskmill {

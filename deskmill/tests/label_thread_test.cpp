@@ -1,5 +1,5 @@
-#include "deskmill/src/core/label_thread.h"
-#include "deskmill/src/core/quick_labels_model.h"
+#include "deskmill/src/core/labels/label_thread.h"
+#include "deskmill/src/core/labels/quick_labels_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/one_step_undo.h"
+#include "deskmill/src/core/pages/one_step_undo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "deskmill/src/core/stamp_job.h"
-#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 
 namespace deskmill::testing {
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/progress_reporter.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
 
 #include <gtest/gtest.h>
 

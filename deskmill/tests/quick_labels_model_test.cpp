@@ -1,8 +1,8 @@
-#include "deskmill/src/core/quick_labels_model.h"
+#include "deskmill/src/core/labels/quick_labels_model.h"
 
 #include <gtest/gtest.h>
 
-#include "deskmill/src/core/bates_options.h"
+#include "deskmill/src/core/pages/bates_options.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {

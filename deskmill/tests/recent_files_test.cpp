@@ -1,4 +1,4 @@
-#include "deskmill/src/core/recent_files.h"
+#include "deskmill/src/core/storage/recent_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "deskmill/src/core/page_feedback.h"
+#include "deskmill/src/core/pages/page_feedback.h"
 
 namespace deskmill::testing {
 

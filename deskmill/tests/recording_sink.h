@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/document_entry.h"
-#include "deskmill/src/core/progress_reporter.h"
+#include "deskmill/src/core/documents/document_entry.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
 
 namespace deskmill::testing {
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/registry.h"
+#include "deskmill/src/core/storage/registry.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

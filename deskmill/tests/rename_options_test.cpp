@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "deskmill/src/core/stamp_template.h"
+#include "deskmill/src/core/templates/stamp_template.h"
 
 namespace deskmill {
 namespace {

@@ -1,9 +1,9 @@
-#include "deskmill/src/core/rename_page_model.h"
+#include "deskmill/src/core/pages/rename_page_model.h"
 
 #include <gtest/gtest.h>
 
-#include "deskmill/src/core/stamp_template.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/templates/stamp_template.h"
+#include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_feedback.h"
 
 namespace deskmill {

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/repeat_timing.h"
+#include "deskmill/src/core/pages/repeat_timing.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/run_job.h"
-#include "deskmill/src/core/stamp_location.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/runs/run_job.h"
+#include "deskmill/src/core/templates/stamp_location.h"
+#include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "deskmill/tests/watched_leases.h"

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/run_job.h"
+#include "deskmill/src/core/runs/run_job.h"
 
 #include <gtest/gtest.h>
 

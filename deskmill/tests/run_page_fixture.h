@@ -6,8 +6,8 @@
 #include <functional>
 #include <utility>
 
-#include "deskmill/src/core/registry.h"
-#include "deskmill/src/core/run_page_model.h"
+#include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/pages/run_page_model.h"
 #include "deskmill/tests/run_page_stand_ins.h"
 #include "deskmill/tests/scripted_leases.h"
 #include "deskmill/tests/server_pool_fixture.h"

@@ -1,11 +1,11 @@
-#include "deskmill/src/core/run_page_model.h"
+#include "deskmill/src/core/pages/run_page_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "deskmill/src/core/file_names.h"
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/tests/run_page_fixture.h"
 #include "support/tests/scratch.h"
 

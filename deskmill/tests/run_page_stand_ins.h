@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "deskmill/src/core/run_page_model.h"
-#include "deskmill/src/core/stamp_location.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/pages/run_page_model.h"
+#include "deskmill/src/core/templates/stamp_location.h"
+#include "deskmill/src/core/app/text.h"
 
 namespace deskmill::testing {
 

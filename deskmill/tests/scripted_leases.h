@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/exceptions.h"
-#include "deskmill/src/core/os_string_text.h"
-#include "deskmill/src/core/server_leases.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/server_leases.h"
+#include "deskmill/src/core/app/text.h"
 
 namespace deskmill::testing {
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/server_error_map.h"
+#include "deskmill/src/core/pool/server_error_map.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cosforge/src/errors.h"
-#include "deskmill/src/core/exceptions.h"
+#include "deskmill/src/core/app/exceptions.h"
 
 namespace deskmill {
 namespace {

@@ -3,10 +3,10 @@
 #include <regex>
 #include <set>
 
-#include "deskmill/src/core/guid_text.h"
-#include "deskmill/src/core/os_string_text.h"
-#include "deskmill/src/core/server_fonts.h"
-#include "deskmill/src/core/server_frames.h"
+#include "deskmill/src/core/pool/guid_text.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/server_fonts.h"
+#include "deskmill/src/core/pool/server_frames.h"
 
 namespace deskmill {
 namespace {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "deskmill/src/core/os_string_text.h"
-#include "deskmill/src/core/server_pool.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/server_pool.h"
 #include "platform/src/process.h"
 #include "support/tests/scoped_env.h"
 

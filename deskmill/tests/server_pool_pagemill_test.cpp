@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "cosforge/src/errors.h"
-#include "deskmill/src/core/exceptions.h"
-#include "deskmill/src/core/server_pool.h"
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "pagemill/tests/pdf_fixture.h"
 

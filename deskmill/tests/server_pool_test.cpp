@@ -1,4 +1,4 @@
-#include "deskmill/src/core/server_pool.h"
+#include "deskmill/src/core/pool/server_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "cosforge/src/errors.h"
-#include "deskmill/src/core/exceptions.h"
-#include "deskmill/src/core/server_program.h"
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/server_program.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/thrown.h"
 

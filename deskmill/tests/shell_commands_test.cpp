@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "deskmill/src/core/command_ids.h"
-#include "deskmill/src/core/edit_commands.h"
-#include "deskmill/src/core/wizard.h"
+#include "deskmill/src/core/app/command_ids.h"
+#include "deskmill/src/core/pages/edit_commands.h"
+#include "deskmill/src/core/pages/wizard.h"
 
 namespace deskmill {
 namespace {

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/shell_launcher.h"
+#include "deskmill/src/core/app/shell_launcher.h"
 
 #include <gtest/gtest.h>
 

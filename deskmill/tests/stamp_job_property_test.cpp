@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/stamp_job.h"
-#include "deskmill/src/core/stamp_location.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/templates/stamp_location.h"
+#include "deskmill/src/core/app/text.h"
 #include "platform/src/file_name.h"
 
 namespace deskmill {

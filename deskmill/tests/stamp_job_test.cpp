@@ -1,11 +1,11 @@
-#include "deskmill/src/core/stamp_job.h"
+#include "deskmill/src/core/runs/stamp_job.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-#include "deskmill/src/core/stamp_location.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/tests/plain_stamp_settings.h"
 
 namespace deskmill {

@@ -1,12 +1,12 @@
-#include "deskmill/src/core/stamp_template.h"
+#include "deskmill/src/core/templates/stamp_template.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "deskmill/src/core/file_names.h"
-#include "deskmill/src/core/padded_number.h"
-#include "deskmill/src/core/template_text.h"
+#include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/templates/padded_number.h"
+#include "deskmill/src/core/templates/template_text.h"
 
 namespace deskmill {
 namespace {

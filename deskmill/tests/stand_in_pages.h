@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/document_list_files.h"
-#include "deskmill/src/core/page_state_binder.h"
-#include "deskmill/src/core/text.h"
-#include "deskmill/src/core/wizard_page_roles.h"
+#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/pages/wizard_page_roles.h"
 
 namespace deskmill::testing {
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/template_counters.h"
+#include "deskmill/src/core/templates/template_counters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/template_highlight.h"
+#include "deskmill/src/core/templates/template_highlight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/app/text.h"
 
 #include <gtest/gtest.h>
 

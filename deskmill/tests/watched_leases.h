@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "deskmill/src/core/os_string_text.h"
-#include "deskmill/src/core/pool_leases.h"
-#include "deskmill/src/core/text.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/pool_leases.h"
+#include "deskmill/src/core/app/text.h"
 
 namespace deskmill::testing {
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/winansi_text.h"
+#include "deskmill/src/core/fonts/winansi_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/window_placement.h"
+#include "deskmill/src/core/storage/window_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/command_line.h"
-#include "deskmill/src/core/command_line_request.h"
-#include "deskmill/src/core/instance_start.h"
-#include "deskmill/src/core/registry.h"
-#include "deskmill/src/gui/app.h"
+#include "deskmill/src/core/app/command_line.h"
+#include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/app/instance_start.h"
+#include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/gui/app/app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(deskmill::gui::NumbrellApp);
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "deskmill/src/core/bates_options.h"
-#include "deskmill/src/gui/bates_options_dlg.h"
-#include "deskmill/src/gui/bates_page.h"
-#include "deskmill/src/gui/list_page.h"
-#include "deskmill/src/gui/modify_warning.h"
-#include "deskmill/src/gui/quick_label_dlg.h"
-#include "deskmill/src/gui/rename_page.h"
+#include "deskmill/src/core/pages/bates_options.h"
+#include "deskmill/src/gui/pages/bates_options_dlg.h"
+#include "deskmill/src/gui/pages/bates_page.h"
+#include "deskmill/src/gui/documents/list_page.h"
+#include "deskmill/src/gui/app/modify_warning.h"
+#include "deskmill/src/gui/labels/quick_label_dlg.h"
+#include "deskmill/src/gui/pages/rename_page.h"
 #include "deskmill/tests/gui/window_shots.h"
 #include "support/tests/scratch.h"
 

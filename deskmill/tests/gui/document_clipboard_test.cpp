@@ -1,7 +1,7 @@
 // The Documents page's clipboard over a stand-in page: a plain list control showing a
 // DocumentList, whose check gives every new document 7 pages. File lists are put on the
 // clipboard by xclip, as another program puts them there.
-#include "deskmill/src/gui/document_clipboard.h"
+#include "deskmill/src/gui/documents/document_clipboard.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "deskmill/src/core/document_insert.h"
-#include "deskmill/src/core/document_transfer.h"
-#include "deskmill/src/gui/file_list_data.h"
+#include "deskmill/src/core/documents/document_insert.h"
+#include "deskmill/src/core/documents/document_transfer.h"
+#include "deskmill/src/gui/documents/file_list_data.h"
 #include "deskmill/tests/gui/clipboard_offer.h"
 
 namespace deskmill::gui {

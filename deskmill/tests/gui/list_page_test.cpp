@@ -23,11 +23,11 @@
 #include <map>
 #include <thread>
 
-#include "deskmill/src/core/file_uri_list.h"
-#include "deskmill/src/core/progress_reporter.h"
-#include "deskmill/src/core/text.h"
-#include "deskmill/src/gui/list_page.h"
-#include "deskmill/src/gui/progress_dlg.h"
+#include "deskmill/src/core/documents/file_uri_list.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/app/text.h"
+#include "deskmill/src/gui/documents/list_page.h"
+#include "deskmill/src/gui/progress/progress_dlg.h"
 #include "deskmill/tests/gui/clipboard_offer.h"
 #include "deskmill/tests/gui/window_shots.h"
 #include "deskmill/tests/server_pool_fixture.h"

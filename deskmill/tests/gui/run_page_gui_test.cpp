@@ -14,9 +14,9 @@
 #include <functional>
 #include <thread>
 
-#include "deskmill/src/core/app_messages.h"
-#include "deskmill/src/gui/app_events.h"
-#include "deskmill/src/gui/run_page.h"
+#include "deskmill/src/core/app/app_messages.h"
+#include "deskmill/src/gui/app/app_events.h"
+#include "deskmill/src/gui/pages/run_page.h"
 #include "deskmill/tests/run_page_stand_ins.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "pagemill/tests/pdf_fixture.h"

@@ -1,0 +1,126 @@
+#include "deskmill/src/core/app/string_table.h"
+
+#include <stdexcept>
+
+#include "deskmill/src/core/app/text.h"
+
+namespace deskmill {
+
+std::wstring_view LoadString(StringId id) {
+  switch (id) {
+    case StringId::Searching: return L"Searching %s";
+    case StringId::Checking: return L"Checking %s";
+    case StringId::FileEncrypted: return L"%s is encrypted and cannot be modifed.";
+    case StringId::NotValidDocument: return L"%s is not a valid PDF or TIFF document.";
+    case StringId::ErrorText: return L"Error: %hs";
+    case StringId::Close: return L"&Close";
+    case StringId::Canceled: return L"Canceled";
+    case StringId::RemovedBatesNumbers: return L"Removed Bates numbers from %s.";
+    case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
+    case StringId::BatesRangeAndPath: return L"%hs %s";
+    case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::StampedNotRenamed: return L"Stamped under its old name: it could not be renamed to %s:\r\n%hs";
+    case StringId::ErrorWhileSaving: return L"Error while saving %s:\r\n%hs";
+    case StringId::MayBePartlySaved: return L"The document may be partly saved; Undo Stamps restores it.";
+    case StringId::PrintedAsQuestionMarks:
+      return L"%s: the standard fonts cannot show %hs; printed as \"?\".";
+    case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
+    case StringId::SaveChangedList: return L"This document list has changed.\r\n\r\nSave it?";
+    case StringId::SaveChangedListTo: return L"This document list has changed. \r\n\r\nSave it to %s?";
+    case StringId::DocumentListFilter: return L"Numbrell (*.nbl4)|*.nbl4||";
+    case StringId::ErrorWhileOpening: return L"Error while trying to open %s\r\n%s";
+    case StringId::ApplicationTitle: return L"Numbrell";
+    case StringId::TitleWithFile: return L"Numbrell - %s";
+    case StringId::DocumentListExtension: return L".nbl4";
+    case StringId::SettingsFileName: return L"Numbrell4.settings";
+    case StringId::DamagedSettingsKept:
+      return L"The settings of the last session could not be read:\r\n%hs\r\n\r\nThe damaged file was kept as %s; "
+             L"the program starts with its default settings.";
+    case StringId::SameFilesLeftOut:
+      return L"These documents are already in the list under another name and were not added again:\r\n%s";
+    case StringId::SameFileAs: return L"%s (the same file as %s)";
+    case StringId::DocumentNotFound: return L"%s was not found.";
+    case StringId::DocumentNameNotText:
+      return L"The name of %s is not UTF-8 text, so the file cannot be opened by that name. Rename it and add it "
+             L"again.";
+    case StringId::DocumentNotAFile: return L"%s is a folder or device, not a document.";
+    case StringId::DocumentUnreadable: return L"%s cannot be read: %hs";
+    case StringId::DocumentKindMismatch: return L"%s is named as %hs but holds %hs.";
+    case StringId::DocumentUnknownKind: return L"%s is not a PDF document, a TIFF image or a JPEG image.";
+    case StringId::DocumentDamaged: return L"%s is %hs that is damaged and cannot be read.%hs";
+    case StringId::ServerStoppedChecking:
+      return L"The stamping server stopped while checking %s. The document may be too large or damaged.";
+    case StringId::PagesColumn: return L"Pages";
+    case StringId::DocumentColumn: return L"Document";
+    case StringId::FolderColumn: return L"Folder";
+    case StringId::InsertTip: return L"Insert documents into the list.  (I)";
+    case StringId::MoveUpTip: return L"Move selected documents up.  (Ctrl + Up Arrow)";
+    case StringId::MoveDownTip: return L"Move selected documents down.  (Ctrl + Down Arrow)";
+    case StringId::RemoveTip: return L"Remove documents from the list.  (Delete)";
+    case StringId::DropHint: return L"Drag and drop documents and folders here.";
+    case StringId::CantRenameFiles: return L"Can't rename files.";
+    case StringId::InvalidFileNameChar: return L"File names cannot contain the %c character.";
+    case StringId::FileNameNeedsNumber: return L"The file name must have a page number or [file-name] code.";
+    case StringId::CantRenamePages: return L"Can't rename pages.";
+    case StringId::InvalidPageNameChar: return L"Page names cannot contain the %c character.";
+    case StringId::NoNumber: return L"No Number";
+    case StringId::PleaseEnterStartingNumber: return L"Please enter a starting bates number.";
+    case StringId::TooManyDocuments:
+      return L"There are too many documents in the document list.  There can only be one.";
+    case StringId::NoDocuments: return L"There are no documents in the document list.";
+    case StringId::CantPrint: return L"Can't Print";
+    case StringId::NoDocumentsCaption: return L"No Documents";
+    case StringId::InsertSomeDocuments: return L"Please insert some documents into the document list.";
+    case StringId::InterruptedByUser: return L"Interrupted by user.";
+    case StringId::ErrorWhileProcessing: return L"Error while processing %s:\r\n  %s";
+    case StringId::Done: return L"Done.";
+    case StringId::Stopping: return L"Stopping...";
+    case StringId::Stopped: return L"Stopped.";
+    case StringId::CreatingLabels: return L"Creating Labels...";
+    case StringId::SavingLabels: return L"Saving labels...";
+    case StringId::OpeningFile: return L"Opening %s.";
+  }
+  throw std::invalid_argument("no such string in the table");
+}
+
+std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments) {
+  std::wstring out;
+  auto next = arguments.begin();
+  const auto take = [&](bool narrow) {
+    if (next == arguments.end()) throw std::invalid_argument("too few arguments for the format");
+    const FormatArgument& argument = *next++;
+    if (narrow != std::holds_alternative<std::string_view>(argument))
+      throw std::invalid_argument("argument of the wrong kind for the format");
+    if (narrow)
+      out += Utf8ToWide(std::get<std::string_view>(argument));
+    else
+      out += std::get<std::wstring_view>(argument);
+  };
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%') {
+      out += format[i];
+      continue;
+    }
+    const std::wstring_view rest = format.substr(i + 1);
+    if (rest.starts_with(L"%")) {
+      out += L'%';
+      i += 1;
+    } else if (rest.starts_with(L"s") || rest.starts_with(L"c")) {
+      take(false);
+      i += 1;
+    } else if (rest.starts_with(L"hs")) {
+      take(true);
+      i += 2;
+    } else {
+      throw std::invalid_argument("unsupported field in the format");
+    }
+  }
+  if (next != arguments.end()) throw std::invalid_argument("too many arguments for the format");
+  return out;
+}
+
+std::wstring FormatString(StringId id, std::initializer_list<FormatArgument> arguments) {
+  return FormatText(LoadString(id), std::span(arguments.begin(), arguments.size()));
+}
+
+}  // namespace deskmill

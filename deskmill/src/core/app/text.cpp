@@ -1,0 +1,97 @@
+#include "deskmill/src/core/app/text.h"
+
+#include <type_traits>
+
+#include "support/src/text_encoding.h"
+
+namespace deskmill {
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+  const std::u32string code_points = support::utf8_to_code_points(utf8);
+  return std::wstring(code_points.begin(), code_points.end());
+}
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::wstring AsciiLowered(std::wstring_view text) {
+  std::wstring lowered(text);
+  for (wchar_t& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view wide) {
+  std::string utf8;
+  utf8.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    // wchar_t may be signed; a negative unit is no character either.
+    char32_t unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
+    if (IsHighSurrogate(unit) && i + 1 < wide.size() && IsLowSurrogate(static_cast<char32_t>(wide[i + 1]))) {
+      // A UTF-16 pair that reached a 32-bit wide string is still one character.
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF) {
+      unit = kReplacement;
+    }
+    utf8 += support::code_point_to_utf8(unit);
+  }
+  return utf8;
+}
+
+std::string LastPathComponent(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::wstring WithCrLfBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) broken += L'\r';
+    broken += text[i];
+  }
+  return broken;
+}
+
+std::wstring WithLineFeedBreaks(std::wstring_view text) {
+  std::wstring broken;
+  broken.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    broken += text[i];
+  }
+  return broken;
+}
+
+std::string Trim(std::string_view text, std::string_view blanks) {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+namespace {
+constexpr std::string_view kBlanks = " \r\n\t";
+}  // namespace
+
+std::string TrimBlanks(std::string_view text) { return Trim(text, kBlanks); }
+
+std::string TrimLeftBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string TrimRightBlanks(std::string_view text) {
+  const auto last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+}  // namespace deskmill

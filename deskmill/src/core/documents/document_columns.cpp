@@ -1,0 +1,30 @@
+#include "deskmill/src/core/documents/document_columns.h"
+
+#include <algorithm>
+#include <string>
+
+namespace deskmill {
+namespace {
+
+std::string ValueName(int column) { return "listcol" + std::to_string(column); }
+
+}  // namespace
+
+int StoredColumnWidth(CRWRegistry& registry, int column, int default_width) {
+  const std::uint32_t stored = registry.ReadDword(ValueName(column), 0) & 0xFFFFu;
+  return stored == 0 ? default_width : static_cast<int>(stored);
+}
+
+void StoreColumnWidth(CRWRegistry& registry, int column, int width, int default_width) {
+  registry.WriteDword(ValueName(column), width == default_width ? 0u : static_cast<std::uint32_t>(width));
+}
+
+int FillingColumn::Fit(int present, int others, int room) {
+  if (present != fitted_.value_or(chosen_)) chosen_ = present;
+  fitted_ = std::max(chosen_, room - others);
+  return *fitted_;
+}
+
+int FillingColumn::WidthToStore(int present) const { return present == fitted_.value_or(chosen_) ? chosen_ : present; }
+
+}  // namespace deskmill

@@ -1,0 +1,12 @@
+#include "deskmill/src/core/documents/document_entry.h"
+
+#include <utility>
+
+namespace deskmill {
+
+void DocumentEntry::Rename(std::wstring new_path) {
+  std::wstring old_path = std::exchange(path, std::move(new_path));
+  if (owner != nullptr) owner->PostRenamed(RenamedDocument{row, std::move(old_path), path});
+}
+
+}  // namespace deskmill

@@ -1,0 +1,131 @@
+#include "deskmill/src/core/documents/document_failure.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "cosforge/src/errors.h"
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/app/text.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/log.h"
+
+namespace deskmill {
+namespace {
+
+// A PDF may carry a few bytes of junk before its header; readers look this far.
+constexpr std::size_t kHeaderWindow = 1024;
+constexpr wchar_t kReplacementCharacter = 0xFFFD;
+
+std::string_view KindInWords(DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::kPdf: return "a PDF document";
+    case DocumentKind::kTiff: return "a TIFF image";
+    case DocumentKind::kJpeg: return "a JPEG image";
+    case DocumentKind::kUnknown: break;
+  }
+  return "a document";
+}
+
+// What a look at the file says, when it says more than the server's answer.
+struct LocalLook {
+  std::optional<int> error_number;  // the file could not be found or read
+  bool regular = true;
+  DocumentKind content = DocumentKind::kUnknown;
+};
+
+LocalLook LookAt(const std::wstring& path) {
+  LocalLook look;
+  const std::string utf8 = WideToUtf8(path);
+  const platform::UniqueFd descriptor(::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (descriptor.get() < 0) {
+    look.error_number = errno;
+    return look;
+  }
+  struct stat status {};
+  if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    look.regular = false;
+    return look;
+  }
+  std::array<char, kHeaderWindow> bytes{};
+  const ssize_t got = ::read(descriptor.get(), bytes.data(), bytes.size());
+  if (got < 0) {
+    look.error_number = errno;
+    return look;
+  }
+  look.content = KindByContent(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+  return look;
+}
+
+// The server's note after its fixed text ("The file is corrupt.\r\n<note>"), as one more
+// sentence.
+std::string DetailOf(const std::exception& error) {
+  const std::string_view text = error.what();
+  const std::size_t line = text.find("\r\n");
+  return line == std::string_view::npos ? std::string() : " " + std::string(text.substr(line + 2));
+}
+
+}  // namespace
+
+DocumentKind KindByName(const std::wstring& path) {
+  const std::wstring lowered = AsciiLowered(path);
+  for (const auto& [ending, kind] : {std::pair{L".pdf", DocumentKind::kPdf}, std::pair{L".tif", DocumentKind::kTiff},
+                                      std::pair{L".tiff", DocumentKind::kTiff}, std::pair{L".jpg", DocumentKind::kJpeg},
+                                      std::pair{L".jpeg", DocumentKind::kJpeg}})
+    if (lowered.ends_with(ending)) return kind;
+  return DocumentKind::kUnknown;
+}
+
+DocumentKind KindByContent(std::string_view bytes) {
+  if (bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4)))
+    return DocumentKind::kTiff;
+  if (bytes.starts_with("\xFF\xD8\xFF")) return DocumentKind::kJpeg;
+  if (bytes.substr(0, kHeaderWindow).find("%PDF-") != std::string_view::npos) return DocumentKind::kPdf;
+  return DocumentKind::kUnknown;
+}
+
+bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
+  support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(path));
+  const std::wstring_view shown = path;
+  try {
+    throw;
+  } catch (const FileEncryptedException&) {
+    return reporter.Ask(StringId::FileEncrypted, {shown});
+  } catch (const std::exception&) {
+    const LocalLook look = LookAt(path);
+    if (look.error_number == ENOENT || look.error_number == ENOTDIR) {
+      // A name that is no UTF-8 reached the program with its bad bytes replaced.
+      if (path.find(kReplacementCharacter) != std::wstring::npos)
+        return reporter.Ask(StringId::DocumentNameNotText, {shown});
+      return reporter.Ask(StringId::DocumentNotFound, {shown});
+    }
+    if (look.error_number) {
+      const std::string reason = std::generic_category().message(*look.error_number);
+      return reporter.Ask(StringId::DocumentUnreadable, {shown, std::string_view(reason)});
+    }
+    if (!look.regular) return reporter.Ask(StringId::DocumentNotAFile, {shown});
+    if (look.content == DocumentKind::kUnknown) return reporter.Ask(StringId::DocumentUnknownKind, {shown});
+    const DocumentKind named = KindByName(path);
+    if (named != DocumentKind::kUnknown && named != look.content)
+      return reporter.Ask(StringId::DocumentKindMismatch, {shown, KindInWords(named), KindInWords(look.content)});
+    try {
+      throw;
+    } catch (const IoException&) {
+      return reporter.Ask(StringId::ServerStoppedChecking, {shown});
+    } catch (const Cos::ParseError& damaged) {
+      const std::string detail = DetailOf(damaged);
+      return reporter.Ask(StringId::DocumentDamaged, {shown, KindInWords(look.content), std::string_view(detail)});
+    } catch (const std::exception& other) {
+      return reporter.Ask(StringId::ErrorText, {std::string_view(other.what())});
+    }
+  }
+}
+
+}  // namespace deskmill

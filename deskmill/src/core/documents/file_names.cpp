@@ -1,0 +1,63 @@
+#include "deskmill/src/core/documents/file_names.h"
+
+#include <array>
+
+#include "deskmill/src/core/app/text.h"
+
+namespace deskmill {
+namespace {
+
+constexpr wchar_t kSeparator = L'/';
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
+  if (text.size() < lower_suffix.size()) return false;
+  const std::string_view tail = text.substr(text.size() - lower_suffix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (AsciiLower(tail[i]) != lower_suffix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 32; }
+
+bool IsInvalidFileNameChar(char c) {
+  if (IsControlChar(c)) return true;
+  return std::string_view("\"/:<>\\|").find(c) != std::string_view::npos;
+}
+
+std::string FileNameOf(std::string_view path) {
+  std::string name = LastPathComponent(path);
+  constexpr std::array<std::string_view, 6> kSuffixes = {".pdf", ".tif", ".tiff", "jpeg", "jpe", "jpg"};
+  for (const std::string_view suffix : kSuffixes) {
+    if (EndsWithIgnoringCase(name, suffix)) {
+      if (suffix.size() < name.size()) name.resize(name.size() - suffix.size());
+      break;
+    }
+  }
+  return name;
+}
+
+std::wstring DirectoryOf(std::wstring_view path) {
+  const auto separator = path.rfind(kSeparator);
+  return std::wstring(separator == std::wstring_view::npos ? std::wstring_view() : path.substr(0, separator));
+}
+
+std::wstring BaseNameOf(std::wstring_view path) {
+  const auto separator = path.rfind(kSeparator);
+  return std::wstring(separator == std::wstring_view::npos ? path : path.substr(separator + 1));
+}
+
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
+  if (name.empty()) return std::wstring(folder);
+  if (folder.empty()) return std::wstring(name);
+  const bool folder_ends = folder.back() == kSeparator;
+  const bool name_starts = name.front() == kSeparator;
+  std::wstring joined(folder);
+  if (folder_ends && name_starts) joined.pop_back();
+  if (!folder_ends && !name_starts) joined += kSeparator;
+  joined += name;
+  return joined;
+}
+
+}  // namespace deskmill

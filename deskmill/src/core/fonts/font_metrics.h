@@ -1,0 +1,87 @@
+#pragma once
+
+// Widths and kerning of the twelve Latin standard-14 fonts, so that text can be
+// measured and named without loading a font file.
+
+#include <exception>
+
+#include "deskmill/src/core/fonts/winansi_font_tables.h"
+
+namespace deskmill::pdf {
+
+// The values of FontMetrics::Style.
+inline constexpr int kRegularStyle = 0;
+inline constexpr int kBoldStyle = 1;
+inline constexpr int kItalicStyle = 2;  // italic or oblique
+inline constexpr int kBoldItalicStyle = 3;
+
+// The number of standard fonts that GetBaseFontMetrics knows.
+inline constexpr unsigned kBaseFontCount = 12;
+
+// Widths and kerning in 1/1000 em of one standard font, by the single-byte codes of
+// WinAnsiEncoding. The objects are static, immutable and shared by all threads.
+class FontMetrics {
+ public:
+  FontMetrics(const FontMetrics&) = delete;
+  FontMetrics& operator=(const FontMetrics&) = delete;
+
+  // Both codes are cut to their low byte; 0 when the pair does not kern.
+  virtual int Kerning(int first, int second) const = 0;
+  virtual const char* PostScriptName() const = 0;
+  // The number of entries of Widths, for the codes from FirstCode on.
+  virtual int CodeCount() const = 0;
+  virtual const double* Widths() const = 0;
+  virtual int FirstCode() const = 0;
+  // The face a Windows font dialog knows the font by: "Times", "Arial" or "Courier New".
+  virtual const wchar_t* WindowsFaceName() const = 0;
+  virtual int Style() const = 0;
+
+  // The width of the code's low byte; 0 for a code outside the table (the controls
+  // below 32).
+  int Width(int code) const;
+
+ protected:
+  constexpr FontMetrics() = default;
+  // Never destroyed through this class: every object is static.
+  ~FontMetrics() = default;
+};
+
+// The metrics of a font whose widths and kerning pairs come from generated tables.
+class TabledFontMetrics final : public FontMetrics {
+ public:
+  constexpr TabledFontMetrics(const char* postscript_name, const wchar_t* windows_face_name, int style,
+                              const font_tables::FontTables& tables)
+      : postscript_name_(postscript_name), windows_face_name_(windows_face_name), style_(style), tables_(tables) {}
+  ~TabledFontMetrics() = default;
+
+  int Kerning(int first, int second) const override;
+  const char* PostScriptName() const override { return postscript_name_; }
+  int CodeCount() const override { return static_cast<int>(tables_.widths.size()); }
+  const double* Widths() const override { return tables_.widths.data(); }
+  int FirstCode() const override { return 32; }
+  const wchar_t* WindowsFaceName() const override { return windows_face_name_; }
+  int Style() const override { return style_; }
+
+ private:
+  const char* postscript_name_;
+  const wchar_t* windows_face_name_;
+  int style_;
+  const font_tables::FontTables& tables_;
+};
+
+class NoSuchBaseFontException : public std::exception {
+ public:
+  explicit NoSuchBaseFontException(unsigned index) : index_(index) {}
+  unsigned index() const { return index_; }
+  const char* what() const noexcept override { return "No such base font."; }
+
+ private:
+  unsigned index_;
+};
+
+// The font index is what the Bates page offers and a document list stores as its
+// font: 0 to 3 Times, 4 to 7 Helvetica, 8 to 11 Courier, each regular, bold, italic
+// (oblique), bold italic. Throws NoSuchBaseFontException for any other index.
+const FontMetrics& GetBaseFontMetrics(unsigned index);
+
+}  // namespace deskmill::pdf

@@ -1,0 +1,104 @@
+#include "deskmill/src/core/labels/label_thread.h"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/app/string_table.h"
+#include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/fonts/winansi_text.h"
+
+namespace deskmill {
+namespace {
+
+// Every line break of a failure's text as the log writes them.
+std::string WithCrLfBreaks(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::wstring Formatted(StringId id, std::initializer_list<FormatArgument> arguments) {
+  return FormatText(LoadString(id), std::span(arguments.begin(), arguments.size()));
+}
+
+}  // namespace
+
+LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher)
+    : writer_(std::move(writer)), output_path_(std::move(output_path)), launcher_(launcher) {}
+
+void LabelThread::Start(std::unique_ptr<LabelThread> thread, ProgressSink& target) {
+  std::thread([owned = std::move(thread), &target]() mutable {
+    owned->Run(target);
+    owned.reset();
+    target.Post(FinishedEvent{});
+  }).detach();
+}
+
+void LabelThread::Run(ProgressSink& target) {
+  target_ = &target;
+  try {
+    WriteSheet();
+  } catch (const UserCanceledException&) {
+    PostLine(std::wstring(LoadString(StringId::InterruptedByUser)));
+  } catch (const std::exception& failure) {
+    const std::wstring text = Utf8ToWide(WithCrLfBreaks(failure.what()));
+    PostLine(Formatted(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
+  }
+  // An unfinished sheet's temporary file goes with its writer, before the window hears
+  // that the work has ended.
+  writer_.reset();
+}
+
+void LabelThread::WriteSheet() {
+  writer_->BeginDocument();
+  const double labels_per_step = static_cast<double>(writer_->totalLabels()) / 100;
+  Post(SetRangeEvent{0, kRangeHigh});
+  PostLine(std::wstring(LoadString(StringId::CreatingLabels)));
+
+  std::uint64_t drawn = 0;
+  double threshold = labels_per_step;
+  std::uint32_t steps = 0;
+  while (writer_->HasLabelLeft()) {
+    writer_->NextLabel();
+    if (static_cast<double>(++drawn) > threshold) {
+      Post(StepItEvent{});
+      ++steps;
+      threshold += labels_per_step;
+    }
+    // Asked after every label, not every step: a step of a large sheet takes seconds.
+    if (target_->AskCanceled()) throw UserCanceledException();
+  }
+
+  if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
+    PostLine(Formatted(StringId::PrintedAsQuestionMarks,
+                       {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
+  }
+  PostLine(std::wstring(LoadString(StringId::SavingLabels)));
+  writer_->Finish();
+  for (; steps < kStepsBeforeOpening; ++steps) Post(StepItEvent{});
+
+  PostLine(Formatted(StringId::OpeningFile, {std::wstring_view(output_path_)}));
+  writer_.reset();  // the file is complete
+  launcher_.Open(WideToUtf8(output_path_));
+  Post(SetToTopEvent{});
+  PostLine(std::wstring(LoadString(StringId::Done)));
+}
+
+void LabelThread::PostLine(std::wstring text) {
+  // The Run page's log runs every text on after the last; each of ours is a line.
+  text += L"\r\n";
+  Post(ShowTextEvent{std::move(text)});
+}
+
+void LabelThread::Post(ProgressEvent event) { target_->Post(std::move(event)); }
+
+}  // namespace deskmill

@@ -1,0 +1,316 @@
+#include "deskmill/src/core/pages/run_page_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+#include <utility>
+
+#include "deskmill/src/core/pages/bates_options.h"
+#include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/app/string_table.h"
+#include "deskmill/src/core/storage/temp_file_name.h"
+#include "deskmill/src/core/app/text.h"
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
+
+namespace deskmill {
+namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::run";
+constexpr std::wstring_view kExportedFormat = L"Exported %s\r\n";
+
+bool IsStamping(int id) {
+  return id == static_cast<int>(RunAction::kStampAllPages) || id == static_cast<int>(RunAction::kStampFirstPages) ||
+         id == kStampAndSaveCommand || id == kStampAndPrintCommand;
+}
+
+bool StartsWork(int id) {
+  return IsStamping(id) || id == static_cast<int>(RunAction::kUndoStamps) ||
+         id == static_cast<int>(RunAction::kCreateLabelSheet);
+}
+
+bool IsStockIndex(int index) { return index >= 0 && static_cast<std::size_t>(index) < kLabelStockCount; }
+
+std::int64_t TotalPages(const std::vector<DocumentEntry>& entries) {
+  return std::accumulate(entries.begin(), entries.end(), std::int64_t{0},
+                         [](std::int64_t sum, const DocumentEntry& entry) { return sum + entry.page_count; });
+}
+
+}  // namespace
+
+std::string Utf16LeBytes(std::wstring_view text) {
+  const std::vector<std::uint16_t> units = support::wtf8_to_utf16(WideToUtf8(text));
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const std::uint16_t unit : units) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+RunPageModel::RunPageModel(RunPageView& view, ProgressSink& sink, const RunPageServices& services)
+    : view_(view), sink_(sink), services_(services), cancels_(std::make_shared<CancelRegistry>()) {}
+
+RunPageModel::~RunPageModel() = default;
+
+void RunPageModel::SetLinks(DocumentRowsRole* rows, BatesSettingsRole* bates, RenameSettingsRole* rename) {
+  rows_ = rows;
+  bates_ = bates;
+  rename_ = rename;
+}
+
+void RunPageModel::SelectAction(RunAction action) {
+  action_ = action;
+  view_.StateChanged();
+}
+
+void RunPageModel::SelectStock(int index) {
+  stock_ = IsStockIndex(index) ? index : -1;
+  view_.StateChanged();
+}
+
+std::shared_ptr<CancelRegistry> RunPageModel::Cancels() const {
+  const std::lock_guard lock(cancels_mutex_);
+  return cancels_;
+}
+
+bool RunPageModel::IsCanceling() const { return Cancels()->IsCancelRequested(); }
+
+void RunPageModel::DoRunAction(int id) {
+  if (running_ || !PassesChecks(id)) return;
+  SetRunning(true);
+  try {
+    Start(id);
+  } catch (const std::exception& failure) {
+    // Nothing started: the job could not be built or the servers could not be reached.
+    AppendLog(FormatText(LoadString(StringId::ErrorText), std::array<FormatArgument, 1>{std::string_view(failure.what())}) +
+              L"\r\n");
+    SetRunning(false);
+  }
+}
+
+bool RunPageModel::PassesChecks(int id) {
+  if (rows_ == nullptr || rows_->RowCount() == 0) {
+    view_.ShowNoDocuments();
+    view_.ShowPage(WizardPage::kDocuments);
+    return false;
+  }
+  if (IsStamping(id) && (rename_ == nullptr || !rename_->ValidatePage())) {
+    view_.ShowPage(WizardPage::kRename);
+    return false;
+  }
+  // An undo needs no Bates settings, so a template being edited does not stop it.
+  if (id != static_cast<int>(RunAction::kUndoStamps) && (bates_ == nullptr || !bates_->ValidatePage())) {
+    view_.ShowPage(WizardPage::kBates);
+    return false;
+  }
+  if (!StartsWork(id)) return false;
+  if (services_.registry.ReadDword(kShowWarningValue, 1) != 0) {
+    bool show_again = true;
+    if (!view_.ConfirmModify(show_again)) return false;
+    services_.registry.WriteDword(kShowWarningValue, show_again ? 1 : 0);
+  }
+  return true;
+}
+
+void RunPageModel::Start(int id) {
+  {
+    const std::lock_guard lock(cancels_mutex_);
+    cancels_ = std::make_shared<CancelRegistry>();
+  }
+  cancel_seen_ = false;
+  bar_ = {};
+  if (id == static_cast<int>(RunAction::kCreateLabelSheet))
+    StartLabels();
+  else if (id == static_cast<int>(RunAction::kUndoStamps))
+    StartRun(std::nullopt);
+  else
+    StartRun(std::move(*BuildStampJob()));
+}
+
+void RunPageModel::StartLabels() {
+  std::vector<LabelEntry> documents;
+  for (DocumentEntry& entry : rows_->RunEntries())
+    documents.push_back({std::move(entry.path), static_cast<std::uint32_t>(std::max(entry.page_count, 0))});
+  LabelThread::Start(CreateLabelThread(stock_, std::move(documents)), sink_);
+}
+
+void RunPageModel::StartRun(std::optional<StampJob> job) {
+  ServerLeases& servers = services_.servers();
+  std::vector<DocumentEntry> documents = rows_->RunEntries();
+  // The previous run has finished: nothing of it is still in use.
+  run_.reset();
+  run_ = job ? std::make_unique<RunJob>(std::move(*job), std::move(documents), sink_, servers)
+             : std::make_unique<RunJob>(std::move(documents), sink_, servers);
+  run_->Start();
+}
+
+std::unique_ptr<StampJob> RunPageModel::BuildStampJob() {
+  if (bates_ == nullptr) throw std::logic_error("The Bates Numbers page is missing.");
+  StampJob::Settings settings;
+  bates_->FillStampSettings(settings);
+  if (rename_ != nullptr) rename_->FillStampSettings(bates_->NumberText(), settings);
+  // Only a left or right stamp has a side to alternate to.
+  settings.alternate = settings.alternate && (settings.location_code & 3) != 0;
+  settings.first_pages_only = action_ == RunAction::kStampFirstPages;
+  auto job = std::make_unique<StampJob>(settings);
+  const std::vector<DocumentEntry> entries = rows_ != nullptr ? rows_->RunEntries() : std::vector<DocumentEntry>{};
+  job->SetRunTotals(static_cast<std::int32_t>(entries.size()), TotalPages(entries));
+  return job;
+}
+
+std::unique_ptr<LabelThread> RunPageModel::CreateLabelThread(int stock, std::vector<LabelEntry> documents) {
+  std::unique_ptr<StampJob> job = BuildStampJob();
+  const LabelLayout& layout = *LabelStocks()[IsStockIndex(stock) ? static_cast<std::size_t>(stock) : 0].layout;
+  std::wstring output_path = TempFileName(kLabelSheetPrefix, L".pdf");
+  const LabelOrder order = ReadBatesOptions(services_.registry).label_layout;
+  auto writer = std::make_unique<LabelSheetWriter>(std::move(job), layout, std::move(documents), output_path, order);
+  return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher);
+}
+
+void RunPageModel::SetRunning(bool running) {
+  running_ = running;
+  view_.StateChanged();
+}
+
+void RunPageModel::PostLine(std::wstring_view text) {
+  // Through the window's queue, so the line follows what the worker posted before.
+  sink_.Post(ShowTextEvent{std::wstring(text) + L"\r\n"});
+}
+
+void RunPageModel::RequestCancel() {
+  PostLine(LoadString(StringId::Stopping));
+  Cancels()->RequestCancel();
+  view_.StateChanged();
+}
+
+void RunPageModel::OnCancelRun() {
+  if (running_ && !IsCanceling()) RequestCancel();
+}
+
+void RunPageModel::Close() {
+  if (!running_) {
+    view_.CloseProgram();
+    return;
+  }
+  close_pending_ = true;
+  if (!IsCanceling()) RequestCancel();
+}
+
+void RunPageModel::OnFinished() {
+  support::log_info(kLogTarget, "run ended with the bar at {} of {}", bar_.position - bar_.low,
+                    std::int64_t{bar_.high} - bar_.low);
+  if (cancel_seen_.exchange(false)) PostLine(LoadString(StringId::Stopped));
+  {
+    const std::lock_guard lock(cancels_mutex_);
+    cancels_ = std::make_shared<CancelRegistry>();
+  }
+  SetRunning(false);
+  if (close_pending_) Close();
+}
+
+void RunPageModel::RegisterCancel(std::shared_ptr<ProgressCallback> callback) { Cancels()->Register(std::move(callback)); }
+
+bool RunPageModel::AskCanceled() {
+  if (!Cancels()->IsCancelRequested()) return false;
+  cancel_seen_ = true;
+  return true;
+}
+
+void RunPageModel::Handle(const ProgressEvent& event) {
+  std::visit(
+      [this](const auto& message) {
+        using Message = std::decay_t<decltype(message)>;
+        if constexpr (std::is_same_v<Message, ShowTextEvent>) {
+          AppendLog(message.text);
+        } else if constexpr (std::is_same_v<Message, SetRangeEvent>) {
+          bar_ = {message.low, message.high, 0};
+        } else if constexpr (std::is_same_v<Message, StepItEvent>) {
+          bar_.position = std::min<std::int64_t>(bar_.position + 1, bar_.high);
+        } else if constexpr (std::is_same_v<Message, SetPositionEvent>) {
+          bar_.position = message.position;
+        } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
+          bar_.position = bar_.high;
+        } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
+          message.signal.Signal();
+        } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
+          OnFinished();
+        } else if constexpr (std::is_same_v<Message, CsvTextEvent>) {
+          csv_ = message.text;
+          bar_.position = bar_.high;
+        }
+      },
+      event);
+  view_.StateChanged();
+}
+
+void RunPageModel::AppendLog(std::wstring_view text) {
+  log_ += text;
+  view_.LogAppended(text);
+  view_.StateChanged();
+}
+
+void RunPageModel::ClearLog() {
+  log_.clear();
+  view_.LogReplaced();
+  view_.StateChanged();
+}
+
+std::optional<std::wstring> RunPageModel::Export(std::wstring_view extension, std::string_view bytes) {
+  std::wstring path;
+  try {
+    path = TempFileName(kRunLogPrefix, extension);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no temporary folder to write to
+  }
+  if (!WriteWholeFile(WideToUtf8(path), bytes)) return std::nullopt;
+  services_.launcher.Open(WideToUtf8(path));
+  AppendLog(FormatText(kExportedFormat, std::array<FormatArgument, 1>{std::wstring_view(path)}));
+  return path;
+}
+
+std::optional<std::wstring> RunPageModel::ExportSpreadsheet() { return Export(L".csv", csv_); }
+
+std::optional<std::wstring> RunPageModel::ExportTextFile() { return Export(L".txt", Utf16LeBytes(log_)); }
+
+void RunPageModel::LoadState(nlohmann::json& section) {
+  // Whatever loaded before a failure is shown.
+  struct Refresh {
+    RunPageView& view;
+    ~Refresh() {
+      view.LogReplaced();
+      view.StateChanged();
+    }
+  } const refresh{view_};
+  BindState(section, StateDirection::kLoad);
+}
+
+void RunPageModel::SaveState(nlohmann::json& section) { BindState(section, StateDirection::kSave); }
+
+void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) {
+  PageStateBinder binder(section, direction);
+  binder.Bind("Log", log_);
+  bool stamp_all = action_ == RunAction::kStampAllPages;
+  bool undo = action_ == RunAction::kUndoStamps;
+  bool labels = action_ == RunAction::kCreateLabelSheet;
+  bool first_pages = action_ == RunAction::kStampFirstPages;
+  binder.Bind("AddBates", stamp_all);
+  binder.Bind("UndoBates", undo);
+  binder.Bind("CreateLabels", labels);
+  binder.Bind("StampFirstPages", first_pages);
+  if (direction == StateDirection::kLoad) {
+    // Run takes the first checked among these, in this order.
+    action_ = labels        ? RunAction::kCreateLabelSheet
+              : stamp_all   ? RunAction::kStampAllPages
+              : undo        ? RunAction::kUndoStamps
+              : first_pages ? RunAction::kStampFirstPages
+                            : RunAction::kNone;
+  }
+  int stock = stock_;
+  binder.Bind("SheetCombo", stock);
+  if (direction == StateDirection::kLoad) stock_ = IsStockIndex(stock) ? stock : -1;
+  binder.Bind("CSV", csv_);
+}
+
+}  // namespace deskmill

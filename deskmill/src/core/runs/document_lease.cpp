@@ -1,0 +1,42 @@
+#include "deskmill/src/core/runs/document_lease.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/app/text.h"
+
+namespace deskmill {
+
+DocumentLease::DocumentLease(DocumentEntry document, ServerLeases& pool, std::uint64_t lease,
+                             ProgressReporter& reporter)
+    : document_(std::move(document)),
+      identity_(IdentityOfFile(document_.path)),
+      pool_(pool),
+      lease_(lease),
+      reporter_(reporter) {}
+
+DocumentLease::~DocumentLease() {
+  if (done_) {
+    pool_.release(lease_);
+    return;
+  }
+  try {
+    pool_.restart(lease_);
+  } catch (const std::exception& failure) {
+    reporter_.Log(Utf8ToWide(failure.what()));
+  }
+}
+
+bool DocumentLease::IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const {
+  return document_.path == path || (identity && identity_ && *identity == *identity_);
+}
+
+std::optional<platform::FileIdentity> IdentityOfFile(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
+  const support::IoResult<platform::FileIdentity> identity =
+      platform::identity_of(std::filesystem::path(WideToUtf8(path)));
+  return identity.ok() ? std::optional(identity.value()) : std::nullopt;
+}
+
+}  // namespace deskmill

@@ -1,0 +1,70 @@
+#include "deskmill/src/core/runs/run_job.h"
+
+#include <exception>
+#include <numeric>
+#include <thread>
+
+#include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/app/text.h"
+
+namespace deskmill {
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+RunJob::RunJob(StampJob job, std::vector<DocumentEntry> documents, ProgressSink& sink, ServerLeases& pool)
+    : job_(std::move(job)), documents_(std::move(documents)), reporter_(sink, false), pool_(pool) {}
+
+RunJob::RunJob(std::vector<DocumentEntry> documents, ProgressSink& sink, ServerLeases& pool)
+    : documents_(std::move(documents)), reporter_(sink, false), pool_(pool) {}
+
+void RunJob::Start() { std::thread([this] { ThreadMain(); }).detach(); }
+
+void RunJob::ThreadMain() {
+  struct FinishGuard {
+    ProgressReporter& reporter;
+    ~FinishGuard() { reporter.Finish(); }
+  } const finish{reporter_};
+
+  progress_ = job_ ? std::accumulate(documents_.begin(), documents_.end(), std::uint64_t{0},
+                                     [](std::uint64_t sum, const DocumentEntry& document) {
+                                       return sum + static_cast<std::uint64_t>(document.page_count) + 2;
+                                     })
+                   : documents_.size();
+  reporter_.SetRange(0, static_cast<double>(progress_));
+  reporter_.SetProgress(0);
+  try {
+    CheckCanceled();
+    if (job_)
+      StampRun();
+    else
+      UndoRun();
+  } catch (const UserCanceledException&) {
+    reporter_.LogString(StringId::Canceled, {});
+  } catch (const std::exception& failure) {
+    // Nothing may leave a detached thread; the passes catch what they expect.
+    reporter_.Log(Utf8ToWide(failure.what()));
+  }
+  reporter_.AddCsv(csv_);
+}
+
+void RunJob::WriteCsvLine(std::string_view first, std::string_view last, std::wstring_view path,
+                          std::wstring_view new_path, std::string_view error) {
+  if (csv_.empty()) csv_ = kCsvHeader;
+  csv_ += CsvField(first) + ',' + CsvField(last) + ',' + CsvField(WideToUtf8(path)) + ',' +
+          CsvField(WideToUtf8(new_path)) + ',' + CsvField(error) + '\n';
+}
+
+void RunJob::CheckCanceled() const {
+  if (reporter_.IsCanceled()) throw UserCanceledException();
+}
+
+}  // namespace deskmill

@@ -1,0 +1,62 @@
+#pragma once
+
+// One run of the Run page on a worker thread of its own: a stamp run, which numbers
+// the documents one after another while several servers stamp them at once, or an
+// undo run, which takes the program's stamps off them again. The run reaches windows
+// only through its reporter and the documents' rename sink.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deskmill/src/core/documents/document_entry.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/pool/server_leases.h"
+#include "deskmill/src/core/runs/stamp_job.h"
+
+namespace deskmill {
+
+inline constexpr std::string_view kCsvHeader = "Bates,Number,File,New Name (if renamed) ,Error (if any)\n";
+
+// A CSV field as the run writes it: as it is, or between double quotes with inner
+// quotes doubled when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view text);
+
+class RunJob {
+ public:
+  // Both are built on the window's thread: the reporter registers its cancel callback
+  // with `sink` there.
+  RunJob(StampJob job, std::vector<DocumentEntry> documents, ProgressSink& sink, ServerLeases& pool);
+  RunJob(std::vector<DocumentEntry> documents, ProgressSink& sink, ServerLeases& pool);
+
+  // Runs ThreadMain on a detached thread. The owner keeps the job alive until the sink
+  // has received the finished event.
+  void Start();
+  void ThreadMain();
+
+  // Appends one line, after the header when the text is still empty.
+  void WriteCsvLine(std::string_view first, std::string_view last, std::wstring_view path,
+                    std::wstring_view new_path, std::string_view error);
+  // Throws UserCanceledException once the user has asked to cancel.
+  void CheckCanceled() const;
+
+  const std::string& csvText() const { return csv_; }
+
+ private:
+  class StampQueue;
+  class UndoQueue;
+
+  void StampRun();
+  void UndoRun();
+
+  std::optional<StampJob> job_;
+  std::vector<DocumentEntry> documents_;
+  ProgressReporter reporter_;
+  ServerLeases& pool_;
+  std::string csv_;
+  std::uint64_t progress_ = 0;
+};
+
+}  // namespace deskmill

@@ -1,0 +1,159 @@
+#include "deskmill/src/core/runs/stamp_job.h"
+
+#include <algorithm>
+
+#include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/labels/private_dict.h"
+#include "deskmill/src/core/templates/stamp_location.h"
+#include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/fonts/winansi_text.h"
+#include "platform/src/file_name.h"
+
+namespace deskmill {
+namespace {
+
+// The name as an error text can show it: a NUL would cut the text short.
+std::string ShownName(std::wstring_view name) {
+  std::string shown;
+  for (const wchar_t c : name) shown += c == L'\0' ? std::string("\\0") : WideToUtf8(std::wstring_view(&c, 1));
+  return shown;
+}
+
+}  // namespace
+
+StampJob::StampJob(const Settings& settings)
+    : distance_(settings.distance_in_points),
+      font_metrics_(&pdf::GetBaseFontMetrics(static_cast<unsigned>(settings.font_index))),
+      font_size_(settings.font_size_in_points),
+      font_sizer_(font_metrics_, font_size_, font_size_),
+      current_location_(settings.location_code),
+      configured_location_(settings.location_code),
+      alternate_(settings.alternate),
+      dodge_(settings.dodge),
+      first_pages_only_(settings.first_pages_only) {
+  bates_template_.Parse(settings.bates_template, counters_);
+  // The rename templates' own starting values must not reach the run's counters.
+  TemplateCounters scratch;
+  page_rename_template_.Parse(settings.page_rename_template, scratch);
+  document_rename_template_.Parse(settings.document_rename_template, scratch);
+}
+
+void StampJob::SetRunTotals(std::int32_t documents, std::int64_t pages) {
+  // The sums reach one past the last document and page: the counters step there after
+  // the run's last page, so those numbers must exist too.
+  const std::int64_t past_last_document = CounterSum(kDocNumber, counters_.Get(kDocNumber), documents);
+  const std::int64_t past_last_page = CounterSum(kBatesNumber, counters_.Get(kBatesNumber), pages);
+  counters_.Set(kDocCount, past_last_document - 1);
+  counters_.Set(kBatesCount, past_last_page - 1);
+}
+
+void StampJob::BeginDocument(std::wstring_view path, std::int32_t page_count) {
+  current_location_ = configured_location_;
+  counters_.StartDocument(WideToUtf8(path), counters_.Get(kBatesNumber), page_count, counters_.Get(kDocNumber));
+}
+
+void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count,
+                                 numbrell::RequestWrapper& wrapper) {
+  BeginDocument(path, page_count);
+  wrapper.Clear();
+  wrapper.set_uri("/nbl/stamp");
+  numbrell::StampRequest& request = *wrapper.mutable_stamp();
+  *request.mutable_file_path() = OsStringFromUtf8(WideToUtf8(path));
+  request.set_font(font_metrics_->PostScriptName());
+
+  const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
+  unshown_.clear();
+  for (std::int32_t page = 0; page < stamped_pages; ++page) {
+    numbrell::StampSpec& spec = *request.add_stamp_specs();
+    spec.set_text(bates_template_.Render(counters_));
+    unshown_.merge(ToWinAnsi(spec.text()).unshown);
+    spec.set_location(LocationOfCode(current_location_));
+    spec.set_font_size_in_points(static_cast<float>(font_size_));
+    spec.set_distance_in_points(static_cast<float>(distance_));
+    spec.set_dodge(dodge_);
+    std::string label = page_rename_template_.Render(counters_);
+    if (!label.empty()) request.add_page_labels()->set_label(std::move(label));
+    counters_.AdvancePage();
+    AdvanceLocation();
+  }
+
+  BatesNumberRange range = GetBatesNumberRange();
+  request.set_tolk_bates_num_begin(std::move(range.first));
+  request.set_tolk_bates_num_end(std::move(range.last));
+}
+
+BatesNumberRange StampJob::GetBatesNumberRange() const {
+  if (!bates_template_.HasKind(kBatesNumber)) return {};
+  const std::int64_t first = counters_.Get(kFirstBates);
+  const std::int64_t last = counters_.Get(kLastBates);
+  if (page_rename_template_.text().empty())
+    return {bates_template_.FormatNumber(first), bates_template_.FormatNumber(last)};
+  // The labels of the document's first and last page.
+  TemplateCounters at_page = counters_;
+  at_page.Set(kBatesNumber, first);
+  std::string first_label = page_rename_template_.Render(at_page);
+  at_page.Set(kBatesNumber, last);
+  return {std::move(first_label), page_rename_template_.Render(at_page)};
+}
+
+std::string StampJob::BatesRangeText() const {
+  return bates_template_.FormatNumber(counters_.Get(kFirstBates)) + "-" +
+         bates_template_.FormatNumber(counters_.Get(kBatesNumber) - 1) + " ";
+}
+
+std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
+  std::wstring name = Utf8ToWide(document_rename_template_.Render(counters_));
+  if (name.empty()) return {};
+  name += extension;
+  // A template read from a document list never passed the Rename page's check.
+  if (!platform::is_plain_file_name(WideToUtf8(name))) {
+    throw InvalidDocumentNameError("The document-rename template gives \"" + ShownName(name) +
+                                   "\", which is not a plain file name: it may hold no \"/\" or \"\\\" and be "
+                                   "neither \".\" nor \"..\".");
+  }
+  return name;
+}
+
+Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name) {
+  const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
+  const Cos::RefCPtr<Cos::Obj> private_dict = GetPrivateDict(catalog);
+  if (!document_rename_template_.text().empty() && !private_dict->Get("FileName")->IsString()) {
+    private_dict->Set("FileName", document.NewString(utf8_file_name));
+  }
+  if (!page_rename_template_.text().empty()) {
+    const Cos::RefCPtr<Cos::Obj> labels = document.NewDict();
+    const Cos::RefCPtr<Cos::ObjRef> numbers = document.MakeIndirect(document.NewArray());
+    labels->Set("Nums", numbers);
+    page_label_object_.object = numbers;
+    Cos::RefCPtr<Cos::Obj> old_labels = catalog->Get("PageLabels");
+    catalog->Set("PageLabels", labels);
+    // The first backup of the document's own labels is the one undo restores.
+    if (private_dict->Get("PageLabels")->IsNull()) {
+      if (old_labels->Kind() != Cos::ObjKind::ObjRef && !old_labels->IsIndirect()) old_labels = document.MakeIndirect(old_labels->Duplicate());
+      private_dict->Set("PageLabels", old_labels);
+    }
+  }
+  if (font_size_ == 0) return document.NewNull();
+
+  current_location_ = configured_location_;
+  const Cos::RefCPtr<Cos::Obj> font = document.NewDict();
+  const Cos::RefCPtr<Cos::ObjRef> font_ref = document.MakeIndirect(font);
+  Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get("Fonts");
+  if (!fonts->IsArray()) {
+    fonts = document.NewArray();
+    private_dict->Set("Fonts", fonts);
+  }
+  fonts->Append(font_ref);
+  font->Set("Type", document.NewName("Font"));
+  font->Set("Subtype", document.NewName("Type1"));
+  font->Set("Encoding", document.NewName("WinAnsiEncoding"));
+  font->Set("BaseFont", document.NewName(font_metrics_->PostScriptName()));
+  font->Set("FirstChar", document.NewInteger(font_metrics_->FirstCode()));
+  font->Set("LastChar", document.NewInteger(font_metrics_->FirstCode() + font_metrics_->CodeCount() - 1));
+  return font_ref;
+}
+
+void StampJob::RewindToDocumentStart() { counters_.Set(kBatesNumber, counters_.Get(kFirstBates)); }
+
+}  // namespace deskmill

@@ -1,0 +1,403 @@
+#include "deskmill/src/core/storage/document_list_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "deskmill/src/core/app/command_line.h"
+#include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/storage/replacing_file.h"
+#include "deskmill/src/core/app/string_table.h"
+#include "deskmill/src/core/app/text.h"
+#include "platform/src/folders.h"
+#include "platform/src/unique_fd.h"
+#include "support/src/io_error.h"
+#include "support/src/log.h"
+
+namespace deskmill {
+
+struct DocumentListFiles::Section {
+  WizardPage page;
+  const char* key;
+};
+
+namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::document_list_files";
+
+// The section of each page; the Documents page loads last, as its list is the costly
+// part to bring back when another section fails.
+using Section = DocumentListFiles::Section;
+constexpr std::array<Section, kWizardPageCount> kLoadOrder = {{
+    {WizardPage::kBates, "Bates"},
+    {WizardPage::kRun, "Run"},
+    {WizardPage::kRename, "Rename"},
+    {WizardPage::kDocuments, "List"},
+}};
+
+// Larger than any list or settings file this program writes; reading and checking one
+// would hold the window for minutes.
+constexpr std::size_t kMaxListFileBytes = 32u << 20;
+// Templates longer than a page can show; one of 200,000 characters froze the window.
+constexpr std::size_t kMaxTemplateCharacters = 10000;
+
+struct BoundedText {
+  const char* section;
+  const char* key;
+};
+constexpr std::array<BoundedText, 3> kTemplates = {{
+    {"Bates", "NumberText"},
+    {"Rename", "RenameDocCustom"},
+    {"Rename", "RenamePageCustom"},
+}};
+
+[[noreturn]] void ThrowUnreadable(int error_number) {
+  throw DocumentListError(support::IoError::from_errno(error_number).text());
+}
+
+// The file's bytes as they lie on disk. Only a regular file is read: a pipe or device
+// named as a list would stall the window.
+std::string ReadDocumentText(const std::string& utf8_path) {
+  const platform::UniqueFd descriptor(::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (descriptor.get() < 0) ThrowUnreadable(errno);
+  struct stat status {};
+  if (::fstat(descriptor.get(), &status) != 0) ThrowUnreadable(errno);
+  if (!S_ISREG(status.st_mode)) throw DocumentListError("It is a folder or device, not a file.");
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxListFileBytes)
+    throw DocumentListError("The file is " + std::to_string(status.st_size >> 20) +
+                            " MB, more than any document list holds.");
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowUnreadable(errno);
+    if (got == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read.
+    if (text.size() > kMaxListFileBytes) throw DocumentListError("The file is more than any document list holds.");
+  }
+}
+
+// The library's text without its "[json.exception.type_error.302] " prefix.
+std::string JsonErrorText(const nlohmann::json::exception& error) {
+  const std::string_view text = error.what();
+  const std::size_t end = text.find("] ");
+  return std::string(text.starts_with('[') && end != std::string_view::npos ? text.substr(end + 2) : text);
+}
+
+// One JSON value from the start of the text; text after it is ignored, as it always was.
+nlohmann::json ParseDocument(std::string_view text) {
+  nlohmann::json document;
+  std::istringstream in{std::string(text)};
+  try {
+    in >> document;
+  } catch (const nlohmann::json::parse_error& error) {
+    throw DocumentListError(text.empty() ? std::string("The file is empty.")
+                                         : "The file is not a document list: its text breaks off or goes wrong at "
+                                           "character " + std::to_string(error.byte) + ".");
+  } catch (const nlohmann::json::exception& error) {
+    throw DocumentListError("The file is not a document list: " + JsonErrorText(error));
+  }
+  if (!document.is_object()) throw DocumentListError("The file is not a document list: it holds no group of settings.");
+  return document;
+}
+
+// A section's failure, said with the section's name: "The "Run" section has no "Log"
+// setting."
+[[noreturn]] void ThrowSectionError(const char* key, std::string_view what) {
+  throw DocumentListError("The \"" + std::string(key) + "\" section " + std::string(what) + ".");
+}
+
+void CheckTemplateBounds(const nlohmann::json& document) {
+  for (const BoundedText& bounded : kTemplates) {
+    const auto section = document.find(bounded.section);
+    if (section == document.end() || !section->is_object()) continue;
+    const auto member = section->find(bounded.key);
+    if (member == section->end() || !member->is_string()) continue;
+    const std::size_t characters = Utf8ToWide(member->get_ref<const std::string&>()).size();
+    if (characters > kMaxTemplateCharacters)
+      ThrowSectionError(bounded.section, "holds a template of " + std::to_string(characters) + " characters for \"" +
+                                             bounded.key + "\"; a template may have at most " +
+                                             std::to_string(kMaxTemplateCharacters));
+  }
+}
+
+}  // namespace
+
+DocumentListFiles::DocumentListFiles(const WizardPageStates& pages, const Services& services)
+    : pages_(pages), services_(services) {}
+
+PageState* DocumentListFiles::StateOf(WizardPage page) const {
+  return pages_.states[static_cast<std::size_t>(NumberOf(page) - 1)];
+}
+
+void DocumentListFiles::LoadDocumentJson(const std::wstring& path, bool skip_list, CanceledListCheck on_cancel) {
+  LoadDocumentText(ReadDocumentText(WideToUtf8(path)), skip_list, on_cancel);
+}
+
+void DocumentListFiles::LoadSection(const Section& section, nlohmann::json& document,
+                                    CanceledListCheck on_cancel) const {
+  const bool is_list = section.page == WizardPage::kDocuments;
+  // A missing list is an empty one; every other section must be there.
+  if (!is_list && !document.contains(section.key))
+    throw DocumentListError("The file has no \"" + std::string(section.key) + "\" section.");
+  try {
+    if (is_list && pages_.rows != nullptr)
+      pages_.rows->LoadRows(document[section.key], on_cancel);
+    else
+      StateOf(section.page)->LoadState(document[section.key]);
+  } catch (const nlohmann::json::exception& error) {
+    ThrowSectionError(section.key, JsonErrorText(error));
+  } catch (const SectionBoundsError& error) {
+    ThrowSectionError(section.key, error.what());
+  }
+}
+
+void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list, CanceledListCheck on_cancel) {
+  nlohmann::json document = ParseDocument(text);
+  CheckTemplateBounds(document);
+  // A page that refuses its section may have taken part of it, and the pages before it
+  // all of theirs: each is given back what it held. The list, loaded last, changes only
+  // once it has loaded whole, so it never needs to be given back (and checked again).
+  const nlohmann::json before = BuildDocumentJson();
+  std::vector<const Section*> touched;
+  try {
+    for (const Section& section : kLoadOrder) {
+      if (StateOf(section.page) == nullptr || (skip_list && section.page == WizardPage::kDocuments)) continue;
+      if (section.page != WizardPage::kDocuments) touched.push_back(&section);
+      LoadSection(section, document, on_cancel);
+    }
+  } catch (...) {
+    for (const Section* section : touched) {
+      nlohmann::json held = before.at(section->key);
+      try {
+        StateOf(section->page)->LoadState(held);
+      } catch (const std::exception& error) {
+        support::log_error(kLogTarget, "the {} page could not take back its state: {}", section->key, error.what());
+      }
+    }
+    throw;
+  }
+}
+
+nlohmann::json DocumentListFiles::BuildDocumentJson() const {
+  nlohmann::json document = nlohmann::json::object();
+  for (const Section& section : kLoadOrder) {
+    if (PageState* const state = StateOf(section.page)) state->SaveState(document[section.key]);
+  }
+  return document;
+}
+
+std::string DocumentListFiles::DumpDocumentJson() const {
+  // A byte that is no UTF-8 becomes U+FFFD rather than making the list unsavable.
+  return BuildDocumentJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string DocumentListFiles::SaveDocumentJson(const std::wstring& path) const {
+  std::string text = DumpDocumentJson();
+  ReplaceFileContents(WideToUtf8(path), text);
+  return text;
+}
+
+bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_first) {
+  if (ask_first && !ConfirmDiscardChanges()) return false;
+  try {
+    LoadDocumentJson(path, false, CanceledListCheck::kKeepCurrentList);
+    saved_snapshot_ = DumpDocumentJson();
+  } catch (const ListCheckCanceled&) {
+    // The user stopped the open; the list and pages are as they were.
+    return false;
+  } catch (const std::exception& error) {
+    const std::wstring reason = Utf8ToWide(error.what());
+    services_.dialogs.ShowError(
+        FormatString(StringId::ErrorWhileOpening, {std::wstring_view(path), std::wstring_view(reason)}));
+    return false;
+  }
+  current_path_ = path;
+  services_.view.AddRecentFile(path);
+  services_.view.ShowDocumentsPage();
+  services_.view.UpdateTitle(path);
+  return true;
+}
+
+// Beside the current list, where its neighbours are; without one (or when its folder is
+// gone) in the documents folder, where the Insert command starts too. Never the
+// program's working folder, which says nothing to the user.
+std::wstring DocumentListFiles::DialogFolder() const {
+  std::error_code error;
+  const std::filesystem::path list_folder = std::filesystem::path(WideToUtf8(current_path_)).parent_path();
+  if (list_folder.is_absolute() && std::filesystem::is_directory(list_folder, error))
+    return Utf8ToWide(list_folder.string());
+  const std::filesystem::path documents = platform::documents_dir();
+  return Utf8ToWide((std::filesystem::is_directory(documents, error) ? documents : platform::home_dir()).string());
+}
+
+bool DocumentListFiles::OpenDocumentListFromDialog() {
+  if (!ConfirmDiscardChanges()) return false;
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToOpen(DialogFolder());
+  return path && OpenDocumentList(*path, false);
+}
+
+bool DocumentListFiles::OpenRecentFile(const std::wstring& path) {
+  if (path.empty() || path == current_path_) return false;
+  return OpenDocumentList(path, true);
+}
+
+bool DocumentListFiles::NewDocumentListAfterAsking() {
+  if (!ConfirmDiscardChanges()) return false;
+  NewDocumentList();
+  services_.view.ShowDocumentsPage();
+  return true;
+}
+
+bool DocumentListFiles::SaveTo(const std::wstring& path) {
+  try {
+    saved_snapshot_ = SaveDocumentJson(path);
+    return true;
+  } catch (const std::exception& error) {
+    const std::wstring reason = Utf8ToWide(error.what());
+    services_.dialogs.ShowError(FormatString(StringId::UnexpectedSaveError, {std::wstring_view(reason)}));
+    return false;
+  }
+}
+
+bool DocumentListFiles::SaveDocumentList() {
+  if (current_path_.empty()) return SaveDocumentListAs();
+  return SaveTo(current_path_);
+}
+
+bool DocumentListFiles::SaveDocumentListAs() {
+  const std::optional<std::wstring> path = services_.dialogs.ChooseListToSave(DialogFolder());
+  // A cancelled dialog lets the caller go on.
+  if (!path) return true;
+  if (!SaveTo(*path)) return false;
+  current_path_ = *path;
+  services_.view.AddRecentFile(*path);
+  services_.view.UpdateTitle(*path);
+  return true;
+}
+
+void DocumentListFiles::NewDocumentList() {
+  if (pages_.rows != nullptr) pages_.rows->ClearRows();
+  if (pages_.run != nullptr) pages_.run->ClearLog();
+  current_path_.clear();
+  saved_snapshot_.clear();
+  services_.view.UpdateTitle({});
+}
+
+bool DocumentListFiles::ConfirmDiscardChanges() {
+  if (pages_.rows == nullptr || pages_.rows->RowCount() == 0) return true;
+  if (DumpDocumentJson() == saved_snapshot_) return true;
+  const std::wstring question =
+      current_path_.empty()
+          ? std::wstring(LoadString(StringId::SaveChangedList))
+          : FormatString(StringId::SaveChangedListTo, {std::wstring_view(current_path_)});
+  switch (services_.dialogs.AskToSave(question)) {
+    case SaveAnswer::kYes: return SaveDocumentList();
+    case SaveAnswer::kNo: return true;
+    case SaveAnswer::kCancel: break;
+  }
+  return false;
+}
+
+void DocumentListFiles::RestoreStartupState() {
+  startup_restored_ = true;
+  const bool request_waits = !services_.registry.ReadString(kNextFileValue).empty();
+  const std::uint32_t action = services_.registry.ReadDword(kToDoValue, CommandLineParser::kNoAction);
+  // A waiting stamp or undo request replaces the list anyway.
+  const bool skip_list = request_waits && action != CommandLineParser::kNoAction;
+  if (RestoreSettingsFile(skip_list)) RestoreLastDocumentList();
+  // Carried out also when the settings could not be restored: the user asked for it now.
+  if (request_waits) services_.view.HandleCommandLineRequest();
+}
+
+bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
+  std::error_code error;
+  // The first start: the pages keep their defaults.
+  if (!std::filesystem::exists(services_.settings_file, error)) return true;
+  try {
+    LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list, CanceledListCheck::kKeepRowsUnchecked);
+    return true;
+  } catch (const std::exception& failure) {
+    support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
+    KeepDamagedSettings(failure.what());
+    return false;
+  }
+}
+
+// The next exit would write the default pages over the file, and with it the list the
+// user never saved: the file is kept under a name of its own, and the user told where.
+void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
+  const std::filesystem::path& settings = services_.settings_file;
+  std::filesystem::path kept = settings;
+  kept += ".damaged";
+  std::error_code error;
+  for (int number = 2; std::filesystem::exists(kept, error); ++number) {
+    kept = settings;
+    kept += ".damaged-" + std::to_string(number);
+  }
+  std::filesystem::rename(settings, kept, error);
+  if (error) {
+    support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());
+    // Not written over either: the exit leaves the file as it is.
+    keep_settings_file_ = true;
+    kept = settings;
+  }
+  services_.dialogs.ShowError(FormatString(StringId::DamagedSettingsKept,
+                                           {std::string_view(reason), std::wstring_view(Utf8ToWide(kept.string()))}));
+}
+
+void DocumentListFiles::RestoreLastDocumentList() {
+  current_path_ = Utf8ToWide(services_.registry.ReadString(kLastListValue));
+  if (current_path_.empty()) return;
+  // The list as it lies on disk, so that the next question compares the restored pages
+  // with it rather than with what was saved into the settings.
+  try {
+    saved_snapshot_ = ReadDocumentText(WideToUtf8(current_path_));
+  } catch (const DocumentListError&) {
+    saved_snapshot_.clear();
+  }
+  services_.view.UpdateTitle(current_path_);
+}
+
+void DocumentListFiles::SaveSettings() {
+  if (!startup_restored_ || keep_settings_file_) return;
+  try {
+    if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
+      throw std::runtime_error(created.error().text());
+    SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
+    services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
+  } catch (const std::exception& failure) {
+    // The window is closing; the log is the one place left to tell.
+    support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
+  }
+}
+
+std::filesystem::path SettingsFilePath() {
+  return SettingsFolder() / WideToUtf8(LoadString(StringId::SettingsFileName));
+}
+
+std::wstring WindowTitle(std::wstring_view path) {
+  if (path.empty()) return std::wstring(LoadString(StringId::ApplicationTitle));
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  return FormatString(StringId::TitleWithFile, {name});
+}
+
+std::wstring WithListExtension(std::wstring_view path) {
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  std::wstring result(path);
+  if (!name.empty() && name.find(L'.') == std::wstring_view::npos) result += LoadString(StringId::DocumentListExtension);
+  return result;
+}
+
+}  // namespace deskmill

@@ -1,0 +1,155 @@
+#pragma once
+
+// The wizard's whole state as one JSON object: the document-list files that the user
+// opens and saves, and the settings file that keeps the state from one exit to the next
+// start. Each page reads and writes its own section; the main view knows the current
+// file and asks before unsaved changes are lost.
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "deskmill/src/core/documents/document_insert.h"
+#include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/pages/wizard.h"
+#include "deskmill/src/core/pages/wizard_page_roles.h"
+
+namespace deskmill {
+
+// The document-list file open at the last orderly exit.
+inline constexpr std::string_view kLastListValue = "file";
+
+// A document-list text that does not hold what the pages need; its text says what and,
+// for a section, which one.
+class DocumentListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SaveAnswer { kYes, kNo, kCancel };
+
+// The file dialogs and message boxes the files need.
+class DocumentListDialogs {
+ public:
+  virtual ~DocumentListDialogs() = default;
+  // The file the user picked in a dialog that starts in `folder`; none when the dialog
+  // was cancelled.
+  virtual std::optional<std::wstring> ChooseListToOpen(const std::wstring& folder) = 0;
+  virtual std::optional<std::wstring> ChooseListToSave(const std::wstring& folder) = 0;
+  // A question with Yes, No and Cancel.
+  virtual SaveAnswer AskToSave(const std::wstring& question) = 0;
+  virtual void ShowError(const std::wstring& message) = 0;
+};
+
+// What the main view does around the files.
+class DocumentListView {
+ public:
+  virtual ~DocumentListView() = default;
+  // The window's title for the current file; the application's name alone for none.
+  virtual void UpdateTitle(const std::wstring& path) = 0;
+  virtual void AddRecentFile(const std::wstring& path) = 0;
+  virtual void ShowDocumentsPage() = 0;
+  // Carries out the request that a later start left in the settings store.
+  virtual void HandleCommandLineRequest() = 0;
+};
+
+// The pages as the files see them, by page number - 1; a page not built yet has no
+// state and no section.
+struct WizardPageStates {
+  std::array<PageState*, kWizardPageCount> states{};
+  DocumentRowsRole* rows = nullptr;
+  RunControlRole* run = nullptr;
+};
+
+class DocumentListFiles {
+ public:
+  struct Services {
+    CRWRegistry& registry;
+    DocumentListDialogs& dialogs;
+    DocumentListView& view;
+    std::filesystem::path settings_file;
+  };
+
+  DocumentListFiles(const WizardPageStates& pages, const Services& services);
+
+  // The current document-list file; empty when none.
+  const std::wstring& currentPath() const { return current_path_; }
+  // The text last written to or read from the current file.
+  const std::string& savedSnapshot() const { return saved_snapshot_; }
+
+  // Hands the sections of the file to the pages ("List" too unless `skip_list`). When the
+  // file cannot be read, is no JSON object or a page refuses its section, the error
+  // names what failed and every page is as it was before.
+  // The list changes only once all of it loaded; `on_cancel` says what a cancelled check
+  // of its documents does (ListCheckCanceled when the current list is kept).
+  void LoadDocumentJson(const std::wstring& path, bool skip_list,
+                        CanceledListCheck on_cancel = CanceledListCheck::kKeepCurrentList);
+  // The same for a text already read.
+  void LoadDocumentText(std::string_view text, bool skip_list,
+                        CanceledListCheck on_cancel = CanceledListCheck::kKeepCurrentList);
+  nlohmann::json BuildDocumentJson() const;
+  // Compact, keys in ascending order, UTF-8.
+  std::string DumpDocumentJson() const;
+  // Writes the whole file or, on failure, leaves what was there; returns the text.
+  std::string SaveDocumentJson(const std::wstring& path) const;
+
+  // Whether the list is now open; a failure is shown to the user.
+  bool OpenDocumentList(const std::wstring& path, bool ask_first);
+  // The File menu's commands: false when the user declined or the command failed.
+  bool OpenDocumentListFromDialog();
+  bool OpenRecentFile(const std::wstring& path);
+  bool NewDocumentListAfterAsking();
+  // False only after a failed write, which has been shown.
+  bool SaveDocumentList();
+  bool SaveDocumentListAs();
+  // An empty list and log; the Bates, Rename and Run settings stay.
+  void NewDocumentList();
+  // Whether the caller may go on and drop the current list.
+  bool ConfirmDiscardChanges();
+
+  // The deferred start-up: the settings file, the last document list and a waiting
+  // command-line request.
+  void RestoreStartupState();
+  // A page's section of the file.
+  struct Section;
+
+  // The orderly exit, and each document a run renamed, so that a program killed during
+  // a run comes back with the names on disk; nothing unless the start-up was restored in
+  // this process, nor over a damaged settings file that could not be kept aside.
+  void SaveSettings();
+
+ private:
+  PageState* StateOf(WizardPage page) const;
+  void LoadSection(const Section& section, nlohmann::json& document, CanceledListCheck on_cancel) const;
+  void KeepDamagedSettings(const std::string& reason);
+  // Where the file dialogs start.
+  std::wstring DialogFolder() const;
+  // A failure is shown and leaves the current file and snapshot as they were.
+  bool SaveTo(const std::wstring& path);
+  bool RestoreSettingsFile(bool skip_list);
+  void RestoreLastDocumentList();
+
+  const WizardPageStates pages_;
+  const Services services_;
+  std::wstring current_path_;
+  std::string saved_snapshot_;
+  bool startup_restored_ = false;
+  bool keep_settings_file_ = false;
+};
+
+// "Numbrell4.settings" in the program's folder under the user's configuration folder.
+std::filesystem::path SettingsFilePath();
+
+// The main window's title: the application's name, with the file's name when there is a
+// current file.
+std::wstring WindowTitle(std::wstring_view path);
+
+// A name chosen without an extension gets ".nbl4", as the save dialog promises.
+std::wstring WithListExtension(std::wstring_view path);
+
+}  // namespace deskmill

@@ -1,0 +1,171 @@
+#include "deskmill/src/gui/progress/progress_dlg.h"
+
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "deskmill/src/core/app/string_table.h"
+#include "support/src/log.h"
+
+namespace deskmill::gui {
+namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::progress";
+constexpr int kStatusId = 1008;
+constexpr int kGaugeId = 1006;
+constexpr int kContinueId = 1007;
+
+wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(wxWindow* parent, CProgressThread& thread)
+    : wxDialog(parent, wxID_ANY, "Progress", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
+      thread_(thread),
+      flush_timer_(this, kFlushTimerId) {
+  status_ = new wxTextCtrl(this, kStatusId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
+  gauge_ = new wxGauge(this, kGaugeId, 100);
+  continue_ = new wxButton(this, kContinueId, "Co&ntinue");
+  continue_->Disable();
+  cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
+
+  auto* const buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(continue_, 0, wxRIGHT, FromDIP(8));
+  buttons->Add(cancel_);
+  auto* const sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(status_, 1, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(gauge_, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+  SetSizer(sizer);
+  SetSize(ConvertDialogToPixels(wxSize(260, 110)));
+  CentreOnParent();
+
+  Bind(wxEVT_INIT_DIALOG, &CProgressDlg::OnInitDialog, this);
+  Bind(wxEVT_TIMER, &CProgressDlg::OnFlushTimer, this, kFlushTimerId);
+  continue_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressContinue(); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressCancel(); });
+  // The window's close box and Esc ask to cancel; the dialog never leaves a worker behind.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { PressCancel(); });
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE)
+      PressCancel();
+    else
+      event.Skip();
+  });
+}
+
+CProgressDlg::~CProgressDlg() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void CProgressDlg::OnInitDialog(wxInitDialogEvent& event) {
+  event.Skip();
+  if (worker_.joinable() || finished_) return;
+  worker_ = std::thread([this] {
+    try {
+      thread_.Run(*this);
+    } catch (const std::exception& failure) {
+      // A worker that fails outside its own handling still ends, and the dialog with it.
+      support::log_error(kLogTarget, "a progress worker failed: {}", failure.what());
+    }
+    // The worker's last word; nothing it posted can follow it.
+    Post(FinishedEvent{});
+  });
+}
+
+void CProgressDlg::Post(ProgressEvent event) {
+  CallAfter([this, event = std::move(event)]() mutable { Handle(event); });
+}
+
+void CProgressDlg::RegisterCancel(std::shared_ptr<ProgressCallback> callback) { cancels_.Register(std::move(callback)); }
+
+void CProgressDlg::ArmFlushTimer(ProgressFlusher flusher) {
+  CallAfter([this, flusher = std::move(flusher)] {
+    flusher_ = flusher;
+    if (!flush_timer_.IsRunning()) flush_timer_.Start(static_cast<int>(kFlushPeriod.count()));
+  });
+}
+
+void CProgressDlg::OnFlushTimer(wxTimerEvent&) {
+  if (!flusher_ || !flusher_->Flush()) flush_timer_.Stop();
+}
+
+void CProgressDlg::Handle(ProgressEvent& event) {
+  std::visit(
+      [this](auto& message) {
+        using Message = std::decay_t<decltype(message)>;
+        if constexpr (std::is_same_v<Message, ShowTextEvent>) {
+          status_->ChangeValue(wxString(message.text));
+        } else if constexpr (std::is_same_v<Message, SetRangeEvent>) {
+          range_low_ = message.low;
+          const std::int64_t span = static_cast<std::int64_t>(message.high) - message.low;
+          gauge_->SetRange(static_cast<int>(std::max<std::int64_t>(span, 1)));
+          gauge_->SetValue(0);
+        } else if constexpr (std::is_same_v<Message, SetPositionEvent>) {
+          const std::int64_t value = static_cast<std::int64_t>(message.position) - range_low_;
+          gauge_->SetValue(static_cast<int>(std::clamp<std::int64_t>(value, 0, gauge_->GetRange())));
+        } else if constexpr (std::is_same_v<Message, StepItEvent>) {
+          gauge_->SetValue(std::min(gauge_->GetValue() + 1, gauge_->GetRange()));
+        } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
+          gauge_->SetValue(gauge_->GetRange());
+        } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
+          if (cancels_.IsCancelRequested()) {
+            message.signal.Signal();
+          } else {
+            wxBell();
+            waiting_ = message.signal;
+            continue_->Enable();
+          }
+        } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
+          OnWorkerFinished();
+        }
+        // CSV text has no place in this dialog.
+      },
+      event);
+}
+
+void CProgressDlg::OnWorkerFinished() {
+  finished_ = true;
+  if (worker_.joinable()) worker_.join();
+  flush_timer_.Stop();
+  if (!cancels_.IsCancelRequested()) {
+    EndModal(wxID_CANCEL);
+    return;
+  }
+  status_->ChangeValue(Text(StringId::Canceled));
+  cancel_->SetLabel(Text(StringId::Close));
+  cancel_->Enable();
+  cancel_->SetFocus();
+}
+
+void CProgressDlg::PressContinue() {
+  if (!waiting_) return;
+  waiting_->Signal();
+  waiting_.reset();
+  DisableKeepingFocusAway(*continue_);
+}
+
+void CProgressDlg::PressCancel() {
+  if (finished_) {
+    if (IsModal()) EndModal(wxID_CANCEL);
+    return;
+  }
+  if (cancels_.IsCancelRequested()) return;
+  cancels_.RequestCancel();
+  status_->ChangeValue("Canceling...");
+  if (waiting_)
+    PressContinue();
+  else
+    DisableKeepingFocusAway(*cancel_);
+}
+
+void CProgressDlg::DisableKeepingFocusAway(wxButton& button) {
+  if (FindFocus() == &button) status_->SetFocus();
+  button.Disable();
+}
+
+}  // namespace deskmill::gui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <optional>
+#include <thread>
+
+#include "deskmill/src/core/progress/cancel_registry.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/progress/progress_thread.h"
+
+namespace deskmill::gui {
+
+// The modal "Progress" dialog of a worker that has no window of its own (a document
+// check, a label sheet): it starts the worker when it opens, shows its status line and
+// progress, stops it for the user's answer after a failure, offers Cancel, and closes
+// when the worker has finished, unless the user cancelled: then it shows "Canceled" and
+// waits for "Close".
+class CProgressDlg : public wxDialog, public ProgressSink {
+ public:
+  CProgressDlg(wxWindow* parent, CProgressThread& thread);
+  ~CProgressDlg() override;
+
+  // Called on the worker's thread.
+  void Post(ProgressEvent event) override;
+  void RegisterCancel(std::shared_ptr<ProgressCallback> callback) override;
+  bool AskCanceled() override { return cancels_.IsCancelRequested(); }
+  void ArmFlushTimer(ProgressFlusher flusher) override;
+
+  // What the buttons do, for a test that drives the dialog.
+  void PressContinue();
+  void PressCancel();
+  bool IsWaitingForContinue() const { return waiting_.has_value(); }
+
+ private:
+  void OnInitDialog(wxInitDialogEvent& event);
+  void Handle(ProgressEvent& event);
+  void OnWorkerFinished();
+  void OnFlushTimer(wxTimerEvent& event);
+  void DisableKeepingFocusAway(wxButton& button);
+
+  CProgressThread& thread_;
+  std::thread worker_;
+  wxTextCtrl* status_;
+  wxGauge* gauge_;
+  wxButton* continue_;
+  wxButton* cancel_;
+  wxTimer flush_timer_;
+  std::optional<ProgressFlusher> flusher_;
+  CancelRegistry cancels_;
+  std::optional<ContinueSignal> waiting_;
+  std::uint32_t range_low_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace deskmill::gui
