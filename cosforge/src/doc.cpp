@@ -43,7 +43,7 @@ RefCPtr<Obj> Doc::GetObj(std::uint32_t number, std::uint32_t generation) {
   bool in_object_stream = false;
   std::set<std::uint32_t> visited;
   const auto found = [&](RefCPtr<Obj> object) {
-    if (in_object_stream) throw kNotImplemented;
+    if (in_object_stream) throw NotImplementedError("Doc::GetObj");
     return object;
   };
   while (true) {
@@ -53,7 +53,7 @@ RefCPtr<Obj> Doc::GetObj(std::uint32_t number, std::uint32_t generation) {
       case XRefEntry::FREE:
         return found(RefCPtr<Obj>(new Null(*this)));
       case XRefEntry::IN_USE:
-        throw kNotImplemented;
+        throw NotImplementedError("Doc::GetObj");
       case XRefEntry::COMPRESSED:
         if (entry.offset == number && entry.generation == 0) return found(RefCPtr<Obj>(new Null(*this)));
         if (!visited.insert(number).second) throw BadObjectRefError(number, generation);

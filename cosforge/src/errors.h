@@ -21,8 +21,7 @@ class TextException : public support::TextException {
   using support::TextException::TextException;
 };
 
-// Carries a text given by its thrower; the desktop program throws it for a server's
-// answer that a file is corrupt, not found or of an unknown format.
+// Carries a text given by its thrower.
 class ParseError : public TextException {
  public:
   explicit ParseError(std::string text) : TextException(std::move(text)) {}
@@ -154,9 +153,5 @@ class XRefTableException : public TextException {
  public:
   using TextException::TextException;
 };
-
-// Thrown, as a bare C string, by the operations that the library leaves unsupported:
-// resolving an object that lies only in a file, and the writer's one unfinished slot.
-inline constexpr const char* kNotImplemented = "Not implemented";
 
 }  // namespace Cos

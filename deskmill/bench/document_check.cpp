@@ -18,6 +18,7 @@
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/tests/idle_server.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {
@@ -60,7 +61,8 @@ void CheckAFolderOfSmallPdfs(benchmark::State& state) {
   deskmill::ServerPool pool;
   // Every server connected before the clock starts.
   std::vector<deskmill::LeaseId> leases;
-  for (std::size_t i = 0; i < deskmill::ServerPool::kServerCount; ++i) leases.push_back(pool.acquireWaiting(nullptr));
+  for (std::size_t i = 0; i < deskmill::ServerPool::kServerCount; ++i)
+    leases.push_back(deskmill::testing::AcquireWaiting(pool, nullptr));
   for (const deskmill::LeaseId lease : leases) pool.release(lease);
   deskmill::PoolLeases pool_leases(pool);
   DroppingSink sink;
@@ -80,13 +82,13 @@ void CheckAFolderOfSmallPdfs(benchmark::State& state) {
 void CancelWhileAServerStalls(benchmark::State& state) {
   deskmill::bench::UseScratchServers(kScratch, FAKEMILL_PROGRAM);
   deskmill::ServerPool pool(1);
-  pool.release(pool.acquireWaiting(nullptr));
+  pool.release(deskmill::testing::AcquireWaiting(pool, nullptr));
   deskmill::PoolLeases pool_leases(pool);
   for (auto _ : state) {
     DroppingSink sink;
     deskmill::ProgressReporter reporter(sink, true);
     // The replacement of the last stalled server must be ready first.
-    pool.release(pool.acquireWaiting(nullptr));
+    pool.release(deskmill::testing::AcquireWaiting(pool, nullptr));
     auto checked = std::async(std::launch::async, [&] {
       return deskmill::CheckDocuments(reporter, pool_leases, {L"fake:stall"}, false);
     });

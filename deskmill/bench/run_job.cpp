@@ -13,6 +13,7 @@
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/tests/idle_server.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {
@@ -55,7 +56,7 @@ void StampRunOverServers(benchmark::State& state) {
   deskmill::ServerPool pool(servers);
   // Every server connected and idle before the first run.
   std::vector<deskmill::LeaseId> ready;
-  for (std::size_t i = 0; i < servers; ++i) ready.push_back(pool.acquireWaiting(nullptr));
+  for (std::size_t i = 0; i < servers; ++i) ready.push_back(deskmill::testing::AcquireWaiting(pool, nullptr));
   for (const deskmill::LeaseId lease : ready) pool.release(lease);
   deskmill::PoolLeases leases(pool);
   deskmill::StampJob::Settings settings;

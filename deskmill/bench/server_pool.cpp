@@ -12,6 +12,7 @@
 #include "deskmill/bench/scratch_servers.h"
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/pool/server_pool.h"
+#include "deskmill/tests/idle_server.h"
 #include "pagemill/tests/pdf_fixture.h"
 
 namespace {
@@ -46,7 +47,7 @@ void RoundTripsOverServers(benchmark::State& state) {
   const auto servers = static_cast<std::size_t>(state.range(0));
   deskmill::ServerPool pool(servers);
   std::vector<deskmill::LeaseId> leases;
-  for (std::size_t i = 0; i < servers; ++i) leases.push_back(pool.acquireWaiting(nullptr));
+  for (std::size_t i = 0; i < servers; ++i) leases.push_back(deskmill::testing::AcquireWaiting(pool, nullptr));
   for (auto _ : state) {
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < servers; ++i)

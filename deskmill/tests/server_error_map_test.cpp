@@ -7,6 +7,11 @@
 
 #include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/documents/document_insert.h"
+#include "deskmill/src/core/fonts/font_metrics.h"
+#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/templates/template_counters.h"
 
 namespace deskmill {
 namespace {
@@ -38,8 +43,8 @@ Outcome Map(const numbrell::ResponseWrapper& response) {
   try {
     MapServerError(response);
     return {"none", ""};
-  } catch (const Cos::ParseError& e) {
-    return {"Cos::ParseError", e.what()};
+  } catch (const UnreadableDocumentException& e) {
+    return {"UnreadableDocumentException", e.what()};
   } catch (const FileEncryptedException& e) {
     return {"FileEncryptedException", e.what()};
   } catch (const PermissionDeniedException& e) {
@@ -67,8 +72,8 @@ TEST(MapServerError, EveryCodeWithAndWithoutItsNotes) {
     const Notes& notes;
     Outcome expected;
   } cases[] = {
-      {0, kNone, {"Cos::ParseError", "The file is corrupt."}},
-      {0, kMessage, {"Cos::ParseError", "The file is corrupt.\r\ndisk says no\r\n"}},
+      {0, kNone, {"UnreadableDocumentException", "The file is corrupt."}},
+      {0, kMessage, {"UnreadableDocumentException", "The file is corrupt.\r\ndisk says no\r\n"}},
       {1, kNone, {"FileEncryptedException", "The file is encrypted and cannot be modified."}},
       {1, kAll, {"FileEncryptedException", "The file is encrypted and cannot be modified."}},
       {2, kNone,
@@ -76,15 +81,15 @@ TEST(MapServerError, EveryCodeWithAndWithoutItsNotes) {
       {2, kMessage,
        {"PermissionDeniedException",
         "The operating system denied you permission to read or write the file.\r\ndisk says no\r\n"}},
-      {3, kNone, {"Cos::ParseError", "The file was not found."}},
-      {3, kAll, {"Cos::ParseError", "The file was not found."}},
+      {3, kNone, {"UnreadableDocumentException", "The file was not found."}},
+      {3, kAll, {"UnreadableDocumentException", "The file was not found."}},
       {4, kNone, {"InternalErrorException", "Internal error."}},
       {4, kMessage, {"InternalErrorException", "Internal error.\r\ndisk says no\r\n"}},
       {5, kNone, {"DeviceErrorException", "There was a problem reading from or writing to the device."}},
       {5, kAll, {"DeviceErrorException", "There was a problem reading from or writing to the device."}},
-      {6, kNone, {"Cos::ParseError", "The file format is not understood by this program."}},
+      {6, kNone, {"UnreadableDocumentException", "The file format is not understood by this program."}},
       {6, kMessage,
-       {"Cos::ParseError", "The file format is not understood by this program.\r\ndisk says no\r\n"}},
+       {"UnreadableDocumentException", "The file format is not understood by this program.\r\ndisk says no\r\n"}},
       {7, kAll, {"InternalErrorException", "Bad uri: /nbl/frobnicate"}},
       {7, kNone, {"InternalErrorException", "Bad uri: "}},
       {8, kAll, {"InternalErrorException", "Unimplemented feature: JBIG2 streams"}},
@@ -161,6 +166,27 @@ TEST(Exceptions, ClassesKeepTheirTextsAndCodes) {
   static_assert(std::is_base_of_v<WhatException, InternalErrorException>);
   static_assert(!std::is_base_of_v<WhatException, TiffHistoryException>);
   static_assert(std::is_base_of_v<std::exception, Cos::ParseError>);
+}
+
+// What the windows report: every failure the desktop program throws, and every answer
+// of a server that holds an error, is one of its own exceptions.
+TEST(Exceptions, EveryFailureOfTheDesktopHasOneRoot) {
+  static_assert(std::is_base_of_v<DesktopException, WhatException>);
+  static_assert(std::is_base_of_v<DesktopException, FileEncryptedException>);
+  static_assert(std::is_base_of_v<DesktopException, DeviceErrorException>);
+  static_assert(std::is_base_of_v<DesktopException, UnreadableDocumentException>);
+  static_assert(std::is_base_of_v<DesktopException, TiffHistoryException>);
+  static_assert(std::is_base_of_v<DesktopException, IoException>);
+  static_assert(std::is_base_of_v<DesktopException, hxl::CreatePipeFailedException>);
+  static_assert(std::is_base_of_v<DesktopException, hxl::CreateProcessFailedException>);
+  static_assert(std::is_base_of_v<DesktopException, CounterOverflowError>);
+  static_assert(std::is_base_of_v<DesktopException, InvalidDocumentNameError>);
+  static_assert(std::is_base_of_v<DesktopException, DocumentListError>);
+  static_assert(std::is_base_of_v<DesktopException, CheckUnavailable>);
+  static_assert(std::is_base_of_v<DesktopException, SectionBoundsError>);
+  static_assert(std::is_base_of_v<DesktopException, pdf::NoSuchBaseFontException>);
+  for (int code = numbrell::Corrupt; code <= numbrell::OtherIoError; ++code)
+    EXPECT_THROW(MapServerError(ErrorResponse(code, {})), DesktopException) << code;
 }
 
 }  // namespace

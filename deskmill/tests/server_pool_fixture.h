@@ -20,6 +20,7 @@
 
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/pool/server_pool.h"
+#include "deskmill/tests/idle_server.h"
 #include "platform/src/process.h"
 #include "support/tests/scoped_env.h"
 
@@ -170,7 +171,7 @@ inline numbrell::RequestWrapper CountRequest(const std::string& path) {
 // Leases every server once they have all connected: leases 1 to count on a new pool.
 inline std::vector<LeaseId> LeaseAll(ServerPool& pool, std::size_t count) {
   std::vector<LeaseId> leases;
-  for (std::size_t i = 0; i < count; ++i) leases.push_back(pool.acquireWaiting(nullptr));
+  for (std::size_t i = 0; i < count; ++i) leases.push_back(AcquireWaiting(pool, nullptr));
   return leases;
 }
 

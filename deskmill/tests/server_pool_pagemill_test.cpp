@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <regex>
 
-#include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/tests/server_pool_fixture.h"
@@ -93,13 +92,13 @@ TEST(ServerPoolWithPagemill, FiveServersEachGetOneFontTableAndCountARealDocument
 TEST(ServerPoolWithPagemill, AMissingDocumentIsTheServersNotFoundError) {
   const PoolWorld world(PAGEMILL_PROGRAM);
   ServerPool pool(1);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   pool.send(CountRequest((world.root() / "missing.pdf").string()), lease, true);
   numbrell::ResponseWrapper response;
   try {
     pool.receive(response, lease);
     ADD_FAILURE();
-  } catch (const Cos::ParseError& e) {
+  } catch (const UnreadableDocumentException& e) {
     EXPECT_STREQ(e.what(), "The file was not found.");
   }
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/server_pool_source.h"
 #include "deskmill/src/core/pool/server_program.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/thrown.h"
@@ -109,16 +109,16 @@ TEST(ServerPool, AUserChosenLogLevelAndMagickHomeReachTheServers) {
   const ScopedEnv level("PAGEMILL_LOG", "Warn");
   const ScopedEnv magick("MAGICK_HOME", "/opt/im7");
   ServerPool pool(1);
-  RoundTrip(pool, pool.acquireWaiting(nullptr), "fake:pages:1");
+  RoundTrip(pool, AcquireWaiting(pool, nullptr), "fake:pages:1");
   EXPECT_EQ(world.Recorded().begin()->second.front(), "start PAGEMILL_LOG=Warn MAGICK_HOME=/opt/im7");
 }
 
 TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   EXPECT_EQ(RoundTrip(pool, lease, "fake:pages:7").count_pages().page_count(), 7u);
-  EXPECT_THROW(RoundTrip(pool, lease, "fake:error:3"), Cos::ParseError);
+  EXPECT_THROW(RoundTrip(pool, lease, "fake:error:3"), UnreadableDocumentException);
   EXPECT_EQ(ThrownText<InternalErrorException>([&] { RoundTrip(pool, lease, "fake:error:12"); }),
             "fakemill was told to fail");
   // An Error with a code this program does not know passes as no error.
@@ -137,7 +137,7 @@ TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {
 TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:huge"); }),
             IoFailure(EPROTO, "The server announced an answer of 4294967295 bytes, more than the limit of 67108864 bytes."));
   pool.restart(lease);
@@ -146,10 +146,10 @@ TEST(ServerPool, AnAnswerAboveTheFrameLimitIsRefusedBeforeItIsRead) {
 TEST(ServerPool, AServerKilledMidRequestIsAnIoExceptionAndItsReplacementServes) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   EXPECT_EQ(IoFailureOf([&] { RoundTrip(pool, lease, "fake:die"); }), IoFailure(EPIPE, "Broken pipe (os error 32)"));
   pool.restart(lease);
-  const LeaseId next = pool.acquireWaiting(nullptr);
+  const LeaseId next = AcquireWaiting(pool, nullptr);
   EXPECT_EQ(next, lease + 1);
   EXPECT_EQ(RoundTrip(pool, next, "fake:pages:5").count_pages().page_count(), 5u);
 }
@@ -204,7 +204,7 @@ TEST(ServerPool, AwaitAnswerWantingAServerWakesWhenOneComesBackOnCancelOrAtItsLi
 TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(2);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   // The server closes its end: the answer never comes, and the next write fails.
   EXPECT_THROW(RoundTrip(pool, lease, "fake:close"), IoException);
   const std::optional<pid_t> closed = world.ServerThatRecorded("/nbl/countpages fake:close");
@@ -219,7 +219,7 @@ TEST(ServerPool, SendWithRetryMovesToANewServerUnderTheSameLease) {
   ASSERT_TRUE(served);
   EXPECT_NE(*served, *closed);
   pool.release(lease);
-  EXPECT_EQ(pool.acquireWaiting(nullptr), lease + 1);
+  EXPECT_EQ(AcquireWaiting(pool, nullptr), lease + 1);
 }
 
 TEST(ServerPool, RestartLeavesNoZombieAndNoStrayProcess) {
@@ -274,10 +274,11 @@ TEST(ServerPool, AServerProgramThatIsNotThereFailsTheStart) {
                                world.sockets().string() + "/Numbrell-";
     EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
   }
-  // Nothing is left behind, and the process-wide pool tries again at every use.
+  // Nothing is left behind, and the program's pool tries again at every use.
   EXPECT_TRUE(fs::is_empty(world.sockets()));
-  EXPECT_THROW(ServerPool::instance(), hxl::CreateProcessFailedException);
-  EXPECT_THROW(ServerPool::instance(), hxl::CreateProcessFailedException);
+  ServerPoolSource program_pool;
+  EXPECT_THROW(program_pool.Get(), hxl::CreateProcessFailedException);
+  EXPECT_THROW(program_pool.Get(), hxl::CreateProcessFailedException);
   EXPECT_TRUE(ChildrenOfThisProcess().empty());
 }
 
@@ -285,7 +286,7 @@ TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   const ScopedEnv start("FAKEMILL_START", "exit");
   ServerPool pool;
-  auto waited = std::async(std::launch::async, [&pool] { return pool.acquireWaiting(nullptr); });
+  auto waited = std::async(std::launch::async, [&pool] { return AcquireWaiting(pool, nullptr); });
   // The bound only proves that the wait does not hang.
   ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(ThrownText<IoException>([&] { waited.get(); }),
@@ -297,7 +298,7 @@ TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
 TEST(ServerPool, WaitsWakeOnCancel) {
   const PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool(1);
-  const LeaseId lease = pool.acquireWaiting(nullptr);
+  const LeaseId lease = AcquireWaiting(pool, nullptr);
   const platform::Event cancel;
   pool.send(CountRequest("fake:stall"), lease, false, &cancel);
   auto canceller = std::async(std::launch::async, [&cancel] {
@@ -307,7 +308,7 @@ TEST(ServerPool, WaitsWakeOnCancel) {
   numbrell::ResponseWrapper response;
   EXPECT_THROW(pool.receive(response, lease, &cancel), UserCanceledException);
   // Every server is lent: the wait for one ends on the cancel too.
-  EXPECT_THROW(pool.acquireWaiting(&cancel), UserCanceledException);
+  EXPECT_THROW(AcquireWaiting(pool, &cancel), UserCanceledException);
   pool.restart(lease);
 }
 

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cwctype>
 #include <locale>
 #include <vector>
 
+#include "support/src/document_extensions.h"
 #include "support/src/random_text.h"
 #include "support/src/text_encoding.h"
 
@@ -76,8 +75,7 @@ std::string lowercase_extension(const std::filesystem::path& path) {
 }
 
 bool is_supported_extension(std::string_view extension) {
-  static constexpr std::array<std::string_view, 6> kSupported = {"pdf", "jpg", "jpe", "tif", "jpeg", "tiff"};
-  return std::ranges::find(kSupported, extension) != kSupported.end();
+  return support::document_format_of(extension).has_value();
 }
 
 IoResult<void> copy_file_contents(Reader& reader, ReadWriteSeek& writer, std::uint64_t n) {

@@ -29,7 +29,8 @@ std::filesystem::path sibling_path(const std::filesystem::path& path, RandomName
 
 // The extension of the file name, lower-cased; empty when there is none.
 std::string lowercase_extension(const std::filesystem::path& path);
-// True for exactly pdf, jpg, jpe, tif, jpeg and tiff (callers pass a lower-cased extension).
+// True for the extensions of support::kDocumentExtensions: exactly pdf, jpg, jpe, tif, jpeg
+// and tiff (callers pass a lower-cased extension).
 bool is_supported_extension(std::string_view extension);
 
 // Copies exactly n bytes from the reader's position; an early end of the reader is an

@@ -1,15 +1,14 @@
 #include "platform/src/replaced_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/src/fd_io.h"
 #include "platform/src/same_file.h"
+#include "platform/src/temporary_sibling.h"
 #include "platform/src/unique_fd.h"
 
 namespace platform {
@@ -55,38 +54,6 @@ bool still_named_by(const UniqueFd& fd, const std::filesystem::path& file) {
   return ::fstat(fd.get(), &held) == 0 && ::stat(file.c_str(), &named) == 0 && same_file(held, named);
 }
 
-// A temporary file beside the target (so the rename stays on one file system), created
-// exclusively with mode 0600, and removed again unless it was renamed into place.
-class TemporaryFile {
- public:
-  static IoResult<TemporaryFile> beside(const std::filesystem::path& file) {
-    std::string name = file.string() + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return IoError::from_errno(errno);
-    return TemporaryFile(UniqueFd(fd), std::move(name));
-  }
-  TemporaryFile(TemporaryFile&&) = default;
-  TemporaryFile& operator=(TemporaryFile&&) = delete;
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  IoResult<void> write_and_rename_to(std::string_view text, const std::filesystem::path& file) {
-    if (auto written = write_all(fd_, text); !written) return written;
-    if (::fsync(fd_.get()) != 0) return IoError::from_errno(errno);
-    if (auto closed = close_checked(fd_); !closed) return closed;
-    if (::rename(path_.c_str(), file.c_str()) != 0) return IoError::from_errno(errno);
-    path_.clear();
-    return {};
-  }
-
- private:
-  TemporaryFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
-
-  UniqueFd fd_;
-  std::string path_;
-};
-
 }  // namespace
 
 IoResult<std::string> read_replaced_file(const std::filesystem::path& file) {
@@ -106,10 +73,11 @@ IoResult<void> update_replaced_file(const std::filesystem::path& file, const Rep
     if (!current) return std::move(current).error();
     const std::optional<std::string> replacement = change(*current);
     if (!replacement) return {};
-    auto temporary = TemporaryFile::beside(file);
+    auto temporary = TemporarySibling::beside(file);
     if (!temporary) return std::move(temporary).error();
+    if (auto written = temporary->write(*replacement); !written) return written;
     // The lock on `fd` is held until after the rename, when `fd` closes.
-    return temporary->write_and_rename_to(*replacement, file);
+    return temporary->rename_to(file, FinalMode::kOwnerOnly);
   }
 }
 

@@ -1,35 +1,40 @@
 #include "support/src/random_text.h"
 
-#include <random>
+#include <sys/random.h>
+
+#include <cerrno>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace support {
-namespace {
 
-std::mt19937_64& thread_generator() {
-  thread_local std::mt19937_64 generator{[] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }()};
-  return generator;
+void random_bytes(std::span<std::uint8_t> bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
 }
-
-std::string random_from(std::string_view alphabet, std::size_t n) {
-  // uniform_int_distribution rejects rather than folds, so there is no modulo bias.
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string out;
-  out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out += alphabet[pick(thread_generator())];
-  return out;
-}
-
-}  // namespace
 
 std::string random_lowercase_alnum(std::size_t n) {
-  return random_from("abcdefghijklmnopqrstuvwxyz0123456789", n);
+  constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Bytes from 252 up are drawn again, so that every character is equally likely.
+  constexpr std::uint8_t kLimit = 256 - 256 % kAlphabet.size();
+  std::string out;
+  out.reserve(n);
+  std::vector<std::uint8_t> bytes(n);
+  while (out.size() < n) {
+    random_bytes(bytes);
+    for (const std::uint8_t byte : bytes) {
+      if (byte < kLimit && out.size() < n) out += kAlphabet[byte % kAlphabet.size()];
+    }
+  }
+  return out;
 }
-
-std::string random_hex(std::size_t n) { return random_from("0123456789abcdef", n); }
 
 }  // namespace support

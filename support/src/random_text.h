@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
+// Every random name and id of the product comes from the system's cryptographic source,
+// so that another user of a shared folder cannot guess one ahead.
 namespace support {
 
-// n characters drawn uniformly from a-z and 0-9, from a per-thread generator seeded
-// by the system.
+// Fills `bytes`. Throws std::system_error when the system gives none.
+void random_bytes(std::span<std::uint8_t> bytes);
+// n characters drawn uniformly from a-z and 0-9.
 std::string random_lowercase_alnum(std::size_t n);
-// n hexadecimal digits, for names such as GUIDs.
-std::string random_hex(std::size_t n);
 
 }  // namespace support

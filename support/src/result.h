@@ -27,13 +27,6 @@ class [[nodiscard]] Result {
              std::constructible_from<E, U> && !std::constructible_from<T, U>)
   Result(U&& error) : state_(std::in_place_index<1>, E(std::forward<U>(error))) {}  // NOLINT
 
-  // Carries an error of another Result over to this one (used by TRY).
-  template <class U, class F>
-    requires(!std::same_as<Result<U, F>, Result> && std::constructible_from<E, F>)
-  static Result from_error_of(Result<U, F>&& other) {
-    return Result(E(std::move(other).error()));
-  }
-
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 

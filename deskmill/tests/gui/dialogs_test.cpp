@@ -79,6 +79,7 @@ class DialogWindows : public ::testing::Test {
 
   support::testing::ScratchFolder scratch_;
   CRWRegistry registry_;
+  ServerPoolSource servers_;
   AnsweringMessages messages_;
   wxFrame* frame_;
 };
@@ -156,7 +157,7 @@ TEST_F(DialogWindows, TabGoesThroughThePagesFromTheTopAndFromLeftToRightEndingWi
   bates->Destroy();
 
   RecordingLauncher launcher(scratch_.path() / "opened.txt");
-  auto* const documents = new CListPage(frame_, {registry_, messages_, launcher});
+  auto* const documents = new CListPage(frame_, {registry_, messages_, launcher, servers_});
   // The list, Insert, Move up, Move down, Remove; Back, Next.
   EXPECT_EQ(TabOrder(*documents), (std::vector<int>{1002, 1004, 1005, 1006, 1007, 1022, 1003}));
 }

@@ -92,7 +92,7 @@ class ListPageWindow : public ::testing::Test {
       : registry_(scratch_.path() / "1.0.reg"),
         launcher_(scratch_.path() / "opened.txt"),
         frame_(new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520))),
-        page_(new CListPage(frame_, {registry_, messages_, launcher_})) {
+        page_(new CListPage(frame_, {registry_, messages_, launcher_, servers_})) {
     frame_->Show();
     Settle();
   }
@@ -133,6 +133,7 @@ class ListPageWindow : public ::testing::Test {
 
   support::testing::ScratchFolder scratch_;
   CRWRegistry registry_;
+  ServerPoolSource servers_;
   NullMessages messages_;
   RecordingLauncher launcher_;
   wxFrame* frame_;
@@ -196,7 +197,7 @@ TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
   frame_->Destroy();
   Settle();
   frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
-  page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+  page_ = new CListPage(frame_, {registry_, messages_, launcher_, servers_});
   EXPECT_EQ(page_->listControl().GetColumnWidth(2), DefaultColumnWidth(*page_));
 }
 
@@ -213,7 +214,7 @@ TEST_F(ListPageWindow, ColumnsStartAsWideAsTheFontAsksAndAWidthTheUserChoseStays
     wxFont large = frame_->GetFont();
     large.SetPointSize(large.GetPointSize() * 2);
     frame_->SetFont(large);
-    page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+    page_ = new CListPage(frame_, {registry_, messages_, launcher_, servers_});
     frame_->Show();
     Settle();
   };
@@ -303,7 +304,7 @@ TEST_F(ListPageWindow, ListStateRoundTripsThroughTheCheckAndColumnWidthsAreKept)
   frame_->Destroy();
   Settle();
   frame_ = new wxFrame(nullptr, wxID_ANY, "Documents page", wxPoint(0, 0), wxSize(760, 520));
-  page_ = new CListPage(frame_, {registry_, messages_, launcher_});
+  page_ = new CListPage(frame_, {registry_, messages_, launcher_, servers_});
   EXPECT_EQ(page_->listControl().GetColumnWidth(2), 333);
   EXPECT_EQ(page_->listControl().GetColumnWidth(0), DefaultColumnWidth(*page_));
 }

@@ -60,7 +60,7 @@ class RunPageWindowTest : public ::testing::Test {
     fs::create_directories(scratch_ / "docs");
     frame_ = new wxFrame(nullptr, wxID_ANY, "Run page", wxDefaultPosition, wxSize(720, 520));
     frame_->Bind(EVT_APP_MESSAGE, [this](wxCommandEvent& event) { app_messages_.push_back(event.GetId()); });
-    page_ = new CRunPage(frame_, {registry_, messages_, launcher_, *frame_, *frame_});
+    page_ = new CRunPage(frame_, {registry_, messages_, launcher_, servers_, *frame_, *frame_});
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(page_, 1, wxEXPAND);
     frame_->SetSizer(sizer);
@@ -126,6 +126,7 @@ class RunPageWindowTest : public ::testing::Test {
   ScopedEnv config_;
   ScopedEnv temporary_;
   CRWRegistry registry_;
+  ServerPoolSource servers_;
   RecordedMessages messages_;
   RecordingLauncher launcher_;
   StandInRows rows_;

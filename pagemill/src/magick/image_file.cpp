@@ -9,6 +9,7 @@
 
 #include "pagemillcore/src/server/error.h"
 #include "pdfkiln/src/savedance.h"
+#include "support/src/document_extensions.h"
 
 namespace pagemill::magick {
 namespace {
@@ -26,8 +27,11 @@ std::optional<ImageFormat> format_of_signature(std::string_view head) {
 }
 
 std::optional<ImageFormat> format_of_extension(std::string_view extension) {
-  if (extension == "tif" || extension == "tiff") return ImageFormat::Tiff;
-  if (extension == "jpg" || extension == "jpe" || extension == "jpeg") return ImageFormat::Jpeg;
+  switch (support::document_format_of(extension).value_or(support::DocumentFormat::Pdf)) {
+    case support::DocumentFormat::Tiff: return ImageFormat::Tiff;
+    case support::DocumentFormat::Jpeg: return ImageFormat::Jpeg;
+    case support::DocumentFormat::Pdf: return std::nullopt;
+  }
   return std::nullopt;
 }
 

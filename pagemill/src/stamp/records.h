@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdfkiln/src/cos/object.h"
+#include "support/src/private_pdf_data.h"
 
 // What stamping and saving leave in a PDF, in one place: stamping and saving write these
 // records and undo reads them back, so both sides must agree on every byte and key.
@@ -28,12 +29,13 @@ struct UndoMarker {
 };
 static_assert(UndoMarker::kText.size() == UndoMarker::kSize);
 
-// Private data of the product, document level (catalog) and page level.
-inline constexpr std::string_view kPieceInfoKey = "PieceInfo";
-inline constexpr std::string_view kProductKey = "Numbrell";
-inline constexpr std::string_view kFontsKey = "Fonts";
-inline constexpr std::string_view kPageLabelsKey = "PageLabels";
-inline constexpr std::string_view kFileNameKey = "FileName";
+// Private data of the product, document level (catalog) and page level; the keys the
+// desktop program's label sheet writes too are defined once, beside it.
+using support::private_pdf_data::kFileNameKey;
+using support::private_pdf_data::kFontsKey;
+using support::private_pdf_data::kPageLabelsKey;
+using support::private_pdf_data::kPieceInfoKey;
+using support::private_pdf_data::kProductKey;
 inline constexpr std::string_view kPrivateKey = "Private";
 inline constexpr std::string_view kUndoMatrixKey = "UndoMatrix";
 inline constexpr std::string_view kLastModifiedKey = "LastModified";

@@ -1,8 +1,8 @@
 #pragma once
 
-// The exceptions of the desktop program. Every class but UserCanceledException derives
-// from std::exception and carries a fixed English text (UTF-8); the windows convert it
-// for display.
+// The exceptions of the desktop program. Every failure it throws derives from
+// DesktopException and carries an English text (UTF-8) that the windows convert for
+// display; UserCanceledException alone is no failure.
 
 #include <cstdint>
 #include <exception>
@@ -12,10 +12,16 @@
 
 namespace deskmill {
 
-// A failure whose text is given by its thrower.
-class WhatException : public support::TextException {
+// The one root of the desktop program's failures.
+class DesktopException : public support::TextException {
  public:
   using TextException::TextException;
+};
+
+// A failure whose text is given by its thrower.
+class WhatException : public DesktopException {
+ public:
+  using DesktopException::DesktopException;
 };
 
 class PermissionDeniedException : public WhatException {
@@ -28,29 +34,34 @@ class InternalErrorException : public WhatException {
   using WhatException::WhatException;
 };
 
-class FileEncryptedException : public std::exception {
+class FileEncryptedException : public DesktopException {
  public:
-  const char* what() const noexcept override { return "The file is encrypted and cannot be modified."; }
+  FileEncryptedException() : DesktopException("The file is encrypted and cannot be modified.") {}
 };
 
-class DeviceErrorException : public std::exception {
+class DeviceErrorException : public DesktopException {
  public:
-  const char* what() const noexcept override {
-    return "There was a problem reading from or writing to the device.";
-  }
+  DeviceErrorException() : DesktopException("There was a problem reading from or writing to the device.") {}
+};
+
+// A server's answer that the document is corrupt, not there, or of a format the server
+// does not read.
+class UnreadableDocumentException : public DesktopException {
+ public:
+  using DesktopException::DesktopException;
 };
 
 // A document that carries no stamp of ours to undo.
-class TiffHistoryException : public support::TextException {
+class TiffHistoryException : public DesktopException {
  public:
-  using TextException::TextException;
+  using DesktopException::DesktopException;
 };
 
 // A failure of a server connection or of the pool's bookkeeping. The code is the
 // system's error number (0 when the pool itself found the fault).
-class IoException : public support::TextException {
+class IoException : public DesktopException {
  public:
-  IoException(std::uint32_t code, std::string text) : TextException(std::move(text)), code_(code) {}
+  IoException(std::uint32_t code, std::string text) : DesktopException(std::move(text)), code_(code) {}
   // The system's text for the error number.
   static IoException fromErrno(int error_number);
 
@@ -73,16 +84,16 @@ class UserCanceledException {};
 // Failures to create a server's pipe or process.
 namespace hxl {
 
-class CreatePipeFailedException : public support::TextException {
+class CreatePipeFailedException : public deskmill::DesktopException {
  public:
   explicit CreatePipeFailedException(const std::string& pipe_name)
-      : TextException("Failed to create pipe " + pipe_name) {}
+      : DesktopException("Failed to create pipe " + pipe_name) {}
 };
 
-class CreateProcessFailedException : public support::TextException {
+class CreateProcessFailedException : public deskmill::DesktopException {
  public:
   CreateProcessFailedException(const std::string& command_line, std::uint32_t code)
-      : TextException("Failed to create process " + command_line), code_(code) {}
+      : DesktopException("Failed to create process " + command_line), code_(code) {}
   std::uint32_t code() const { return code_; }
 
  private:

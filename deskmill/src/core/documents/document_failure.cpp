@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/unique_fd.h"
@@ -75,11 +75,13 @@ std::string DetailOf(const std::exception& error) {
 }  // namespace
 
 DocumentKind KindByName(const std::wstring& path) {
-  const std::wstring lowered = AsciiLowered(path);
-  for (const auto& [ending, kind] : {std::pair{L".pdf", DocumentKind::kPdf}, std::pair{L".tif", DocumentKind::kTiff},
-                                      std::pair{L".tiff", DocumentKind::kTiff}, std::pair{L".jpg", DocumentKind::kJpeg},
-                                      std::pair{L".jpeg", DocumentKind::kJpeg}})
-    if (lowered.ends_with(ending)) return kind;
+  const std::optional<support::DocumentFormat> format = SoughtFormatByName(path);
+  if (!format) return DocumentKind::kUnknown;
+  switch (*format) {
+    case support::DocumentFormat::Pdf: return DocumentKind::kPdf;
+    case support::DocumentFormat::Tiff: return DocumentKind::kTiff;
+    case support::DocumentFormat::Jpeg: return DocumentKind::kJpeg;
+  }
   return DocumentKind::kUnknown;
 }
 
@@ -119,7 +121,7 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
       throw;
     } catch (const IoException&) {
       return reporter.Ask(StringId::ServerStoppedChecking, {shown});
-    } catch (const Cos::ParseError& damaged) {
+    } catch (const UnreadableDocumentException& damaged) {
       const std::string detail = DetailOf(damaged);
       return reporter.Ask(StringId::DocumentDamaged, {shown, KindInWords(look.content), std::string_view(detail)});
     } catch (const std::exception& other) {

@@ -4,25 +4,25 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/document_checker.h"
 #include "deskmill/src/core/documents/document_list.h"
 
 namespace deskmill {
 
 // The check cannot run at all (the servers cannot be started); the text says why.
-class CheckUnavailable : public std::runtime_error {
+class CheckUnavailable : public DesktopException {
  public:
-  using std::runtime_error::runtime_error;
+  using DesktopException::DesktopException;
 };
 
 // The user cancelled the check of a list being opened: the list stays as it was.
-class ListCheckCanceled : public std::runtime_error {
+class ListCheckCanceled : public DesktopException {
  public:
-  ListCheckCanceled() : std::runtime_error("The check of the list's documents was cancelled.") {}
+  ListCheckCanceled() : DesktopException("The check of the list's documents was cancelled.") {}
 };
 
 // The check that documents pass before they get a row: in the program a worker thread
@@ -80,9 +80,9 @@ inline constexpr std::size_t kMaxListRows = 100000;
 inline constexpr std::size_t kMaxPathBytes = 4096;
 
 // A section that passes the bounds above or names a path with a control character.
-class SectionBoundsError : public std::runtime_error {
+class SectionBoundsError : public DesktopException {
  public:
-  using std::runtime_error::runtime_error;
+  using DesktopException::DesktopException;
 };
 
 }  // namespace deskmill

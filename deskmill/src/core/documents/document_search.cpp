@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/same_file.h"
@@ -17,8 +18,6 @@ namespace deskmill {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<std::wstring_view, 5> kDocumentExtensions{L".pdf", L".tif", L".tiff", L".jpeg", L".jpg"};
 
 fs::path ToPath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
 
@@ -97,16 +96,7 @@ class FolderSearch {
 
 }  // namespace
 
-bool HasDocumentExtension(std::wstring_view name) {
-  for (const std::wstring_view extension : kDocumentExtensions) {
-    if (name.size() < extension.size()) continue;
-    const std::wstring_view tail = name.substr(name.size() - extension.size());
-    bool same = true;
-    for (std::size_t i = 0; i < tail.size() && same; ++i) same = AsciiLower(tail[i]) == extension[i];
-    if (same) return true;
-  }
-  return false;
-}
+bool HasDocumentExtension(std::wstring_view name) { return SoughtFormatByName(name).has_value(); }
 
 std::optional<std::vector<std::wstring>> ExpandFolders(ProgressReporter& reporter,
                                                        const std::vector<std::wstring>& inputs) {

@@ -1,6 +1,5 @@
 #include "deskmill/src/core/documents/file_names.h"
 
-#include <array>
 
 #include "deskmill/src/core/app/text.h"
 
@@ -28,14 +27,23 @@ bool IsInvalidFileNameChar(char c) {
 
 std::string FileNameOf(std::string_view path) {
   std::string name = LastPathComponent(path);
-  constexpr std::array<std::string_view, 6> kSuffixes = {".pdf", ".tif", ".tiff", "jpeg", "jpe", "jpg"};
-  for (const std::string_view suffix : kSuffixes) {
+  for (const support::DocumentExtension& extension : support::kDocumentExtensions) {
+    const std::string suffix =
+        (extension.format == support::DocumentFormat::Jpeg ? "" : ".") + std::string(extension.text);
     if (EndsWithIgnoringCase(name, suffix)) {
       if (suffix.size() < name.size()) name.resize(name.size() - suffix.size());
       break;
     }
   }
   return name;
+}
+
+std::optional<support::DocumentFormat> SoughtFormatByName(std::wstring_view name) {
+  const std::wstring lowered = AsciiLowered(name);
+  for (const support::DocumentExtension& extension : support::kDocumentExtensions) {
+    if (extension.sought_by_desktop && lowered.ends_with(L"." + Utf8ToWide(extension.text))) return extension.format;
+  }
+  return std::nullopt;
 }
 
 std::wstring DirectoryOf(std::wstring_view path) {

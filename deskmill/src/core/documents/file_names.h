@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/src/document_extensions.h"
 
 // Names of documents on disk. The folder separator is "/"; "\" is an ordinary
 // character of a Linux file name.
@@ -20,6 +23,10 @@ bool IsInvalidFileNameChar(char c);
 // without their dot, so 'scan.jpg' gives 'scan.'; a suffix as long as the whole name
 // stays, so '.pdf' gives '.pdf'.
 std::string FileNameOf(std::string_view path);
+
+// The format a name promises by its extension, in any letter case, among those the
+// desktop program looks for (support::kDocumentExtensions); none for any other.
+std::optional<support::DocumentFormat> SoughtFormatByName(std::wstring_view name);
 
 // The text before the last "/"; empty when there is none.
 std::wstring DirectoryOf(std::wstring_view path);

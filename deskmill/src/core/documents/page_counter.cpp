@@ -8,6 +8,7 @@
 #include "deskmill/src/core/documents/document_failure.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/guid_text.h"
+#include "deskmill/src/core/pool/lease_end.h"
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/pool/request_loop.h"
@@ -17,22 +18,12 @@
 namespace deskmill {
 namespace {
 
-// One request in flight. Its server goes back to the pool only after a good answer;
-// otherwise it may still be writing an answer nobody reads, so it is replaced.
+// One request in flight. Its server goes back to the pool only after a good answer.
 class PendingCount {
  public:
-  PendingCount(ServerLeases& leases, const std::wstring& path, std::uint64_t lease)
-      : leases_(leases), path_(path), lease_(lease) {}
-  ~PendingCount() {
-    try {
-      if (answered_)
-        leases_.release(lease_);
-      else
-        leases_.restart(lease_);
-    } catch (const std::exception&) {
-      // A replacement that cannot start leaves the pool smaller; the next acquire shows it.
-    }
-  }
+  PendingCount(ServerLeases& leases, ProgressReporter& reporter, const std::wstring& path, std::uint64_t lease)
+      : leases_(leases), reporter_(reporter), path_(path), lease_(lease) {}
+  ~PendingCount() { EndLease(leases_, lease_, answered_, reporter_); }
   PendingCount(const PendingCount&) = delete;
   PendingCount& operator=(const PendingCount&) = delete;
 
@@ -63,6 +54,7 @@ class PendingCount {
 
  private:
   ServerLeases& leases_;
+  ProgressReporter& reporter_;
   const std::wstring path_;
   const std::uint64_t lease_;
   bool answered_ = false;
@@ -77,7 +69,7 @@ class CountQueue final : public RequestQueue {
 
   bool HasRequestToSend() override { return next_ != end_; }
   void SendNext(std::uint64_t lease) override {
-    pending_.push_back(std::make_unique<PendingCount>(leases_, *next_, lease));
+    pending_.push_back(std::make_unique<PendingCount>(leases_, reporter_, *next_, lease));
     reporter_.LogString(StringId::Checking, {std::wstring_view(*next_)});
     reporter_.Step();
     ++next_;

@@ -3,8 +3,7 @@
 // Widths and kerning of the twelve Latin standard-14 fonts, so that text can be
 // measured and named without loading a font file.
 
-#include <exception>
-
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/fonts/winansi_font_tables.h"
 
 namespace deskmill::pdf {
@@ -69,11 +68,10 @@ class TabledFontMetrics final : public FontMetrics {
   const font_tables::FontTables& tables_;
 };
 
-class NoSuchBaseFontException : public std::exception {
+class NoSuchBaseFontException : public DesktopException {
  public:
-  explicit NoSuchBaseFontException(unsigned index) : index_(index) {}
+  explicit NoSuchBaseFontException(unsigned index) : DesktopException("No such base font."), index_(index) {}
   unsigned index() const { return index_; }
-  const char* what() const noexcept override { return "No such base font."; }
 
  private:
   unsigned index_;

@@ -26,10 +26,6 @@ std::string WithCrLfBreaks(std::string_view text) {
   return out;
 }
 
-std::wstring Formatted(StringId id, std::initializer_list<FormatArgument> arguments) {
-  return FormatText(LoadString(id), std::span(arguments.begin(), arguments.size()));
-}
-
 }  // namespace
 
 LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher)
@@ -51,7 +47,7 @@ void LabelThread::Run(ProgressSink& target) {
     PostLine(std::wstring(LoadString(StringId::InterruptedByUser)));
   } catch (const std::exception& failure) {
     const std::wstring text = Utf8ToWide(WithCrLfBreaks(failure.what()));
-    PostLine(Formatted(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
+    PostLine(FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
   }
   // An unfinished sheet's temporary file goes with its writer, before the window hears
   // that the work has ended.
@@ -79,14 +75,14 @@ void LabelThread::WriteSheet() {
   }
 
   if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
-    PostLine(Formatted(StringId::PrintedAsQuestionMarks,
+    PostLine(FormatString(StringId::PrintedAsQuestionMarks,
                        {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
   }
   PostLine(std::wstring(LoadString(StringId::SavingLabels)));
   writer_->Finish();
   for (; steps < kStepsBeforeOpening; ++steps) Post(StepItEvent{});
 
-  PostLine(Formatted(StringId::OpeningFile, {std::wstring_view(output_path_)}));
+  PostLine(FormatString(StringId::OpeningFile, {std::wstring_view(output_path_)}));
   writer_.reset();  // the file is complete
   launcher_.Open(WideToUtf8(output_path_));
   Post(SetToTopEvent{});

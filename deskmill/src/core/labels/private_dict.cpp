@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cosforge/src/doc.h"
+#include "support/src/private_pdf_data.h"
 
 namespace deskmill {
 namespace {
@@ -19,7 +20,9 @@ Cos::RefCPtr<Cos::Obj> DictUnder(const Cos::RefCPtr<Cos::Obj>& parent, std::stri
 }  // namespace
 
 Cos::RefCPtr<Cos::Obj> GetPrivateDict(const Cos::RefCPtr<Cos::Obj>& catalog) {
-  return DictUnder(DictUnder(catalog, "PieceInfo"), "Numbrell");
+  using support::private_pdf_data::kPieceInfoKey;
+  using support::private_pdf_data::kProductKey;
+  return DictUnder(DictUnder(catalog, kPieceInfoKey), kProductKey);
 }
 
 }  // namespace deskmill

@@ -79,9 +79,8 @@ PageMessage RefusalOf(const RenameCheck& check, RenameSide side) {
   std::wstring text;
   if (check.verdict == RenameVerdict::kInvalidCharacter) {
     const std::wstring character = CharacterName(check.character);
-    const FormatArgument argument = std::wstring_view(character);
-    text = FormatText(LoadString(pages ? StringId::InvalidPageNameChar : StringId::InvalidFileNameChar),
-                      std::span(&argument, 1));
+    text = FormatString(pages ? StringId::InvalidPageNameChar : StringId::InvalidFileNameChar,
+                        {std::wstring_view(character)});
   } else {
     text = std::wstring(LoadString(StringId::FileNameNeedsNumber));
   }

@@ -84,8 +84,7 @@ void RunPageModel::DoRunAction(int id) {
     Start(id);
   } catch (const std::exception& failure) {
     // Nothing started: the job could not be built or the servers could not be reached.
-    AppendLog(FormatText(LoadString(StringId::ErrorText), std::array<FormatArgument, 1>{std::string_view(failure.what())}) +
-              L"\r\n");
+    AppendLog(FormatString(StringId::ErrorText, {std::string_view(failure.what())}) + L"\r\n");
     SetRunning(false);
   }
 }
@@ -225,20 +224,20 @@ void RunPageModel::Handle(const ProgressEvent& event) {
         if constexpr (std::is_same_v<Message, ShowTextEvent>) {
           AppendLog(message.text);
         } else if constexpr (std::is_same_v<Message, SetRangeEvent>) {
-          bar_ = {message.low, message.high, 0};
+          bar_.SetRange(message.low, message.high);
         } else if constexpr (std::is_same_v<Message, StepItEvent>) {
-          bar_.position = std::min<std::int64_t>(bar_.position + 1, bar_.high);
+          bar_.Step();
         } else if constexpr (std::is_same_v<Message, SetPositionEvent>) {
           bar_.position = message.position;
         } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
-          bar_.position = bar_.high;
+          bar_.SetToTop();
         } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
           message.signal.Signal();
         } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
           OnFinished();
         } else if constexpr (std::is_same_v<Message, CsvTextEvent>) {
           csv_ = message.text;
-          bar_.position = bar_.high;
+          bar_.SetToTop();
         }
       },
       event);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "deskmill/src/core/progress/cancel_registry.h"
+#include "deskmill/src/core/progress/progress_bar.h"
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 #include "deskmill/src/core/labels/label_thread.h"
 #include "deskmill/src/core/pages/page_state_binder.h"
@@ -80,13 +81,6 @@ struct RunPageServices {
   ShellLauncher& launcher;
   // The server pool; throws (with a text for the user) when it cannot be started.
   std::function<ServerLeases&()> servers;
-};
-
-// The progress bar as the workers set it.
-struct ProgressBarState {
-  std::uint32_t low = 0;
-  std::int32_t high = 100;
-  std::int64_t position = 0;
 };
 
 class RunPageModel final : public PageState, public RunControlRole, public LabelSheetRole {

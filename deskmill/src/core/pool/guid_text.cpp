@@ -1,26 +1,15 @@
 #include "deskmill/src/core/pool/guid_text.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 
-#include "deskmill/src/core/app/exceptions.h"
+#include "support/src/random_text.h"
 
 namespace deskmill {
 
 std::string NewGuidText() {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw IoException::fromErrno(errno);
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  support::random_bytes(bytes);
   // A random (version 4) GUID of the standard variant, as the system would make.
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);

@@ -1,6 +1,5 @@
 #include "deskmill/src/core/pool/server_error_map.h"
 
-#include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
 
 namespace deskmill {
@@ -26,20 +25,20 @@ void MapServerError(const numbrell::ResponseWrapper& response) {
   const numbrell::Error& error = response.error();
   switch (static_cast<int>(error.error_code())) {
     case numbrell::Corrupt:
-      throw Cos::ParseError(NoteSuffix("The file is corrupt.", error));
+      throw UnreadableDocumentException(NoteSuffix("The file is corrupt.", error));
     case numbrell::Encrypted:
       throw FileEncryptedException();
     case numbrell::Permission:
       throw PermissionDeniedException(
           NoteSuffix("The operating system denied you permission to read or write the file.", error));
     case numbrell::NotFound:
-      throw Cos::ParseError("The file was not found.");
+      throw UnreadableDocumentException("The file was not found.");
     case numbrell::Internal:
       throw InternalErrorException(NoteSuffix("Internal error.", error));
     case numbrell::Device:
       throw DeviceErrorException();
     case numbrell::UnknownFileFormat:
-      throw Cos::ParseError(NoteSuffix("The file format is not understood by this program.", error));
+      throw UnreadableDocumentException(NoteSuffix("The file format is not understood by this program.", error));
     case numbrell::NoSuchUri:
       throw InternalErrorException("Bad uri: " + Note(error, "uri"));
     case numbrell::Unimplemented:

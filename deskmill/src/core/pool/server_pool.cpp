@@ -46,15 +46,6 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
 
 }  // namespace
 
-ServerPool& ServerPool::instance() {
-  static std::mutex guard;
-  // Never destroyed: the servers end by themselves when this process's sockets close.
-  static ServerPool* pool = nullptr;
-  const std::lock_guard lock(guard);
-  if (pool == nullptr) pool = new ServerPool();
-  return *pool;
-}
-
 ServerPool::ServerPool(std::size_t server_count)
     : program_(FindServerProgram()), fonts_frame_(FrameBytes(InitializeFontsRequest(FindStandardFontFiles()))) {
   connector_ = std::thread([this] { connectLoop(); });
@@ -104,8 +95,6 @@ LeaseId ServerPool::acquire() {
   const std::lock_guard lock(mutex_);
   return idle_.empty() ? 0 : lendFront(std::nullopt);
 }
-
-LeaseId ServerPool::acquireWaiting(const platform::Event* cancel) { return takeIdleWaiting(std::nullopt, cancel); }
 
 LeaseId ServerPool::lendFront(std::optional<LeaseId> lease) {
   const LeaseId granted = lease ? *lease : next_lease_++;

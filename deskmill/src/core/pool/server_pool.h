@@ -4,9 +4,10 @@
 // each connected through a private socket of its own, lent to worker threads one at a
 // time under a lease id.
 //
-// Calling order for a worker: acquire (or acquireWaiting), send, receive, then release
-// when the answer is complete and trusted, or restart when the server may hold state
-// that must not be reused or the connection failed (a cancelled receive included).
+// Calling order for a worker: acquire (awaitAnswer waits for an idle server), send,
+// receive, then release when the answer is complete and trusted, or restart when the
+// server may hold state that must not be reused or the connection failed (a cancelled
+// receive included).
 // Every wait goes through awaitAnswer, which watches the servers' connections, the
 // pool's idle queue and the caller's cancel event together.
 
@@ -40,10 +41,6 @@ class ServerPool {
  public:
   static constexpr std::size_t kServerCount = 5;
 
-  // The process's pool, built on first use and never destroyed; when building it
-  // fails, the exception reaches the caller and the next call builds anew.
-  static ServerPool& instance();
-
   // Finds the server program and starts `server_count` servers; their connections are
   // completed by the pool's own connector thread, so no event loop is needed. Throws
   // WhatException when pagemill or ImageMagick cannot be found,
@@ -57,10 +54,6 @@ class ServerPool {
 
   // The front idle connection under a new lease; 0 at once when none is idle.
   LeaseId acquire();
-  // As acquire, but waits for a connection to become idle. Throws IoException when no
-  // server is left and none can be started, or none became idle within a generous
-  // limit; UserCanceledException when `cancel` is set first.
-  LeaseId acquireWaiting(const platform::Event* cancel);
 
   // Writes the request as one frame. With retry, a failed write is survived once: the
   // server is replaced and the request goes to the next idle connection, under the

@@ -99,7 +99,7 @@ void ProgressReporter::Log(std::wstring_view text) {
 }
 
 void ProgressReporter::LogString(StringId id, std::initializer_list<FormatArgument> arguments) {
-  Log(FormatText(LoadString(id), std::span(arguments.begin(), arguments.size())));
+  Log(FormatString(id, arguments));
 }
 
 void ProgressReporter::AddCsv(std::string_view text) {

@@ -1,9 +1,8 @@
 #include "deskmill/src/core/runs/document_lease.h"
 
-#include <exception>
 #include <filesystem>
 
-#include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/pool/lease_end.h"
 #include "deskmill/src/core/app/text.h"
 
 namespace deskmill {
@@ -16,17 +15,7 @@ DocumentLease::DocumentLease(DocumentEntry document, ServerLeases& pool, std::ui
       lease_(lease),
       reporter_(reporter) {}
 
-DocumentLease::~DocumentLease() {
-  if (done_) {
-    pool_.release(lease_);
-    return;
-  }
-  try {
-    pool_.restart(lease_);
-  } catch (const std::exception& failure) {
-    reporter_.Log(Utf8ToWide(failure.what()));
-  }
-}
+DocumentLease::~DocumentLease() { EndLease(pool_, lease_, done_, reporter_); }
 
 bool DocumentLease::IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const {
   return document_.path == path || (identity && identity_ && *identity == *identity_);

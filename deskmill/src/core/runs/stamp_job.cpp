@@ -9,6 +9,7 @@
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 #include "platform/src/file_name.h"
+#include "support/src/private_pdf_data.h"
 
 namespace deskmill {
 namespace {
@@ -116,10 +117,13 @@ std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
 }
 
 Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name) {
+  using support::private_pdf_data::kFileNameKey;
+  using support::private_pdf_data::kFontsKey;
+  using support::private_pdf_data::kPageLabelsKey;
   const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
   const Cos::RefCPtr<Cos::Obj> private_dict = GetPrivateDict(catalog);
-  if (!document_rename_template_.text().empty() && !private_dict->Get("FileName")->IsString()) {
-    private_dict->Set("FileName", document.NewString(utf8_file_name));
+  if (!document_rename_template_.text().empty() && !private_dict->Get(kFileNameKey)->IsString()) {
+    private_dict->Set(kFileNameKey, document.NewString(utf8_file_name));
   }
   if (!page_rename_template_.text().empty()) {
     const Cos::RefCPtr<Cos::Obj> labels = document.NewDict();
@@ -129,9 +133,9 @@ Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string
     Cos::RefCPtr<Cos::Obj> old_labels = catalog->Get("PageLabels");
     catalog->Set("PageLabels", labels);
     // The first backup of the document's own labels is the one undo restores.
-    if (private_dict->Get("PageLabels")->IsNull()) {
+    if (private_dict->Get(kPageLabelsKey)->IsNull()) {
       if (old_labels->Kind() != Cos::ObjKind::ObjRef && !old_labels->IsIndirect()) old_labels = document.MakeIndirect(old_labels->Duplicate());
-      private_dict->Set("PageLabels", old_labels);
+      private_dict->Set(kPageLabelsKey, old_labels);
     }
   }
   if (font_size_ == 0) return document.NewNull();
@@ -139,10 +143,10 @@ Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string
   current_location_ = configured_location_;
   const Cos::RefCPtr<Cos::Obj> font = document.NewDict();
   const Cos::RefCPtr<Cos::ObjRef> font_ref = document.MakeIndirect(font);
-  Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get("Fonts");
+  Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get(kFontsKey);
   if (!fonts->IsArray()) {
     fonts = document.NewArray();
-    private_dict->Set("Fonts", fonts);
+    private_dict->Set(kFontsKey, fonts);
   }
   fonts->Append(font_ref);
   font->Set("Type", document.NewName("Font"));

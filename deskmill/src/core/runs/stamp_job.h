@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "cosforge/src/doc.h"
 #include "deskmill/src/core/fonts/fontsizer.h"
 #include "deskmill/src/core/templates/stamp_template.h"
@@ -25,9 +25,9 @@ struct BatesNumberRange {
 
 // Thrown for a rendered document name that could reach outside the document's folder
 // or name no file at all; the document is then not renamed and not saved.
-class InvalidDocumentNameError : public std::runtime_error {
+class InvalidDocumentNameError : public DesktopException {
  public:
-  using std::runtime_error::runtime_error;
+  using DesktopException::DesktopException;
 };
 
 // The settings of one stamp run or label sheet, and the counters that number its

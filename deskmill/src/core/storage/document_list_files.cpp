@@ -372,7 +372,7 @@ void DocumentListFiles::SaveSettings() {
   if (!startup_restored_ || keep_settings_file_) return;
   try {
     if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
-      throw std::runtime_error(created.error().text());
+      throw WhatException(created.error().text());
     SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
     services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
   } catch (const std::exception& failure) {

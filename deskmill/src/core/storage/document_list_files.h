@@ -10,10 +10,10 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/storage/registry.h"
 #include "deskmill/src/core/pages/wizard.h"
@@ -26,9 +26,9 @@ inline constexpr std::string_view kLastListValue = "file";
 
 // A document-list text that does not hold what the pages need; its text says what and,
 // for a section, which one.
-class DocumentListError : public std::runtime_error {
+class DocumentListError : public DesktopException {
  public:
-  using std::runtime_error::runtime_error;
+  using DesktopException::DesktopException;
 };
 
 enum class SaveAnswer { kYes, kNo, kCancel };

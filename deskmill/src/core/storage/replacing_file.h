@@ -3,18 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/src/temporary_sibling.h"
+
 namespace deskmill {
 
-// A file written under a temporary name in the folder of its final name and renamed
-// to it only once complete: a failed or abandoned write never leaves half a file
-// under the final name, and an existing file there stays until the new one replaces
-// it. The temporary file is removed unless committed.
+// A file that another writer (the label sheet's) fills under a temporary name and that
+// takes its final name only once complete, as a platform::TemporarySibling does; the
+// temporary file is removed unless committed.
 class ReplacingFile {
  public:
   // Creates the temporary file (exclusively, readable by its owner only).
   // FileOpenFailedError with the final path when that is not possible.
   explicit ReplacingFile(std::string utf8_final_path);
-  ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -26,13 +26,13 @@ class ReplacingFile {
 
  private:
   std::string final_path_;
+  platform::TemporarySibling temporary_;
   std::string temporary_path_;
-  bool committed_ = false;
 };
 
 // Makes `bytes` the whole content of the file at `utf8_path` through a ReplacingFile,
 // synced to the disk before it takes the final name, so that neither a crash nor a full
-// disk leaves a shortened file there. std::runtime_error with the final path and the
+// disk leaves a shortened file there. WhatException with the final path and the
 // system's reason when it cannot be made, written or renamed.
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes);
 // The same, for callers that only need to know whether the file is complete under its

@@ -1,25 +1,21 @@
 #include "deskmill/src/core/storage/temp_file_name.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <system_error>
 
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/app/text.h"
+#include "support/src/random_text.h"
 
 namespace deskmill {
 namespace {
 
 std::uint32_t CryptographicRandom() {
+  std::array<std::uint8_t, sizeof(std::uint32_t)> bytes{};
+  support::random_bytes(bytes);
   std::uint32_t number = 0;
-  ssize_t got = 0;
-  do {
-    got = ::getrandom(&number, sizeof number, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(sizeof number)) throw std::system_error(errno, std::generic_category(), "getrandom");
+  for (const std::uint8_t byte : bytes) number = number << 8 | byte;
   return number;
 }
 

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "deskmill/src/core/app/exceptions.h"
 
 namespace deskmill {
 
@@ -26,9 +27,9 @@ inline constexpr int kCounterCount = 8;
 
 // Thrown when a counter would leave the signed 64-bit range: a Bates number must never
 // wrap around into a negative one.
-class CounterOverflowError : public std::overflow_error {
+class CounterOverflowError : public DesktopException {
  public:
-  using std::overflow_error::overflow_error;
+  using DesktopException::DesktopException;
 };
 
 // value + step for the counter of `kind`, or CounterOverflowError naming that counter.

@@ -10,7 +10,6 @@
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/storage/registry.h"
-#include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/src/core/pool/server_pool_start.h"
 #include "deskmill/src/gui/app/app_events.h"
 #include "deskmill/src/gui/app/main_frame.h"
@@ -82,7 +81,7 @@ bool NumbrellApp::OnInit() {
     });
   });
 
-  auto* const frame = new CMainFrame({GetSettingsRegistry(), *messages_, *launcher_},
+  auto* const frame = new CMainFrame({GetSettingsRegistry(), *messages_, *launcher_, servers_},
                                      [this] { StopInstanceWatcher(); });  // owned by wx once shown
   SetTopWindow(frame);
   frame->Show();
@@ -129,7 +128,7 @@ void NumbrellApp::StopInstanceWatcher() {
 }
 
 void NumbrellApp::StartServerPoolOnce() {
-  StartServerPool([] { ServerPool::instance(); },
+  StartServerPool([this] { servers_.Get(); },
                   [this](const std::string& why) {
                     messages_->Show(wxString::FromUTF8(why), wxOK | wxICON_EXCLAMATION);
                   });

@@ -8,6 +8,7 @@
 
 #include "deskmill/src/core/app/instance_watcher.h"
 #include "deskmill/src/core/app/shell_launcher.h"
+#include "deskmill/src/core/pool/server_pool_source.h"
 #include "deskmill/src/gui/app/message_service.h"
 #include "platform/src/single_instance.h"
 
@@ -34,6 +35,8 @@ class NumbrellApp : public wxApp {
 
   std::optional<platform::InstanceSignal> instance_signal_;
   std::unique_ptr<InstanceWatcher> watcher_;
+  // Ends its servers as the program ends, after every window.
+  ServerPoolSource servers_;
   std::unique_ptr<MessageService> messages_;
   std::unique_ptr<ShellLauncher> launcher_;
   // Looks for a termination signal noted by its handler, which may do no more than note it.

@@ -79,8 +79,7 @@ void CChildView::CreatePages() {
   page_states_[IndexOf(WizardPage::kBates)] = &bates_page_->model();
   bates_ = &bates_page_->model();
   for (wxTextCtrl* const box : bates_page_->EditBoxes()) edit_boxes_.insert(box);
-  auto* const documents =
-      new CListPage(notebook_, {services_.registry, services_.messages, services_.launcher});
+  auto* const documents = new CListPage(notebook_, services_);
   pages_[IndexOf(WizardPage::kDocuments)] = documents;
   page_states_[IndexOf(WizardPage::kDocuments)] = documents;
   rows_ = documents;
@@ -90,7 +89,7 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
-  auto* const run = new CRunPage(notebook_, {services_.registry, services_.messages, services_.launcher, *this, frame_});
+  auto* const run = new CRunPage(notebook_, {services_, *this, frame_});
   run->model().SetLinks(rows_, bates_, rename_);
   pages_[IndexOf(WizardPage::kRun)] = run;
   page_states_[IndexOf(WizardPage::kRun)] = &run->model();

@@ -23,6 +23,7 @@
 #include "deskmill/src/gui/documents/document_clipboard.h"
 #include "deskmill/src/gui/pages/bates_page.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/app/program_services.h"
 #include "deskmill/src/gui/pages/rename_page.h"
 
 namespace deskmill::gui {
@@ -37,11 +38,7 @@ namespace deskmill::gui {
 // command-line requests.
 class CChildView : public wxPanel, public DocumentListView {
  public:
-  struct Services {
-    CRWRegistry& registry;
-    MessageService& messages;
-    ShellLauncher& launcher;
-  };
+  using Services = ProgramServices;
 
   CChildView(wxFrame& frame, const Services& services);
 

@@ -12,7 +12,8 @@
 #include "deskmill/src/core/documents/document_transfer.h"
 #include "deskmill/src/core/documents/documents_folder.h"
 #include "deskmill/src/core/pool/pool_leases.h"
-#include "deskmill/src/core/pool/server_pool.h"
+#include "deskmill/src/core/pool/server_pool_source.h"
+#include "deskmill/src/core/pool/server_pool_start.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/gui/common/page_layout.h"
@@ -315,11 +316,8 @@ std::size_t CListPage::InsertDocuments(const std::vector<std::wstring>& paths, s
 std::optional<std::vector<CheckedDocument>> CListPage::Check(const std::vector<std::wstring>& inputs,
                                                              bool expand_folders) {
   ServerPool* pool = nullptr;
-  try {
-    pool = &ServerPool::instance();
-  } catch (const std::exception& failure) {
-    throw CheckUnavailable(failure.what());
-  }
+  StartServerPool([&] { pool = &services_.servers.Get(); },
+                  [](const std::string& why) -> void { throw CheckUnavailable(why); });
   const struct Checking {
     bool& flag;
     explicit Checking(bool& checking) : flag(checking) { flag = true; }

@@ -21,6 +21,7 @@
 #include "deskmill/src/gui/documents/document_transfer_site.h"
 #include "deskmill/src/gui/documents/list_control_with_tip.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/app/program_services.h"
 
 namespace deskmill::gui {
 
@@ -41,11 +42,7 @@ class CListPage : public wxPanel,
   static constexpr int kMoveDownId = 1006;
   static constexpr int kRemoveId = 1007;
 
-  struct Services {
-    CRWRegistry& registry;
-    MessageService& messages;
-    ShellLauncher& launcher;
-  };
+  using Services = ProgramServices;
 
   CListPage(wxWindow* parent, const Services& services);
   // Keeps the column widths for the next start.

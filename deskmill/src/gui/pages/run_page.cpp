@@ -8,7 +8,9 @@
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/app/command_ids.h"
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/pool/server_pool_start.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/gui/app/app_events.h"
@@ -54,7 +56,7 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
       model_(*this, *this, RunPageServices{services.registry, services.launcher, [this]() -> ServerLeases& {
                                              return Servers();
                                            }}),
-      flush_timer_(this) {
+      flush_timer_(*this) {
   auto* const action_box = new wxStaticBoxSizer(wxVERTICAL, this, "Action");
   action_box->GetStaticBox()->SetId(kActionGroupId);
   wxWindow* const box = action_box->GetStaticBox();
@@ -118,14 +120,16 @@ CRunPage::CRunPage(wxWindow* parent, const Services& services)
   page->AddSpacer(bottom_margin);
   SetSizer(page);
 
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnFlushTimer(); }, flush_timer_.GetId());
   StateChanged();
 }
 
 CRunPage::~CRunPage() { flush_timer_.Stop(); }
 
 ServerLeases& CRunPage::Servers() {
-  if (!pool_) pool_.emplace(ServerPool::instance());
+  if (!pool_) {
+    StartServerPool([this] { pool_.emplace(services_.servers.Get()); },
+                    [](const std::string& why) -> void { throw WhatException(why); });
+  }
   return *pool_;
 }
 
@@ -168,9 +172,8 @@ void CRunPage::StateChanged() {
     Enable(*cancel_, false, *run_);
   }
   const ProgressBarState& bar = model_.progressBar();
-  const std::int64_t range = std::max<std::int64_t>(std::int64_t{bar.high} - bar.low, 1);
-  bar_->SetRange(static_cast<int>(std::min<std::int64_t>(range, wxINT32_MAX)));
-  bar_->SetValue(static_cast<int>(std::clamp<std::int64_t>(bar.position - bar.low, 0, range)));
+  bar_->SetRange(bar.GaugeRange());
+  bar_->SetValue(bar.GaugeValue());
   export_->Enable(model_.IsExportEnabled());
 }
 
@@ -187,16 +190,7 @@ void CRunPage::RegisterCancel(std::shared_ptr<ProgressCallback> callback) { mode
 
 bool CRunPage::AskCanceled() { return model_.AskCanceled(); }
 
-void CRunPage::ArmFlushTimer(ProgressFlusher flusher) {
-  CallAfter([this, flusher = std::move(flusher)] {
-    flusher_ = flusher;
-    if (!flush_timer_.IsRunning()) flush_timer_.Start(static_cast<int>(kFlushPeriod.count()));
-  });
-}
-
-void CRunPage::OnFlushTimer() {
-  if (!flusher_ || !flusher_->Flush()) flush_timer_.Stop();
-}
+void CRunPage::ArmFlushTimer(ProgressFlusher flusher) { flush_timer_.Arm(std::move(flusher)); }
 
 void CRunPage::OnExport() {
   wxMenu menu;

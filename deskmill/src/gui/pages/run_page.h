@@ -14,6 +14,8 @@
 #include "deskmill/src/core/pool/pool_leases.h"
 #include "deskmill/src/core/pages/run_page_model.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/app/program_services.h"
+#include "deskmill/src/gui/progress/flush_timer.h"
 
 namespace deskmill::gui {
 
@@ -22,10 +24,7 @@ namespace deskmill::gui {
 // the model and carries the workers' events onto the GUI thread.
 class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
  public:
-  struct Services {
-    CRWRegistry& registry;
-    MessageService& messages;
-    ShellLauncher& launcher;
+  struct Services : ProgramServices {
     // The main view (page changes, saving the settings) and the main frame (closing).
     wxEvtHandler& view;
     wxEvtHandler& frame;
@@ -54,7 +53,6 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   bool AskCanceled() override;
   void ArmFlushTimer(ProgressFlusher flusher) override;
 
-  void OnFlushTimer();
   void OnExport();
   // Moves the focus from a button being disabled to `to`.
   void Enable(wxWindow& control, bool enable, wxWindow& focus_to);
@@ -70,8 +68,7 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   wxGauge* bar_;
   wxTextCtrl* log_;
   wxButton* export_;
-  wxTimer flush_timer_;
-  std::optional<ProgressFlusher> flusher_;
+  FlushTimer flush_timer_;
 };
 
 }  // namespace deskmill::gui

@@ -23,7 +23,7 @@ wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
 CProgressDlg::CProgressDlg(wxWindow* parent, CProgressThread& thread)
     : wxDialog(parent, wxID_ANY, "Progress", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
       thread_(thread),
-      flush_timer_(this, kFlushTimerId) {
+      flush_timer_(*this) {
   status_ = new wxTextCtrl(this, kStatusId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
   gauge_ = new wxGauge(this, kGaugeId, 100);
@@ -44,7 +44,6 @@ CProgressDlg::CProgressDlg(wxWindow* parent, CProgressThread& thread)
   CentreOnParent();
 
   Bind(wxEVT_INIT_DIALOG, &CProgressDlg::OnInitDialog, this);
-  Bind(wxEVT_TIMER, &CProgressDlg::OnFlushTimer, this, kFlushTimerId);
   continue_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressContinue(); });
   cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressCancel(); });
   // The window's close box and Esc ask to cancel; the dialog never leaves a worker behind.
@@ -83,16 +82,7 @@ void CProgressDlg::Post(ProgressEvent event) {
 
 void CProgressDlg::RegisterCancel(std::shared_ptr<ProgressCallback> callback) { cancels_.Register(std::move(callback)); }
 
-void CProgressDlg::ArmFlushTimer(ProgressFlusher flusher) {
-  CallAfter([this, flusher = std::move(flusher)] {
-    flusher_ = flusher;
-    if (!flush_timer_.IsRunning()) flush_timer_.Start(static_cast<int>(kFlushPeriod.count()));
-  });
-}
-
-void CProgressDlg::OnFlushTimer(wxTimerEvent&) {
-  if (!flusher_ || !flusher_->Flush()) flush_timer_.Stop();
-}
+void CProgressDlg::ArmFlushTimer(ProgressFlusher flusher) { flush_timer_.Arm(std::move(flusher)); }
 
 void CProgressDlg::Handle(ProgressEvent& event) {
   std::visit(
@@ -101,17 +91,17 @@ void CProgressDlg::Handle(ProgressEvent& event) {
         if constexpr (std::is_same_v<Message, ShowTextEvent>) {
           status_->ChangeValue(wxString(message.text));
         } else if constexpr (std::is_same_v<Message, SetRangeEvent>) {
-          range_low_ = message.low;
-          const std::int64_t span = static_cast<std::int64_t>(message.high) - message.low;
-          gauge_->SetRange(static_cast<int>(std::max<std::int64_t>(span, 1)));
-          gauge_->SetValue(0);
+          bar_.SetRange(message.low, message.high);
+          ShowBar();
         } else if constexpr (std::is_same_v<Message, SetPositionEvent>) {
-          const std::int64_t value = static_cast<std::int64_t>(message.position) - range_low_;
-          gauge_->SetValue(static_cast<int>(std::clamp<std::int64_t>(value, 0, gauge_->GetRange())));
+          bar_.position = message.position;
+          ShowBar();
         } else if constexpr (std::is_same_v<Message, StepItEvent>) {
-          gauge_->SetValue(std::min(gauge_->GetValue() + 1, gauge_->GetRange()));
+          bar_.Step();
+          ShowBar();
         } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
-          gauge_->SetValue(gauge_->GetRange());
+          bar_.SetToTop();
+          ShowBar();
         } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
           if (cancels_.IsCancelRequested()) {
             message.signal.Signal();
@@ -126,6 +116,11 @@ void CProgressDlg::Handle(ProgressEvent& event) {
         // CSV text has no place in this dialog.
       },
       event);
+}
+
+void CProgressDlg::ShowBar() {
+  gauge_->SetRange(bar_.GaugeRange());
+  gauge_->SetValue(bar_.GaugeValue());
 }
 
 void CProgressDlg::OnWorkerFinished() {

@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "deskmill/src/core/progress/cancel_registry.h"
+#include "deskmill/src/core/progress/progress_bar.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/progress/progress_thread.h"
+#include "deskmill/src/gui/progress/flush_timer.h"
 
 namespace deskmill::gui {
 
@@ -39,8 +41,8 @@ class CProgressDlg : public wxDialog, public ProgressSink {
  private:
   void OnInitDialog(wxInitDialogEvent& event);
   void Handle(ProgressEvent& event);
+  void ShowBar();
   void OnWorkerFinished();
-  void OnFlushTimer(wxTimerEvent& event);
   void DisableKeepingFocusAway(wxButton& button);
 
   CProgressThread& thread_;
@@ -49,11 +51,10 @@ class CProgressDlg : public wxDialog, public ProgressSink {
   wxGauge* gauge_;
   wxButton* continue_;
   wxButton* cancel_;
-  wxTimer flush_timer_;
-  std::optional<ProgressFlusher> flusher_;
+  FlushTimer flush_timer_;
   CancelRegistry cancels_;
   std::optional<ContinueSignal> waiting_;
-  std::uint32_t range_low_ = 0;
+  ProgressBarState bar_;
   bool finished_ = false;
 };
 

@@ -1,0 +1,22 @@
+#include "deskmill/src/core/pool/lease_end.h"
+
+#include <exception>
+
+#include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/progress/progress_reporter.h"
+
+namespace deskmill {
+
+void EndLease(ServerLeases& leases, std::uint64_t lease, bool trusted, ProgressReporter& reporter) {
+  if (trusted) {
+    leases.release(lease);
+    return;
+  }
+  try {
+    leases.restart(lease);
+  } catch (const std::exception& failure) {
+    reporter.Log(Utf8ToWide(failure.what()));
+  }
+}
+
+}  // namespace deskmill
