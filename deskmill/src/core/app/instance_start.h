@@ -6,7 +6,8 @@
 
 namespace deskmill {
 
-// The name of the running instance's signal, as the Windows program named its event.
+// The name of the running instance's signal. A later start of any installed version
+// finds the running instance by it, so it stays the same from version to version.
 inline constexpr std::string_view kInstanceSignalName = "Numbrell.TWK";
 
 struct InstanceStart {

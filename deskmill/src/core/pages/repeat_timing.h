@@ -5,9 +5,9 @@
 
 namespace deskmill {
 
-// The desktop keyboard's repeat settings as the Windows program read them: delay 0 to 3,
-// speed 0 to 31. The Linux desktops offer no portable way to read them, so the usual
-// values stand: delay 1, speed 31.
+// The keyboard's repeat settings on the scale RepeatTiming takes: delay 0 to 3, speed 0
+// to 31. The Linux desktops offer no portable way to read them, so the usual values
+// stand: delay 1, speed 31.
 inline constexpr int kUsualKeyboardDelay = 1;
 inline constexpr int kUsualKeyboardSpeed = 31;
 

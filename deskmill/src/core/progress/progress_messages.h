@@ -1,8 +1,9 @@
 #pragma once
 
 // The private messages by which a worker thread reaches the window that shows its
-// progress. The numbers are kept from the Windows program so that every reader of its
-// documentation finds them; the wx side maps each to one typed event.
+// progress. They share one range with the main window's messages (app_messages.h) and
+// the pages' own, so each number names one message only; the wx side maps each to one
+// typed event.
 
 namespace deskmill {
 
