@@ -12,7 +12,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
-#include "pdfkiln/src/file.h"
+#include "pdfkiln/src/io/file.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 

@@ -21,7 +21,7 @@
 #include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
 #include "support/src/fuzz_logging.h"
 #include "support/src/text_encoding.h"
 

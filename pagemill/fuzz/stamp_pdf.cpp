@@ -15,8 +15,8 @@
 #include "pagemill/src/undo/tail.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "pdfkiln/src/pdf/page_tree.h"
-#include "pdfkiln/src/savedance.h"
 #include "support/src/fuzz_logging.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "pdfkiln/src/buffered.h"
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/buffered.h"
+#include "pdfkiln/src/io/byteio.h"
 #include "pdfkiln/src/cos/updatewriter.h"
 
 namespace {

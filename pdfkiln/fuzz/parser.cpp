@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/render.h"
 #include "support/src/fuzz_logging.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/log.h"
 
 namespace pdfkiln {

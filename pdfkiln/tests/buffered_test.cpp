@@ -1,4 +1,4 @@
-#include "pdfkiln/src/buffered.h"
+#include "pdfkiln/src/io/buffered.h"
 
 #include <gtest/gtest.h>
 

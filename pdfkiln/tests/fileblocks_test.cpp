@@ -1,4 +1,4 @@
-#include "pdfkiln/src/fileblocks.h"
+#include "pdfkiln/src/io/fileblocks.h"
 
 #include <gtest/gtest.h>
 

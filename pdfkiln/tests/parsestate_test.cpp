@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 #include "pdfkiln/src/cos/parser.h"
-#include "pdfkiln/src/fileblocks.h"
+#include "pdfkiln/src/io/fileblocks.h"
 
 namespace pdfkiln {
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "pdfkiln/src/file.h"
+#include "pdfkiln/src/io/file.h"
 #include "pdfkiln/tests/page_fixture.h"
 #include "pdfkiln/tests/test_doubles.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "pagemillcore/src/server/error.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
 #include "support/src/document_extensions.h"
 
 namespace pagemill::magick {

@@ -8,7 +8,7 @@
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/same_file.h"
 
 namespace pagemill::magick {

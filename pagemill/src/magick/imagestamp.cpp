@@ -16,7 +16,7 @@
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
 #include "pagemillcore/src/server/os_string.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/file_opening.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {

@@ -13,8 +13,8 @@
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/os_string.h"
+#include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
-#include "pdfkiln/src/savedance.h"
 #include "platform/src/same_file.h"
 #include "support/src/log.h"
 

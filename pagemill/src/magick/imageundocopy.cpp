@@ -8,7 +8,7 @@
 
 #include "pagemill/src/undo/dir.h"
 #include "pagemillcore/src/server/error.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "platform/src/file_name.h"
 #include "support/src/log.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pagemillcore/src/server/error.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "platform/src/fd_io.h"
 
 namespace pagemill::magick {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {

@@ -6,8 +6,8 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"
-#include "pdfkiln/src/savedance.h"
 
 namespace pagemill::server {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "pagemill/src/undo/tail.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/file_opening.h"
 
 namespace pagemill::server {
 

@@ -8,7 +8,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_version.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"

@@ -11,7 +11,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/save.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "support/src/text_encoding.h"
 
 namespace pagemill::server {

@@ -5,7 +5,8 @@
 #include <cerrno>
 
 #include "pagemill/src/undo/restore.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/file_opening.h"
+#include "pdfkiln/src/io/random_names.h"
 
 namespace pagemill::server {
 namespace {

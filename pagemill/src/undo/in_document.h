@@ -5,7 +5,7 @@
 
 #include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/error.h"
-#include "pdfkiln/src/file.h"
+#include "pdfkiln/src/io/file.h"
 
 namespace pagemill::server {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdfkiln/src/file.h"
+#include "pdfkiln/src/io/file.h"
 #include "support/src/result.h"
 
 // The rename note behind the last undo marker, read once per undo: it tells where our

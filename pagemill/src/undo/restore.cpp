@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "pagemillcore/src/server/os_string.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_name.h"
 #include "platform/src/same_file.h"
 #include "support/src/log.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "pagemill/src/stamp/records.h"
-#include "pdfkiln/src/buffered.h"
+#include "pdfkiln/src/io/buffered.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/xreftable.h"
-#include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/src/io/reversereader.h"
 
 namespace pagemill::server {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 #include "support/src/result.h"
 
 // What the end of a PDF tells about our saves. Only the file's structure decides, never

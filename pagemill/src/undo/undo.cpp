@@ -5,8 +5,9 @@
 #include "pagemill/src/undo/in_document.h"
 #include "pagemill/src/undo/tail.h"
 #include "pagemillcore/src/server/os_string.h"
-#include "pdfkiln/src/reversereader.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
+#include "pdfkiln/src/io/file_opening.h"
+#include "pdfkiln/src/io/reversereader.h"
 
 namespace pagemill::server {
 

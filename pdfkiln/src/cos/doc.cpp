@@ -7,8 +7,8 @@
 #include "pdfkiln/src/cos/objectstream.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/src/reversereader.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/file_opening.h"
+#include "pdfkiln/src/io/reversereader.h"
 #include "support/src/log.h"
 #include "support/src/number_text.h"
 

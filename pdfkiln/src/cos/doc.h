@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 #include "pdfkiln/src/cos/background_deflater.h"
 #include "pdfkiln/src/cos/objectcache.h"
 #include "pdfkiln/src/cos/object.h"

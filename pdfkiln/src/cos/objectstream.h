@@ -7,7 +7,7 @@
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/objectcache.h"
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 
 namespace pdfkiln::cos {
 

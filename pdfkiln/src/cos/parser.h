@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/parsestate.h"
 

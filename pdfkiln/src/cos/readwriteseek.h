@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
-#include "pdfkiln/src/byteio.h"
-#include "pdfkiln/src/fileblocks.h"
+#include "pdfkiln/src/io/byteio.h"
+#include "pdfkiln/src/io/fileblocks.h"
 
 namespace pdfkiln::cos {
 

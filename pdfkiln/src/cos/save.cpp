@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "pdfkiln/src/buffered.h"
 #include "pdfkiln/src/cos/writechanges.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/buffered.h"
+#include "pdfkiln/src/io/file_opening.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 

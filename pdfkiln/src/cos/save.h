@@ -4,7 +4,7 @@
 #include <span>
 
 #include "pdfkiln/src/cos/doc.h"
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/random_names.h"
 #include "support/src/result.h"
 
 namespace pdfkiln::cos {

@@ -10,7 +10,7 @@
 
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 
 namespace pdfkiln::cos {
 

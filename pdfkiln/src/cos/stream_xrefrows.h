@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/object.h"
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 
 namespace pdfkiln::cos {
 

@@ -11,7 +11,7 @@
 
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/parsestate.h"
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 
 // One cross-reference section answers where an object lives. A document's sections are
 // asked newest first; the first answer that is not NotFound decides.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {

@@ -1,4 +1,4 @@
-#include "pdfkiln/src/file.h"
+#include "pdfkiln/src/io/file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

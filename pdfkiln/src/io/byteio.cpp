@@ -1,4 +1,4 @@
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/result.h"
 
 namespace pdfkiln {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 
 namespace pdfkiln {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "pdfkiln/src/reader.h"
+#include "pdfkiln/src/io/reader.h"
 #include "support/src/result.h"
 
 namespace pdfkiln {

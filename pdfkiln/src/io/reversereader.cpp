@@ -1,4 +1,4 @@
-#include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/src/io/reversereader.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,24 +1,14 @@
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cwctype>
 #include <locale>
-#include <vector>
+#include <stdexcept>
 
 #include "support/src/document_extensions.h"
-#include "support/src/random_text.h"
 #include "support/src/text_encoding.h"
 
 namespace pdfkiln {
 namespace {
-
-class ThreadRandomNames final : public RandomNameSource {
- public:
-  std::string characters(std::size_t n) override { return support::random_lowercase_alnum(n); }
-};
 
 // Unicode lower-casing of one code point through the C.UTF-8 tables; only ASCII when
 // that locale is missing. The tables are loaded only for the first code point beyond
@@ -57,17 +47,6 @@ std::string to_lower(std::string_view utf8) {
 
 }  // namespace
 
-std::unique_ptr<RandomNameSource> random_name_source() { return std::make_unique<ThreadRandomNames>(); }
-
-std::filesystem::path sibling_path(const std::filesystem::path& path, RandomNameSource& names) {
-  std::string name;
-  const std::filesystem::path file_name = path.filename();
-  if (file_name.has_stem()) name = file_name.stem().string() + "-";
-  name += names.characters(10);
-  if (file_name.has_extension()) name += file_name.extension().string();
-  return path.parent_path() / name;
-}
-
 std::string lowercase_extension(const std::filesystem::path& path) {
   const std::filesystem::path extension = path.filename().extension();
   if (extension.empty()) return {};
@@ -76,32 +55,6 @@ std::string lowercase_extension(const std::filesystem::path& path) {
 
 bool is_supported_extension(std::string_view extension) {
   return support::document_format_of(extension).has_value();
-}
-
-IoResult<void> copy_file_contents(Reader& reader, ReadWriteSeek& writer, std::uint64_t n) {
-  std::vector<std::uint8_t> buffer(65536);
-  std::uint64_t copied = 0;
-  while (copied < n) {
-    const std::size_t want = std::min<std::uint64_t>(n - copied, buffer.size());
-    const std::size_t count = TRY(reader.read(std::span(buffer).first(want)));
-    if (count == 0) return support::IoError::unexpected_eof();
-    TRY(writer.write_all(std::span(buffer).first(count)));
-    copied += count;
-  }
-  return {};
-}
-
-IoResult<OpenedFile> open_file_fallback_read_only(OpenMode mode, const std::filesystem::path& path) {
-  auto first = File::open(path, mode);
-  if (first.ok()) return OpenedFile{std::move(first).value(), true};
-  auto second = File::open(path, OpenMode::ReadOnly);
-  if (!second.ok()) return std::move(second).error();
-  return OpenedFile{std::move(second).value(), false};
-}
-
-std::optional<support::IoError> write_refused(const std::filesystem::path& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
-  return support::IoError::from_errno(errno);
 }
 
 }  // namespace pdfkiln

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "pdfkiln/src/byteio.h"
+#include "pdfkiln/src/io/byteio.h"
 
 namespace pdfkiln {
 

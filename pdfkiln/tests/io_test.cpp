@@ -1,11 +1,13 @@
-#include "pdfkiln/src/savedance.h"
+#include "pdfkiln/src/io/extensions.h"
+#include "pdfkiln/src/io/file_opening.h"
+#include "pdfkiln/src/io/random_names.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "pdfkiln/src/reversereader.h"
+#include "pdfkiln/src/io/reversereader.h"
 #include "pdfkiln/tests/test_doubles.h"
 
 namespace pdfkiln {
@@ -21,7 +23,7 @@ class FixedNames final : public RandomNameSource {
 
 class TempFolder {
  public:
-  TempFolder() : path_(fs::temp_directory_path() / ("pdfkiln-savedance-" + std::to_string(::getpid()))) {
+  TempFolder() : path_(fs::temp_directory_path() / ("pdfkiln-io-" + std::to_string(::getpid()))) {
     fs::create_directories(path_);
   }
   ~TempFolder() { fs::remove_all(path_); }
