@@ -14,7 +14,7 @@ namespace deskmill::gui {
 // The Run page and the progress dialog each own one.
 class FlushTimer final : public wxTimer {
  public:
-  explicit FlushTimer(wxEvtHandler& window) : window_(window) {}
+  explicit FlushTimer(wxEvtHandler& window) : wxTimer(&window, kFlushTimerId), window_(window) {}
   ~FlushTimer() override { Stop(); }
 
   // Called on the worker's thread.
