@@ -291,14 +291,16 @@ TEST_F(ObjTest, LookupByXRefEntry) {
   const auto not_implemented = [&](std::uint32_t number) {
     try {
       doc->GetObj(number, 0);
-    } catch (const char* text) {
-      return std::string(text);
+    } catch (const NotImplementedError& error) {
+      return std::string(error.what());
     }
     return std::string("nothing thrown");
   };
-  EXPECT_EQ(not_implemented(4), "Not implemented");
-  EXPECT_EQ(not_implemented(6), "Not implemented");
-  EXPECT_EQ(not_implemented(9), "Not implemented");
+  // One of the library's exceptions, so that a window's handler of failures reports it.
+  constexpr std::string_view kNotImplemented = "The function Doc::GetObj() has not yet been implemented.";
+  EXPECT_EQ(not_implemented(4), kNotImplemented);
+  EXPECT_EQ(not_implemented(6), kNotImplemented);
+  EXPECT_EQ(not_implemented(9), kNotImplemented);
   EXPECT_EQ(ThrownText<BadObjectRefError>([&] { doc->GetObj(7, 0); }),
             "The object ref 7 0 R is not in the xref table.");
   EXPECT_EQ(ThrownText<BadObjectRefError>([&] { doc->GetObj(10, 0); }),
