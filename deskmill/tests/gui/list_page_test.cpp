@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "deskmill/src/core/documents/file_uri_list.h"
@@ -173,22 +174,26 @@ TEST_F(ListPageWindow, TheFolderColumnFillsTheListAsTheWindowGrowsAndShrinks) {
   ASSERT_EQ(page_->InsertDocuments({Utf8ToWide(DropFolder().string())}, 0), 5u);
   CListControlWithTip& list = page_->listControl();
   const auto columns_width = [&] { return list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2); };
+  // The list takes its new size when the toolkit lays the window out again.
+  const auto resize = [&](int width, int height) {
+    const wxSize before = list.GetSize();
+    frame_->SetSize(width, height);
+    EXPECT_TRUE(SettleUntil([&] { return list.GetSize() != before; })) << "the list kept its size";
+    Settle();
+  };
   Settle();
   EXPECT_EQ(columns_width(), list.RowsWidth());
   EXPECT_EQ(list.GetColumnWidth(0), DefaultColumnWidth(*page_));
 
-  frame_->SetSize(1100, 560);
-  Settle();
+  resize(1100, 560);
   EXPECT_EQ(columns_width(), list.RowsWidth());
   Screenshot("documents-wider");
 
-  frame_->SetSize(620, 460);
-  Settle();
+  resize(620, 460);
   EXPECT_EQ(columns_width(), list.RowsWidth());
   Screenshot("documents-narrower");
 
-  frame_->SetSize(380, 420);
-  Settle();
+  resize(380, 420);
   EXPECT_EQ(list.GetColumnWidth(2), DefaultColumnWidth(*page_))
       << "the Folder column keeps its own width where the list has no room";
   Screenshot("documents-narrowest");
@@ -324,10 +329,9 @@ TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
   wxUIActionSimulator user;
 
   user.Char(WXK_UP, wxMOD_CONTROL);
-  Settle();
   std::vector<std::wstring> moved = sorted;
   std::swap(moved[2], moved[3]);
-  EXPECT_EQ(Column(0), moved) << "rows 0 and 1 stay, row 3 moves up to 2";
+  EXPECT_TRUE(SettleUntil([&] { return Column(0) == moved; })) << "rows 0 and 1 stay, row 3 moves up to 2";
 
   user.Char(WXK_ESCAPE);
   Settle();
@@ -335,14 +339,14 @@ TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
   EXPECT_TRUE(frame_->IsShown());
 
   user.Char(WXK_RETURN);
+  EXPECT_TRUE(SettleUntil([&] { return fs::exists(scratch_.path() / "opened.txt"); }));
   Settle();
   const std::string opened = support::testing::read_file(scratch_.path() / "opened.txt");
   const std::string first = WideToUtf8(Column(2)[0] + L"/" + Column(0)[0]);
   EXPECT_EQ(opened, "open " + first + "\n") << "only the first of the selected rows opens";
 
   user.Char(WXK_DELETE);
-  Settle();
-  EXPECT_EQ(Column(0), (std::vector<std::wstring>{moved[3], moved[4]}));
+  EXPECT_TRUE(SettleUntil([&] { return Column(0) == std::vector<std::wstring>{moved[3], moved[4]}; }));
 }
 
 TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
@@ -357,21 +361,40 @@ TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
   };
   wxWindow* const button = page_->FindWindow(CListPage::kMoveDownId);
   ASSERT_NE(button, nullptr);
+  // What the button has been given of the simulated input: it comes through the X
+  // server when a loaded machine gets to it.
+  struct Seen {
+    bool press = false;
+    bool release = false;
+  };
+  const auto seen = std::make_shared<Seen>();
+  button->Bind(wxEVT_LEFT_DOWN, [seen](wxMouseEvent& event) {
+    seen->press = true;
+    event.Skip();
+  });
+  button->Bind(wxEVT_LEFT_UP, [seen](wxMouseEvent& event) {
+    seen->release = true;
+    event.Skip();
+  });
   wxUIActionSimulator user;
   user.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(10, 10));
   Settle();
 
   user.MouseClick();
+  ASSERT_TRUE(SettleUntil([&] { return seen->release; }));
   Settle();
   EXPECT_EQ(row_of_first(), 1) << "the release gives no second command";
 
+  *seen = {};
   user.MouseDown();
+  ASSERT_TRUE(SettleUntil([&] { return seen->press; }));
   // Held well past the first repeat delay.
   for (int i = 0; i < 200; ++i) {
     wxYield();
     wxMilliSleep(10);
   }
   user.MouseUp();
+  ASSERT_TRUE(SettleUntil([&] { return seen->release; }));
   Settle();
   EXPECT_GE(row_of_first(), 3) << "the press and at least one repeat";
   const auto released_at = row_of_first();

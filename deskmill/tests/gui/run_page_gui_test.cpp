@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "deskmill/src/core/app/app_messages.h"
@@ -264,19 +265,76 @@ TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
   EXPECT_TRUE(log.ends_with(L"Canceled\r\n")) << WideToUtf8(log);
 }
 
+// The servers' ImageMagick: the real one, but for a convert that the test can stall. A
+// stalled convert notes that it started and waits until the test lets it go or its
+// server is ended, so the scan it stands in for lasts as long as the test needs, however
+// loaded the machine.
+class StallableMagick {
+ public:
+  explicit StallableMagick(const fs::path& home) : home_(home) {}
+
+  void Make() const {
+    fs::create_directories(home_);
+    Script("identify", "exec /usr/bin/identify \"$@\"\n");
+    Script("convert",
+           "home=$(dirname \"$0\")\n"
+           "[ -e \"$home/stall\" ] || exec /usr/bin/convert \"$@\"\n"
+           "echo $$ > \"$home/started.new\" && mv \"$home/started.new\" \"$home/started\"\n"
+           "while [ -e \"$home/stall\" ]; do sleep 0.1; done\n");
+  }
+  const fs::path& home() const { return home_; }
+
+ private:
+  void Script(const std::string& name, const std::string& body) const {
+    write_file(home_ / name, "#!/bin/sh\n" + body);
+    fs::permissions(home_ / name, fs::perms::owner_all);
+  }
+
+  fs::path home_;
+};
+
+// Stalls every convert from now until it goes.
+class ConvertStall {
+ public:
+  ConvertStall() : home_(std::getenv("MAGICK_HOME")) { write_file(home_ / "stall", ""); }
+  ~ConvertStall() { fs::remove(home_ / "stall"); }
+  ConvertStall(const ConvertStall&) = delete;
+  ConvertStall& operator=(const ConvertStall&) = delete;
+
+  // The stalled convert's process id once one runs.
+  std::optional<pid_t> Started() const {
+    const std::string started = read_file(home_ / "started");
+    if (started.empty()) return std::nullopt;
+    return static_cast<pid_t>(std::stoi(started));
+  }
+
+ private:
+  fs::path home_;
+};
+
+bool ProcessEnded(pid_t pid) {
+  const std::optional<ProcessStat> stat = ReadProcessStat("/proc/" + std::to_string(pid));
+  return !stat || stat->state == 'Z';
+}
+
 // A server busy with a long scan does not keep the window: the run stops at once and
-// the program closes, the scan as it was.
+// the program closes, the scan as it was. Run in a program of its own (see CMakeLists),
+// the pool's servers are not those that another test left ending.
 TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
   registry_.WriteDword(kShowWarningValue, 0);
   const fs::path scan = scratch_ / "docs" / "scan.tif";
   if (!MakeScan(scan, 24)) GTEST_SKIP() << "ImageMagick cannot make the scan here";
+  const ConvertStall stall;
   Add(scan, 24);
   Click(kRunButton);
   ASSERT_TRUE(page_->model().IsRunning());
-  ASSERT_TRUE(Pump([] { return GrandchildRuns(); }));
+  std::optional<pid_t> convert;
+  ASSERT_TRUE(Pump([&] { return (convert = stall.Started()).has_value(); }));
+  ASSERT_TRUE(page_->model().IsRunning());
   const auto closed_at = std::chrono::steady_clock::now();
   page_->model().Close();
-  // The bound only proves that nothing hangs; the time taken is recorded.
+  // The scan never ends by itself: a close that waited for it would reach the bound,
+  // which only proves that nothing hangs; the time taken is recorded.
   ASSERT_TRUE(Pump([this] { return !app_messages_.empty(); }, std::chrono::seconds(10)));
   RecordProperty("close_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - closed_at)
@@ -284,6 +342,8 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
   EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
   EXPECT_EQ(page_->model().log(), L"Stopping...\r\nCanceled\r\n");
   EXPECT_TRUE(read_file(scan) == documents_.back().original) << "the scan changed without being saved";
+  // The server that had the scan is ended, with what it started.
+  EXPECT_TRUE(Pump([&] { return ProcessEnded(*convert); }, std::chrono::seconds(60)));
 }
 
 }  // namespace
@@ -291,6 +351,10 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  const support::testing::ScratchFolder magick_home;
+  const deskmill::gui::StallableMagick magick(magick_home.path());
+  magick.Make();
+  ::setenv("MAGICK_HOME", magick_home.path().c_str(), 1);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) return 2;
   const int result = RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,20 @@ inline void Settle() {
     wxYield();
     wxMilliSleep(10);
   }
+}
+
+// Lets the toolkit deliver what comes until `holds` does, or a bound that only proves
+// that nothing hangs has passed; answers `holds`. Input sent through the X server and
+// the layout after a resize arrive when a loaded machine gets to them, not in a set time.
+template <class Predicate>
+bool SettleUntil(Predicate holds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    wxYield();
+    wxMilliSleep(10);
+  }
+  return true;
 }
 
 // The whole screen as $GUI_SHOTS/NAME.png (the current folder without GUI_SHOTS).

@@ -84,10 +84,14 @@ bool NumbrellApp::OnInit() {
   auto* const frame = new CMainFrame({GetSettingsRegistry(), *messages_, *launcher_, servers_},
                                      [this] { StopInstanceWatcher(); });  // owned by wx once shown
   SetTopWindow(frame);
+  // Once the first window is on the screen, which a desktop's window manager may hold
+  // back after Show, so that a failure is told over it.
+  frame->Bind(wxEVT_SHOW, [this, frame](wxShowEvent& event) {
+    if (event.IsShown() && event.GetEventObject() == frame) CallAfter([this] { StartServerPoolOnce(); });
+    event.Skip();
+  });
   frame->Show();
   StartInstanceWatcher(*frame);
-  // After the first window shows, so that a failure is told over it.
-  CallAfter([this] { StartServerPoolOnce(); });
 
   Bind(wxEVT_TIMER, [](wxTimerEvent&) {
     if (termination_requested == 0) return;

@@ -69,7 +69,10 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
   Bind(EVT_APP_MESSAGE, &CChildView::OnAppMessage, this);
   notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CChildView::OnPageChanging, this);
   notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CChildView::OnPageChanged, this);
-  CallAfter([this] { ChangePage(WizardPage::kBates); });
+  // The first page shows at once; the last session comes back only when the window is
+  // on the screen (kDeferredStartup), so that the check of its documents and any
+  // question about them come over the window, never before it.
+  CallAfter([this] { ShowPage(WizardPage::kBates); });
 }
 
 // In tab order, so that each page is handed the roles of the pages before it.
@@ -151,12 +154,17 @@ WizardPage CChildView::CurrentPage() const {
 void CChildView::RunDeferredStartupOnce() {
   if (startup_done_) return;
   startup_done_ = true;
-  wxCommandEvent startup(EVT_APP_MESSAGE, kDeferredStartup);
-  ProcessWindowEvent(startup);
+  files_->RestoreStartupState();
+  // The check's dialog had the keyboard; the page shown has it again.
+  FocusCurrentPage();
 }
 
 void CChildView::ChangePage(WizardPage page) {
   RunDeferredStartupOnce();
+  ShowPage(page);
+}
+
+void CChildView::ShowPage(WizardPage page) {
   notebook_->ChangeSelection(IndexOf(page));
   OnPageShown();
 }
@@ -193,7 +201,7 @@ void CChildView::OnPageShown() {
 void CChildView::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kFocusCurrentPage: FocusCurrentPage(); break;
-    case kDeferredStartup: files_->RestoreStartupState(); break;
+    case kDeferredStartup: RunDeferredStartupOnce(); break;
     case kSaveSettings: files_->SaveSettings(); break;
     case kCommandLineRequest: HandleCommandLineRequest(); break;
     case kShowPageNumber: ShowPageNumber(event.GetInt()); break;
@@ -217,11 +225,14 @@ bool CChildView::MayReplaceListFor(const CommandLineRequest& request) {
   return files_->ConfirmDiscardChanges();
 }
 
-bool CChildView::ListBusy() const { return list_work_ > 0 || list_page_->IsChecking() || run_->IsRunning(); }
+bool CChildView::ListBusy() const {
+  return !startup_done_ || list_work_ > 0 || list_page_->IsChecking() || run_->IsRunning();
+}
 
 void CChildView::HandleCommandLineRequest() {
-  // A request that would replace the list while it is being opened, checked, asked
-  // about or run waits in the settings store until that is over.
+  // A request that would replace the list before the last session has come back, or
+  // while it is being opened, checked, asked about or run, waits in the settings store
+  // until that is over.
   if (ListBusy()) {
     support::log_info(kLogTarget, "command-line request waits until the list is free");
     if (!request_retry_.IsRunning()) request_retry_.StartOnce(kRequestRetryMilliseconds);

@@ -72,6 +72,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void RunDeferredStartupOnce();
+  // Shows the page without the deferred start-up that a page change brings first.
+  void ShowPage(WizardPage page);
   void FocusCurrentPage();
   void OnPageShown();
   void CreateDocumentListFiles();
@@ -82,8 +84,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void LoadRecentFiles();
   void SaveRecentFiles();
   void RebuildRecentMenu();
-  // Whether the list is being opened, checked, asked about or run, so that a request
-  // handed over now would replace it midway.
+  // Whether the last session has yet to come back, or the list is being opened, checked,
+  // asked about or run, so that a request handed over now would replace it midway.
   bool ListBusy() const;
   std::vector<std::wstring> RowPaths() const;
   bool MayReplaceListFor(const CommandLineRequest& request);

@@ -84,6 +84,16 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   };
   Bind(wxEVT_MOVE, log_placement);
   Bind(wxEVT_SIZE, log_placement);
+  // Shown when the toolkit puts the window on the screen, which a desktop's window
+  // manager may hold back for a while after Show: the last session, whose check may ask
+  // questions, comes back only then.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    if (event.IsShown() && event.GetEventObject() == this) {
+      support::log_debug(kLogTarget, "main window shown");
+      PostAppMessage(*view_, kDeferredStartup);
+    }
+    event.Skip();
+  });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();
