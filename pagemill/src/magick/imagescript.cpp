@@ -215,7 +215,7 @@ std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageI
   std::string script;
   write_script_string(script, job.input, false);
   script += " -font ";
-  write_script_string(script, job.font.string(), false);
+  write_script_string(script, job.font, false);
   script += " -fill black\n";
   const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
   for (std::size_t i = 0; i < stamped; ++i)

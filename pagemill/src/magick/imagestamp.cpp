@@ -26,8 +26,30 @@ namespace {
 
 namespace protocol_error = pagemillcore::server::error;
 
-// The descriptor number the stamped copy is handed to ImageMagick on, after the image.
+// The descriptor numbers the stamped copy and the font file are handed to ImageMagick
+// on, after the image.
 constexpr int kOutputFd = kImageFd + 1;
+constexpr int kFontFd = kOutputFd + 1;
+
+// The font that draws the stamps, as ImageMagick is handed it. A font file is opened
+// here and named by its descriptor, as an image is: ImageMagick reads a font name that
+// begins with "@", "-" or "^" as a file to read, an X font or a PostScript font, and the
+// file opened here is the file drawn with, even when its name is given to another file
+// meanwhile. What opens no regular file is a font name, for ImageMagick to find among
+// the fonts it knows.
+struct StampFont {
+  platform::UniqueFd file;
+  std::string magick_name;
+};
+
+StampFont open_font(const std::filesystem::path& font) {
+  // Not blocking, since a font path may name a pipe that no one writes.
+  platform::UniqueFd file(::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return {platform::UniqueFd(), font.string()};
+  return {std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+}
 
 support::ErrorChain corrupt(std::string context) {
   return support::ErrorChain(protocol_error::with_code(numbrell::Corrupt)).context(std::move(context));
@@ -108,14 +130,16 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
 
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
-  const ImageStampJob job{magick_fd_name(image.format, kImageFd), fonts.lookup(request.font()), request.font(),
-                          undo_copy.name(), magick_fd_name(image.format, kOutputFd)};
+  const StampFont font = open_font(fonts.lookup(request.font()));
+  const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
+                          magick_fd_name(image.format, kOutputFd)};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
   TRY_CONTEXT("writing the stamping script", script.write(image_stamp_script(job, frames, request.stamp_specs())));
 
-  const platform::CompletedProcess run =
-      TRY(run_magick({"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)),
-                     {image.file.get(), written.fd()}));
+  std::vector<int> passed_fds = {image.file.get(), written.fd()};
+  if (font.file.get() >= 0) passed_fds.push_back(font.file.get());
+  const platform::CompletedProcess run = TRY(run_magick(
+      {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
   if (!run.success())
     return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
   if (std::optional<std::string> fault = read_back_fault(
