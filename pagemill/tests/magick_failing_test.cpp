@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using pagemillcore::server::os_string_box_from_path;
 
 // A MAGICK_HOME whose magick runs `script_body` for "-script", with $image the image
-// and $out the output that the script names, each without its format.
+// (the first file the script reads, without a frame selector) and $out the output
+// that the script names, each without its format.
 class FakeMagick {
  public:
   explicit FakeMagick(const std::string& script_body) : home_("MAGICK_HOME", folder_.path().string()) {
@@ -30,7 +31,7 @@ class FakeMagick {
                "#!/bin/sh\n"
                "if [ \"$1\" = identify ]; then shift; exec " + (kSystemMagickHome / "identify").string() +
                    " -quiet -ping \"$@\"; fi\n"
-                   "image=$(sed -n '1s/^\"[A-Z]*:\\([^\"]*\\)\".*/\\1/p' \"$2\")\n"
+                   "image=$(grep -o '\"[A-Z]*:[^\"[]*' \"$2\" | head -n 1 | sed 's/^\"[A-Z]*://')\n"
                    "out=$(sed -n 's/^.* -write \"[A-Z]*:\\(.*\\)\"$/\\1/p' \"$2\")\n" +
                    script_body + "\nexit 0\n");
     fs::permissions(program, fs::perms::owner_all);

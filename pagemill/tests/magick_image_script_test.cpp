@@ -30,19 +30,23 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
   google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
   *specs.Add() = spec_of("ABC 100%", numbrell::BottomRight, 12, 36, false);
   *specs.Add() = spec_of("two", 77, 10.5f, 18, true);
-  const std::vector<PageInfo> frames = {page_of("LZW", 2550, 3300, 300), page_of("Group4", 1700, 2200, 200),
-                                        page_of("None", 10, 10, 72)};
+  std::vector<PageInfo> frames = {page_of("LZW", 2550, 3300, 300), page_of("Group4", 1700, 2200, 200),
+                                  page_of("None", 10, 10, 72)};
   const ImageStampJob job{"/scans/my scan%.tif", "/fonts/LiberationSans-Regular.ttf", "Helvetica",
                           "my scan%-abcdefghij.tif", "/scans/my scan%-0123456789.tif"};
   EXPECT_EQ(image_stamp_script(job, frames, specs),
-            "\"/scans/my scan%.tif\" -font \"/fonts/LiberationSans-Regular.ttf\" -fill black\n"
-            "( -clone 0 -auto-orient +repage  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
+            "-font \"/fonts/LiberationSans-Regular.ttf\" -fill black\n"
+            "( \"/scans/my scan%.tif[0]\" -auto-orient +repage  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
             " -pointsize 50 -gravity southeast -annotate +150+150 \"ABC 100%%\""
-            " -alpha remove -alpha off -compress LZW )\n -swap 0,-1 +delete\n"
-            "( -clone 1 -auto-orient +repage  -gravity north -extent 1763x2281 "
+            " -alpha remove -alpha off -compress LZW )\n"
+            "( \"/scans/my scan%.tif[1]\" -auto-orient +repage  -gravity north -extent 1763x2281 "
             " -pointsize 29.166666 -gravity south -annotate +50+50 \"two\""
-            " -alpha remove -alpha off -compress Group4 )\n -swap 1,-1 +delete\n"
+            " -alpha remove -alpha off -compress Group4 )\n"
+            "\"/scans/my scan%.tif[2]\"\n"
             " -write \"/scans/my scan%%-0123456789.tif\"");
+  frames.push_back(page_of("None", 10, 10, 72));
+  EXPECT_NE(image_stamp_script(job, frames, specs).find("\n\"/scans/my scan%.tif[2-3]\"\n"), std::string::npos)
+      << "the frames without a stamp are read as they are, together";
 }
 
 // An image of one frame is drawn on directly, without a clone of its pixels.
@@ -57,8 +61,12 @@ TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression)
   } cases[] = {
       {ColourModel::Direct, 1, "", " -alpha remove -alpha off -depth 1 -compress JPEG"},
       {ColourModel::Direct, 0, "", " -alpha remove -alpha off -compress JPEG"},
+      {ColourModel::Direct, 4, "", " -alpha remove -alpha off -depth 4 -compress JPEG"},
+      // The writer scales to 8 or 16 bits as setting the depth would.
+      {ColourModel::Direct, 8, "", " -alpha remove -alpha off -compress JPEG"},
+      {ColourModel::Direct, 16, "", " -alpha remove -alpha off -compress JPEG"},
       {ColourModel::Palette, 4, " +antialias", " -alpha remove -alpha off -type Palette -compress JPEG"},
-      {ColourModel::Cmyk, 8, " -fill white", " -alpha off -depth 8 -compress JPEG"},
+      {ColourModel::Cmyk, 8, " -fill white", " -alpha off -compress JPEG"},
   };
   for (const auto& c : cases) {
     PageInfo page = page_of("JPEG", 100, 100, 72);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/undo/dir.h"
@@ -32,13 +33,18 @@ support::Result<void> record_save(const server::PendingSave::Image& pending) {
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
+  // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
+  // nothing that names it.
+  NewUndoCopy undo_copy(pending.undo_copy_name);
   // As for a PDF: a file its owner made read-only is not replaced.
   if (const auto refused = pdfkiln::write_refused(pending.original)) return error::from_io_error(*refused);
   if (const auto occupant = server::target_occupant(pending.original, destination); !occupant.ok())
     return error::from_io_error(occupant.error());
   if (auto recorded = record_save(pending); !recorded.ok()) return error::from_any_error(std::move(recorded).error());
   if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
-    return error::from_io_error(placed.error());
+    return error::from_any_error(support::ErrorChain(placed.error())
+                                     .context("putting the stamped copy in place of " + destination.string()));
+  undo_copy.hand_on();
 
   const support::IoResult<bool> same = platform::same_file(destination, pending.original);
   if (!same.ok()) return error::from_io_error(same.error());

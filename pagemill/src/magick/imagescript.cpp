@@ -90,9 +90,12 @@ void write_frame_form(std::string& script, const PageInfo& page) {
   // with the one sample per pixel it came with. What was transparent shows on white,
   // except on CMYK, where ImageMagick 6 would lay its white over every pixel.
   script += page.colours == ColourModel::Cmyk ? " -alpha off" : " -alpha remove -alpha off";
+  // At 8 bits a sample, and at 16, which is all that ImageMagick keeps, the writer's own
+  // scaling gives the samples that setting the depth would; only other depths need the
+  // pass over every pixel, so that a drawn bilevel frame still leaves with two levels.
   if (page.colours == ColourModel::Palette)
     script += " -type Palette";
-  else if (page.depth != 0)
+  else if (page.depth != 0 && page.depth != 8 && page.depth < 16)
     script += " -depth " + std::to_string(page.depth);
   script += " -compress " + page.compression;
 }
@@ -119,8 +122,17 @@ void write_frame_operations(std::string& script, const ImageStampJob& job, std::
   write_frame_form(script, page);
 }
 
-// A frame of several is drawn on as a clone that then takes its place. A clone holds a
-// second copy of the frame's pixels, so an image of one frame is drawn on directly.
+// The frames `first` to `last` of the image, as ImageMagick is asked to read them.
+std::string frames_of(const std::string& input, std::size_t first, std::size_t last) {
+  std::string name = input + "[" + std::to_string(first);
+  if (last != first) name += "-" + std::to_string(last);
+  return name + "]";
+}
+
+// A frame of several is read on its own and drawn on inside parentheses, which leave
+// it in its place in the list. Reading the file once per frame costs less than a clone
+// of a frame read with the others: ImageMagick copies all of a clone's pixels at its
+// first stroke. An image of one frame is read whole and drawn on directly.
 void write_frame(std::string& script, const ImageStampJob& job, std::size_t index, std::size_t frame_count,
                  const numbrell::StampSpec& spec, const PageInfo& page) {
   if (frame_count == 1) {
@@ -128,10 +140,10 @@ void write_frame(std::string& script, const ImageStampJob& job, std::size_t inde
     script += "\n";
     return;
   }
-  const std::string frame = std::to_string(index);
-  script += "( -clone " + frame;
+  script += "( ";
+  write_script_string(script, frames_of(job.input, index, index), false);
   write_frame_operations(script, job, index, spec, page);
-  script += " )\n -swap " + frame + ",-1 +delete\n";
+  script += " )\n";
 }
 
 // ImageMagick 6 writes a TIFF frame compressed as JPEG only when that compression is
@@ -213,13 +225,21 @@ std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
                                const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs) {
   std::string script;
-  write_script_string(script, job.input, false);
-  script += " -font ";
-  write_script_string(script, job.font.string(), false);
+  const bool one_frame = frames.size() == 1;
+  if (one_frame) {
+    write_script_string(script, job.input, false);
+    script += " ";
+  }
+  script += "-font ";
+  write_script_string(script, job.font, false);
   script += " -fill black\n";
   const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
   for (std::size_t i = 0; i < stamped; ++i)
     write_frame(script, job, i, frames.size(), specs.Get(static_cast<int>(i)), frames[i]);
+  if (!one_frame && stamped < frames.size()) {
+    write_script_string(script, frames_of(job.input, stamped, frames.size() - 1), false);
+    script += "\n";
+  }
   write_shared_compression(script, frames);
   script += " -write ";
   // The output name is a file name pattern to ImageMagick, where "%" is an escape.

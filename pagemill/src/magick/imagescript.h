@@ -38,11 +38,11 @@ std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
                                            std::string_view font_name);
 
 // What one stamping script works on. The image and the output are named as
-// magick_fd_name gives them, never by their paths.
+// magick_fd_name gives them, never by their paths, and a font file as "/dev/fd/N".
 struct ImageStampJob {
   std::string input;
-  std::filesystem::path font;  // what the font map gives for the request's font
-  std::string font_name;       // the request's font name
+  std::string font;       // the font file's descriptor name, or a font name
+  std::string font_name;  // the request's font name
   std::string undo_copy_name;
   std::string output;
 };

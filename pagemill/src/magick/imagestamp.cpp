@@ -1,9 +1,11 @@
 #include "pagemill/src/magick/imagestamp.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -24,8 +26,30 @@ namespace {
 
 namespace protocol_error = pagemillcore::server::error;
 
-// The descriptor number the stamped copy is handed to ImageMagick on, after the image.
+// The descriptor numbers the stamped copy and the font file are handed to ImageMagick
+// on, after the image.
 constexpr int kOutputFd = kImageFd + 1;
+constexpr int kFontFd = kOutputFd + 1;
+
+// The font that draws the stamps, as ImageMagick is handed it. A font file is opened
+// here and named by its descriptor, as an image is: ImageMagick reads a font name that
+// begins with "@", "-" or "^" as a file to read, an X font or a PostScript font, and the
+// file opened here is the file drawn with, even when its name is given to another file
+// meanwhile. What opens no regular file is a font name, for ImageMagick to find among
+// the fonts it knows.
+struct StampFont {
+  platform::UniqueFd file;
+  std::string magick_name;
+};
+
+StampFont open_font(const std::filesystem::path& font) {
+  // Not blocking, since a font path may name a pipe that no one writes.
+  platform::UniqueFd file(::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return {platform::UniqueFd(), font.string()};
+  return {std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+}
 
 support::ErrorChain corrupt(std::string context) {
   return support::ErrorChain(protocol_error::with_code(numbrell::Corrupt)).context(std::move(context));
@@ -46,33 +70,47 @@ std::string size_list(const std::vector<FrameSize>& sizes) {
   return text.empty() ? "no frames" : text;
 }
 
-// Why ImageMagick failed: a disk without room for the stamped copy is told as such,
-// since ImageMagick's own words for it do not say; anything else is Corrupt, in its
-// words.
-support::ErrorChain failure_reason(const OpenImage& image, int output_fd, const platform::CompletedProcess& run) {
-  const std::string what = describe_failed_run("ImageMagick failed on " + image.path.string(), run);
+// The error that keeps `wanted` bytes from the output's disk, if one does: no room, a
+// quota, or a limit on the size of the files this process and ImageMagick write, which
+// is checked first, since the system stops a process that writes past it.
+std::optional<int> lack_of_room(int output_fd, off_t wanted) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(wanted) > limit.rlim_cur)
+    return EFBIG;
+  const int error = ::posix_fallocate(output_fd, 0, wanted);
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return error;
+  return std::nullopt;
+}
+
+// Why ImageMagick gave no whole stamped copy: a disk without room for it is told as
+// such, since ImageMagick's own words for it do not say (it may even end well with a
+// file cut short); anything else is Corrupt, said by `what`.
+support::ErrorChain failure_reason(const OpenImage& image, int output_fd, std::string what) {
   struct stat status {};
   const off_t wanted = ::fstat(image.file.get(), &status) == 0 ? std::max<off_t>(status.st_size, 1) : 1;
-  if (const int error = ::posix_fallocate(output_fd, 0, wanted); error == ENOSPC || error == EDQUOT)
-    return support::ErrorChain(support::IoError::from_errno(error)).context(what);
-  return corrupt(what);
+  if (const std::optional<int> error = lack_of_room(output_fd, wanted))
+    return support::ErrorChain(support::IoError::from_errno(*error))
+        .context("writing the stamped copy of " + image.path.string());
+  return corrupt(std::move(what));
 }
 
 // ImageMagick's exit status alone does not prove its output whole: a run that ends well
 // may still leave a file cut short or empty, and such a file must never replace the
-// image. The output is read back as a page count reads an image.
-support::Result<void> check_read_back(const OpenImage& image, int output_fd, const std::vector<FrameSize>& expected,
-                                      const MagickTimeLimits& limits) {
+// image. The output is read back as a page count reads an image; what is wrong with it,
+// if anything.
+std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd,
+                                           const std::vector<FrameSize>& expected, const MagickTimeLimits& limits) {
   auto frames = identify_open_image("the stamped copy", output_fd, image.format, limits);
   std::vector<FrameSize> found;
   if (frames.ok()) {
     for (const PageInfo& frame : frames.value())
       found.push_back({support::saturating_to_u32(frame.width), support::saturating_to_u32(frame.height)});
-    if (found == expected) return {};
+    if (found == expected) return std::nullopt;
   }
   const std::string what = frames.ok() ? "holds " + size_list(found) : "cannot be read back (" + frames.error().text() + ")";
-  return corrupt("ImageMagick ended well, but its stamped copy of " + image.path.string() + " " + what + " where " +
-                 size_list(expected) + " was due");
+  return "ImageMagick ended well, but its stamped copy of " + image.path.string() + " " + what + " where " +
+         size_list(expected) + " was due";
 }
 
 }  // namespace
@@ -90,19 +128,23 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.file.get(), image.format, limits));
   TRY(refuse_oversized(image.path, frames));
 
-  const std::string copy_name = TRY(make_undo_copy(image.path));
+  NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
-  const ImageStampJob job{magick_fd_name(image.format, kImageFd), fonts.lookup(request.font()), request.font(),
-                          copy_name, magick_fd_name(image.format, kOutputFd)};
+  const StampFont font = open_font(fonts.lookup(request.font()));
+  const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
+                          magick_fd_name(image.format, kOutputFd)};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
   TRY_CONTEXT("writing the stamping script", script.write(image_stamp_script(job, frames, request.stamp_specs())));
 
-  const platform::CompletedProcess run =
-      TRY(run_magick({"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)),
-                     {image.file.get(), written.fd()}));
-  if (!run.success()) return failure_reason(image, written.fd(), run);
-  TRY(check_read_back(image, written.fd(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()),
-                      limits));
+  std::vector<int> passed_fds = {image.file.get(), written.fd()};
+  if (font.file.get() >= 0) passed_fds.push_back(font.file.get());
+  const platform::CompletedProcess run = TRY(run_magick(
+      {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
+  if (!run.success())
+    return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
+  if (std::optional<std::string> fault = read_back_fault(
+          image, written.fd(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
+    return failure_reason(image, written.fd(), std::move(*fault));
   server::PendingSave::StampedCopy stamped = TRY_CONTEXT(
       "keeping the stamped copy beside " + image.path.string(), adopt_stamped_copy(std::move(written), image.path));
 
@@ -110,7 +152,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   server::Stamped result{
       numbrell::StampResponse(),
       server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
-                                                     stamped_frames > 0 ? copy_name : std::string()}}};
+                                                     stamped_frames > 0 ? undo_copy.hand_on() : std::string()}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;

@@ -16,7 +16,6 @@
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/same_file.h"
-#include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
@@ -68,16 +67,6 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
                               "is left as it is.");
 }
 
-void remove_used_copy(const std::filesystem::path& copy, const std::filesystem::path& record) {
-  for (const std::filesystem::path& used : {record, copy}) {
-    std::error_code failure;
-    std::filesystem::remove(used, failure);
-    if (failure)
-      support::log_warn("pagemill::magick", "Could not remove the used undo file {}: {}", used.string(),
-                        failure.message());
-  }
-}
-
 }  // namespace
 
 std::optional<UndoNote> find_undo_note(std::string_view comments) {
@@ -122,7 +111,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
     return error::from_io_error(occupant.error());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
   // The copy has served; the restored image holds its content now.
-  remove_used_copy(copy, record);
+  remove_undo_copy(note->copy_name);
 
   // When that cannot be told, the stamped file may be the restored one: it stays.
   const support::IoResult<bool> same = platform::same_file(image.path, restored);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemillcore/src/server/error.h"
 #include "pdfkiln/src/io/random_names.h"
@@ -19,7 +20,22 @@ support::IoError io_error_of(const std::error_code& error) { return support::IoE
 
 }  // namespace
 
-support::Result<std::string> make_undo_copy(const std::filesystem::path& image) {
+void remove_undo_copy(std::string_view name) {
+  const support::IoResult<std::filesystem::path> folder = server::undo_dir();
+  if (!folder.ok()) {
+    support::log_warn("pagemill::magick", "Could not find the undo folder to remove {}: {}", name,
+                      folder.error().message);
+    return;
+  }
+  for (const std::filesystem::path& file : {saved_record_path(folder.value(), name), folder.value() / name}) {
+    std::error_code failure;
+    std::filesystem::remove(file, failure);
+    if (failure)
+      support::log_warn("pagemill::magick", "Could not remove the undo file {}: {}", file.string(), failure.message());
+  }
+}
+
+support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) {
   const std::string name = pdfkiln::sibling_path(image.filename(), *pdfkiln::random_name_source()).string();
   // Undo follows only a note that names a plain file; a copy it would refuse to follow
   // would make this stamp one that can never be taken back.
@@ -28,7 +44,7 @@ support::Result<std::string> make_undo_copy(const std::filesystem::path& image) 
         "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
-  return name;
+  return NewUndoCopy(name);
 }
 
 support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target) {

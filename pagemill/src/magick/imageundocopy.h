@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/src/result.h"
 
@@ -10,10 +11,37 @@
 // name in the per-user undo folder and named in the stamped image's first comment.
 namespace pagemill::magick {
 
-// Links (else copies) the image into the undo folder, creating the folder when needed;
-// the copy's file name. An image whose name undo could not give back is BadRequest,
-// before anything is written.
-support::Result<std::string> make_undo_copy(const std::filesystem::path& image);
+// Removes the undo copy `name` and the record of its save from the undo folder: once
+// undo has used them, or when no stamped image that names them was written. A file
+// that cannot be removed is logged.
+void remove_undo_copy(std::string_view name);
+
+// An undo copy that no written image names yet: removed with the object unless it was
+// handed on, so that a stamp or save that fails leaves none behind.
+class NewUndoCopy {
+ public:
+  explicit NewUndoCopy(std::string name) : name_(std::move(name)) {}
+  NewUndoCopy(NewUndoCopy&& other) noexcept : name_(std::exchange(other.name_, {})) {}
+  NewUndoCopy& operator=(NewUndoCopy&&) = delete;
+  NewUndoCopy(const NewUndoCopy&) = delete;
+  NewUndoCopy& operator=(const NewUndoCopy&) = delete;
+  ~NewUndoCopy() {
+    if (!name_.empty()) remove_undo_copy(name_);
+  }
+
+  const std::string& name() const { return name_; }
+  // The name, for a written image that names the copy now; the object no longer
+  // removes it.
+  std::string hand_on() { return std::exchange(name_, {}); }
+
+ private:
+  std::string name_;
+};
+
+// Links (else copies) the image into the undo folder, creating the folder when needed.
+// An image whose name undo could not give back is BadRequest, before anything is
+// written.
+support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image);
 
 // Gives `target` the content of `source`: a hard link when one can be made, else a copy
 // that replaces `target` as a whole by a rename, so that a reader never sees half a

@@ -1,0 +1,117 @@
+// An image that cannot be stamped and saved for want of room or of permission to write
+// its folder: the user is told that reason, not that the file is corrupt, and nothing
+// is lost or left behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "pagemill/src/magick/imagesave.h"
+#include "pagemill/src/magick/imagestamp.h"
+#include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/undo_scratch.h"
+#include "pagemillcore/src/server/error.h"
+
+namespace pagemill::magick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::convert;
+using testing::ImageScratch;
+using testing::read_file;
+using testing::stamp_request;
+
+// The answer to stamping the image and, when that went well, saving it in place.
+numbrell::Error stamp_and_save_failure(const fs::path& image) {
+  auto stamped = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
+  if (!stamped.ok()) return pagemillcore::server::error::from_any_error(std::move(stamped).error());
+  auto saved = save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {});
+  if (!saved.ok()) return std::move(saved).error();
+  ADD_FAILURE() << "stamped and saved " << image;
+  return {};
+}
+
+// A limit on the size of every file this process and its children write, as a disk
+// with that much room left would give; the system stops a process that writes past
+// it unless it ignores that signal, and the server does not.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &before_), 0);
+    const struct rlimit lowered {bytes, before_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit before_ {};
+};
+
+TEST(ImageWithoutRoom, AStampThatFindsNoRoomSaysSoAndLeavesEverythingAsItWas) {
+  // Noise does not compress: each image is several hundred kilobytes.
+  const std::vector<std::string> noise = {"-size", "600x400", "xc:white", "+noise", "Random",
+                                          "-units", "PixelsPerInch", "-density", "300"};
+  for (const std::string name : {"scan.jpg", "scan.tif"}) {
+    SCOPED_TRACE(name);
+    const ImageScratch scratch;
+    const fs::path image = scratch.file(name);
+    std::vector<std::string> make = noise;
+    if (image.extension() == ".tif") make.insert(make.end(), {"-compress", "LZW"});
+    make.push_back(image.string());
+    convert(make);
+    ASSERT_GT(fs::file_size(image), 256u << 10);
+    const auto before = scratch.snapshot();
+
+    numbrell::Error failure;
+    {
+      const FileSizeLimit room(64 << 10);
+      failure = stamp_and_save_failure(image);
+    }
+    EXPECT_EQ(failure.error_code(), numbrell::OtherIoError);
+    const std::string& message = failure.notes().at("message");
+    EXPECT_NE(message.find(support::IoError::from_errno(EFBIG).message), std::string::npos) << message;
+    EXPECT_NE(message.find(image.string()), std::string::npos) << message;
+    EXPECT_EQ(scratch.snapshot(), before) << "the image is untouched, and no undo copy or stamped copy is left";
+  }
+}
+
+constexpr const char* kImageInReadOnlyFolder = "PAGEMILL_TEST_IMAGE_IN_READ_ONLY_FOLDER";
+
+TEST(ImageAsNobody, AnImageInAFolderItMayNotWriteIsRefusedWithPermission) {
+  const char* image = std::getenv(kImageInReadOnlyFolder);
+  if (image == nullptr) GTEST_SKIP() << "run as nobody by the read-only folder test";
+  const ImageScratch scratch;
+  const numbrell::Error failure = stamp_and_save_failure(image);
+  EXPECT_EQ(failure.error_code(), numbrell::Permission);
+  const std::string& message = failure.notes().at("message");
+  EXPECT_NE(message.find(support::IoError::from_errno(EACCES).message), std::string::npos) << message;
+  EXPECT_NE(message.find(image), std::string::npos) << message;
+  EXPECT_TRUE(scratch.snapshot().empty()) << "no undo copy, record or stamped copy is left";
+}
+
+TEST(ImageInReadOnlyFolder, AStampThatCannotReplaceTheImageSaysPermissionAndLosesNothing) {
+  const testing::ScratchFolder root;
+  const fs::path folder = root.path() / "docs";
+  fs::create_directory(folder);
+  const fs::path image = folder / "scan.jpg";
+  convert({"-size", "600x400", "xc:white", image.string()});
+  const std::string before = read_file(image);
+  // The image is nobody's to write, its folder root's only.
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(image.c_str(), server::kNobody, server::kNobody), 0);
+
+  EXPECT_EQ(server::run_test_as_nobody("ImageAsNobody.AnImageInAFolderItMayNotWriteIsRefusedWithPermission",
+                                       kImageInReadOnlyFolder, image.string()),
+            0);
+  EXPECT_EQ(read_file(image), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no stray file";
+}
+
+}  // namespace
+}  // namespace pagemill::magick
