@@ -1,6 +1,7 @@
 // A stamp run of five documents of 1,000 pages each: over five servers, and one after
 // another over a single server.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,12 +40,22 @@ class QuietSink : public deskmill::ProgressSink {
   std::string csv_;
 };
 
+// A document to stamp has long been on the disk: without the sync, each server's save,
+// which syncs what it wrote, would also wait for its whole fresh copy to be written, and
+// five such syncs at once queue on the file system's journal.
+void SyncToDisk(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 || ::fsync(descriptor) != 0) std::abort();
+  ::close(descriptor);
+}
+
 std::vector<deskmill::DocumentEntry> FreshDocuments() {
   static const std::string unstamped = pagemill::testing::pdf_with_pages(kPages, std::to_string(kPages));
   std::vector<deskmill::DocumentEntry> entries;
   for (int i = 0; i < kDocuments; ++i) {
     const fs::path path = kScratch / ("document " + std::to_string(i) + ".pdf");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << unstamped;
+    SyncToDisk(path);
     entries.push_back({nullptr, i, deskmill::Utf8ToWide(path.string()), kPages});
   }
   return entries;

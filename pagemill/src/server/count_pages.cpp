@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/open_pdf.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -14,6 +15,11 @@ namespace {
 
 namespace error = pagemillcore::server::error;
 using pagemillcore::server::HandlerResult;
+
+// What counting builds in memory per object the file numbers: the page-tree nodes and
+// whatever their object streams hold beside them (measured by the page faults of
+// counting documents of one thousand to twenty thousand pages in object streams).
+constexpr std::size_t kHeapPerObject = 384;
 
 numbrell::CountPagesResponse with_count(std::uint32_t count) {
   numbrell::CountPagesResponse response;
@@ -30,6 +36,7 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
   if (!opened.ok()) return std::move(opened).error();
   pdfkiln::cos::Document& document = opened.value();
   if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  prepare_heap(kHeapPerObject * document.next_object_number());
   if (auto tree = pdfkiln::pdf::check_page_tree(document); !tree.ok()) return error::from_any_error(std::move(tree).error());
   const support::Result<std::uint64_t> count =
       pdfkiln::cos::get_u64_at_path(document, document.trailer(), {"Root", "Pages", "Count"});

@@ -56,9 +56,9 @@ Error bad_request(std::string explanation) {
 Error from_io_error(support::IoError io_error) {
   const KindMapping& mapping = mapping_for(io_error.kind);
   Error error = with_note(mapping.code, "message", io_error.message);
-  support::log_debug(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
-                     io_error.os_errno, mapping.name, io_error.message,
-                     message_text(error));
+  if (support::log_enabled(support::LogLevel::Debug))
+    support::log_debug(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
+                       io_error.os_errno, mapping.name, io_error.message, message_text(error));
   return error;
 }
 

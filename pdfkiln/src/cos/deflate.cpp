@@ -15,6 +15,21 @@ support::IoError zlib_failure(int status) {
 
 }  // namespace
 
+namespace {
+
+// Inputs shorter than this, such as a page's stamp, are compressed with a small match
+// table: zlib clears the table for every input, and the default one (64 KiB) took a
+// fifth of the time of compressing such an input and a dozen page faults at its first
+// use. Below this length the small table's symbol buffer holds the whole input, so the
+// output stays one block and, with so few positions to chain, comes out as with the
+// default table.
+constexpr std::size_t kShortInput = 120;
+constexpr int kShortMemoryLevel = 1;
+constexpr int kDefaultMemoryLevel = 8;
+constexpr int kWindowBits = 15;
+
+}  // namespace
+
 struct Deflater::State {
   z_stream stream{};
   ~State() { deflateEnd(&stream); }
@@ -34,18 +49,22 @@ support::IoResult<std::vector<std::uint8_t>> Deflater::compress(std::span<const 
 }
 
 support::IoResult<void> Deflater::compress_into(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
-  if (!state_) {
+  const bool short_input = bytes.size() < kShortInput;
+  std::unique_ptr<State>& state = short_input ? short_state_ : state_;
+  if (!state) {
     auto made = std::make_unique<State>();
-    // deflateInit's parameters are compress2's, so the output matches it byte for byte.
-    if (const int status = deflateInit(&made->stream, Z_DEFAULT_COMPRESSION); status != Z_OK)
+    // Level, window and strategy are compress2's, so the output matches it byte for byte.
+    if (const int status = deflateInit2(&made->stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits,
+                                        short_input ? kShortMemoryLevel : kDefaultMemoryLevel, Z_DEFAULT_STRATEGY);
+        status != Z_OK)
       return zlib_failure(status);
-    state_ = std::move(made);
-  } else if (const int status = deflateReset(&state_->stream); status != Z_OK) {
-    state_.reset();
+    state = std::move(made);
+  } else if (const int status = deflateReset(&state->stream); status != Z_OK) {
+    state.reset();
     return zlib_failure(status);
   }
 
-  z_stream& stream = state_->stream;
+  z_stream& stream = state->stream;
   stream.next_in = const_cast<Bytef*>(bytes.data());  // zlib's input is never written
   stream.avail_in = 0;
   stream.next_out = out.data();
@@ -67,7 +86,7 @@ support::IoResult<void> Deflater::compress_into(std::span<const std::uint8_t> by
     status = deflate(&stream, input_left > 0 ? Z_NO_FLUSH : Z_FINISH);
   } while (status == Z_OK);
   if (status != Z_STREAM_END) {
-    state_.reset();
+    state.reset();
     return zlib_failure(status);
   }
   out.resize(stream.total_out);

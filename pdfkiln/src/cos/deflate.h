@@ -10,8 +10,9 @@
 namespace pdfkiln::cos {
 
 // A zlib compressor for many small inputs in a row, such as one content stream per page:
-// its state (about 256 KB) is made on first use and reset between inputs instead of
-// being made and freed for each. Every output is exactly what zlib_compress gives.
+// its state (about 256 KB, a few KB for short inputs) is made on first use and reset
+// between inputs instead of being made and freed for each. Every output is exactly what
+// zlib_compress gives.
 class Deflater {
  public:
   Deflater();
@@ -31,6 +32,7 @@ class Deflater {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::unique_ptr<State> short_state_;  // for short inputs, with a small match table
 };
 
 // The bytes in the zlib format (RFC 1950): what a FlateDecode stream holds.

@@ -284,8 +284,9 @@ void Document::store_changed_object_keep_first(Object object, IndirectId id) {
   const Object* stored = store_.lookup(id);
   if (stored && *stored == object) return;
   if (stored && already_changed) {
-    support::log_debug(kTarget, "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
-                       id.text(), object.text(), stored->text());
+    if (support::log_enabled(support::LogLevel::Debug))
+      support::log_debug(kTarget, "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
+                         id.text(), object.text(), stored->text());
     return;
   }
   store_.insert(id, std::move(object), StoreSlot::Changed);

@@ -1,6 +1,7 @@
 // The chain of decode stages between a stream's raw data and its consumer.
 #include <fmt/format.h>
 
+#include <array>
 #include <memory>
 
 #include "pdfkiln/src/cos/filters/ascii85filter.h"
@@ -122,18 +123,20 @@ Result<void> decode_stream(const FilterList& filters, Reader& window, const Stre
 }
 
 DecodedBytes read_until_failure(Reader& decoded) {
-  constexpr std::size_t kStep = 65536;
+  // Read through a buffer on the stack and appended: a page's content is often a few
+  // dozen bytes, and growing the result by a large zeroed step per read cost more than
+  // the decode itself, twice per page.
+  constexpr std::size_t kStep = 16384;
+  std::array<std::uint8_t, kStep> step;
   DecodedBytes read;
   for (;;) {
-    const std::size_t start = read.data.size();
-    read.data.resize(start + kStep);
-    auto count = decoded.read(std::span(read.data).subspan(start));
-    read.data.resize(start + (count.ok() ? count.value() : 0));
+    auto count = decoded.read(step);
     if (!count.ok()) {
       read.failure = std::move(count).error();
       return read;
     }
     if (count.value() == 0) return read;
+    read.data.insert(read.data.end(), step.begin(), step.begin() + static_cast<std::ptrdiff_t>(count.value()));
   }
 }
 
