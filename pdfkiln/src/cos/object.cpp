@@ -31,7 +31,6 @@ PdfResult<Array> Array::try_from(Object object) {
 Object& Array::operator[](std::size_t i) { return items_[i]; }
 const Object& Array::operator[](std::size_t i) const { return items_[i]; }
 void Array::push(Object object) { items_.push_back(std::move(object)); }
-void Array::push_number(double number) { items_.emplace_back(number); }
 
 // ---- Dictionary ----
 

@@ -79,7 +79,6 @@ class Array {
   Object& operator[](std::size_t i);
   const Object& operator[](std::size_t i) const;
   void push(Object object);
-  void push_number(double number);
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }
@@ -175,7 +174,6 @@ class Object {
   static Object parens_string(Bytes bytes) { return Object(ParensString{std::move(bytes)}); }
   static Object parens_string(std::string_view text);
   static Object hex_string(Bytes bytes) { return Object(HexString{std::move(bytes)}); }
-  static Object from_array(cos::Array array) { return Object(std::move(array)); }
   static Object from_dictionary(cos::Dictionary dict) { return Object(std::move(dict)); }
   // A PDF text string (PDFDocEncoding, else UTF-16BE with a byte-order mark) of UTF-8 text.
   static Object text_string(std::string_view text);
