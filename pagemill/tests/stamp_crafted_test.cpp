@@ -449,7 +449,7 @@ TEST(StampCrafted, RewrittenIntegersKeepTheirDigits) {
 // A document whose cross-reference table also lists the object `number`, free: new
 // objects would be numbered past it, where readers no longer look.
 TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
-  for (const char* number : {"8388608", "4294967296", "9007199254740993"}) {
+  for (const char* number : {"8388608", "4294967296", "9007199254740993", "18446744073709551615"}) {
     SCOPED_TRACE(number);
     const ScratchFolder folder;
     const auto document = folder / "document.pdf";
@@ -461,6 +461,33 @@ TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
     ASSERT_FALSE(stamped.ok());
     EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+// The same through a cross-reference stream: an update whose stream lists itself and,
+// free, the object `number`.
+TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefusedInCrossReferenceStreams) {
+  for (const char* number : {"8388608", "9007199254740993", "18446744073709551615"}) {
+    SCOPED_TRACE(number);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    std::string bytes = crafted_pdf({.contents = {kGrey}});
+    const std::size_t previous = std::stoul(bytes.substr(bytes.rfind("startxref\n") + 10));
+    const std::size_t stream_object = bytes.size();
+    // Rows of /W [1 4 1]: the stream itself at its offset, then a free row.
+    std::string rows = {'\1'};
+    for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((stream_object >> shift) & 0xFF);
+    rows += std::string(1, '\0') + std::string(6, '\0');
+    bytes += fmt::format(
+        "9 0 obj\n<< /Type /XRef /W [1 4 1] /Index [9 1 {} 1] /Size 10 /Root 1 0 R /Prev {} /Length {} >>\n"
+        "stream\n{}\nendstream\nendobj\nstartxref\n{}\n%%EOF\n",
+        number, previous, rows.size(), rows, stream_object);
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented) << stamped.error().DebugString();
     EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
     EXPECT_EQ(read_file(document), bytes);
   }
