@@ -34,7 +34,7 @@ std::int64_t distance_from_double(std::int64_t integer) {
 Number Number::integer(std::uint64_t value) {
   if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return integer(static_cast<std::int64_t>(value));
-  return Number(Value(Digits{std::to_string(value)}));
+  return Number(Value(Digits{std::make_shared<const std::string>(std::to_string(value))}));
 }
 
 std::optional<Number> Number::from_integer_text(std::string_view text) {
@@ -46,14 +46,15 @@ std::optional<Number> Number::from_integer_text(std::string_view text) {
   const std::string_view parsed = text.front() == '+' ? unsigned_text : text;
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-  if (error == std::errc::result_out_of_range) return Number(Value(Digits{std::string(text)}));
+  if (error == std::errc::result_out_of_range)
+    return Number(Value(Digits{std::make_shared<const std::string>(text)}));
   return integer(value);
 }
 
 double Number::value() const {
   if (const auto* real = std::get_if<double>(&value_)) return *real;
   if (const auto* integer = std::get_if<std::int64_t>(&value_)) return static_cast<double>(*integer);
-  const std::string_view text = std::get<Digits>(value_).text;
+  const std::string_view text = *std::get<Digits>(value_).text;
   const std::string_view digits = magnitude(text);
   double value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -70,7 +71,7 @@ std::uint64_t Number::saturating_u64() const {
   if (const auto* real = std::get_if<double>(&value_)) return support::saturating_to_u64(*real);
   if (const auto* integer = std::get_if<std::int64_t>(&value_))
     return *integer < 0 ? 0 : static_cast<std::uint64_t>(*integer);
-  return negative(std::get<Digits>(value_).text) ? 0 : std::numeric_limits<std::uint64_t>::max();
+  return negative(*std::get<Digits>(value_).text) ? 0 : std::numeric_limits<std::uint64_t>::max();
 }
 
 std::uint32_t Number::saturating_u32() const {
@@ -82,7 +83,7 @@ std::uint32_t Number::saturating_u32() const {
 std::string Number::text() const {
   if (const auto* real = std::get_if<double>(&value_)) return support::shortest_decimal(*real);
   if (const auto* integer = std::get_if<std::int64_t>(&value_)) return std::to_string(*integer);
-  return std::get<Digits>(value_).text;
+  return *std::get<Digits>(value_).text;
 }
 
 std::string Number::tie_key() const {
@@ -90,12 +91,13 @@ std::string Number::tie_key() const {
   // from the double, then positive integers beyond 64 bits; those by their magnitude,
   // its length first, the negative ones turned over so that the larger comes first.
   if (const auto* digits = std::get_if<Digits>(&value_)) {
-    const std::string_view digit_run = magnitude(digits->text);
-    std::string key(1, negative(digits->text) ? '\0' : '\2');
+    const std::string_view text = *digits->text;
+    const std::string_view digit_run = magnitude(text);
+    std::string key(1, negative(text) ? '\0' : '\2');
     const auto length = static_cast<std::uint32_t>(digit_run.size());
     for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((length >> shift) & 0xFF);
     key += digit_run;
-    if (negative(digits->text))
+    if (negative(text))
       std::ranges::transform(key.begin() + 1, key.end(), key.begin() + 1, [](char c) { return static_cast<char>(~c); });
     return key;
   }

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,11 @@ class Number {
   std::string tie_key() const;
 
  private:
-  // A 64-bit integer, or the sign and digits of a larger one.
+  // The sign and digits of an integer beyond 64 bits, as read: "+0012345678901234567890123".
+  // Shared and never changed, so that a number, and an object, stays as small as a
+  // double and its kind.
   struct Digits {
-    std::string text;  // as read: "+0012345678901234567890123"
+    std::shared_ptr<const std::string> text;
   };
   using Value = std::variant<double, std::int64_t, Digits>;
   explicit Number(Value value) : value_(std::move(value)) {}
