@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -356,10 +357,99 @@ TEST(StampCrafted, RewrittenValuesKeepTheirMeaning) {
   EXPECT_NE(json.find(R"("/tolk_bates_NumBegin": "u:HX000001")"), std::string::npos) << json;
 }
 
+// How often `number` stands in `text` as a whole number, not as part of a longer one.
+std::size_t occurrences_as_number(const std::string& text, const std::string& number) {
+  const auto part_of_number = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.';
+  };
+  std::size_t count = 0;
+  for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
+    const bool starts = at == 0 || !part_of_number(text[at - 1]);
+    const std::size_t end = at + number.size();
+    const bool ends = end == text.size() || !part_of_number(text[end]);
+    count += starts && ends ? 1 : 0;
+  }
+  return count;
+}
+
+// The stamp rewrites the document information and the page dictionary: integers in
+// them must be written back with all their digits. qpdf reads integers of 64 bits and
+// takes larger ones for no object at all, so for those it must find just what it
+// found in the original.
+TEST(StampCrafted, RewrittenIntegersKeepTheirDigits) {
+  const struct {
+    std::vector<std::string> integers;
+    bool fit_64_bits;
+  } cases[] = {
+      {{"9007199254740993", "-9007199254740993", "-9223372036854775808", "9223372036854775807"}, true},
+      {{"18446744073709551616", "123456789012345678901234567890", "-123456789012345678901234567890"}, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.integers.front());
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    std::string entries;
+    for (std::size_t i = 0; i < row.integers.size(); ++i) entries += fmt::format("/Nb{} {} ", i, row.integers[i]);
+    const std::string list = fmt::format("/NbList [{}]", fmt::join(row.integers, " "));
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int stream = pdf.add_stream("", kGrey);
+    const int page = pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
+                                         "{} {} >>",
+                                         pages, stream, entries, list));
+    const int info = pdf.add(fmt::format("<< /Title (T) {} {} >>", entries, list));
+    pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+    pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+    const std::string original = pdf.build(catalog, fmt::format("/Info {} 0 R", info));
+    write_file(document, original);
+    const auto before = folder / "before.pdf";
+    write_file(before, original);
+    stamp_and_save(document, {.stamps = {stamp_spec("HX000001")}, .num_begin = "HX000001"});
+
+    EXPECT_EQ(page_text(document, 1, 1), "HX000001");
+    // Both objects were written anew in the update, each integer as it was read.
+    const std::string update = read_file(document).substr(original.size());
+    for (const int number : {page, info}) {
+      const std::size_t object = update.find(fmt::format("\n{} 0 obj", number));
+      ASSERT_NE(object, std::string::npos) << "object " << number << " not rewritten";
+      const std::string body = update.substr(object, update.find("endobj", object) - object);
+      for (const std::string& integer : row.integers)
+        EXPECT_EQ(occurrences_as_number(body, integer), 2u) << integer << " in " << body;
+    }
+    if (row.fit_64_bits) {
+      EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
+      for (const int number : {page, info}) {
+        const std::string shown =
+            run_command(fmt::format("qpdf --show-object={} {}", number, quoted(document))).output;
+        for (const std::string& integer : row.integers)
+          EXPECT_NE(shown.find(" " + integer + " "), std::string::npos) << integer << " in " << shown;
+        EXPECT_NE(shown.find("/NbList [ " + fmt::format("{}", fmt::join(row.integers, " ")) + " ]"),
+                  std::string::npos)
+            << shown;
+      }
+    } else {
+      // qpdf gives up on the same objects, for the same integers, as in the original.
+      const auto overflow_warnings = [](const std::filesystem::path& path) {
+        std::vector<std::string> warnings;
+        std::istringstream lines(qpdf_check(path).output);
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("converting") == std::string::npos) continue;
+          warnings.push_back(line.substr(line.find("object ")));
+        }
+        return warnings;
+      };
+      const auto found = overflow_warnings(document);
+      EXPECT_FALSE(found.empty());
+      EXPECT_EQ(found, overflow_warnings(before));
+    }
+  }
+}
+
 // A document whose cross-reference table also lists the object `number`, free: new
 // objects would be numbered past it, where readers no longer look.
 TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
-  for (const char* number : {"8388608", "4294967296", "9007199254740993"}) {
+  for (const char* number : {"8388608", "4294967296", "9007199254740993", "18446744073709551615"}) {
     SCOPED_TRACE(number);
     const ScratchFolder folder;
     const auto document = folder / "document.pdf";
@@ -371,6 +461,33 @@ TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
     ASSERT_FALSE(stamped.ok());
     EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+// The same through a cross-reference stream: an update whose stream lists itself and,
+// free, the object `number`.
+TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefusedInCrossReferenceStreams) {
+  for (const char* number : {"8388608", "9007199254740993", "18446744073709551615"}) {
+    SCOPED_TRACE(number);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    std::string bytes = crafted_pdf({.contents = {kGrey}});
+    const std::size_t previous = std::stoul(bytes.substr(bytes.rfind("startxref\n") + 10));
+    const std::size_t stream_object = bytes.size();
+    // Rows of /W [1 4 1]: the stream itself at its offset, then a free row.
+    std::string rows = {'\1'};
+    for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((stream_object >> shift) & 0xFF);
+    rows += std::string(1, '\0') + std::string(6, '\0');
+    bytes += fmt::format(
+        "9 0 obj\n<< /Type /XRef /W [1 4 1] /Index [9 1 {} 1] /Size 10 /Root 1 0 R /Prev {} /Length {} >>\n"
+        "stream\n{}\nendstream\nendobj\nstartxref\n{}\n%%EOF\n",
+        number, previous, rows.size(), rows, stream_object);
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented) << stamped.error().DebugString();
     EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
     EXPECT_EQ(read_file(document), bytes);
   }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "pdfkiln/src/parsestate.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln {
 namespace {
@@ -144,7 +143,7 @@ IoResult<void> render_object(const Object& object, ByteSink& sink, std::uint32_t
     case Object::Kind::False:
       return sink.write("false");
     case Object::Kind::Number:
-      return sink.write(support::shortest_decimal(*object.as_number()));
+      return sink.write(object.number()->text());
     case Object::Kind::Array:
       return render_array(*object.as_array(), sink, depth);
     case Object::Kind::Ref: {

@@ -17,7 +17,6 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual IoResult<void> write(std::span<const std::uint8_t> bytes) = 0;
   IoResult<void> write(std::string_view text);
-  IoResult<void> write_byte(std::uint8_t byte) { return write(std::span(&byte, 1)); }
 };
 
 // A growable byte vector; never fails.

@@ -22,6 +22,9 @@ Object file_stream(std::uint64_t offset) { return Object(Stream{Dictionary{{"Len
 
 Object text(std::string_view bytes) { return Object::parens_string(Bytes(bytes.begin(), bytes.end())); }
 
+// An integer as read from its text.
+Object digits(std::string_view text) { return *Number::from_integer_text(text); }
+
 // Pairs where a careless key would go wrong: zeros of both signs, negative numbers,
 // texts that begin others or hold zero bytes, the names that sort first, shorter lists.
 TEST(OrderKey, ComparesAsTheObjectsDo) {
@@ -59,6 +62,19 @@ TEST(OrderKey, ComparesAsTheObjectsDo) {
       {file_stream(10), file_stream(9)},
       {file_stream(300), file_stream(1ull << 33)},
       {Object(3), Object(Name("A"))},
+      // Integers of one nearest double, and integers beyond 64 bits.
+      {Object(9007199254740993), Object(9007199254740992.0)},
+      {Object(9007199254740993), Object(9007199254740995)},
+      {Object(-9007199254740993), Object(-9007199254740992.0)},
+      {Object(3), Object(3.0)},
+      {Object(0), Object(-0.0)},
+      {Object(std::numeric_limits<std::int64_t>::max()), Object(std::numeric_limits<std::uint64_t>::max())},
+      {Object(std::numeric_limits<std::int64_t>::max()), Object(9223372036854775808.0)},
+      {digits("18446744073709551617"), Object(std::numeric_limits<std::uint64_t>::max())},
+      {digits("18446744073709551617"), digits("+018446744073709551617")},
+      {digits("-18446744073709551617"), digits("-18446744073709551618")},
+      {digits("-18446744073709551617"), digits("-118446744073709551617")},
+      {digits(std::string(400, '9')), Object(std::numeric_limits<double>::infinity())},
   };
   for (const auto& [a, b] : pairs) {
     SCOPED_TRACE(a.debug() + " vs " + b.debug());

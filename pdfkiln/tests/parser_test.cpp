@@ -83,7 +83,7 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
 
 struct NumberCase {
   std::string input;
-  double value;
+  Number value;
   bool digits_only;
   std::vector<std::string> warnings;
 };
@@ -97,11 +97,11 @@ TEST_F(ParserTest, NumbersCarryTheDigitsOnlyFlag) {
       {"-.5 ", -0.5, false, {}},
       {"5. ", 5, false, {}},
       {"1e3 ", 1000, false, {}},
-      // Runs of up to 15 digits and longer ones take different ways to their value.
+      // Integers are kept exact, those beyond 64 bits too.
       {"000000000000042 ", 42, true, {}},
-      {"999999999999999 ", 999999999999999.0, true, {}},
-      {"9007199254740993 ", 9007199254740992.0, true, {}},
-      {"12345678901234567890 ", 12345678901234567890.0, true, {}},
+      {"999999999999999 ", 999999999999999, true, {}},
+      {"9007199254740993 ", Number::integer(std::int64_t{9007199254740993}), true, {}},
+      {"12345678901234567890 ", Number::integer(std::uint64_t{12345678901234567890ull}), true, {}},
       {"-INF ", -std::numeric_limits<double>::infinity(), false, {}},
       {"12abc ", 0, false, {":5 12abc : Failed to parse number. invalid float literal"}},
       {"1e ", 0, false, {":2 1e : Failed to parse number. invalid float literal"}},

@@ -15,6 +15,7 @@
 #include "pdfkiln/src/cos/merge.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "pdfkiln/src/cos/xreftable.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/log.h"
@@ -34,6 +35,11 @@ constexpr std::string_view kLogTarget = "pagemill::server::stamp";
 // above it (poppler none above 2^31 - 1). A document whose numbering reaches past it
 // would be saved with new objects that no such reader finds.
 constexpr std::uint64_t kHighestReadableObjectNumber = 8388607;
+
+auto numbering_past_readers() {
+  return error::with_note(numbrell::Unimplemented, "feature",
+                          "object numbers above " + std::to_string(kHighestReadableObjectNumber));
+}
 
 std::uint32_t to_u32(std::uint64_t count) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
@@ -139,6 +145,8 @@ void set_info_bates_keys(const numbrell::StampRequest& request, cos::Dictionary&
 HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& request, cos::Document& document,
                                               std::string_view date_text, const RandomText& random) {
   if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  // Refused before anything is numbered after them: past 2^64 - 1 there is no next number.
+  if (cos::highest_object_number(document.sections()) > kHighestReadableObjectNumber) return numbering_past_readers();
   const cos::Object date = cos::Object::parens_string(pdf::text_string_bytes(pdf_date(date_text)));
 
   if (auto written = write_info_keys(document, request, date); !written.ok()) {
@@ -167,10 +175,7 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
   }
 
   cos::merge_duplicate_objects(document, pages.folded_streams);
-  if (document.next_object_number() - 1 > kHighestReadableObjectNumber) {
-    return error::with_note(numbrell::Unimplemented, "feature",
-                            "object numbers above " + std::to_string(kHighestReadableObjectNumber));
-  }
+  if (document.next_object_number() - 1 > kHighestReadableObjectNumber) return numbering_past_readers();
   return StampCounts{.page_count = to_u32(pages.pages),
                      .stamped_count = to_u32(pages.stamped),
                      .renamed_count = to_u32(renamed)};

@@ -10,7 +10,6 @@
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -114,7 +113,7 @@ Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, st
       support::log_error(kTarget, "{}: expect integer to follow startxref", state.text());
       return invalid_data();
     }
-    document.last_xref_offset_ = support::saturating_to_u64(*parsed->object.as_number());
+    document.last_xref_offset_ = parsed->object.number()->saturating_u64();
   }
 
   std::unordered_set<std::uint64_t> visited;
@@ -132,8 +131,8 @@ Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, st
   std::vector<std::optional<std::uint64_t>> pending;
   const auto push_links = [&](const Dictionary& trailer) {
     pending.push_back(prev_offset(trailer));
-    if (const Object* stream = trailer.get("XRefStm"); stream && stream->as_number())
-      pending.push_back(support::saturating_to_u64(*stream->as_number()));
+    if (const Object* stream = trailer.get("XRefStm"); stream && stream->number())
+      pending.push_back(stream->number()->saturating_u64());
   };
   document.trailer_ = TRY(read_section_at(document.last_xref_offset_));
   push_links(document.trailer_);
@@ -263,8 +262,8 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
   std::vector<IndirectId> ids;
   for (std::size_t j = 0; j < count; ++j) {
     const Object& number = sequence[2 * j];
-    if (const auto value = number.as_number()) {
-      ids.push_back(IndirectId{support::saturating_to_u64(*value), 0});
+    if (const Number* value = number.number()) {
+      ids.push_back(IndirectId{value->saturating_u64(), 0});
     } else {
       support::log_warn(kTarget, "invalid object number {} in {}", number.text(), stream_object.text());
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "support/src/number_text.h"
 #include "support/src/text_encoding.h"
 
 namespace pdfkiln::cos {
@@ -31,7 +30,6 @@ PdfResult<Array> Array::try_from(Object object) {
 Object& Array::operator[](std::size_t i) { return items_[i]; }
 const Object& Array::operator[](std::size_t i) const { return items_[i]; }
 void Array::push(Object object) { items_.push_back(std::move(object)); }
-void Array::push_number(double number) { items_.emplace_back(number); }
 
 // ---- Dictionary ----
 
@@ -157,12 +155,12 @@ const Bytes* Object::string_bytes() const {
 }
 
 PdfResult<std::uint64_t> Object::try_to_u64() const {
-  if (auto n = as_number()) return support::saturating_to_u64(*n);
+  if (const Number* n = number()) return n->saturating_u64();
   return PdfError::type_mismatch("number", type_name());
 }
 
 PdfResult<std::uint32_t> object_to_u32(const Object& object) {
-  if (auto n = object.as_number()) return support::saturating_to_u32(*n);
+  if (const Number* n = object.number()) return n->saturating_u32();
   return PdfError::type_mismatch("number", object.type_name());
 }
 
@@ -205,7 +203,7 @@ bool operator==(const Object& a, const Object& b) {
     case Object::Kind::False:
       return true;
     case Object::Kind::Number:
-      return *a.as_number() == *b.as_number();
+      return *a.number() == *b.number();
     case Object::Kind::Array:
       return *a.as_array() == *b.as_array();
     case Object::Kind::Ref:
@@ -259,7 +257,7 @@ std::partial_ordering Object::compare(const Object& a, const Object& b) {
     case Kind::False:
       return std::partial_ordering::equivalent;
     case Kind::Number:
-      return *a.as_number() <=> *b.as_number();
+      return Number::compare(*a.number(), *b.number());
     case Kind::Array: {
       const auto& x = a.as_array()->items();
       const auto& y = b.as_array()->items();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/name.h"
+#include "pdfkiln/src/cos/number.h"
 #include "pdfkiln/src/pdferror.h"
 
 namespace pdfkiln::pdf {
@@ -79,7 +80,6 @@ class Array {
   Object& operator[](std::size_t i);
   const Object& operator[](std::size_t i) const;
   void push(Object object);
-  void push_number(double number);
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }
@@ -150,7 +150,7 @@ class Object {
  public:
   // Declaration order is the variant order used by Object::compare.
   enum class Kind { Name, HexString, ParensString, Null, True, False, Number, Array, Ref, Dictionary, Stream };
-  using Variant = std::variant<cos::Name, HexString, ParensString, Null, True, False, double, cos::Array,
+  using Variant = std::variant<cos::Name, HexString, ParensString, Null, True, False, cos::Number, cos::Array,
                                IndirectId, cos::Dictionary, Box<cos::Stream>>;
 
   Object() : value_(Null{}) {}
@@ -158,10 +158,13 @@ class Object {
   Object(HexString s) : value_(std::move(s)) {}        // NOLINT
   Object(ParensString s) : value_(std::move(s)) {}     // NOLINT
   Object(Null) : value_(Null{}) {}                     // NOLINT
-  Object(double number) : value_(number) {}            // NOLINT
-  template <std::integral I>
+  Object(double number) : value_(cos::Number(number)) {}  // NOLINT
+  Object(cos::Number number) : value_(std::move(number)) {}  // NOLINT
+  template <std::signed_integral I>
+  Object(I number) : value_(cos::Number::integer(std::int64_t{number})) {}  // NOLINT
+  template <std::unsigned_integral I>
     requires(!std::same_as<I, bool>)
-  Object(I number) : value_(static_cast<double>(number)) {}  // NOLINT
+  Object(I number) : value_(cos::Number::integer(std::uint64_t{number})) {}  // NOLINT
   Object(bool) = delete;  // use Object::boolean; a bool must never become a number
   // A literal in the code is a name far more often than a string.
   Object(const char* name) : value_(cos::Name(name)) {}  // NOLINT
@@ -171,11 +174,10 @@ class Object {
   Object(cos::Stream stream) : value_(Box<cos::Stream>(std::move(stream))) {}  // NOLINT
 
   static Object boolean(bool value) { return value ? Object(Variant(True{})) : Object(Variant(False{})); }
-  static Object from_u64(std::uint64_t value) { return Object(static_cast<double>(value)); }
+  static Object from_u64(std::uint64_t value) { return Object(cos::Number::integer(value)); }
   static Object parens_string(Bytes bytes) { return Object(ParensString{std::move(bytes)}); }
   static Object parens_string(std::string_view text);
   static Object hex_string(Bytes bytes) { return Object(HexString{std::move(bytes)}); }
-  static Object from_array(cos::Array array) { return Object(std::move(array)); }
   static Object from_dictionary(cos::Dictionary dict) { return Object(std::move(dict)); }
   // A PDF text string (PDFDocEncoding, else UTF-16BE with a byte-order mark) of UTF-8 text.
   static Object text_string(std::string_view text);
@@ -191,10 +193,12 @@ class Object {
   bool is_ref() const { return kind() == Kind::Ref; }
 
   const cos::Name* as_name() const { return std::get_if<cos::Name>(&value_); }
+  // The nearest double of a number.
   std::optional<double> as_number() const {
-    if (const auto* n = std::get_if<double>(&value_)) return *n;
+    if (const auto* n = number()) return n->value();
     return std::nullopt;
   }
+  const cos::Number* number() const { return std::get_if<cos::Number>(&value_); }
   std::optional<IndirectId> as_ref() const {
     if (const auto* id = std::get_if<IndirectId>(&value_)) return *id;
     return std::nullopt;

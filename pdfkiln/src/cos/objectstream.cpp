@@ -6,7 +6,6 @@
 
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/parsestate.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -21,9 +20,9 @@ struct HeaderEntry {
 // A direct, whole, non-negative number of the stream dictionary.
 std::optional<std::uint64_t> dictionary_count(const Dictionary& dictionary, std::string_view key) {
   const Object* value = dictionary.get(key);
-  const std::optional<double> number = value ? value->as_number() : std::nullopt;
-  if (!number || !(*number >= 0) || *number != std::floor(*number)) return std::nullopt;
-  return support::saturating_to_u64(*number);
+  const Number* number = value ? value->number() : nullptr;
+  if (!number || !(number->value() >= 0) || number->value() != std::floor(number->value())) return std::nullopt;
+  return number->saturating_u64();
 }
 
 // A run of digits standing alone, read without a word to the log: a header that holds

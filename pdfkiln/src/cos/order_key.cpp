@@ -41,12 +41,15 @@ class KeyWriter {
     text(name.as_bytes());
   }
 
-  // Both zeros are one number; negative numbers have their bits turned over so that
-  // larger magnitudes come first.
-  void number(double value) {
+  // The nearest double, then what tells numbers of that double apart. Both zeros are
+  // one double; negative doubles have their bits turned over so that larger magnitudes
+  // come first.
+  void number(const Number& number) {
+    const double value = number.value();
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
     constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
     big_endian((bits & kSign) != 0 ? ~bits : bits | kSign, 8);
+    for (const char byte : number.tie_key()) put(static_cast<std::uint8_t>(byte));
   }
 
   void dictionary(const Dictionary& dictionary) {
@@ -73,7 +76,7 @@ class KeyWriter {
       case Object::Kind::False:
         return;
       case Object::Kind::Number:
-        return number(*object.as_number());
+        return number(*object.number());
       case Object::Kind::Array:
         for (const Object& item : *object.as_array()) {
           if (stop()) return;

@@ -93,13 +93,6 @@ double out_of_range_value(const LiteralShape& shape) {
 // The value of a number token, or the reason it is none.
 std::variant<double, const char*> read_decimal(std::string_view text) {
   if (text.empty()) return "cannot parse float from empty string";
-  // Most numbers of a file are short runs of digits (object numbers, lengths, points),
-  // whose value every step of adding a digit keeps exact.
-  if (constexpr std::size_t kExactDigits = 15; text.size() <= kExactDigits && std::ranges::all_of(text, is_digit)) {
-    double value = 0;
-    for (const char c : text) value = value * 10 + (c - '0');
-    return value;
-  }
   std::string_view unsigned_text = text;
   bool negative = false;
   if (unsigned_text.front() == '+' || unsigned_text.front() == '-') {
@@ -137,10 +130,14 @@ ParsedNumber parse_number(ParseState& state) {
     state.read_next();
   }
   const bool ended_by_delimiter = state.peek().has_value();
+  if (auto integer = Number::from_integer_text(text)) {
+    state.trace(kNumberTarget, [&] { return "Parsed " + integer->text(); });
+    return ParsedNumber{std::move(*integer), all_digits && ended_by_delimiter};
+  }
   const auto value = read_decimal(text);
   if (const auto* reason = std::get_if<const char*>(&value)) {
     state.warn(kNumberTarget, std::string("Failed to parse number. ") + *reason);
-    return ParsedNumber{0, false, false};
+    return ParsedNumber{0.0, false, false};
   }
   const double number = std::get<double>(value);
   state.trace(kNumberTarget, [&] { return "Parsed " + support::shortest_decimal(number); });

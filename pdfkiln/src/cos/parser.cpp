@@ -6,7 +6,6 @@
 
 #include "support/src/io_error.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -20,8 +19,8 @@ IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput)
 
 // A reference built from two numbers of a sequence.
 Object make_reference(const Object& number, const Object& generation) {
-  return IndirectId{support::saturating_to_u64(number.as_number().value_or(0)),
-                    support::saturating_to_u32(generation.as_number().value_or(0))};
+  return IndirectId{number.number() ? number.number()->saturating_u64() : 0,
+                    generation.number() ? generation.number()->saturating_u32() : 0};
 }
 
 }  // namespace
@@ -176,12 +175,12 @@ namespace {
 
 // One number of an "N G obj" header, after any white space; a damaged header is read
 // on with 0 and a warning, as readers of damaged files expect.
-double header_number(ParseState& state, const char* missing) {
+Number header_number(ParseState& state, const char* missing) {
   state.skip_whitespace_and_comments();
   const ParsedNumber number = parse_number(state);
   if (number.digits_only) return number.value;
   state.warn(kCosTarget, missing);
-  return 0;
+  return Number::integer(std::int64_t{0});
 }
 
 }  // namespace
@@ -189,8 +188,8 @@ double header_number(ParseState& state, const char* missing) {
 IoResult<IndirectObject> parse_indirect_object(ParseState& state) {
   state.restart_token();
   IndirectId id;
-  id.object = support::saturating_to_u64(header_number(state, "Expected an object number"));
-  id.generation = support::saturating_to_u32(header_number(state, "Expected a generation number"));
+  id.object = header_number(state, "Expected an object number").saturating_u64();
+  id.generation = header_number(state, "Expected a generation number").saturating_u32();
   state.skip_whitespace_and_comments();
   expect_keyword("obj", "obj", state);
 

@@ -20,7 +20,7 @@ struct ParsedObject {
 };
 
 struct ParsedNumber {
-  double value = 0;
+  Number value = 0.0;
   bool digits_only = false;
   bool valid = true;  // false: the text was no number (the value is then 0)
 };

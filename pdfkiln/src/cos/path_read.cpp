@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -48,9 +47,9 @@ ErrorChain mismatch(const char* expected, const Object& found) {
 
 template <class Convert>
 auto read_number(Resolver& resolver, const Dictionary& root, const KeyPath& path, const char* expected,
-                 Convert convert) -> Result<decltype(convert(0.0))> {
+                 Convert convert) -> Result<decltype(convert(Number(0.0)))> {
   const Object value = TRY(walk(resolver, root, path, true));
-  const std::optional<double> number = value.as_number();
+  const Number* number = value.number();
   if (!number) return mismatch(expected, value);
   return convert(*number);
 }
@@ -62,22 +61,22 @@ Result<Object> get_at_path(Resolver& resolver, const Dictionary& root, const Key
 }
 
 Result<double> get_f64_at_path(Resolver& resolver, const Dictionary& root, const KeyPath& path) {
-  return read_number(resolver, root, path, "f64", [](double n) { return n; });
+  return read_number(resolver, root, path, "f64", [](const Number& n) { return n.value(); });
 }
 
 Result<std::uint64_t> get_u64_at_path(Resolver& resolver, const Dictionary& root, const KeyPath& path) {
   return read_number(resolver, root, path, "u64",
-                     [](double n) { return static_cast<std::uint64_t>(support::saturating_to_u64(n)); });
+                     [](const Number& n) { return n.saturating_u64(); });
 }
 
 Result<std::size_t> get_usize_at_path(Resolver& resolver, const Dictionary& root, const KeyPath& path) {
   return read_number(resolver, root, path, "usize",
-                     [](double n) { return static_cast<std::size_t>(support::saturating_to_u64(n)); });
+                     [](const Number& n) { return static_cast<std::size_t>(n.saturating_u64()); });
 }
 
 Result<std::uint32_t> get_u32_at_path(Resolver& resolver, const Dictionary& root, const KeyPath& path) {
   return read_number(resolver, root, path, "u32",
-                     [](double n) { return static_cast<std::uint32_t>(support::saturating_to_u32(n)); });
+                     [](const Number& n) { return n.saturating_u32(); });
 }
 
 Result<Array> get_array_at_path(Resolver& resolver, const Dictionary& root, const KeyPath& path) {

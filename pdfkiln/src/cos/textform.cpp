@@ -1,6 +1,4 @@
 // Text and debug forms of PDF values, for log lines and error texts only.
-#include "support/src/number_text.h"
-
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/render.h"
 #include "support/src/text_encoding.h"
@@ -17,9 +15,9 @@ std::string byte_list(const Bytes& bytes) {
   return out + "]";
 }
 
-std::string debug_number(double n) {
-  // Debug output of a float always shows a fractional part, as 3.0.
-  std::string text = support::shortest_decimal(n);
+std::string debug_number(const Number& n) {
+  // Debug output of a number always shows a fractional part, as 3.0.
+  std::string text = n.text();
   if (text.find_first_of(".naif") == std::string::npos) text += ".0";
   return text;
 }
@@ -93,7 +91,7 @@ std::string Object::debug() const {
     case Kind::False:
       return "False";
     case Kind::Number:
-      return "Number(" + debug_number(*as_number()) + ")";
+      return "Number(" + debug_number(*number()) + ")";
     case Kind::Array:
       return "Array(" + as_array()->debug() + ")";
     case Kind::Ref:

@@ -10,7 +10,6 @@
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/cos/stream_xrefrows.h"
 #include "support/src/log.h"
-#include "support/src/number_text.h"
 #include "support/src/text_encoding.h"
 
 namespace pdfkiln::cos {
@@ -110,7 +109,7 @@ std::uint64_t big_endian(std::span<const std::uint8_t> field) {
   return value;
 }
 
-std::uint64_t whole_number(double value) { return support::saturating_to_u64(value); }
+std::uint64_t whole_number(const Number& value) { return value.saturating_u64(); }
 
 }  // namespace
 
@@ -258,11 +257,11 @@ IoResult<std::array<std::uint8_t, 3>> parse_xref_stream_widths(const Dictionary&
   std::size_t taken = 0;
   if (const Array* w = dictionary.get("W") ? dictionary.get("W")->as_array() : nullptr) {
     for (const Object& element : *w) {
-      const auto number = element.as_number();
+      const Number* number = element.number();
       if (!number) continue;
-      if (*number > 8) {
-        support::log_warn(kTarget, "impossible value {} found in /W parameter of /XRefStm {}",
-                          support::shortest_decimal(*number), dictionary.text());
+      if (number->value() > 8) {
+        support::log_warn(kTarget, "impossible value {} found in /W parameter of /XRefStm {}", number->text(),
+                          dictionary.text());
         return invalid_input();
       }
       widths[taken++] = static_cast<std::uint8_t>(whole_number(*number));
@@ -278,8 +277,8 @@ IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream
   const Object* index = dictionary.get("Index");
   if (!index || index->is_null()) {
     const Object* size = dictionary.get("Size");
-    if (size && size->as_number()) {
-      pairs.emplace_back(0, whole_number(*size->as_number()));
+    if (size && size->number()) {
+      pairs.emplace_back(0, whole_number(*size->number()));
     } else {
       support::log_warn(kTarget, "Expected valid /Size or /Index in /XRefStm {}", dictionary.text());
       pairs.emplace_back(0, kMax);
@@ -295,7 +294,7 @@ IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream
     support::log_warn(kTarget, "Unexpected {} in /XRefStm's /Index.", element.text());
   };
   for (std::size_t i = 0; i < elements->size(); ++i) {
-    const auto first = (*elements)[i].as_number();
+    const Number* first = (*elements)[i].number();
     if (!first) {
       unexpected((*elements)[i]);
       continue;
@@ -304,7 +303,7 @@ IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream
       support::log_warn(kTarget, "/Index contained an odd number of integers");
       break;
     }
-    const auto count = (*elements)[++i].as_number();
+    const Number* count = (*elements)[++i].number();
     if (!count) {
       unexpected((*elements)[i]);
       continue;
@@ -363,8 +362,8 @@ Result<XrefSectionAndTrailer> read_xref_section(SeekReader& reader, const std::s
 
 std::optional<std::uint64_t> prev_offset(const Dictionary& trailer) {
   const Object* prev = trailer.get("Prev");
-  if (!prev || !prev->as_number()) return std::nullopt;
-  return whole_number(*prev->as_number());
+  if (!prev || !prev->number()) return std::nullopt;
+  return whole_number(*prev->number());
 }
 
 void repair_off_by_one(XrefSections& sections) {
