@@ -30,14 +30,6 @@ void XRefTable::CopyKnown(const XRefTable& other) {
     if (other.entries_[number].status != XRefEntry::UNKNOWN) Store(number, other.entries_[number]);
 }
 
-void XRefTable::MergeUnknown(const XRefTable& other) {
-  for (std::uint32_t number = 0; number < other.Size(); ++number) {
-    if (other.entries_[number].status == XRefEntry::UNKNOWN) continue;
-    if (number >= entries_.size() || entries_[number].status == XRefEntry::UNKNOWN)
-      Store(number, other.entries_[number]);
-  }
-}
-
 std::uint32_t XRefTable::Write(XRefTableWriter& writer) const {
   writer.BeginXRef();
   std::uint32_t number = 0;

@@ -19,8 +19,6 @@ class XRefTable {
   void Set(std::uint32_t number, std::int32_t generation, std::uint32_t offset, std::int32_t status);
   // Takes every known entry of `other`.
   void CopyKnown(const XRefTable& other);
-  // Takes the known entries of `other` that this table does not know.
-  void MergeUnknown(const XRefTable& other);
   // One subsection per run of known entries; returns the number of entries.
   std::uint32_t Write(XRefTableWriter& writer) const;
   void Resize(std::uint32_t size);

@@ -19,7 +19,7 @@ TEST(XRefTable, GetBeyondTheTableThrows) {
   EXPECT_EQ(testing::ThrownText<XRefTableException>([&] { table.Get(10); }), "Object number 10 out of range 10");
 }
 
-TEST(XRefTable, CopyKnownAndMergeUnknown) {
+TEST(XRefTable, CopyKnown) {
   XRefTable mine;
   mine.Set(1, 0, 10, XRefEntry::IN_USE);
   mine.Set(3, 0, 30, XRefEntry::IN_USE);
@@ -27,14 +27,6 @@ TEST(XRefTable, CopyKnownAndMergeUnknown) {
   theirs.Set(1, 0, 11, XRefEntry::IN_USE);
   theirs.Set(2, 0, 21, XRefEntry::FREE);
   theirs.Set(5, 0, 51, XRefEntry::IN_USE);
-
-  XRefTable merged = mine;
-  merged.MergeUnknown(theirs);
-  EXPECT_EQ(merged.Get(1).offset, 10u);
-  EXPECT_EQ(merged.Get(2).status, XRefEntry::FREE);
-  EXPECT_EQ(merged.Get(3).offset, 30u);
-  EXPECT_EQ(merged.Get(4).status, XRefEntry::UNKNOWN);
-  EXPECT_EQ(merged.Get(5).offset, 51u);
 
   mine.CopyKnown(theirs);
   EXPECT_EQ(mine.Get(1).offset, 11u);
@@ -57,7 +49,7 @@ class ObjectCacheTest : public testing::DocTest {
     const RefCPtr<Obj> object = Dict();
     doc->MakeIndirect(object);
     std::ostringstream out;
-    TextWriter writer(out, "\n", 79, 2, false, nullptr);
+    TextWriter writer(out, "\n", 79, 2);
     object->Write(writer);
     return object;
   }
@@ -65,7 +57,7 @@ class ObjectCacheTest : public testing::DocTest {
 
 TEST_F(ObjectCacheTest, EvictsTheLeastRecentlyUsedCleanObjectNobodyHolds) {
   std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  TextWriter writer(out, "\n", 79, 2);
   doc->GetRoot()->Deref()->Write(writer);
   const RefCPtr<Obj> held = CleanIndirect();  // 2
   for (int i = 3; i <= 199; ++i) CleanIndirect();
