@@ -132,7 +132,7 @@ void Doc::Close() {
   file_.reset();
   trailer_ = nullptr;
   cache_.Clear();
-  xref_table_.Resize(0);
+  xref_table_ = XRefTable();
 }
 
 }  // namespace Cos
