@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Generates the standard-14 font tables of both programs from Adobe's Core 14 AFM files.
 
-Without --winansi it writes the server's pdfkiln/src/pdf/standard_font_tables.cpp: the
-tables are indexed by the codes of the library's PDFDocEncoding table; a code whose
-glyph the library does not map gets the font's default width (the whole-number part
-of the mean of the mapped widths). Kerning pairs are kept when both glyphs have a
-code.
+Both programs draw stamps and labels in WinAnsiEncoding, so both tables come from the
+same glyph list (winansi_glyphs); they differ only in layout, each made for its reader.
+A glyph with two codes (space at 32 and 160, hyphen at 45 and 173) kerns under both.
+
+Without --winansi it writes the server's pdfkiln/src/pdf/standard_font_tables.cpp for the
+six Times and Helvetica fonts: 256 widths, a code without a glyph (the controls and the
+codes WinAnsiEncoding leaves undefined, which the server never writes) carrying the
+font's default width (the whole-number part of the mean of the coded widths), and the
+kerning pairs whose glyphs both have a code, sorted with an index of rows by left code.
 
 With --winansi it writes the desktop program's deskmill/src/core/fonts/winansi_font_tables.cpp:
-the widths of the WinAnsiEncoding codes 32 to 255 for the twelve Times, Helvetica and
-Courier fonts, the codes that WinAnsiEncoding leaves undefined carrying the width of
-bullet, and the kerning pairs whose glyphs both have a WinAnsi code, keyed
-(first code << 8) | second code. A glyph with two codes (space at 32 and 160, hyphen
-at 45 and 173) kerns under both. A font whose tables equal an earlier font's shares
+the widths of the codes 32 to 255 for the twelve Times, Helvetica and Courier fonts, the
+undefined codes carrying the width of bullet, and the kerning pairs keyed
+(first code << 8) | second code. A font whose tables equal an earlier font's shares
 that font's tables.
 
 Run once and commit the output; the build never reads AFM files. The AFM files are
@@ -46,10 +48,10 @@ ASCII_GLYPHS = (
 
 LATIN1_GLYPHS = (
     "exclamdown cent sterling currency yen brokenbar section dieresis copyright "
-    "ordfeminine guillemotleft logicalnot - registered macron degree plusminus "
+    "ordfeminine guillemotleft logicalnot hyphen registered macron degree plusminus "
     "twosuperior threesuperior acute mu paragraph periodcentered cedilla onesuperior "
     "ordmasculine guillemotright onequarter onehalf threequarters questiondown Agrave "
-    "Aacute Acircumflex Atilde - Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis "
+    "Aacute Acircumflex Atilde Adieresis Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis "
     "Igrave Iacute Icircumflex Idieresis Eth Ntilde Ograve Oacute Ocircumflex Otilde "
     "Odieresis multiply Oslash Ugrave Uacute Ucircumflex Udieresis Yacute Thorn "
     "germandbls agrave aacute acircumflex atilde adieresis aring ae ccedilla egrave "
@@ -57,28 +59,6 @@ LATIN1_GLYPHS = (
     "oacute ocircumflex otilde odieresis divide oslash ugrave uacute ucircumflex "
     "udieresis yacute thorn ydieresis"
 ).split()
-
-
-def glyph_codes():
-    """Glyph name -> code; soft hyphen (0xAD), Adieresis (0xC4) and fi (0x93) stay unmapped."""
-    codes = {}
-
-    def put(start, names):
-        for offset, name in enumerate(names):
-            if name != "-":
-                codes[name] = start + offset
-
-    put(0x18, "breve caron circumflex dotaccent hungarumlaut ogonek ring tilde".split())
-    put(0x20, ASCII_GLYPHS)
-    put(0x80, (
-        "bullet dagger daggerdbl ellipsis emdash endash florin fraction guilsinglleft "
-        "guilsinglright minus perthousand quotedblbase quotedblleft quotedblright "
-        "quoteleft quoteright quotesinglbase trademark - fl Lslash OE Scaron Ydieresis "
-        "Zcaron dotlessi lslash oe scaron zcaron").split())
-    codes["Euro"] = 0xA0
-    put(0xA1, LATIN1_GLYPHS)
-    assert len(codes) == 227, len(codes)
-    return codes
 
 
 def read_afm(path):
@@ -97,17 +77,13 @@ def read_afm(path):
     return widths, pairs
 
 
-def emit_font(ident, afm_name, directory, codes, out):
+def emit_font(ident, afm_name, directory, glyphs, out):
     widths, pairs = read_afm(os.path.join(directory, afm_name + ".afm"))
-    mapped = [widths[name] for name in codes]
-    default = sum(mapped) // len(mapped)
-    table = [default] * 256
-    for name, code in codes.items():
-        table[code] = widths[name]
-    kept = sorted(
-        (codes[left], codes[right], value)
-        for left, right, value in pairs
-        if left in codes and right in codes and value != 0)
+    names = [None] * WINANSI_FIRST_CODE + glyphs
+    coded = [widths[name] for name in names if name is not None]
+    default = sum(coded) // len(coded)
+    table = [default if name is None else widths[name] for name in names]
+    kept = [(key >> 8, key & 0xFF, value) for key, value in kerning_pairs(pairs, names, 0)]
     rows = [0] * 257
     for left, _, _ in kept:
         rows[left + 1] += 1
@@ -151,30 +127,32 @@ WINANSI_HIGH_GLYPHS = (
 
 def winansi_glyphs():
     """The glyph names of codes 32 to 255, None where the code is undefined."""
-    # The server's table leaves 0xAD and 0xC4 out; WinAnsiEncoding defines both.
-    gaps = {0xAD: "hyphen", 0xC4: "Adieresis"}
-    latin1 = [gaps.get(0xA1 + offset, name) for offset, name in enumerate(LATIN1_GLYPHS)]
-    names = ASCII_GLYPHS + ["-"] + WINANSI_HIGH_GLYPHS + ["space"] + latin1
+    names = ASCII_GLYPHS + ["-"] + WINANSI_HIGH_GLYPHS + ["space"] + LATIN1_GLYPHS
     assert len(names) == 256 - WINANSI_FIRST_CODE, len(names)
     return [None if name == "-" else name for name in names]
 
 
-def winansi_tables(afm_path, glyphs):
-    widths, pairs = read_afm(afm_path)
-    bullet = widths["bullet"]
-    table = [bullet if name is None else widths[name] for name in glyphs]
+def kerning_pairs(pairs, glyphs, first_code):
+    """The non-zero pairs as ((left code << 8) | right code, value), sorted by key."""
     codes = {}
     for offset, name in enumerate(glyphs):
         if name is not None:
-            codes.setdefault(name, []).append(WINANSI_FIRST_CODE + offset)
+            codes.setdefault(name, []).append(first_code + offset)
     kept = sorted(
         ((first << 8) | second, value)
         for left, right, value in pairs
         if left in codes and right in codes and value != 0
         for first in codes[left]
         for second in codes[right])
-    assert len({key for key, _ in kept}) == len(kept), afm_path
-    return table, kept
+    assert len({key for key, _ in kept}) == len(kept)
+    return kept
+
+
+def winansi_tables(afm_path, glyphs):
+    widths, pairs = read_afm(afm_path)
+    bullet = widths["bullet"]
+    table = [bullet if name is None else widths[name] for name in glyphs]
+    return table, kerning_pairs(pairs, glyphs, WINANSI_FIRST_CODE)
 
 
 def emit_winansi(directory, out):
@@ -212,13 +190,13 @@ def main():
         return
     if len(sys.argv) != 2:
         sys.exit("usage: afm_to_cpp.py [--winansi] FOLDER_WITH_AFM_FILES")
-    codes = glyph_codes()
+    glyphs = winansi_glyphs()
     out = sys.stdout
     out.write("// Generated by tools/afm_to_cpp.py from Adobe's Core 14 AFM files. Do not edit.\n\n")
     out.write('#include "pdfkiln/src/pdf/standard_font_tables.h"\n\n')
     out.write("namespace pdfkiln::pdf::font_tables {\nnamespace {\n\n")
     for ident, afm_name in FONTS:
-        emit_font(ident, afm_name, sys.argv[1], codes, out)
+        emit_font(ident, afm_name, sys.argv[1], glyphs, out)
     out.write("}  // namespace\n\n")
     for ident, _ in FONTS:
         out.write(f"const FontTables k{ident}{{k{ident}Widths, k{ident}Pairs, k{ident}Rows}};\n")

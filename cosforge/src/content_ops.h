@@ -1,8 +1,7 @@
 #pragma once
 
 // Page content support: the transformation matrix and its text, page attributes that
-// pages inherit from their ancestors, page resources, and what each content operator
-// means and whether it opens or closes a nesting group.
+// pages inherit from their ancestors, and page resources.
 
 #include <iosfwd>
 #include <string_view>
@@ -36,12 +35,5 @@ RefCPtr<Obj> GetPageResource(const RefCPtr<Obj>& page, ResourceCategory category
 // its sibling pages then share), creating the dictionaries that are missing.
 void SetPageResource(const RefCPtr<Obj>& page, ResourceCategory category, std::string_view name,
                      const RefCPtr<Obj>& object);
-
-// The operator's line of the PDF operator summary; empty for operators not in it.
-std::string_view OperatorDescription(std::string_view op);
-
-// q, BT, BX, BDC and BMC open a group; Q, ET, EX and EMC close one.
-bool OpensGroup(std::string_view op);
-bool ClosesGroup(std::string_view op);
 
 }  // namespace Cos

@@ -73,39 +73,6 @@ void WritePadded(std::ostream& out, std::uint64_t value, std::size_t width) {
   out.write(digits, static_cast<std::streamsize>(length));
 }
 
-bool IsCBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The power of ten of a decimal text's leading digit, exponent included; saturates.
-long long DecimalMagnitude(std::string_view number) {
-  const std::size_t e = number.find_first_of("eE");
-  long long exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view digits = number.substr(e + 1);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
-    if (result.ec == std::errc::result_out_of_range) exponent = std::numeric_limits<int>::max();
-    if (negative) exponent = -exponent;
-  }
-  const std::string_view mantissa = number.substr(0, e);
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first = std::min(mantissa.find_first_of("123456789"), mantissa.size());
-  const long long lead = first < point ? static_cast<long long>(point - first)
-                                       : -static_cast<long long>(first - point);
-  return lead + exponent;
-}
-
 }  // namespace
 
 std::size_t FormatNumber(double value, NumberTextBuffer& buffer) {
@@ -169,81 +136,6 @@ void WriteXRefEntry(std::ostream& out, const XRefEntry& entry) {
   out.put(' ');
   WritePadded(out, static_cast<std::uint32_t>(entry.generation), 5);
   out << (entry.status == XRefEntry::IN_USE ? " n" : " f");
-}
-
-double NumberFromText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsCBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // from_chars reads a "-" of its own, which atof would not take after a sign.
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
-  const char* const first = text.data() + i;
-  double value = 0;
-  const auto result =
-      std::from_chars(first, text.data() + text.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::invalid_argument) return 0;
-  if (result.ec == std::errc::result_out_of_range)
-    value = DecimalMagnitude(std::string_view(first, static_cast<std::size_t>(result.ptr - first))) > 0
-                ? HUGE_VAL
-                : 0.0;
-  return negative ? -value : value;
-}
-
-std::string NameFromText(std::string_view token) {
-  std::string bytes;
-  for (std::size_t i = 1; i < token.size(); ++i) {
-    // A "#" without two hex digits after it stays itself.
-    const bool has_two_after = token[i] == '#' && i + 2 < token.size();
-    const int high = has_two_after ? HexDigitValue(token[i + 1]) : -1;
-    const int low = has_two_after ? HexDigitValue(token[i + 2]) : -1;
-    if (high >= 0 && low >= 0) {
-      bytes += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      bytes += token[i];
-    }
-  }
-  return bytes;
-}
-
-std::string StringFromText(std::string_view token) {
-  const std::string_view body = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view();
-  std::string bytes;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\') {
-      bytes += body[i];
-      continue;
-    }
-    if (++i == body.size()) break;  // a lone backslash at the end stands for nothing
-    const char escaped = body[i];
-    switch (escaped) {
-      case '\r':
-        if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
-        break;
-      case '\n': break;
-      case 'n': bytes += '\n'; break;
-      case 'r': bytes += '\r'; break;
-      case 't': bytes += '\t'; break;
-      case 'b': bytes += '\b'; break;
-      case 'f': bytes += '\f'; break;
-      default:
-        if (IsOctalDigit(escaped)) {
-          unsigned value = 0;
-          std::size_t digits = 0;
-          while (digits < 3 && i < body.size() && IsOctalDigit(body[i])) {
-            value = value * 8 + static_cast<unsigned>(body[i] - '0');
-            ++i;
-            ++digits;
-          }
-          --i;
-          bytes += static_cast<char>(value & 0xFF);  // a fourth octal bit overflows, as in readers
-        } else {
-          bytes += escaped;
-        }
-    }
-  }
-  return bytes;
 }
 
 }  // namespace Cos

@@ -41,12 +41,4 @@ void WriteLiteralString(std::ostream& out, std::string_view bytes);
 // Only free and in-use entries have a line.
 void WriteXRefEntry(std::ostream& out, const XRefEntry& entry);
 
-// Like atof, but always with "." as the decimal point: leading blanks skipped, the
-// longest leading decimal number read, 0 when there is none.
-double NumberFromText(std::string_view text);
-// The bytes of a name token ("/A#20B" gives "A B").
-std::string NameFromText(std::string_view token);
-// The bytes of a literal-string token, parentheses included in the token.
-std::string StringFromText(std::string_view token);
-
 }  // namespace Cos

@@ -1,6 +1,5 @@
 #include "cosforge/src/doc.h"
 
-#include <set>
 #include <string>
 
 #include "cosforge/src/array.h"
@@ -38,32 +37,14 @@ RefCPtr<ObjRef> Doc::MakeIndirect(const RefCPtr<Obj>& object) {
 }
 
 RefCPtr<Obj> Doc::GetObj(std::uint32_t number, std::uint32_t generation) {
-  // An object in an object stream sends the lookup on to that stream, which cannot be
-  // read either; `visited` stops a circle of such entries.
-  bool in_object_stream = false;
-  std::set<std::uint32_t> visited;
-  const auto found = [&](RefCPtr<Obj> object) {
-    if (in_object_stream) throw NotImplementedError("Doc::GetObj");
-    return object;
-  };
-  while (true) {
-    if (RefCPtr<Obj> cached = cache_.Lookup({number, generation})) return found(std::move(cached));
-    const XRefEntry entry = xref_table_.Get(number);
-    switch (entry.status) {
-      case XRefEntry::FREE:
-        return found(RefCPtr<Obj>(new Null(*this)));
-      case XRefEntry::IN_USE:
-        throw NotImplementedError("Doc::GetObj");
-      case XRefEntry::COMPRESSED:
-        if (entry.offset == number && entry.generation == 0) return found(RefCPtr<Obj>(new Null(*this)));
-        if (!visited.insert(number).second) throw BadObjectRefError(number, generation);
-        in_object_stream = true;
-        number = entry.offset;
-        generation = 0;
-        break;
-      default:
-        throw BadObjectRefError(number, generation);
-    }
+  if (RefCPtr<Obj> cached = cache_.Lookup({number, generation})) return cached;
+  switch (xref_table_.Get(number).status) {
+    case XRefEntry::FREE:
+      return RefCPtr<Obj>(new Null(*this));
+    case XRefEntry::IN_USE:
+      throw NotImplementedError("Doc::GetObj");
+    default:
+      throw BadObjectRefError(number, generation);
   }
 }
 
@@ -112,7 +93,7 @@ TextWriter& Doc::SectionWriter(std::string_view header) {
   if (!section_) {
     out.seekp(0, std::ios::end);
     out.clear();
-    section_ = std::make_unique<TextWriter>(out, "\n", 79, 2, false, nullptr);
+    section_ = std::make_unique<TextWriter>(out, "\n", 79, 2);
     section_->WriteTokenText(header);
   }
   return *section_;
@@ -139,7 +120,7 @@ void Doc::Save(std::string_view header) {
     object.Write(writer);
     writer.EndObject();
   }
-  writer.Finish(*this, use_xref_stream_);
+  writer.Finish(*this);
   // What the stream still buffers reaches the file only now; a full disk shows here.
   std::iostream& out = *file_;
   out.flush();
@@ -151,7 +132,7 @@ void Doc::Close() {
   file_.reset();
   trailer_ = nullptr;
   cache_.Clear();
-  xref_table_.Resize(0);
+  xref_table_ = XRefTable();
 }
 
 }  // namespace Cos

@@ -76,8 +76,6 @@ class Doc : public RefCountBase {
   std::uint32_t NextObjectNumber() const { return next_object_number_; }
   std::uint32_t PreviousSectionOffset() const { return previous_section_offset_; }
   void SetPreviousSectionOffset(std::uint32_t offset) { previous_section_offset_ = offset; }
-  // Later saves end with a cross-reference stream instead of a table.
-  void UseXRefStream(bool use) { use_xref_stream_ = use; }
   // The latest entry of every number that a save wrote.
   XRefTable& GetXRefTable() { return xref_table_; }
   const ObjectCache& GetObjectCache() const { return cache_; }
@@ -101,7 +99,6 @@ class Doc : public RefCountBase {
   std::uint32_t next_object_number_ = 1;
   std::string file_name_;
   std::uint32_t previous_section_offset_ = 0;
-  bool use_xref_stream_ = false;
 };
 
 // A new document writing to a new file at the path (UTF-8), which replaces an existing

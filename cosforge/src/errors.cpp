@@ -33,7 +33,6 @@ COS_OBJECT_ERROR_TEXT(NoOffsetError, TypeError, "The offset of this object is no
 COS_OBJECT_ERROR_TEXT(NoDictError, TypeError, "This object does not have a dictionary.")
 COS_OBJECT_ERROR_TEXT(BadStreamDictError, TypeError,
                       "A stream's dictionary must be a direct dictionary in the same document.")
-COS_OBJECT_ERROR_TEXT(NotBoolError, TypeError, "Expecting bool.")
 COS_OBJECT_ERROR_TEXT(NotIntegerError, TypeError, "Expecting integer.")
 COS_OBJECT_ERROR_TEXT(NotDoubleError, TypeError, "Expecting double.")
 COS_OBJECT_ERROR_TEXT(NotStringError, TypeError, "Expecting string.")
@@ -76,6 +75,5 @@ StreamWriteError::StreamWriteError() : WriterError("There was an error while wri
 FileTooLargeError::FileTooLargeError()
     : WriterError("The file has grown past 4 GB, which its cross-reference table cannot address.") {}
 
-StreamReaderError::StreamReaderError() : ReaderError("There was an error while reading the stream.") {}
 
 }  // namespace Cos

@@ -62,7 +62,6 @@ class TypeError : public Error {
 COS_OBJECT_ERROR(NoOffsetError, TypeError);
 COS_OBJECT_ERROR(NoDictError, TypeError);
 COS_OBJECT_ERROR(BadStreamDictError, TypeError);
-COS_OBJECT_ERROR(NotBoolError, TypeError);
 COS_OBJECT_ERROR(NotIntegerError, TypeError);
 COS_OBJECT_ERROR(NotDoubleError, TypeError);
 COS_OBJECT_ERROR(NotStringError, TypeError);
@@ -136,16 +135,6 @@ class StreamWriteError : public WriterError {
 class FileTooLargeError : public WriterError {
  public:
   FileTooLargeError();
-};
-
-class ReaderError : public TextException {
- protected:
-  using TextException::TextException;
-};
-
-class StreamReaderError : public ReaderError {
- public:
-  StreamReaderError();
 };
 
 // "Object number <n> out of range <size>".

@@ -38,7 +38,6 @@ void Obj::SetOffset(std::uint32_t offset) {
 
 RefCPtr<DictBase> Obj::GetDict() { throw NoDictError(Self()); }
 RefCPtr<const DictBase> Obj::GetDict() const { throw NoDictError(Self()); }
-bool Obj::GetBool() const { throw NotBoolError(Self()); }
 std::int32_t Obj::GetInteger() const { throw NotIntegerError(Self()); }
 double Obj::GetDouble() const { throw NotDoubleError(Self()); }
 std::string Obj::GetString() const { throw NotStringError(Self()); }

@@ -60,7 +60,6 @@ class Obj : public RefCountBase {
   virtual bool IsNull() const { return false; }
   virtual bool IsArray() const { return false; }
   virtual bool IsDict() const { return false; }
-  virtual bool IsBool() const { return false; }
   virtual bool IsStream() const { return false; }
   virtual bool IsLiteral() const { return false; }
   virtual bool IsString() const { return false; }
@@ -68,7 +67,6 @@ class Obj : public RefCountBase {
 
   virtual RefCPtr<DictBase> GetDict();
   virtual RefCPtr<const DictBase> GetDict() const;
-  virtual bool GetBool() const;
   virtual std::int32_t GetInteger() const;
   virtual double GetDouble() const;
   virtual std::string GetString() const;

@@ -28,7 +28,6 @@ class ObjRef : public Obj {
 
   RefCPtr<DictBase> GetDict() override { return Deref()->GetDict(); }
   RefCPtr<const DictBase> GetDict() const override { return Deref()->GetDict(); }
-  bool GetBool() const override { return Deref()->GetBool(); }
   std::int32_t GetInteger() const override { return Deref()->GetInteger(); }
   double GetDouble() const override { return Deref()->GetDouble(); }
   std::string GetString() const override { return Deref()->GetString(); }

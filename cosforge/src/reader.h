@@ -18,9 +18,6 @@ class ReaderFactory {
  public:
   virtual ~ReaderFactory() = default;
   virtual std::unique_ptr<Reader> CreateReader() const = 0;
-  // A factory over the same window of a file, or null when the bytes do not come from
-  // a file: only file-backed streams can be cloned.
-  virtual std::unique_ptr<ReaderFactory> CopyFileWindow() const { return nullptr; }
 };
 
 }  // namespace Cos

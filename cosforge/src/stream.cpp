@@ -23,12 +23,9 @@ Stream::Stream(Doc& document, RefCPtr<Obj> dict)
     : Obj(document), dict_(StreamDict(document, dict)), factory_(std::make_unique<MemReaderFactory>("")) {}
 
 RefCPtr<Obj> Stream::Clone(Doc& target) const {
+  // Only a stream whose bytes lie in a file could share them, and the library reads no file.
   if (&target != &GetDoc()) throw NotImplementedError("(Across different docs) Stream::Clone");
-  std::unique_ptr<ReaderFactory> window = factory_->CopyFileWindow();
-  if (!window) throw NotImplementedError("(Non-file streams) Stream::Clone");
-  RefCPtr<Obj> copy(new Stream(target, dict_->Clone(target)));
-  copy->SetReaderFactory(std::move(window));
-  return target.MakeIndirect(copy);
+  throw NotImplementedError("(Non-file streams) Stream::Clone");
 }
 
 bool Stream::IsShared() const { return RefCount() > 1 || dict_->IsShared(); }

@@ -4,15 +4,12 @@
 #include <limits>
 #include <string>
 
-#include "cosforge/src/content_ops.h"
 #include "cosforge/src/cosconv.h"
 #include "cosforge/src/dict.h"
 #include "cosforge/src/doc.h"
 #include "cosforge/src/errors.h"
 #include "cosforge/src/literal.h"
 #include "cosforge/src/reader.h"
-#include "cosforge/src/spaceman.h"
-#include "cosforge/src/xref_streamer.h"
 #include "support/src/number_text.h"
 
 namespace Cos {
@@ -43,16 +40,13 @@ class FlagGuard {
 
 }  // namespace
 
-TextWriter::TextWriter(std::ostream& out, std::string_view line_break, int width, int indent_step,
-                       bool operator_comments, ResourceSpaceTracker* tracker)
+TextWriter::TextWriter(std::ostream& out, std::string_view line_break, int width, int indent_step)
     : out_(out),
       line_break_(line_break),
       width_(width),
       indent_step_(indent_step),
       entry_line_ending_(EntryLineEnding(line_break)),
-      stream_line_ending_(StreamLineEnding(line_break)),
-      operator_comments_(operator_comments),
-      tracker_(tracker) {
+      stream_line_ending_(StreamLineEnding(line_break)) {
   if (!out_) throw BadStreamError();
 }
 
@@ -105,22 +99,6 @@ void TextWriter::ShrinkIndent() {
   if (indent_.size() >= step) indent_.resize(indent_.size() - step);
 }
 
-void TextWriter::WriteComment(std::string_view text) {
-  if (text.empty()) return;
-  const std::size_t kept = indent_.size();
-  indent_ += "% ";
-  if (line_started_) Raw("% ");
-  constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-  for (std::size_t start = text.find_first_not_of(kWhiteSpace); start != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find_first_of(kWhiteSpace, start), text.size());
-    WriteToken(text.substr(start, end - start));
-    Separator();
-    start = text.find_first_not_of(kWhiteSpace, end);
-  }
-  LineBreak();
-  indent_.resize(kept);
-}
-
 void TextWriter::PadTo10(std::uint32_t value) {
   const std::string digits = std::to_string(value);
   Raw(digits);
@@ -140,7 +118,7 @@ std::uint32_t TextWriter::TablePosition() const {
 }
 
 void TextWriter::BeginXRef() {
-  RecordXRefPosition(TablePosition());
+  xref_position_ = TablePosition();
   WriteToken("xref");
   LineBreak();
 }
@@ -259,49 +237,19 @@ void TextWriter::WriteStartXRef(std::uint32_t offset) {
   LineBreak();
 }
 
-void TextWriter::WriteContentOp(std::vector<RefCPtr<Obj>>& operands, std::string_view op) {
-  if (tracker_ != nullptr) tracker_->Track(operands, op);
-  if (ClosesGroup(op)) ShrinkIndent();
-  if (operator_comments_) WriteComment(OperatorDescription(op));
-  for (const RefCPtr<Obj>& operand : operands) {
-    operand->Write(*this);
-    Separator();
-  }
-  if (op == "ID") {
-    LineBreak();
-    Raw("ID ");
-  } else if (op == "EI") {
-    LineBreak();
-    Raw("EI");
-    if (operator_comments_) Raw(" % End inline image object");
-    LineBreak();
-  } else {
-    WriteToken(op);
-    LineBreak();
-  }
-  if (OpensGroup(op)) GrowIndent();
-}
-
-void TextWriter::Finish(Doc& doc, bool use_xref_stream) {
-  std::unique_ptr<XRefTableStreamer> streamer;
-  XRefTableWriter* xref_writer = this;
-  if (use_xref_stream) {
-    streamer = std::make_unique<XRefTableStreamer>(*this, doc);
-    xref_writer = streamer.get();
-  }
+void TextWriter::Finish(Doc& doc) {
   current_table_.Set(0, 65535, 0, XRefEntry::FREE);
-  current_table_.Write(*xref_writer);
+  current_table_.Write(*this);
 
   const RefCPtr<Obj> trailer(new DictBase(doc));
   trailer->MergeAll(*doc.GetTrailer());
   if (doc.PreviousSectionOffset() != 0) trailer->Set("Prev", doc.NewCount(doc.PreviousSectionOffset()));
   trailer->Set("Size", doc.NewCount(doc.NextObjectNumber()));
   trailer->Set("Root", doc.GetRoot());
-  xref_writer->WriteTrailer(trailer);
+  WriteTrailer(trailer);
 
-  const auto section = static_cast<std::uint32_t>(xref_positions_.back());
-  WriteStartXRef(section);
-  doc.SetPreviousSectionOffset(section);
+  WriteStartXRef(xref_position_);
+  doc.SetPreviousSectionOffset(xref_position_);
   doc.GetXRefTable().CopyKnown(current_table_);
   current_table_ = XRefTable();
   Raw("%%EOF");

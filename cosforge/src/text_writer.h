@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cosforge/src/doc_writer.h"
 #include "cosforge/src/xreftable.h"
@@ -13,17 +12,14 @@
 namespace Cos {
 
 class Doc;
-class ResourceSpaceTracker;
 
 // Writes PDF syntax to a stream: tokens wrapped at a line width, nested arrays and
-// dictionaries indented, comments as wrapped lines beginning "% ", cross-reference
-// entries of 20 bytes and startxref and Prev values in 10 columns so that they could
+// dictionaries indented, cross-reference entries of 20 bytes and startxref and Prev values in 10 columns so that they could
 // be patched in place. One writer serves one save of a document.
 class TextWriter final : public DocWriter {
  public:
   // BadStreamError when the stream is already bad or failed.
-  TextWriter(std::ostream& out, std::string_view line_break, int width, int indent_step,
-             bool operator_comments, ResourceSpaceTracker* tracker);
+  TextWriter(std::ostream& out, std::string_view line_break, int width, int indent_step);
 
   void BeginXRef() override;
   void BeginSubsection(std::uint32_t first, std::uint32_t count) override;
@@ -52,20 +48,14 @@ class TextWriter final : public DocWriter {
 
   // "startxref", then the offset left-aligned in 10 columns.
   void WriteStartXRef(std::uint32_t offset);
-  // One content operation on a line of its own, indented by its nesting in groups.
-  void WriteContentOp(std::vector<RefCPtr<Obj>>& operands, std::string_view op);
   void WriteTokenText(std::string_view text) { WriteToken(text); }
-  void WriteComment(std::string_view text);
 
   // The output position; -1 once the stream is bad or failed.
   std::int64_t Tell() const;
 
-  // Ends a save: the cross-reference section of what this save wrote (a table, or a
-  // cross-reference stream when asked), the trailer, startxref and "%%EOF".
-  void Finish(Doc& doc, bool use_xref_stream);
-
-  // A cross-reference section begins here; used by the stream form as well.
-  void RecordXRefPosition(std::int64_t position) { xref_positions_.push_back(position); }
+  // Ends a save: the cross-reference table of what this save wrote, the trailer,
+  // startxref and "%%EOF".
+  void Finish(Doc& doc);
 
  private:
   void WriteToken(std::string_view text);
@@ -92,12 +82,10 @@ class TextWriter final : public DocWriter {
   std::string entry_line_ending_;
   std::string stream_line_ending_;
   bool in_trailer_ = false;
-  bool operator_comments_;
-  ResourceSpaceTracker* tracker_;  // not owned; may be null
 
   // The entries of the objects this save wrote.
   XRefTable current_table_;
-  std::vector<std::int64_t> xref_positions_;
+  std::uint32_t xref_position_ = 0;
 };
 
 }  // namespace Cos

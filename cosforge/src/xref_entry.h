@@ -4,10 +4,9 @@
 
 namespace Cos {
 
-// Where one object lies in a saved file. The status numbers double as the type byte
-// of a cross-reference stream entry.
+// Where one object lies in a saved file.
 struct XRefEntry {
-  enum Status : std::int32_t { FREE = 0, IN_USE = 1, COMPRESSED = 2, UNKNOWN = 255 };
+  enum Status : std::int32_t { FREE = 0, IN_USE = 1, UNKNOWN = 255 };
 
   std::int32_t generation = 0;
   std::uint32_t offset = 0;

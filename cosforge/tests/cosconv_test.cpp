@@ -51,7 +51,7 @@ TEST(NumberText, EveryFiniteDoubleFitsTheBuffer) {
   const std::string text = NumberText(-largest);
   EXPECT_EQ(text.size(), 310u);
   EXPECT_EQ(text.substr(0, 6), "-17976");
-  EXPECT_EQ(NumberFromText(text), -largest);
+  EXPECT_EQ(std::strtod(text.c_str(), nullptr), -largest);
 }
 
 TEST(IntegerText, DecimalEvenAfterAnotherBase) {
@@ -91,8 +91,14 @@ TEST(NameText, OnlyEightyThreeBytesStandUnchanged) {
   int unchanged = 0;
   for (int byte = 0; byte < 256; ++byte) {
     const std::string text = NameText(std::string(1, static_cast<char>(byte)));
-    if (text.size() == 2) ++unchanged;
-    EXPECT_EQ(NameFromText(text), std::string(1, static_cast<char>(byte))) << byte;
+    if (text.size() == 2) {
+      ++unchanged;
+      EXPECT_EQ(text[1], static_cast<char>(byte));
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "/#%02x", byte);
+      EXPECT_EQ(text, escaped);
+    }
   }
   EXPECT_EQ(unchanged, 83);
 }
@@ -139,60 +145,8 @@ TEST(XRefEntryText, FixedWidthEighteenCharacters) {
 
 TEST(XRefEntryTextDeathTest, OtherStatusesStopTheProgram) {
   std::ostringstream out;
-  EXPECT_DEATH(WriteXRefEntry(out, {0, 5, XRefEntry::COMPRESSED}),
+  EXPECT_DEATH(WriteXRefEntry(out, {0, 5, XRefEntry::UNKNOWN}),
                "^Assertion failed in cosconv.cpp, line [0-9]+:\nentry.status == XRefEntry::FREE\n");
-}
-
-TEST(NumberFromText, ReadsLikeAtof) {
-  const struct {
-    std::string text;
-    double value;
-  } cases[] = {
-      {"12.5abc", 12.5}, {"abc", 0},      {"", 0},           {"  \t\n-3", -3},
-      {"+.5", 0.5},      {"1e3x", 1000},  {"1e", 1},         {"--1", 0},
-      {"-", 0},          {"007", 7},      {"0x1A", 0},       {"1e400", HUGE_VAL},
-      {"-1e400", -HUGE_VAL}, {"1e-400", 0}, {"0.000001e-320", 0},
-      {"12.5\0" "9"s, 12.5},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NumberFromText(c.text), c.value) << c.text;
-}
-
-TEST(NameFromText, DecodesNumberSignEscapes) {
-  const struct {
-    std::string token;
-    std::string bytes;
-  } cases[] = {
-      {"/A#20B", "A B"}, {"/", ""},       {"/F#231", "F#1"}, {"/#E9", "\xE9"},
-      {"/a#", "a#"},     {"/a#4", "a#4"}, {"/#zz", "#zz"},   {"/#00", "\0"s},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NameFromText(c.token), c.bytes) << c.token;
-}
-
-TEST(StringFromText, DecodesEscapes) {
-  const struct {
-    std::string token;
-    std::string bytes;
-  } cases[] = {
-      {"(a\\\nb)", "ab"},
-      {"(a\\\rb)", "ab"},
-      {"(a\\\r\nb)", "ab"},
-      {"(\\5a)", "\x05" "a"},
-      {"(\\0053)", "\x05" "3"},
-      {"(\\351)", "\xE9"},
-      {"(\\n\\r\\t\\b\\f)", "\n\r\t\b\f"},
-      {"(\\(\\)\\\\\\q)", "()\\q"},
-      {"()", ""},
-      {"(", ""},
-      {"(a\\)", "a"},
-      {"(\\777)", "\xFF"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(StringFromText(c.token), c.bytes) << c.token;
-}
-
-TEST(LiteralStringText, ReadsBackEveryByte) {
-  std::string all;
-  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
-  EXPECT_EQ(StringFromText(LiteralStringText(all)), all);
 }
 
 // A locale whose decimal separator is a comma, made in a scratch folder when the
@@ -250,8 +204,6 @@ std::string AllConversions() {
   for (const auto& c : kNumberCases) {
     WriteNumber(out, c.value);
     out << ' ' << NumberText(c.value) << ' ';
-    WriteNumber(out, NumberFromText(c.text));
-    out << ' ';
   }
   WriteInteger(out, 1234567);
   WriteXRefEntry(out, {0, 1234567, XRefEntry::IN_USE});
@@ -267,7 +219,6 @@ TEST(NumberText, SameUnderADecimalCommaLocale) {
   std::snprintf(printed, sizeof printed, "%.1f", 0.5);
   ASSERT_STREQ(printed, "0,5") << "the locale is not in effect";
   EXPECT_EQ(AllConversions(), under_c);
-  EXPECT_EQ(NumberFromText("12.5"), 12.5);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -234,21 +235,32 @@ TEST_F(DocSaveTest, ObjectBeyondFourGigabytesFailsTheSave) {
             "The file has grown past 4 GB, which its cross-reference table cannot address.");
 }
 
-TEST_F(DocSaveTest, CrossReferenceStream) {
-  const std::string path = PathOf("xrefstream.pdf");
+// Every byte value survives in a string: qpdf reads the string back byte for byte.
+TEST_F(DocSaveTest, EveryByteOfAStringReadsBack) {
+  const std::string path = PathOf("bytes.pdf");
+  std::string all;
+  std::string hex = "<";
+  for (int byte = 0; byte < 256; ++byte) {
+    all += static_cast<char>(byte);
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    hex += digits;
+  }
+  hex += ">";
+  std::uint32_t number = 0;
   {
     const ClosingDoc doc(CreateDocFile(path, false));
     MakeValidCatalog(*doc);
-    doc->UseXRefStream(true);
-    doc->Save("%PDF-1.5\n");
-    doc->GetRoot()->Set("Lang", doc->NewString("de"));
-    doc->Save("%PDF-1.5\n");
+    const RefCPtr<Obj> info(new DictBase(*doc));
+    info->Set("Title", doc->NewString(all));
+    const RefCPtr<ObjRef> reference = doc->MakeIndirect(info);
+    number = reference->GetKey().number;
+    doc->GetTrailer()->Set("Info", reference);
+    doc->Save(kHeader);
   }
-  const std::string pdf = read_file(path);
-  EXPECT_NE(pdf.find("/Type /XRef"), std::string::npos);
-  EXPECT_NE(pdf.find("/W [1 4 2]"), std::string::npos);
-  EXPECT_EQ(pdf.find("\nxref\n"), std::string::npos);
   ExpectQpdfClean(path);
+  const std::string shown = RunCommand("qpdf --show-object=" + std::to_string(number) + " '" + path + "'").output;
+  EXPECT_NE(shown.find("/Title " + hex), std::string::npos) << shown;
 }
 
 // Values that look like PDF syntax stay values: nothing in them can end an object, a

@@ -34,7 +34,6 @@ TEST_F(ErrorsTest, ObjectErrorsAppendTheDump) {
       {[&] { dict->GetDouble(); }, "Expecting double.\n<</A#20B 1 /S (x\\))>>"},
       {[&] { type->GetString(); }, "Expecting string.\n/Type"},
       {[&] { Str("s")->GetName(); }, "Expecting name.\n(s)"},
-      {[&] { type->GetBool(); }, "Expecting bool.\n/Type"},
       {[&] { type->GetDict(); }, "This object does not have a dictionary.\n/Type"},
       {[&] { type->GetOffset(); }, "The offset of this object is not tracked.\n/Type"},
       {[&] { type->GetKey(); }, "Cannot get the ObjKey of a direct object.\n/Type"},
@@ -79,12 +78,10 @@ TEST_F(ErrorsTest, OtherErrorsTexts) {
       {[] { throw CantAppendStreamError(); }, "The file was opened in read only mode.  It can't be appended."},
       {[] { throw BadStreamError(); }, "The std::ostream passed to the Writer was bad() or failed()."},
       {[] { throw StreamWriteError(); }, "There was an error while writing to the stream."},
-      {[] { throw StreamReaderError(); }, "There was an error while reading the stream."},
       {[] { throw ParseError("The file is corrupt."); }, "The file is corrupt."},
   };
   for (const auto& c : cases) EXPECT_EQ(ThrownText<std::exception>(c.action), c.text);
   EXPECT_THROW(throw StreamWriteError(), WriterError);
-  EXPECT_THROW(throw StreamReaderError(), ReaderError);
 }
 
 TEST_F(ErrorsTest, NotImplementedTexts) {

@@ -6,7 +6,6 @@
 
 #include "cosforge/src/cosconv.h"
 #include "cosforge/src/errors.h"
-#include "cosforge/src/spaceman.h"
 #include "cosforge/tests/doc_fixture.h"
 
 namespace Cos {
@@ -17,7 +16,7 @@ class TextWriterTest : public testing::DocTest {
   // The object written as the indirect object `number` by a writer of the save layout.
   std::string Written(const RefCPtr<Obj>& object, std::uint32_t number = 3) {
     std::ostringstream out;
-    TextWriter writer(out, "\n", 79, 2, false, nullptr);
+    TextWriter writer(out, "\n", 79, 2);
     writer.BeginObject({number, 0});
     object->Write(writer);
     writer.EndObject();
@@ -95,7 +94,7 @@ TEST_F(TextWriterTest, LineBreaksDecideEntryAndStreamEndings) {
   } cases[] = {{"\n", " \n", "\n"}, {"\r\n", "\r\n", "\r\n"}, {"\r", " \r", "\r\n"}};
   for (const auto& c : cases) {
     std::ostringstream out;
-    TextWriter writer(out, c.line_break, 79, 2, false, nullptr);
+    TextWriter writer(out, c.line_break, 79, 2);
     writer.WriteEntry({0, 17, XRefEntry::IN_USE});
     const RefCPtr<Obj> stream = doc->NewStream("DATA");
     stream->Write(writer);
@@ -111,7 +110,7 @@ TEST_F(TextWriterTest, StartXRefValueFillsTenColumns) {
                                      {1234567890u, "1234567890"},
                                      {0, "0         "}}) {
     std::ostringstream out;
-    TextWriter writer(out, "\n", 79, 2, false, nullptr);
+    TextWriter writer(out, "\n", 79, 2);
     writer.WriteStartXRef(offset);
     EXPECT_EQ(out.str(), "startxref\n" + text + "\n");
   }
@@ -121,7 +120,7 @@ TEST_F(TextWriterTest, TableWithAGapWritesTwoSubsections) {
   XRefTable table;
   for (std::uint32_t number : {0u, 1u, 2u, 3u, 5u, 6u}) table.Set(number, 0, number * 100, XRefEntry::IN_USE);
   std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  TextWriter writer(out, "\n", 79, 2);
   EXPECT_EQ(table.Write(writer), 7u);
   EXPECT_EQ(out.str(),
             "xref\n0 4\n"
@@ -130,68 +129,12 @@ TEST_F(TextWriterTest, TableWithAGapWritesTwoSubsections) {
             "0000000500 00000 n \n0000000600 00000 n \n");
 }
 
-TEST_F(TextWriterTest, CommentsWrapWithTheirMark) {
-  std::ostringstream out;
-  TextWriter writer(out, "\n", 30, 2, false, nullptr);
-  writer.WriteTokenText("q");
-  writer.WriteComment("Several words of a comment that\n needs   three lines");
-  writer.WriteComment("");
-  writer.WriteTokenText("Q");
-  EXPECT_EQ(out.str(),
-            "q% Several words of a comment \n"
-            "% that needs three lines \n"
-            "Q");
-}
-
-TEST_F(TextWriterTest, ContentOperationsIndentByGroup) {
-  const RefCPtr<Obj> font = doc->MakeIndirect(Dict());
-  const RefCPtr<Obj> resources = Dict();
-  resources->Set("Font", Dict());
-  resources->Get("Font")->Set("F1", font);
-  ResourceSpaceTracker tracker(resources);
-  std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, true, &tracker);
-  const auto op = [&](std::vector<RefCPtr<Obj>> operands, std::string_view name) {
-    writer.WriteContentOp(operands, name);
-  };
-  op({}, "q");
-  op({}, "BT");
-  op({Name("F1"), Int(12)}, "Tf");
-  op({Str("Hi")}, "Tj");
-  op({}, "ET");
-  op({}, "Q");
-  op({}, "XYZZY");
-  EXPECT_EQ(out.str(),
-            "% Save graphics state \n"
-            "q\n"
-            "  % Begin text object \n"
-            "  BT\n"
-            "    % Set text font and size \n"
-            "    2 0 R 12 Tf\n"
-            "    % Show text \n"
-            "    (Hi) Tj\n"
-            "  % End text object \n"
-            "  ET\n"
-            "% Restore graphics state \n"
-            "Q\n"
-            "XYZZY\n");
-}
-
-TEST_F(TextWriterTest, InlineImageOperators) {
-  std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, true, nullptr);
-  std::vector<RefCPtr<Obj>> none;
-  writer.WriteContentOp(none, "ID");
-  writer.WriteContentOp(none, "EI");
-  EXPECT_EQ(out.str(), "% Begin inline image data \n\nID \nEI % End inline image object\n");
-}
-
 TEST_F(TextWriterTest, ABrokenStreamIsRefusedOrReported) {
   std::ostringstream broken;
   broken.setstate(std::ios::failbit);
-  EXPECT_THROW(TextWriter(broken, "\n", 79, 2, false, nullptr), BadStreamError);
+  EXPECT_THROW(TextWriter(broken, "\n", 79, 2), BadStreamError);
   std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  TextWriter writer(out, "\n", 79, 2);
   EXPECT_EQ(writer.Tell(), 0);
   out.setstate(std::ios::badbit);
   EXPECT_EQ(writer.Tell(), -1);

@@ -1,25 +1,89 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cosforge/src/errors.h"
 #include "cosforge/src/objcache.h"
 #include "cosforge/src/text_writer.h"
 #include "cosforge/src/xreftable.h"
 #include "cosforge/tests/doc_fixture.h"
+#include "cosforge/tests/scratch.h"
+#include "support/tests/scoped_env.h"
 
 namespace Cos {
 namespace {
 
 TEST(XRefTable, GetBeyondTheTableThrows) {
   XRefTable table;
-  table.Resize(10);
-  EXPECT_EQ(table.Get(9).status, XRefEntry::UNKNOWN);
+  table.Set(9, 0, 90, XRefEntry::IN_USE);
+  EXPECT_EQ(table.Get(8).status, XRefEntry::UNKNOWN);
   EXPECT_EQ(testing::ThrownText<XRefTableException>([&] { table.Get(10); }), "Object number 10 out of range 10");
 }
 
-TEST(XRefTable, CopyKnownAndMergeUnknown) {
+// Records what a table writes, subsection by subsection.
+class RecordingWriter final : public XRefTableWriter {
+ public:
+  void BeginXRef() override { ++begun; }
+  void BeginSubsection(std::uint32_t first, std::uint32_t count) override { subsections.emplace_back(first, count); }
+  void WriteEntry(const XRefEntry& entry) override { entries.push_back(entry); }
+  void WriteTrailer(const RefCPtr<Obj>&) override {}
+
+  int begun = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> subsections;
+  std::vector<XRefEntry> entries;
+};
+
+// The entries lie in a file: set in any order, across the blocks it is read and written
+// in, and overwritten, they read back as last set and write as runs of known numbers.
+TEST(XRefTable, ManyEntriesInAnyOrderReadBackAndWriteAsRuns) {
+  constexpr std::uint32_t kCount = 20000;
+  XRefTable table;
+  for (std::uint32_t number = kCount; number-- > 0;)  // backwards: each entry a run of its own
+    if (number % 5000 != 4999) table.Set(number, 0, number * 10, XRefEntry::IN_USE);
+  table.Set(7, 3, 77, XRefEntry::FREE);
+  table.Set(4096, 0, 1, XRefEntry::IN_USE);
+  EXPECT_EQ(table.Size(), kCount - 1);
+  EXPECT_EQ(table.Get(7), (XRefEntry{3, 77, XRefEntry::FREE}));
+  EXPECT_EQ(table.Get(4096).offset, 1u);
+  EXPECT_EQ(table.Get(4999).status, XRefEntry::UNKNOWN);
+
+  RecordingWriter writer;
+  EXPECT_EQ(table.Write(writer), kCount - 1);
+  EXPECT_EQ(writer.begun, 1);
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> runs = {{0, 4999}, {5000, 4999}, {10000, 4999}, {15000, 4999}};
+  EXPECT_EQ(writer.subsections, runs);
+  ASSERT_EQ(writer.entries.size(), 4u * 4999);
+  EXPECT_EQ(writer.entries[7], (XRefEntry{3, 77, XRefEntry::FREE}));
+  EXPECT_EQ(writer.entries.back(), (XRefEntry{0, 199980, XRefEntry::IN_USE}));
+}
+
+// The entries' file has no name, so that nothing is left behind, and a temporary folder
+// where no file can be made fails with the folder's name.
+TEST(XRefTable, TheEntriesFileLeavesNoNameAndAnUnusableFolderIsAnError) {
+  const testing::ScratchFolder folder;
+  {
+    const support::testing::ScopedEnv temp("TMPDIR", folder.path().string());
+    XRefTable table;
+    table.Set(1, 0, 10, XRefEntry::IN_USE);
+    RecordingWriter writer;
+    table.Write(writer);  // which takes the entries through the file
+    EXPECT_EQ(writer.entries, std::vector<XRefEntry>{(XRefEntry{0, 10, XRefEntry::IN_USE})});
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+  const std::string missing = (folder / "missing").string();
+  const support::testing::ScopedEnv temp("TMPDIR", missing);
+  XRefTable table;
+  table.Set(1, 0, 10, XRefEntry::IN_USE);
+  RecordingWriter writer;
+  EXPECT_EQ(testing::ThrownText<FileOpenFailedError>([&] { table.Write(writer); }),
+            "Error while attempting to open file " + missing);
+}
+
+TEST(XRefTable, CopyKnown) {
   XRefTable mine;
   mine.Set(1, 0, 10, XRefEntry::IN_USE);
   mine.Set(3, 0, 30, XRefEntry::IN_USE);
@@ -28,20 +92,10 @@ TEST(XRefTable, CopyKnownAndMergeUnknown) {
   theirs.Set(2, 0, 21, XRefEntry::FREE);
   theirs.Set(5, 0, 51, XRefEntry::IN_USE);
 
-  XRefTable merged = mine;
-  merged.MergeUnknown(theirs);
-  EXPECT_EQ(merged.Get(1).offset, 10u);
-  EXPECT_EQ(merged.Get(2).status, XRefEntry::FREE);
-  EXPECT_EQ(merged.Get(3).offset, 30u);
-  EXPECT_EQ(merged.Get(4).status, XRefEntry::UNKNOWN);
-  EXPECT_EQ(merged.Get(5).offset, 51u);
-
   mine.CopyKnown(theirs);
   EXPECT_EQ(mine.Get(1).offset, 11u);
   EXPECT_EQ(mine.Get(3).offset, 30u);
   EXPECT_EQ(mine.Size(), 6u);
-  mine.Resize(2);
-  EXPECT_EQ(mine.Size(), 2u);
 }
 
 TEST(XRefTableDeathTest, UnknownIsNeverSet) {
@@ -57,7 +111,7 @@ class ObjectCacheTest : public testing::DocTest {
     const RefCPtr<Obj> object = Dict();
     doc->MakeIndirect(object);
     std::ostringstream out;
-    TextWriter writer(out, "\n", 79, 2, false, nullptr);
+    TextWriter writer(out, "\n", 79, 2);
     object->Write(writer);
     return object;
   }
@@ -65,7 +119,7 @@ class ObjectCacheTest : public testing::DocTest {
 
 TEST_F(ObjectCacheTest, EvictsTheLeastRecentlyUsedCleanObjectNobodyHolds) {
   std::ostringstream out;
-  TextWriter writer(out, "\n", 79, 2, false, nullptr);
+  TextWriter writer(out, "\n", 79, 2);
   doc->GetRoot()->Deref()->Write(writer);
   const RefCPtr<Obj> held = CleanIndirect();  // 2
   for (int i = 3; i <= 199; ++i) CleanIndirect();

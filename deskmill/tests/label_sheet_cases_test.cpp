@@ -160,6 +160,21 @@ void ExpectNoFontAndFiniteNumbers(const Written& written) {
   EXPECT_EQ(file.find("inf"), std::string::npos);
 }
 
+// More sheets than one page-tree node holds: the tree is written in parts as the sheets
+// go to the file, and the file still reads as every sheet in order.
+void ExpectEverySheetInOrder(const Written& written) {
+  const CommandResult check = run_command("qpdf --check " + quoted(written.path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(PageCount(written.path), 1026);
+  const auto page_text = [&](int page) {
+    return run_command(fmt::format("pdftotext -q -f {0} -l {0} {1} -", page, quoted(written.path))).output;
+  };
+  EXPECT_NE(page_text(1).find("ABC-000001"), std::string::npos);
+  EXPECT_NE(page_text(1024).find("ABC-030720"), std::string::npos);
+  EXPECT_NE(page_text(1025).find("ABC-030721"), std::string::npos);
+  EXPECT_NE(page_text(1026).find("ABC-030751"), std::string::npos);
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases{
       {"DistanceTenFitsStockThree", 3, [](auto& s) { s.distance_in_points = 10; }, OneEntry(2),
@@ -201,6 +216,7 @@ const std::vector<Case>& Cases() {
          }
        }},
       {"PointSizeZero", 1, [](auto& s) { s.font_size_in_points = 0; }, OneEntry(2), ExpectNoFontAndFiniteNumbers},
+      {"QuickLabelsOnMoreSheetsThanATreeNodeHolds", 1, [](auto&) {}, {{L"", 30 * 1025 + 1}}, ExpectEverySheetInOrder},
   };
   return cases;
 }

@@ -25,6 +25,8 @@ TEST(WinAnsiText, EveryCodeOfWindows1252AndNothingElse) {
       {"\u0080\u0081\u008D\u009F", "????", {0x80, 0x81, 0x8D, 0x9F}},
       {"ΩЖΩ日本", "?????", UnshownCharacters{U'Ω', U'Ж', U'日', U'本'}},
       {"a\xC3(b", "a?(b", {0xFFFD}},
+      // Line breaks stay for the writers to split at; tab and the other controls have no glyph.
+      {"a\tb\x01\x7F\r\nc", "a?b??\r\nc", {0x09, 0x01, 0x7F}},
       {"😀", "?", {0x1F600}},
   };
   for (const Case& c : cases) {

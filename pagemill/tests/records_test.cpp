@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
 #include <string>
 
@@ -59,31 +58,6 @@ TEST(StampDate, NowHasThePdfDateShape) {
 
 TEST(StampFont, ResourceNameIsPrefixedRandomText) {
   EXPECT_EQ(stamp_font_resource_name("abc0123xyz"), "NBLabc0123xyz");
-}
-
-TEST(StampFont, EncodingMapsPdfDocEncodingGlyphs) {
-  const auto encoding = stamp_font_encoding();
-  EXPECT_EQ(encoding.get("BaseEncoding")->text(), "/WinAnsiEncoding");
-  const auto& differences = *encoding.get("Differences")->as_array();
-  // Position of each code's glyph name: a number starts a run of consecutive codes.
-  std::map<int, std::string> glyphs;
-  int code = 0;
-  for (const auto& item : differences) {
-    if (auto number = item.as_number()) {
-      code = static_cast<int>(*number);
-    } else {
-      glyphs[code++] = std::string(item.as_name()->view());
-    }
-  }
-  EXPECT_EQ(glyphs.at(0x18), "breve");
-  EXPECT_EQ(glyphs.at(0x1F), "tilde");
-  EXPECT_EQ(glyphs.at(0x80), "bullet");
-  EXPECT_EQ(glyphs.at(0x85), "endash");
-  EXPECT_EQ(glyphs.at(0x92), "trademark");
-  EXPECT_EQ(glyphs.at(0x9E), "zcaron");
-  EXPECT_EQ(glyphs.at(0xA0), "Euro");
-  EXPECT_FALSE(glyphs.contains(0x9F));
-  EXPECT_EQ(glyphs.size(), 8u + 31u + 1u);
 }
 
 }  // namespace

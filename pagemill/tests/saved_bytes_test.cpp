@@ -1,7 +1,8 @@
 // The bytes a stamp and save write are fixed: other programs, and our own undo,
 // read them as they are. These digests were taken from saves before any change
-// of how the work is done; a faster reader, compressor or merge must give them
-// back unchanged.
+// of how the work is done (last when the stamp font's encoding became plain
+// WinAnsiEncoding); a faster reader, compressor or merge must give them back
+// unchanged.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -86,31 +87,31 @@ INSTANTIATE_TEST_SUITE_P(
     Stamping, SavedBytes,
     ::testing::Values(
         SavedBytesCase{"ThreeNumberedPages", [](const ScratchFolder&) { return build_pdf({.pages = letter_pages(3)}); },
-                       numbered_pages(3), "0f203f91d0e155c5a2771d8e14d7530f945c2e58a52e97aa429bf4285c601c1b"},
+                       numbered_pages(3), "26dc71c3b533ee00cd8755a9aa4d95f873322d2f26c2f246a27798825dfb54cd"},
         SavedBytesCase{"OneStampOnEveryPage",
                        [](const ScratchFolder&) { return build_pdf({.pages = letter_pages(4)}); },
                        {.stamps = {stamp_spec("CONFIDENTIAL", numbrell::TopRight)}},
-                       "ddf6f2767e1619ef4f63ce578c57a866fe919ddff5ae0c4ceca814189dbe4585"},
+                       "e491aabe206cfbac845d66e7a8a22d109ee9a1eeefefb93ace997a9f755ad3bd"},
         SavedBytesCase{"ContentArraysAndSharedResources",
                        [](const ScratchFolder&) {
                          return build_pdf(
                              {.pages = letter_pages(3), .contents_as_array = true, .resources_on_pages_node = true});
                        },
-                       numbered_pages(3), "b973e09a3eb155c420eb97f4aa41d0811b1b5a64183933029b176edba4cd25de"},
+                       numbered_pages(3), "f9afadda5b5b4e543ea7ab34e34a70e192db270d177f283950505ceab1ce4e8c"},
         // Far larger than any read buffer, so objects straddle every buffer
         // edge.
         SavedBytesCase{"SixHundredNumberedPages",
                        [](const ScratchFolder&) { return build_pdf({.pages = letter_pages(600)}); },
-                       numbered_pages(600), "2873afbaff039e56b577380d226f7faa8ae69a8ba32285f9a83189667861bc37"},
+                       numbered_pages(600), "f82be4ad0158ece18c853203c3280ba426602647c585a2d4b96e54805400a123"},
         SavedBytesCase{"ObjectStreams",
                        [](const ScratchFolder& folder) {
                          return with_object_streams(folder, build_pdf({.pages = letter_pages(40)}));
                        },
-                       numbered_pages(40), "135b963077cf2606e2e3d805192239833a8fec3afdb53ff17b98798aec3e846c"},
+                       numbered_pages(40), "ecad96465b1ac06cdd5004da0dac71c2e0f44d1a4eca75c3636f2e7a183a42d9"},
         SavedBytesCase{"RenamingSave", [](const ScratchFolder&) { return build_pdf({.pages = letter_pages(2)}); },
-                       numbered_pages(2), "691af11eda12bf27f155f8de44fad206b698b3dc737796678e33a86cfbb6bd31", true},
+                       numbered_pages(2), "cec580e62c8f093206d910f412b5684fa6645a448bb8d29601e246e1ecf8cb64", true},
         SavedBytesCase{"StampedTwice", [](const ScratchFolder&) { return build_pdf({.pages = letter_pages(5)}); },
-                       numbered_pages(5), "34c120fa5d649467517c63fdf8536c6324dea52e80699d3b4dada1cc62101b84", false,
+                       numbered_pages(5), "5178649f781a6703b5683339c9c46c640b228ef63fff83fa900e39fd40bc1780", false,
                        2}),
     [](const ::testing::TestParamInfo<SavedBytesCase>& test) { return test.param.name; });
 

@@ -84,7 +84,7 @@ TEST_F(StampDocument, AddsTheStampFontToThePageAndTheDocument) {
   const cos::Object dictionary = object(font.object);
   EXPECT_EQ(dictionary.as_dictionary()->get("BaseFont")->text(), "/Courier-Bold");
   EXPECT_EQ(dictionary.as_dictionary()->get("Subtype")->text(), "/Type1");
-  EXPECT_EQ(*dictionary.as_dictionary()->get("Encoding"), cos::Object(stamp_font_encoding()));
+  EXPECT_EQ(*dictionary.as_dictionary()->get("Encoding"), cos::Object("WinAnsiEncoding"));
 
   const cos::Object page = object(6);
   const cos::Object* resources = page.as_dictionary()->get("Resources");

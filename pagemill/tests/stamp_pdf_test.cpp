@@ -145,10 +145,44 @@ TEST_F(StampPdf, PlacesTheStampOnTheDisplayedPage) {
 
 TEST_F(StampPdf, TextOutsideAsciiComesBackAsWritten) {
   const auto path = write("text.pdf", build_pdf({.pages = letter_pages(3)}));
-  const std::string texts[] = {"Bates 000123 – §", "Café “Zoë” € • ½", "Łódé Œuvre — ™ ı ‰"};
+  const std::string texts[] = {"Bates 000123 – §", "Café “Zoë” € • ½", "Ødé Œuvre — ™ š ‰"};
   stamp_and_save(path, {.stamps = {stamp_spec(texts[0]), stamp_spec(texts[1]), stamp_spec(texts[2])}});
   for (int page = 1; page <= 3; ++page) {
     EXPECT_EQ(page_text(path, page, page), texts[page - 1]);
+  }
+}
+
+// Every character WinAnsiEncoding holds is stamped as typed and measured with its own
+// width, so that a right-aligned stamp ends at its margin; the rest become "?".
+TEST_F(StampPdf, EveryWinAnsiCharacterIsStampedAndMeasuredAsTyped) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;  // what pdftotext reads
+  } cases[] = {
+      {"German capitals and superscripts", "ÄÖÜ x¹ x² x³", "ÄÖÜ x¹ x² x³"},
+      {"Latin-1 block", "¡¢£¤¥¦§¨©ª«¬®¯°±´µ¶·¸º»¼½¾¿ÀÁÂÃÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ",
+       "¡¢£¤¥¦§¨©ª«¬®¯°±´µ¶·¸º»¼½¾¿ÀÁÂÃÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ"},
+      {"Typographic block", "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ", "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"},
+      // WinAnsiEncoding draws the soft hyphen as a hyphen.
+      {"Soft hyphen", "AB\u00ADCD", "AB-CD"},
+      {"Tab and control", "A\tB\x01" "C", "A?B?C"},
+      {"Ligatures", "\uFB01\uFB02x", "??x"},
+      {"Other scripts", "Ω 日本 Ж", "? ?? ?"},
+      // Glyphs of the standard fonts that WinAnsiEncoding has no code for.
+      {"Outside WinAnsi", "Łódź ı −", "?ód? ? ?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = write("characters.pdf", build_pdf({.pages = letter_pages(1)}));
+    stamp_and_save(path, {.stamps = {stamp_spec(c.text, numbrell::BottomRight, 8, 36)}});
+    EXPECT_EQ(page_text(path, 1, 1), c.shown);
+    const auto pages = words_by_page(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_FALSE(pages[0].words.empty());
+    // pdftotext places each glyph by the font's own widths: the text ends at the margin
+    // only when the stamp was measured with the same widths.
+    EXPECT_NEAR(pages[0].words.back().x_max, pages[0].width - 36, 0.1);
   }
 }
 

@@ -22,14 +22,14 @@ TEST(StandardFontMetrics, WidthsOfTellingCodes) {
   const WidthRow rows[] = {
       {0x20, {250, 250, 250, 250, 278, 278}},     {0x27, {180, 278, 214, 278, 191, 238}},
       {0x41, {722, 722, 611, 667, 667, 722}},     {0x61, {444, 500, 500, 500, 556, 556}},
-      {0x40, {921, 930, 920, 832, 1015, 975}},    {0x18, {333, 333, 333, 333, 333, 333}},
-      {0x80, {350, 350, 350, 350, 350, 350}},     {0x8A, {564, 570, 675, 606, 584, 584}},
-      {0x92, {980, 1000, 980, 1000, 1000, 1000}}, {0x94, {556, 556, 500, 556, 500, 611}},
-      {0xA0, {500, 500, 500, 500, 556, 556}},     {0xB2, {300, 300, 300, 300, 333, 333}},
-      {0xE4, {444, 500, 500, 500, 556, 556}},     {0x93, {511, 533, 509, 518, 536, 555}},
-      {0xC4, {511, 533, 509, 518, 536, 555}},     {0x00, {511, 533, 509, 518, 536, 555}},
-      {0x7F, {511, 533, 509, 518, 536, 555}},     {0xAD, {511, 533, 509, 518, 536, 555}},
-      {0x3F, {444, 500, 500, 500, 556, 611}},
+      {0x40, {921, 930, 920, 832, 1015, 975}},    {0x88, {333, 333, 333, 333, 333, 333}},
+      {0x95, {350, 350, 350, 350, 350, 350}},     {0x99, {980, 1000, 980, 1000, 1000, 1000}},
+      {0x80, {500, 500, 500, 500, 556, 556}},     {0xB2, {300, 300, 300, 300, 333, 333}},
+      {0xE4, {444, 500, 500, 500, 556, 556}},     {0xC4, {722, 722, 611, 667, 667, 722}},
+      {0xAD, {333, 333, 333, 333, 333, 333}},     {0xA0, {250, 250, 250, 250, 278, 278}},
+      // The controls and the codes WinAnsiEncoding leaves undefined are never written.
+      {0x00, {518, 540, 515, 525, 544, 564}},     {0x7F, {518, 540, 515, 525, 544, 564}},
+      {0x81, {518, 540, 515, 525, 544, 564}},     {0x3F, {444, 500, 500, 500, 556, 611}},
   };
   for (const WidthRow& row : rows)
     for (std::size_t font = 0; font < kProportional.size(); ++font)
@@ -48,8 +48,9 @@ TEST(StandardFontMetrics, KerningOfTellingPairs) {
       {'A', 'y', {-92, -74, -55, -74, -40, -30}},         {'L', 'T', {-92, -92, -20, -18, -110, -90}},
       {'T', 'o', {-80, -92, -92, -95, -120, -80}},        {'Y', 'o', {-110, -111, -92, -111, -140, -100}},
       {'P', '.', {-111, -110, -135, -129, -180, -120}},   {'f', 'f', {-25, 0, -18, -18, 0, 0}},
-      {0x90, 's', {-55, -37, -40, -74, -50, -60}},        {' ', 'A', {-55, -55, -18, -37, 0, 0}},
-      {0xC1, 'V', {-135, -145, -105, -95, -70, -80}},     {0xC4, 'V', {0, 0, 0, 0, 0, 0}},
+      {0x92, 's', {-55, -37, -40, -74, -50, -60}},        {' ', 'A', {-55, -55, -18, -37, 0, 0}},
+      {0xA0, 'A', {-55, -55, -18, -37, 0, 0}},            {0xC1, 'V', {-135, -145, -105, -95, -70, -80}},
+      {0xC4, 'V', {-135, -145, -105, -95, -70, -80}},
       {'?', 'A', {0, 0, 0, 0, 0, 0}},                     {'A', '?', {0, 0, 0, 0, 0, 0}},
   };
   for (const PairRow& row : rows)
@@ -82,8 +83,8 @@ TEST(StandardFontMetrics, PairCountsAndRanges) {
     const char* font;
     int count, min, max;
   } rows[] = {
-      {"Times-Roman", 955, -135, 55},  {"Times-Bold", 1009, -145, 55},  {"Times-Italic", 979, -140, 92},
-      {"Times-BoldItalic", 945, -129, 55}, {"Helvetica", 1244, -180, 60}, {"Helvetica-Bold", 1126, -140, 30},
+      {"Times-Roman", 1019, -135, 55},  {"Times-Bold", 1080, -145, 55},  {"Times-Italic", 1048, -140, 92},
+      {"Times-BoldItalic", 1012, -129, 55}, {"Helvetica", 1302, -180, 60}, {"Helvetica-Bold", 1180, -140, 30},
   };
   for (const auto& row : rows) {
     const PairStats stats = pair_stats(metrics(row.font));
@@ -95,7 +96,7 @@ TEST(StandardFontMetrics, PairCountsAndRanges) {
 
 TEST(StandardFontMetrics, NoPairInvolvesUnmappedCodes) {
   const StandardFontMetrics helvetica = metrics("Helvetica");
-  for (const int unmapped : {0x00, 0x17, 0x7F, 0x93, 0x9F, 0xAD, 0xC4})
+  for (const int unmapped : {0x00, 0x17, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D})
     for (int other = 0; other < 256; ++other) {
       EXPECT_EQ(helvetica.kerning(static_cast<std::uint8_t>(unmapped), static_cast<std::uint8_t>(other)), 0);
       EXPECT_EQ(helvetica.kerning(static_cast<std::uint8_t>(other), static_cast<std::uint8_t>(unmapped)), 0);

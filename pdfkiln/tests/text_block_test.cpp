@@ -75,9 +75,10 @@ TEST(TextBlock, AlignmentAdjustsNarrowerLines) {
 
 TEST(TextBlock, EscapesAndReplacements) {
   EXPECT_EQ(write_block("(a)\\").content, "BT\n/F1 12 Tf\n12 TL\n[(\\(a\\)\\\\)] TJ T*\nET\n");
-  // Ä, ², a tab and U+1F600 have no code; é and the euro sign are written as single bytes.
+  // A tab and U+1F600 have no code; Ä, ², é and the euro sign are written as their
+  // WinAnsiEncoding bytes.
   EXPECT_EQ(write_block("\xC3\x84\xC2\xB2\t\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC").content,
-            "BT\n/F1 12 Tf\n12 TL\n[(????\xE9\xA0)] TJ T*\nET\n");
+            "BT\n/F1 12 Tf\n12 TL\n[(\xC4\xB2??\xE9\x80)] TJ T*\nET\n");
   EXPECT_EQ(text_line_width("\t", helvetica()), helvetica().width('?'));
 }
 

@@ -69,14 +69,14 @@ support::Result<void> write_info_keys(cos::Document& document, const numbrell::S
 }
 
 // The stamp font of this request, listed under the document's private data. Its
-// encoding is stated so that readers map the PDFDocEncoding codes of the stamp text
-// to the right glyphs.
+// encoding is stated so that readers map the WinAnsiEncoding codes of the stamp text
+// to the right glyphs rather than by the font's built-in encoding.
 support::Result<cos::IndirectId> create_stamp_font(cos::Document& document, const std::string& font_name) {
   const cos::IndirectId id{document.new_object_number(), 0};
   TRY(cos::mutate_fonts_dictionary(document, id, font_name));
   cos::Object font = TRY(document.get_object(id));
   if (auto* dictionary = font.as_dictionary()) {
-    dictionary->insert("Encoding", stamp_font_encoding());
+    dictionary->insert("Encoding", "WinAnsiEncoding");
     cos::update_object(document, id, std::move(font), creating_options());
   }
   return id;

@@ -6,7 +6,6 @@
 
 namespace pagemill::server {
 
-namespace cos = pdfkiln::cos;
 
 std::string stamp_date_text(const std::tm& local_time) {
   // strftime's %z has no colon form; the offset is written as hh'mm directly, which is
@@ -30,26 +29,6 @@ std::string pdf_date(std::string_view date_text) { return fmt::format("D:{}'", d
 
 std::string stamp_font_resource_name(std::string_view random_characters) {
   return std::string(kFontResourcePrefix) + std::string(random_characters);
-}
-
-cos::Dictionary stamp_font_encoding() {
-  // The codes where PDFDocEncoding and WinAnsiEncoding name different glyphs: the
-  // accents at 24 to 31 and the typographic block from 128 on. 159 has no glyph in
-  // PDFDocEncoding and is never written.
-  cos::Array differences{24,           "breve",         "caron",          "circumflex",
-                         "dotaccent",  "hungarumlaut",  "ogonek",         "ring",
-                         "tilde",      128,             "bullet",         "dagger",
-                         "daggerdbl",  "ellipsis",      "emdash",         "endash",
-                         "florin",     "fraction",      "guilsinglleft",  "guilsinglright",
-                         "minus",      "perthousand",   "quotedblbase",   "quotedblleft",
-                         "quotedblright", "quoteleft",  "quoteright",     "quotesinglbase",
-                         "trademark",  "fi",            "fl",             "Lslash",
-                         "OE",         "Scaron",        "Ydieresis",      "Zcaron",
-                         "dotlessi",   "lslash",        "oe",             "scaron",
-                         "zcaron",     160,             "Euro"};
-  return cos::Dictionary{{"Type", "Encoding"},
-                         {"BaseEncoding", "WinAnsiEncoding"},
-                         {"Differences", std::move(differences)}};
 }
 
 }  // namespace pagemill::server

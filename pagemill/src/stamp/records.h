@@ -62,9 +62,4 @@ std::string pdf_date(std::string_view date_text);
 // "NBL" followed by the ten random characters given.
 std::string stamp_font_resource_name(std::string_view random_characters);
 
-// The stamp font's /Encoding. Stamp text is written in PDFDocEncoding, so the font maps
-// every code on the glyph that PDFDocEncoding gives it; without this a reader would use
-// the font's built-in encoding and show other glyphs for anything beyond ASCII.
-pdfkiln::cos::Dictionary stamp_font_encoding();
-
 }  // namespace pagemill::server

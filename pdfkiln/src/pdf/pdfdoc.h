@@ -9,16 +9,10 @@
 
 namespace pdfkiln::pdf {
 
-// The single-byte code of a character in the library's PDFDocEncoding table, which is
-// also how the standard font metrics are indexed. Tab, CR, LF, the fi and fl ligatures,
-// the superscript digits and Ä have no code here: they are not glyphs that all twelve
-// standard fonts measure alike.
+// The single-byte code of a character in the library's PDFDocEncoding table, for text
+// strings. Tab, CR, LF, the fi and fl ligatures, the superscript digits and Ä have no
+// code here, so a text holding one is written as UTF-16, which readers take as well.
 std::optional<std::uint8_t> pdfdoc_encode_char(char32_t character);
-
-// The code used for measuring and writing: characters without one become "?".
-inline std::uint8_t pdfdoc_code_or_question_mark(char32_t character) {
-  return pdfdoc_encode_char(character).value_or(std::uint8_t{'?'});
-}
 
 // The bytes of a PDF text string: PDFDocEncoding when every character has a code,
 // else FE FF and the whole text in UTF-16BE. The text is UTF-8.

@@ -12,7 +12,7 @@ struct KerningPair {
   std::int16_t value;
 };
 
-// One font's metrics by PDFDocEncoding code. The pairs are sorted by (left, right);
+// One font's metrics by WinAnsiEncoding code. The pairs are sorted by (left, right);
 // rows[c] to rows[c + 1] are the pairs whose left code is c, so a lookup searches
 // at most one short row.
 struct FontTables {

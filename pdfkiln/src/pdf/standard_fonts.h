@@ -22,7 +22,7 @@ inline std::string describe_error(const UnknownStandardFont& error) {
 }
 
 // Widths and kerning of one of the twelve standard fonts that stamps may use, in
-// thousandths of the font size, by PDFDocEncoding code. A handle to static tables:
+// thousandths of the font size, by WinAnsiEncoding code. A handle to static tables:
 // cheap to copy, nothing to free, no lookup allocates.
 class StandardFontMetrics {
  public:

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pdfkiln/src/pdf/content_number.h"
-#include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/text_encoding.h"
+#include "support/src/winansi.h"
 
 namespace pdfkiln::pdf {
 namespace {
@@ -18,7 +18,7 @@ Codes line_codes(std::string_view line) {
   Codes codes;
   codes.reserve(line.size());  // a character takes at least one byte of UTF-8
   for (const char32_t character : support::utf8_to_code_points(line))
-    codes.push_back(pdfdoc_code_or_question_mark(character));
+    codes.push_back(support::winansi_code(character).value_or(std::uint8_t{'?'}));
   return codes;
 }
 

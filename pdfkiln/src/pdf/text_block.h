@@ -26,8 +26,9 @@ std::string normalize_line_breaks(std::string_view text);
 std::int64_t text_line_width(std::string_view line, const StandardFontMetrics& metrics);
 
 // Writes the text as one text object ("BT" ... "ET") whose first baseline lies at the
-// origin of text space, one "T*" per line, and returns its size. Characters without a
-// PDFDocEncoding code are written as "?". The caller positions the block.
+// origin of text space, one "T*" per line, and returns its size. The text is written in
+// WinAnsiEncoding, which the stamp font names; characters without a code there are
+// written as "?". The caller positions the block.
 IoResult<BlockSize> write_text_block(std::string_view text, const cos::Name& font_resource,
                                      const StandardFontMetrics& metrics, double font_size, double leading,
                                      TextAlignment alignment, ByteSink& sink);

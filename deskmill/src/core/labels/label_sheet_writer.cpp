@@ -61,11 +61,7 @@ void LabelSheetWriter::BeginDocument() {
   Cos::Doc& document = *document_;
   const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
   catalog->Set("Type", document.NewName("Catalog"));
-  pages_ = document.MakeIndirect(document.NewDict());
-  catalog->Set("Pages", pages_);
-  pages_->Set("Type", document.NewName("Pages"));
-  kids_ = document.NewArray();
-  pages_->Set("Kids", kids_);
+  page_tree_.emplace(document, kHeader);
   const Cos::RefCPtr<Cos::Array> media_box = document.NewArray();
   for (const double number : {0.0, 0.0, layout_.page_width, layout_.page_height}) {
     media_box->Append(document.NewNumber(number));
@@ -105,7 +101,7 @@ bool LabelSheetWriter::NextLabel() {
 }
 
 void LabelSheetWriter::Finish() {
-  pages_->Set("Count", document_->NewCount(kids_->Size()));
+  page_tree_->Finish();
   document_->Save(kHeader);
   file_->Commit();
 }
@@ -113,9 +109,8 @@ void LabelSheetWriter::Finish() {
 void LabelSheetWriter::NewPage() {
   Cos::Doc& document = *document_;
   page_ = document.MakeIndirect(document.NewDict());
-  kids_->Append(page_);
   page_->Set("Type", document.NewName("Page"));
-  page_->Set("Parent", pages_);
+  page_tree_->Add(page_);
   page_->Set("MediaBox", media_box_);
   font_resource_name_ = UniqueFontResourceName(page_, font_);
   content_.str({});
@@ -131,8 +126,8 @@ void LabelSheetWriter::NewPage() {
 void LabelSheetWriter::FinishPage() {
   const Cos::RefCPtr<Cos::ObjRef> contents = document_->AddStream(content_.str());
   page_->Set("Contents", contents);
-  // A finished page goes to the file at once: what a sheet keeps in memory is its shared
-  // objects and, per page, a reference in the page list and two cross-reference entries.
+  // A finished page goes to the file at once, so that a sheet keeps in memory only its
+  // shared objects and the open nodes of its page tree, whatever its number of pages.
   document_->WriteNow(page_, kHeader);
   document_->WriteNow(contents, kHeader);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cosforge/src/doc.h"
+#include "cosforge/src/page_tree_writer.h"
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/runs/stamp_job.h"
@@ -75,8 +76,7 @@ class LabelSheetWriter {
   std::string font_resource_name_;
   UnshownCharacters unshown_;
   Cos::RefCPtr<Cos::Obj> font_;
-  Cos::RefCPtr<Cos::Obj> pages_;
-  Cos::RefCPtr<Cos::Obj> kids_;
+  std::optional<Cos::PageTreeWriter> page_tree_;
   Cos::RefCPtr<Cos::Obj> media_box_;
   // The counter that moves first and the one that moves when it wraps.
   std::int32_t* inner_;
