@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cosforge/src/errors.h"
@@ -38,29 +37,15 @@ int OpenUnnamedFile() {
 
 }  // namespace
 
-XRefRowFile::~XRefRowFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-XRefRowFile::XRefRowFile(XRefRowFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-XRefRowFile& XRefRowFile::operator=(XRefRowFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 void XRefRowFile::Read(std::uint32_t first, std::span<XRefEntry> entries) const {
   std::vector<Row> rows(entries.size(), Row{0, 0, 0});
-  if (fd_ >= 0) {
+  if (fd_.get() >= 0) {
     auto* bytes = reinterpret_cast<char*>(rows.data());
     std::size_t left = rows.size() * sizeof(Row);
     off_t position = RowOffset(first);
     // Past the end of the file every entry is unknown: the rows stay zero.
     while (left > 0) {
-      const ssize_t got = ::pread(fd_, bytes, left, position);
+      const ssize_t got = ::pread(fd_.get(), bytes, left, position);
       if (got < 0) throw StreamWriteError();
       if (got == 0) break;
       bytes += got;
@@ -75,7 +60,7 @@ void XRefRowFile::Read(std::uint32_t first, std::span<XRefEntry> entries) const 
 
 void XRefRowFile::Write(std::uint32_t first, std::span<const XRefEntry> entries) {
   if (entries.empty()) return;
-  if (fd_ < 0) fd_ = OpenUnnamedFile();
+  if (fd_.get() < 0) fd_ = platform::UniqueFd(OpenUnnamedFile());
   std::vector<Row> rows;
   rows.reserve(entries.size());
   for (const XRefEntry& entry : entries) rows.push_back({entry.generation, entry.offset, entry.status + 1});
@@ -83,7 +68,7 @@ void XRefRowFile::Write(std::uint32_t first, std::span<const XRefEntry> entries)
   std::size_t left = rows.size() * sizeof(Row);
   off_t position = RowOffset(first);
   while (left > 0) {
-    const ssize_t written = ::pwrite(fd_, bytes, left, position);
+    const ssize_t written = ::pwrite(fd_.get(), bytes, left, position);
     if (written <= 0) throw StreamWriteError();
     bytes += written;
     left -= static_cast<std::size_t>(written);

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "cosforge/src/xref_entry.h"
+#include "platform/src/unique_fd.h"
 
 namespace Cos {
 
@@ -15,19 +16,12 @@ namespace Cos {
 // save that needs the entries.
 class XRefRowFile {
  public:
-  XRefRowFile() = default;
-  ~XRefRowFile();
-  XRefRowFile(XRefRowFile&& other) noexcept;
-  XRefRowFile& operator=(XRefRowFile&& other) noexcept;
-  XRefRowFile(const XRefRowFile&) = delete;
-  XRefRowFile& operator=(const XRefRowFile&) = delete;
-
   // The entries from `first` on, one per element of `entries`.
   void Read(std::uint32_t first, std::span<XRefEntry> entries) const;
   void Write(std::uint32_t first, std::span<const XRefEntry> entries);
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
 };
 
 }  // namespace Cos
