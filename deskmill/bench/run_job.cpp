@@ -61,6 +61,21 @@ std::vector<deskmill::DocumentEntry> FreshDocuments() {
   return entries;
 }
 
+deskmill::StampJob NumberedJob(const deskmill::StampJob::Settings& settings) {
+  deskmill::StampJob job(settings);
+  job.SetRunTotals(kDocuments, kDocuments * kPages);
+  return job;
+}
+
+void StampAndCheck(deskmill::StampJob job, std::vector<deskmill::DocumentEntry> documents,
+                   deskmill::ServerLeases& leases) {
+  QuietSink sink;
+  deskmill::RunJob(std::move(job), std::move(documents), sink, leases).ThreadMain();
+  // Every document saved: a header and one line each, none of them an error line.
+  const std::string& csv = sink.csv();
+  if (std::count(csv.begin(), csv.end(), '\n') != kDocuments + 1 || csv.find("\n,,") != std::string::npos) std::abort();
+}
+
 void StampRunOverServers(benchmark::State& state) {
   deskmill::bench::UseScratchServers(kScratch, PAGEMILL_PROGRAM);
   const auto servers = static_cast<std::size_t>(state.range(0));
@@ -75,17 +90,17 @@ void StampRunOverServers(benchmark::State& state) {
   settings.location_code = deskmill::kBottomRight;
   settings.font_index = 4;
   settings.font_size_in_points = 10;
+  // A fresh server's first request also faults in the heap that it keeps for the next
+  // ones, and five fresh servers doing so at once take half again as long as a later
+  // run: like the servers' start, that is paid once in the program's life, so it is paid
+  // here, before the runs that are timed.
+  StampAndCheck(NumberedJob(settings), FreshDocuments(), leases);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<deskmill::DocumentEntry> documents = FreshDocuments();
-    deskmill::StampJob job(settings);
-    job.SetRunTotals(kDocuments, kDocuments * kPages);
-    QuietSink sink;
+    deskmill::StampJob job = NumberedJob(settings);
     state.ResumeTiming();
-    deskmill::RunJob(std::move(job), std::move(documents), sink, leases).ThreadMain();
-    // Every document saved: a header and one line each, none of them an error line.
-    const std::string& csv = sink.csv();
-    if (std::count(csv.begin(), csv.end(), '\n') != kDocuments + 1 || csv.find("\n,,") != std::string::npos) std::abort();
+    StampAndCheck(std::move(job), std::move(documents), leases);
   }
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(kDocuments * kPages) * static_cast<double>(state.iterations()),
