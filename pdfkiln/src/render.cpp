@@ -14,7 +14,9 @@ using cos::Object;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a name.
-bool name_byte_needs_escape(std::uint8_t b) { return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b); }
+constexpr auto name_byte_needs_escape = [](std::uint8_t b) {
+  return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b);
+};
 
 bool ends_with_delimiter(const Object& object) {
   switch (object.kind()) {
