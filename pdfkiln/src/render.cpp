@@ -1,6 +1,7 @@
 #include "pdfkiln/src/render.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "pdfkiln/src/parsestate.h"
@@ -13,7 +14,9 @@ using cos::Object;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a name.
-bool name_byte_needs_escape(std::uint8_t b) { return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b); }
+constexpr auto name_byte_needs_escape = [](std::uint8_t b) {
+  return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b);
+};
 
 bool ends_with_delimiter(const Object& object) {
   switch (object.kind()) {
@@ -60,6 +63,16 @@ IoResult<void> write_escaped(std::span<const std::uint8_t> bytes, ByteSink& sink
 }
 
 IoResult<void> render_name(const cos::Name& name, ByteSink& sink) {
+  // Nearly every name is short and needs no escape: it goes to the sink in one write
+  // with its slash, rather than in two.
+  constexpr std::size_t kWholeName = 64;
+  const std::span<const std::uint8_t> bytes = name.as_bytes();
+  if (bytes.size() < kWholeName && std::none_of(bytes.begin(), bytes.end(), name_byte_needs_escape)) {
+    std::array<std::uint8_t, kWholeName> whole;
+    whole[0] = '/';
+    std::copy(bytes.begin(), bytes.end(), whole.begin() + 1);
+    return sink.write(std::span<const std::uint8_t>(whole.data(), bytes.size() + 1));
+  }
   TRY(sink.write("/"));
   return write_escaped(name.as_bytes(), sink, name_byte_needs_escape, [&](std::uint8_t b) {
     const char escape[3] = {'#', kHexDigits[b >> 4], kHexDigits[b & 0xF]};

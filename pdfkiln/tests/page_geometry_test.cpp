@@ -58,16 +58,17 @@ TEST(PageGeometry, VisibleBox) {
 
 TEST(PageGeometry, UprightBoxIsTheVisibleBoxAsDisplayed) {
   const Object letter = Array{0, 0, 612, 792};
-  const auto turned = page_upright_box(resolver, page({{"MediaBox", letter}, {"Rotate", 90}}));
+  const auto turned = page_upright(resolver, page({{"MediaBox", letter}, {"Rotate", 90}}));
   ASSERT_TRUE(turned.ok());
-  EXPECT_NEAR(turned->x1, 0, 1e-9);
-  EXPECT_NEAR(turned->x2, 792, 1e-9);
-  EXPECT_NEAR(turned->y2, 612, 1e-9);
-  const auto cropped = page_upright_box(resolver, page({{"MediaBox", letter}, {"CropBox", Array{10, 20, 110, 70}}}));
+  EXPECT_NEAR(turned->box.x1, 0, 1e-9);
+  EXPECT_NEAR(turned->box.x2, 792, 1e-9);
+  EXPECT_NEAR(turned->box.y2, 612, 1e-9);
+  const auto cropped = page_upright(resolver, page({{"MediaBox", letter}, {"CropBox", Array{10, 20, 110, 70}}}));
   ASSERT_TRUE(cropped.ok());
-  EXPECT_NEAR(cropped->width(), 100, 1e-9);
-  EXPECT_NEAR(cropped->height(), 50, 1e-9);
-  EXPECT_FALSE(page_upright_box(resolver, page({})).ok());
+  EXPECT_NEAR(cropped->box.width(), 100, 1e-9);
+  EXPECT_NEAR(cropped->box.height(), 50, 1e-9);
+  EXPECT_EQ(cropped->visible, (Rectangle{10, 20, 110, 70}));
+  EXPECT_FALSE(page_upright(resolver, page({})).ok());
 }
 
 TEST(PageGeometry, TextBlockMatrixOnUnrotatedPage) {
@@ -83,14 +84,17 @@ TEST(PageGeometry, TextBlockMatrixOnUnrotatedPage) {
       {true, TextAlignment::Left, {1, 0, 0, 1, 36, 744}},
   };
   for (const auto& c : cases) {
-    const Matrix m = text_block_matrix(resolver, block, c.top, c.alignment, 36, 12, letter).value();
+    const Matrix m =
+        text_block_matrix(page_upright(resolver, letter).value(), block, c.top, c.alignment, 36, 12).value();
     expect_near(m, c.expected);
   }
 }
 
 TEST(PageGeometry, TextBlockMatrixOnRotatedPage) {
   const PageStack rotated = page({{"MediaBox", Array{0, 0, 612, 792}}}, {{"Rotate", 90}});
-  const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, rotated).value();
+  const Matrix m =
+      text_block_matrix(page_upright(resolver, rotated).value(), {100, 20}, false, TextAlignment::Center, 36, 12)
+          .value();
   expect_near(m, {0, 1, -1, 0, 568, 346});
 }
 
@@ -105,7 +109,9 @@ TEST(PageGeometry, RotationIsReadAsViewersReadIt) {
 TEST(PageGeometry, APageTurnedByNoMultipleOf90IsPlacedUnturned) {
   for (const double degrees : {45.0, double(INFINITY)}) {
     const PageStack turned = page({{"MediaBox", Array{0, 0, 612, 792}}, {"Rotate", degrees}});
-    const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, turned).value();
+    const Matrix m =
+        text_block_matrix(page_upright(resolver, turned).value(), {100, 20}, false, TextAlignment::Center, 36, 12)
+            .value();
     expect_near(m, {1, 0, 0, 1, 256, 44});
     VectorSink sink;
     EXPECT_TRUE(m.write_operands(sink).ok());
@@ -117,7 +123,9 @@ TEST(PageGeometry, BoxesWrittenWithTheirCornersInAnyOrderAreNormalized) {
   for (const Object& media : corners) {
     const PageStack stack = page({{"MediaBox", media}});
     EXPECT_EQ(page_visible_box(resolver, stack).value(), (Rectangle{0, 0, 612, 792})) << media.text();
-    const Matrix m = text_block_matrix(resolver, {100, 20}, false, TextAlignment::Center, 36, 12, stack).value();
+    const Matrix m =
+        text_block_matrix(page_upright(resolver, stack).value(), {100, 20}, false, TextAlignment::Center, 36, 12)
+            .value();
     expect_near(m, {1, 0, 0, 1, 256, 44});
   }
   const PageStack cropped = page({{"MediaBox", Array{0, 792, 612, 0}}, {"CropBox", Array{562, 50, 50, 742}}});

@@ -58,7 +58,8 @@ Result<void> stamp_page(Document& document, PageStack& stack, IndirectId font, s
   const StandardFontMetrics metrics = standard_font_metrics("Helvetica").value();
   VectorSink block;
   const BlockSize size = TRY(write_text_block(text, "NbF1", metrics, 12, 12, TextAlignment::Center, block));
-  const Matrix placement = TRY(text_block_matrix(document, size, false, TextAlignment::Center, 36, 12, stack));
+  const UprightPage page = TRY(page_upright(document, stack));
+  const Matrix placement = TRY(text_block_matrix(page, size, false, TextAlignment::Center, 36, 12));
   VectorSink suffix;
   TRY(suffix.write("Q\nq\n"));
   TRY(placement.write_operands(suffix));

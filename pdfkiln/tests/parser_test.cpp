@@ -100,6 +100,10 @@ TEST_F(ParserTest, NumbersCarryTheDigitsOnlyFlag) {
       // Integers are kept exact, those beyond 64 bits too.
       {"000000000000042 ", 42, true, {}},
       {"999999999999999 ", 999999999999999, true, {}},
+      // Up to 18 digits are read as they come; longer runs from their text.
+      {"999999999999999999 ", Number::integer(std::int64_t{999999999999999999}), true, {}},
+      {"1000000000000000000 ", Number::integer(std::int64_t{1000000000000000000}), true, {}},
+      {"0000000000000000042 ", 42, true, {}},
       {"9007199254740993 ", Number::integer(std::int64_t{9007199254740993}), true, {}},
       {"12345678901234567890 ", Number::integer(std::uint64_t{12345678901234567890ull}), true, {}},
       {"-INF ", -std::numeric_limits<double>::infinity(), false, {}},

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -50,6 +51,12 @@ std::string shortest(Float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
+  // Below 2^digits the integers lie at most one apart, so no decimal with fewer digits
+  // reads back as the same value: an integer's shortest form is its own digits. Most
+  // operands of a stamp are such integers, and this spares them the scientific detour.
+  constexpr Float kExactIntegers = Float(std::uint64_t{1} << std::numeric_limits<Float>::digits);
+  if (std::fabs(value) < kExactIntegers && std::trunc(value) == value)
+    return std::to_string(static_cast<std::int64_t>(value));
   char buffer[64];
   const auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);

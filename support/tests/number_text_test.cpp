@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -42,6 +43,24 @@ TEST(ShortestDecimal, WritesTheExtremesWholeWithTheirZeros) {
 TEST(ShortestDecimal, FloatPrecisionForContentOperands) {
   EXPECT_EQ(shortest_decimal(0.1f), "0.1");
   EXPECT_EQ(shortest_decimal(static_cast<float>(612.0 * 0.9393939393)), "574.9091");
+}
+
+// Integers take a short way; it must write what the general one writes, here the
+// shortest fixed form, up to and beyond the last integers that the type holds exactly.
+template <class Float>
+std::string shortest_fixed(Float value) {
+  char buffer[400];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+  return std::string(buffer, end);
+}
+
+TEST(ShortestDecimal, IntegersAreWrittenAsTheShortestFixedForm) {
+  for (const float value : {1.0f, -36.0f, 280.0f, 1e7f, 8388607.0f, 8388609.0f, 16777215.0f, 16777216.0f,
+                            16777218.0f, -16777215.0f, 3e9f})
+    EXPECT_EQ(shortest_decimal(value), shortest_fixed(value)) << value;
+  for (const double value : {1.0, -36.0, 612.0, 16777217.0, 9007199254740991.0, 9007199254740992.0,
+                             9007199254740994.0, -9007199254740991.0, 1e17})
+    EXPECT_EQ(shortest_decimal(value), shortest_fixed(value)) << value;
 }
 
 TEST(SaturatingConversions, ClampInsteadOfUndefinedBehaviour) {

@@ -95,18 +95,16 @@ support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionar
 support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, const pdf::PageStack& stack,
                                                    numbrell::Location location, double band_height,
                                                    pdfkiln::ByteSink& prefix) {
-  const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
-  const pdf::Rectangle visible = TRY(pdf::page_visible_box(resolver, stack));
-  const pdf::Rectangle page = visible.transform(upright);
-  const pdf::Matrix back = TRY(pdf::Matrix::inverse(upright));
+  const pdf::UprightPage page = TRY(pdf::page_upright(resolver, stack));
+  const pdf::Matrix back = TRY(pdf::Matrix::inverse(page.upright));
   const bool top = pagemillcore::server::is_top(location);
   // Into the upright frame, shrink and move there, and back into the page's space.
   const pdf::Matrix dodge =
-      pdf::Matrix::concat(back, pdf::Matrix::concat(upright_shrink(page, top, band_height), upright));
+      pdf::Matrix::concat(back, pdf::Matrix::concat(upright_shrink(page.box, top, band_height), page.upright));
 
   TRY(dodge.write_operands(prefix));
   TRY(prefix.write(" cm\n"));
-  TRY(visible.write_re_operands(prefix));
+  TRY(page.visible.write_re_operands(prefix));
   TRY(prefix.write(" re W n\n"));
   return dodge;
 }

@@ -76,16 +76,14 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
 // Whether the text block, placed by `placement`, lies inside the page as displayed.
 // The block runs from its first baseline up by one font size and down to its last
 // baseline, as wide as its widest line.
-support::Result<bool> lies_on_page(cos::Resolver& resolver, const pdf::PageStack& stack, const pdf::Matrix& placement,
-                                   const pdf::BlockSize& block, double size) {
+bool lies_on_page(const pdf::UprightPage& page, const pdf::Matrix& placement, const pdf::BlockSize& block,
+                  double size) {
   // Room for the rounding of the written operands to 32-bit floats.
   constexpr double kSlack = 0.01;
-  const pdf::Matrix upright = TRY(pdf::page_upright_matrix(resolver, stack));
-  const pdf::Rectangle page = TRY(pdf::page_upright_box(resolver, stack));
   const pdf::Rectangle placed = pdf::Rectangle{0, size - block.height, block.width, size}.transform(
-      pdf::Matrix::concat(upright, placement));
-  return placed.x1 >= page.x1 - kSlack && placed.y1 >= page.y1 - kSlack && placed.x2 <= page.x2 + kSlack &&
-         placed.y2 <= page.y2 + kSlack;
+      pdf::Matrix::concat(page.upright, placement));
+  return placed.x1 >= page.box.x1 - kSlack && placed.y1 >= page.box.y1 - kSlack &&
+         placed.x2 <= page.box.x2 + kSlack && placed.y2 <= page.box.y2 + kSlack;
 }
 
 }  // namespace
@@ -106,8 +104,10 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   text.bytes().reserve(kStampContentRoom);
   const pdf::BlockSize block =
       TRY(pdf::write_text_block(spec.text(), resource_name, metrics, size, size, alignment, text));
-  const pdf::Matrix placement = TRY(pdf::text_block_matrix(
-      resolver, block, pagemillcore::server::is_top(location), alignment, distance, size, stack));
+  // The page's boxes and rotation are read once for placing the block and checking it.
+  const pdf::UprightPage page = TRY(pdf::page_upright(resolver, stack));
+  const pdf::Matrix placement =
+      TRY(pdf::text_block_matrix(page, block, pagemillcore::server::is_top(location), alignment, distance, size));
 
   // The stamp starts from the page's initial state: what the content left open is
   // ended first, then the state saved before the content is restored.
@@ -119,7 +119,7 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   TRY(suffix.write(text.bytes()));
   TRY(suffix.write("\nQ\n"));
   return PlacedStamp{.band_height = distance + block.height,
-                     .whole_on_page = TRY(lies_on_page(resolver, stack, placement, block, size))};
+                     .whole_on_page = lies_on_page(page, placement, block, size)};
 }
 
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,

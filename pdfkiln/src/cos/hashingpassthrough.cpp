@@ -1,6 +1,7 @@
 #include "pdfkiln/src/cos/hashingpassthrough.h"
 
 #include <bit>
+#include <cstring>
 
 namespace pdfkiln::cos {
 
@@ -29,8 +30,10 @@ void UpdateDigest::take(std::uint8_t byte) {
 void UpdateDigest::fold(std::uint64_t word) { state_ = std::rotl(state_, 23) ^ word; }
 
 std::uint64_t UpdateDigest::load_be64(const std::uint8_t* bytes) {
+  // One load and a byte swap: every byte of an update passes through here.
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   return word;
 }
 

@@ -21,10 +21,16 @@ class KeyWriter {
   // Bytes of any length: a zero byte is written as 00 FF and the end as 00 00, so a
   // shorter text that begins a longer one comes first.
   void text(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) {
-      if (stop()) return;
-      put(byte);
-      if (byte == 0x00) put(0xFF);
+    // The runs between zero bytes go in whole rather than byte by byte: a stream's data
+    // can be long.
+    while (!bytes.empty()) {
+      const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x00});
+      const auto run = static_cast<std::size_t>(zero - bytes.begin());
+      put_run(bytes.first(run));
+      if (zero == bytes.end()) break;
+      put(0x00);
+      put(0xFF);
+      bytes = bytes.subspan(run + 1);
     }
     put(0x00);
     put(0x00);
@@ -115,6 +121,15 @@ class KeyWriter {
   }
   void put(std::uint8_t byte) {
     if (!stop()) bytes_.push_back(byte);
+  }
+  // As put() of each byte in turn.
+  void put_run(std::span<const std::uint8_t> run) {
+    if (run.empty() || stop()) return;
+    if (const std::size_t room = end_ - bytes_.size(); run.size() > room) {
+      run = run.first(room);
+      cut_ = true;
+    }
+    bytes_.insert(bytes_.end(), run.begin(), run.end());
   }
 
   std::vector<std::uint8_t>& bytes_;

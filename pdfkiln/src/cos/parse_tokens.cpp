@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kNumberTarget = "pdfkiln::cos::number";
 constexpr const char* kNameTarget = "pdfkiln::cos::name";
 constexpr const char* kStringTarget = "pdfkiln::cos::string";
+// Any run of this many decimal digits fits a signed 64-bit integer.
+constexpr std::size_t kDigitsThatFit = std::numeric_limits<std::int64_t>::digits10;
 // The letters that a backslash turns into another byte in a literal string, and those
 // bytes in the same order.
 constexpr std::string_view kEscapeLetters = "nrtbf()\\";
@@ -123,13 +125,22 @@ ParsedNumber parse_number(ParseState& state) {
   state.restart_token();
   std::string text;
   bool all_digits = true;
+  // The value of a run of digits, taken as it is read: most numbers of a file are such
+  // runs, short enough to fit, and need not be read again from the text.
+  std::uint64_t digits_value = 0;
   while (state.peek() && is_pdf_regular(*state.peek())) {
     const std::uint8_t byte = *state.peek();
     all_digits = all_digits && is_digit(static_cast<char>(byte));
+    if (all_digits) digits_value = digits_value * 10 + (byte - '0');  // wraps only beyond kDigitsThatFit
     text += static_cast<char>(byte);
     state.read_next();
   }
   const bool ended_by_delimiter = state.peek().has_value();
+  if (all_digits && !text.empty() && text.size() <= kDigitsThatFit) {
+    const Number integer = Number::integer(static_cast<std::int64_t>(digits_value));
+    state.trace(kNumberTarget, [&] { return "Parsed " + integer.text(); });
+    return ParsedNumber{integer, ended_by_delimiter};
+  }
   if (auto integer = Number::from_integer_text(text)) {
     state.trace(kNumberTarget, [&] { return "Parsed " + integer->text(); });
     return ParsedNumber{std::move(*integer), all_digits && ended_by_delimiter};

@@ -1,5 +1,6 @@
 #include "pdfkiln/src/cos/updatewriter.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -70,7 +71,10 @@ IoResult<void> write_text(ByteSink& sink, std::string_view text) { return sink.w
 
 // "12 0 obj\n<object>\nendobj\n"
 IoResult<void> write_indirect(ByteSink& sink, IndirectId id, const Object& object) {
-  TRY(write_text(sink, fmt::format("{} {} obj\n", id.object, id.generation)));
+  // Put together on the stack by a format read at compile time: one per object written.
+  std::array<char, 48> header;  // two numbers of at most 20 digits and " ", " obj\n"
+  const char* const end = fmt::format_to(header.data(), FMT_COMPILE("{} {} obj\n"), id.object, id.generation);
+  TRY(write_text(sink, std::string_view(header.data(), static_cast<std::size_t>(end - header.data()))));
   TRY(render_object(object, sink, 0));
   return write_text(sink, "\nendobj\n");
 }

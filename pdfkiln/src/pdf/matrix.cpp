@@ -122,6 +122,11 @@ IoResult<void> Rectangle::write_re_operands(ByteSink& sink) const {
 }
 
 Result<double> array_get_f64(const cos::Array& array, std::size_t index, cos::Resolver& resolver) {
+  // Boxes and matrices nearly always hold their numbers directly: those need no copy to
+  // resolve.
+  if (index < array.size()) {
+    if (const auto number = array[index].as_number()) return *number;
+  }
   cos::Object element;
   if (index >= array.size()) {
     support::log_error("pdfkiln::cos::array", "array index out of bounds: {} for {}", index, array.text());

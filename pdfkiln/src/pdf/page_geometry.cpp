@@ -86,26 +86,16 @@ Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& sta
   return Rectangle{std::fmax(c.x1, m.x1), std::fmax(c.y1, m.y1), std::fmin(c.x2, m.x2), std::fmin(c.y2, m.y2)};
 }
 
-Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& stack) {
-  const double degrees = page_rotation(resolver, stack);
-  const Rectangle box = TRY(page_visible_box(resolver, stack));
-  return upright_matrix(degrees, box);
+Result<UprightPage> page_upright(cos::Resolver& resolver, const PageStack& stack) {
+  const Rectangle visible = TRY(page_visible_box(resolver, stack));
+  const Matrix upright = upright_matrix(page_rotation(resolver, stack), visible);
+  return UprightPage{.visible = visible, .upright = upright, .box = visible.transform(upright)};
 }
 
-Result<Rectangle> page_upright_box(cos::Resolver& resolver, const PageStack& stack) {
-  const Rectangle box = TRY(page_visible_box(resolver, stack));
-  return box.transform(upright_matrix(page_rotation(resolver, stack), box));
-}
-
-Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
-                                 double distance, double font_size, const PageStack& stack) {
-  // The box and its matrix are worked out once, as page_upright_box and
-  // page_upright_matrix would each work them out again.
-  const Rectangle box = TRY(page_visible_box(resolver, stack));
-  const Matrix upright = upright_matrix(page_rotation(resolver, stack), box);
-  const Rectangle visible = box.transform(upright);
-  const double page_width = visible.width();
-  const double page_height = visible.height();
+Result<Matrix> text_block_matrix(const UprightPage& page, BlockSize block, bool top, TextAlignment alignment,
+                                 double distance, double font_size) {
+  const double page_width = page.box.width();
+  const double page_height = page.box.height();
   double x = 0;
   switch (alignment) {
     case TextAlignment::Left:
@@ -120,7 +110,7 @@ Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool 
   }
   double y = top ? page_height - distance : distance + block.height;
   y -= font_size;
-  const Matrix to_page = TRY(Matrix::inverse(upright));
+  const Matrix to_page = TRY(Matrix::inverse(page.upright));
   return Matrix::concat(to_page, Matrix::translate(x, y));
 }
 

@@ -34,17 +34,21 @@ double page_user_unit(cos::Resolver& resolver, const PageStack& stack);
 // CropBox clipped to MediaBox; either one alone when the other cannot be read.
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack);
 
-// Maps default user space to the page as displayed: rotated by -/Rotate, its visible
-// box moved to the origin.
-Result<Matrix> page_upright_matrix(cos::Resolver& resolver, const PageStack& stack);
-
-// The visible box as displayed: from the origin, as wide and as high as the viewer
-// shows the page.
-Result<Rectangle> page_upright_box(cos::Resolver& resolver, const PageStack& stack);
+// The page as displayed, worked out once for every placement made on it.
+struct UprightPage {
+  Rectangle visible;  // page_visible_box
+  // Maps default user space to the page as displayed: rotated by -/Rotate, its visible
+  // box moved to the origin.
+  Matrix upright;
+  // The visible box as displayed: from the origin, as wide and as high as the viewer
+  // shows the page.
+  Rectangle box;
+};
+Result<UprightPage> page_upright(cos::Resolver& resolver, const PageStack& stack);
 
 // The matrix, written before the block with " cm", that places a text block of the
 // given size at the top or bottom edge of the displayed page, upright on it.
-Result<Matrix> text_block_matrix(cos::Resolver& resolver, BlockSize block, bool top, TextAlignment alignment,
-                                 double distance, double font_size, const PageStack& stack);
+Result<Matrix> text_block_matrix(const UprightPage& page, BlockSize block, bool top, TextAlignment alignment,
+                                 double distance, double font_size);
 
 }  // namespace pdfkiln::pdf
