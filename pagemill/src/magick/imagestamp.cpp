@@ -42,13 +42,24 @@ struct StampFont {
   std::string magick_name;
 };
 
-StampFont open_font(const std::filesystem::path& font) {
+// ImageMagick has no way to take a font name that begins with one of these literally,
+// and no font's name begins with one: such a name is refused rather than let it make
+// ImageMagick read a file that the request names.
+bool is_font_syntax(std::string_view name) {
+  return name.starts_with('@') || name.starts_with('-') || name.starts_with('^');
+}
+
+support::Result<StampFont> open_font(const std::filesystem::path& font) {
   // Not blocking, since a font path may name a pipe that no one writes.
   platform::UniqueFd file(::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    return {platform::UniqueFd(), font.string()};
-  return {std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+  if (file.get() >= 0 && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+    return StampFont{std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+  if (is_font_syntax(font.native()))
+    return support::ErrorChain(protocol_error::bad_request("the font \"" + font.string() +
+                                                           "\" names no font file, and a font name cannot begin "
+                                                           "with \"@\", \"-\" or \"^\""));
+  return StampFont{platform::UniqueFd(), font.string()};
 }
 
 support::ErrorChain corrupt(std::string context) {
@@ -128,9 +139,9 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.file.get(), image.format, limits));
   TRY(refuse_oversized(image.path, frames));
 
+  const StampFont font = TRY(open_font(fonts.lookup(request.font())));
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
-  const StampFont font = open_font(fonts.lookup(request.font()));
   const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
                           magick_fd_name(image.format, kOutputFd)};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
