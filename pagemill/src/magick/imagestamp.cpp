@@ -163,7 +163,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   server::Stamped result{
       numbrell::StampResponse(),
       server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
-                                                     stamped_frames > 0 ? undo_copy.hand_on() : std::string()}}};
+                                                     stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy()}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;
