@@ -108,10 +108,12 @@ support::ErrorChain failure_reason(const OpenImage& image, int output_fd, std::s
 
 // ImageMagick's exit status alone does not prove its output whole: a run that ends well
 // may still leave a file cut short or empty, and such a file must never replace the
-// image. The output is read back as a page count reads an image; what is wrong with it,
-// if anything.
-std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd,
+// image. The script reads its output back from the disk and prints the frame sizes it
+// found; when they are not the ones due, the output is read back again as a page count
+// reads an image, which tells what is wrong with it, if anything.
+std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd, std::string_view printed,
                                            const std::vector<FrameSize>& expected, const MagickTimeLimits& limits) {
+  if (read_back_sizes(printed) == expected) return std::nullopt;
   auto frames = identify_open_image("the stamped copy", output_fd, image.format, limits);
   std::vector<FrameSize> found;
   if (frames.ok()) {
@@ -143,7 +145,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
   const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
-                          magick_fd_name(image.format, kOutputFd)};
+                          magick_fd_name(image.format, kOutputFd), image.format};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
   TRY_CONTEXT("writing the stamping script", script.write(image_stamp_script(job, frames, request.stamp_specs())));
 
@@ -153,8 +155,9 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
       {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
   if (!run.success())
     return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
-  if (std::optional<std::string> fault = read_back_fault(
-          image, written.fd(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
+  if (std::optional<std::string> fault =
+          read_back_fault(image, written.fd(), run.output,
+                          stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
     return failure_reason(image, written.fd(), std::move(*fault));
   server::PendingSave::StampedCopy stamped = TRY_CONTEXT(
       "keeping the stamped copy beside " + image.path.string(), adopt_stamped_copy(std::move(written), image.path));
