@@ -7,6 +7,7 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemillcore/src/server/error.h"
 
 namespace pagemill::magick {
 namespace {
@@ -71,6 +72,26 @@ TEST_F(FontFiles, AFontPathNamesThatFileWhateverItHolds) {
     SCOPED_TRACE(font);
     fs::copy_file(mono, folder / font.filename());
     EXPECT_EQ(differing_pixels(expected.string(), stamp_with(font).string()), 0);
+  }
+}
+
+TEST_F(FontFiles, AFontNameThatImageMagickWouldReadAsSyntaxIsRefused) {
+  // Beside the working folder's font file, a name that asks ImageMagick to read it
+  // ("@"), or to look for an X or PostScript font, with no file of that name behind it.
+  const fs::path folder = fonts_.path();
+  fs::copy_file(kLiberation / "LiberationSerif-Regular.ttf", folder / "mono.ttf");
+  const WorkingFolder working(folder);
+  const fs::path page = scratch_.file("page.tif");
+  convert({"-size", "600x400", "xc:white", "-compress", "LZW", page.string()});
+  const auto before = scratch_.snapshot();
+  for (const std::string font : {"@mono.ttf", "-mono.ttf", "^mono.ttf", "@/etc/passwd"}) {
+    SCOPED_TRACE(font);
+    auto stamped = stamp_image(stamp_request(page, {{"Wj 0123"}}, font), FontMap());
+    ASSERT_FALSE(stamped.ok());
+    const numbrell::Error error = pagemillcore::server::error::from_any_error(std::move(stamped).error());
+    EXPECT_EQ(error.error_code(), numbrell::BadRequest);
+    EXPECT_NE(error.notes().at("explanation").find(font), std::string::npos);
+    EXPECT_EQ(scratch_.snapshot(), before) << "the image is untouched, and no undo copy is left";
   }
 }
 

@@ -335,5 +335,36 @@ TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
   EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::NotFound) << "the file is gone";
 }
 
+TEST_F(ImageRoundTrip, APendingStampThatIsDiscardedTakesItsUndoCopyAlong) {
+  const fs::path scan = scratch_.file("scan.tif");
+  testing::write_three_frame_tiff(scan);
+  const std::string original = read_file(scan);
+  numbrell::RequestWrapper stamp;
+  stamp.set_uri("/nbl/stamp");
+  *stamp.mutable_stamp() = stamp_request(scan, {{"ABC0001"}});
+  numbrell::RequestWrapper undo;
+  undo.set_uri("/nbl/undo");
+  undo.mutable_undo()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(scan).release());
+
+  // What discards the pending stamp: nothing but the connection's end, or a request.
+  for (const numbrell::RequestWrapper* discarding : {static_cast<numbrell::RequestWrapper*>(nullptr), &stamp, &undo}) {
+    SCOPED_TRACE(discarding == nullptr ? "end" : discarding->uri());
+    {
+      server::ServerState state;
+      state.fonts = ImageScratch::liberation_fonts();
+      ASSERT_TRUE(serve(state, stamp).has_stamp());
+      ASSERT_EQ(undo_copies().size(), 1u);
+      if (discarding != nullptr) {
+        const fs::path pending_copy = undo_copies().front();
+        serve(state, *discarding);
+        EXPECT_FALSE(fs::exists(pending_copy));
+        EXPECT_EQ(undo_copies().size(), state.pending ? 1u : 0u) << "only a new pending stamp's copy is left";
+      }
+    }
+    EXPECT_TRUE(undo_copies().empty());
+    EXPECT_EQ(read_file(scan), original);
+  }
+}
+
 }  // namespace
 }  // namespace pagemill::magick

@@ -41,9 +41,10 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
             " -alpha remove -alpha off -compress LZW )\n"
             "( \"/scans/my scan%.tif[1]\" -auto-orient +repage  -gravity north -extent 1763x2281 "
             " -pointsize 29.166666 -gravity south -annotate +50+50 \"two\""
-            " -alpha remove -alpha off -compress Group4 )\n"
+            " -alpha off -compress Group4 )\n"
             "\"/scans/my scan%.tif[2]\"\n"
-            " -write \"/scans/my scan%%-0123456789.tif\"");
+            " -write \"/scans/my scan%%-0123456789.tif\"\n"
+            " -delete 0--1 -ping \"/scans/my scan%%-0123456789.tif\" -format \"%w %h\\\\n\" -identify");
   frames.push_back(page_of("None", 10, 10, 72));
   EXPECT_NE(image_stamp_script(job, frames, specs).find("\n\"/scans/my scan%.tif[2-3]\"\n"), std::string::npos)
       << "the frames without a stamp are read as they are, together";
@@ -76,7 +77,55 @@ TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression)
               "\"TIFF:/dev/fd/3\" -font \"/f.ttf\" -fill black\n"
               " -auto-orient +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\""
               " -pointsize 12 -gravity south -annotate +0+0 \"A\"" + c.form + "\n"
-              " -compress JPEG -write \"TIFF:/dev/fd/4\"");
+              " -compress JPEG -write \"TIFF:/dev/fd/4\"\n"
+              " -delete 0--1 -ping \"TIFF:/dev/fd/4\" -format \"%w %h\\\\n\" -identify");
+  }
+}
+
+TEST(ImageScript, ReadBackSizesAreTakenOnlyWhenEveryLineIsASize) {
+  using Sizes = std::optional<std::vector<FrameSize>>;
+  const struct {
+    std::string output;
+    Sizes sizes;
+  } cases[] = {
+      {"2550 3300\n", Sizes{{{2550, 3300}}}},
+      {"1 2\n3 4\n", Sizes{{{1, 2}, {3, 4}}}},
+      {"", Sizes{std::vector<FrameSize>{}}},
+      {"1 2", std::nullopt},  // cut short
+      {"1 2\n3", std::nullopt},
+      {"1x2\n", std::nullopt},
+      {" 1 2\n", std::nullopt},
+      {"1 2 \n", std::nullopt},
+      {"-1 2\n", std::nullopt},
+      {"1 99999999999\n", std::nullopt},
+      {"convert: unknown image property\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_back_sizes(c.output), c.sizes) << c.output;
+}
+
+// Laying the drawn frame on white is a pass over every pixel, needed only where a pixel
+// may be transparent: never in a JPEG file, nor in a fax-compressed frame.
+TEST(ImageScript, OnlyAFrameThatMayBeTransparentIsLaidOnWhite) {
+  google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
+  *specs.Add() = spec_of("A", numbrell::BottomCenter, 12, 0, false);
+  const struct {
+    ImageFormat format;
+    std::string compression;
+    std::uint32_t depth;
+    std::string form;
+  } cases[] = {
+      {ImageFormat::Jpeg, "JPEG", 8, " -alpha off -compress JPEG"},
+      {ImageFormat::Tiff, "JPEG", 8, " -alpha remove -alpha off -compress JPEG"},
+      {ImageFormat::Tiff, "LZW", 1, " -alpha remove -alpha off -depth 1 -compress LZW"},
+      {ImageFormat::Tiff, "Group4", 1, " -alpha off -depth 1 -compress Group4"},
+      {ImageFormat::Tiff, "Fax", 1, " -alpha off -depth 1 -compress Fax"},
+  };
+  for (const auto& c : cases) {
+    const ImageStampJob job{"IN", "/f.ttf", "Helvetica", "s-0123456789.tif", "OUT", c.format};
+    PageInfo page = page_of(c.compression, 100, 100, 72);
+    page.depth = c.depth;
+    const std::string script = image_stamp_script(job, {page}, specs);
+    EXPECT_NE(script.find("\"A\"" + c.form + "\n"), std::string::npos) << script;
   }
 }
 

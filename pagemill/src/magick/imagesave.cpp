@@ -19,12 +19,12 @@ namespace error = pagemillcore::server::error;
 
 // Keeps what the save is about to write beside the undo copy that the note names.
 support::Result<void> record_save(const server::PendingSave::Image& pending) {
-  if (pending.undo_copy_name.empty()) return {};
+  if (pending.undo_copy.name().empty()) return {};
   const platform::UniqueFd copy(::open(pending.stamped.path().c_str(), O_RDONLY | O_CLOEXEC));
   if (copy.get() < 0) return support::IoError::from_errno(errno);
   const SavedImage saved = TRY(describe_content(copy.get()));
   const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
-  TRY_CONTEXT("recording the save", write_saved_record(saved_record_path(folder, pending.undo_copy_name), saved));
+  TRY_CONTEXT("recording the save", write_saved_record(saved_record_path(folder, pending.undo_copy.name()), saved));
   return {};
 }
 
@@ -34,8 +34,7 @@ pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::P
                                                                        const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
-  // nothing that names it.
-  NewUndoCopy undo_copy(pending.undo_copy_name);
+  // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.
   if (const auto refused = pdfkiln::write_refused(pending.original)) return error::from_io_error(*refused);
   if (const auto occupant = server::target_occupant(pending.original, destination); !occupant.ok())
@@ -44,7 +43,7 @@ pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::P
   if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
     return error::from_any_error(support::ErrorChain(placed.error())
                                      .context("putting the stamped copy in place of " + destination.string()));
-  undo_copy.hand_on();
+  pending.undo_copy.hand_on();
 
   const support::IoResult<bool> same = platform::same_file(destination, pending.original);
   if (!same.ok()) return error::from_io_error(same.error());

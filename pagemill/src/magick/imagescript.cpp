@@ -1,5 +1,6 @@
 #include "pagemill/src/magick/imagescript.h"
 
+#include <charconv>
 #include <optional>
 
 #include "pagemillcore/src/server/location.h"
@@ -84,12 +85,21 @@ void write_black_fill(std::string& script, const PageInfo& page) {
   }
 }
 
+// Whether the frame can hold pixels that are not opaque: a JPEG file has no alpha
+// channel, and a fax-compressed frame has one bilevel sample a pixel.
+bool may_be_transparent(ImageFormat format, const PageInfo& page) {
+  return format != ImageFormat::Jpeg && page.compression != "Group4" && page.compression != "Fax";
+}
+
 // What the frame leaves with: its compression, bit depth and colour model.
-void write_frame_form(std::string& script, const PageInfo& page) {
+void write_frame_form(std::string& script, ImageFormat format, const PageInfo& page) {
   // Drawing text gives the frame an alpha channel; a fax or Group 4 page must leave
   // with the one sample per pixel it came with. What was transparent shows on white,
-  // except on CMYK, where ImageMagick 6 would lay its white over every pixel.
-  script += page.colours == ColourModel::Cmyk ? " -alpha off" : " -alpha remove -alpha off";
+  // except on CMYK, where ImageMagick 6 would lay its white over every pixel. On a frame
+  // that was opaque the text is opaque too, and laying it on white, a pass over every
+  // pixel, would change none.
+  const bool flatten = page.colours != ColourModel::Cmyk && may_be_transparent(format, page);
+  script += flatten ? " -alpha remove -alpha off" : " -alpha off";
   // At 8 bits a sample, and at 16, which is all that ImageMagick keeps, the writer's own
   // scaling gives the samples that setting the depth would; only other depths need the
   // pass over every pixel, so that a drawn bilevel frame still leaves with two levels.
@@ -119,7 +129,7 @@ void write_frame_operations(std::string& script, const ImageStampJob& job, std::
   script += text_gravity(location_of(spec));
   script += " -annotate +" + offset + "+" + offset + " ";
   write_script_string(script, magick_literal_text(spec.text()), true);
-  write_frame_form(script, page);
+  write_frame_form(script, job.format, page);
 }
 
 // The frames `first` to `last` of the image, as ImageMagick is asked to read them.
@@ -241,10 +251,35 @@ std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageI
     script += "\n";
   }
   write_shared_compression(script, frames);
-  script += " -write ";
   // The output name is a file name pattern to ImageMagick, where "%" is an escape.
+  script += " -write ";
   write_script_string(script, job.output, true);
+  // Reading the written file back in the same run spares starting ImageMagick again;
+  // what is read is the file on the disk, not the frames in memory.
+  script += "\n -delete 0--1 -ping ";
+  write_script_string(script, job.output, true);
+  script += " -format ";
+  write_script_string(script, "%w %h\\n", false);
+  script += " -identify";
   return script;
+}
+
+std::optional<std::vector<FrameSize>> read_back_sizes(std::string_view output) {
+  std::vector<FrameSize> sizes;
+  while (!output.empty()) {
+    const std::size_t end = output.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = output.substr(0, end);
+    output.remove_prefix(end + 1);
+    FrameSize size;
+    const char* const last = line.data() + line.size();
+    const auto width = std::from_chars(line.data(), last, size.width);
+    if (width.ec != std::errc() || width.ptr == last || *width.ptr != ' ') return std::nullopt;
+    const auto height = std::from_chars(width.ptr + 1, last, size.height);
+    if (height.ec != std::errc() || height.ptr != last) return std::nullopt;
+    sizes.push_back(size);
+  }
+  return sizes;
 }
 
 }  // namespace pagemill::magick

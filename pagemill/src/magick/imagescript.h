@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_file.h"
 #include "pagemillcore/src/server/bindings.h"
 
 namespace pagemill::magick {
@@ -45,12 +47,19 @@ struct ImageStampJob {
   std::string font_name;  // the request's font name
   std::string undo_copy_name;
   std::string output;
+  ImageFormat format = ImageFormat::Tiff;
 };
 
 // The script that draws the i-th stamp on the i-th frame in black, in the frame's own
 // colour space, notes the undo copy in the first frame's comment and writes every
 // frame, in order, with its compression, bit depth and colour model, to the output.
+// Then it reads the output back from the disk, its headers only, and prints the size of
+// each frame found there as read_back_sizes takes it.
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,
                                const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs);
+
+// The frame sizes that a stamping script printed, in order; nothing when its output
+// holds anything else.
+std::optional<std::vector<FrameSize>> read_back_sizes(std::string_view output);
 
 }  // namespace pagemill::magick

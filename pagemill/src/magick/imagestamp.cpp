@@ -42,13 +42,24 @@ struct StampFont {
   std::string magick_name;
 };
 
-StampFont open_font(const std::filesystem::path& font) {
+// ImageMagick has no way to take a font name that begins with one of these literally,
+// and no font's name begins with one: such a name is refused rather than let it make
+// ImageMagick read a file that the request names.
+bool is_font_syntax(std::string_view name) {
+  return name.starts_with('@') || name.starts_with('-') || name.starts_with('^');
+}
+
+support::Result<StampFont> open_font(const std::filesystem::path& font) {
   // Not blocking, since a font path may name a pipe that no one writes.
   platform::UniqueFd file(::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    return {platform::UniqueFd(), font.string()};
-  return {std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+  if (file.get() >= 0 && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+    return StampFont{std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
+  if (is_font_syntax(font.native()))
+    return support::ErrorChain(protocol_error::bad_request("the font \"" + font.string() +
+                                                           "\" names no font file, and a font name cannot begin "
+                                                           "with \"@\", \"-\" or \"^\""));
+  return StampFont{platform::UniqueFd(), font.string()};
 }
 
 support::ErrorChain corrupt(std::string context) {
@@ -97,10 +108,12 @@ support::ErrorChain failure_reason(const OpenImage& image, int output_fd, std::s
 
 // ImageMagick's exit status alone does not prove its output whole: a run that ends well
 // may still leave a file cut short or empty, and such a file must never replace the
-// image. The output is read back as a page count reads an image; what is wrong with it,
-// if anything.
-std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd,
+// image. The script reads its output back from the disk and prints the frame sizes it
+// found; when they are not the ones due, the output is read back again as a page count
+// reads an image, which tells what is wrong with it, if anything.
+std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd, std::string_view printed,
                                            const std::vector<FrameSize>& expected, const MagickTimeLimits& limits) {
+  if (read_back_sizes(printed) == expected) return std::nullopt;
   auto frames = identify_open_image("the stamped copy", output_fd, image.format, limits);
   std::vector<FrameSize> found;
   if (frames.ok()) {
@@ -128,11 +141,11 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.file.get(), image.format, limits));
   TRY(refuse_oversized(image.path, frames));
 
+  const StampFont font = TRY(open_font(fonts.lookup(request.font())));
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
-  const StampFont font = open_font(fonts.lookup(request.font()));
   const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
-                          magick_fd_name(image.format, kOutputFd)};
+                          magick_fd_name(image.format, kOutputFd), image.format};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
   TRY_CONTEXT("writing the stamping script", script.write(image_stamp_script(job, frames, request.stamp_specs())));
 
@@ -142,8 +155,9 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
       {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
   if (!run.success())
     return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
-  if (std::optional<std::string> fault = read_back_fault(
-          image, written.fd(), stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
+  if (std::optional<std::string> fault =
+          read_back_fault(image, written.fd(), run.output,
+                          stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
     return failure_reason(image, written.fd(), std::move(*fault));
   server::PendingSave::StampedCopy stamped = TRY_CONTEXT(
       "keeping the stamped copy beside " + image.path.string(), adopt_stamped_copy(std::move(written), image.path));
@@ -152,7 +166,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   server::Stamped result{
       numbrell::StampResponse(),
       server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
-                                                     stamped_frames > 0 ? undo_copy.hand_on() : std::string()}}};
+                                                     stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy()}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;

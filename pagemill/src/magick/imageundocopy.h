@@ -16,18 +16,22 @@ namespace pagemill::magick {
 // that cannot be removed is logged.
 void remove_undo_copy(std::string_view name);
 
-// An undo copy that no written image names yet: removed with the object unless it was
-// handed on, so that a stamp or save that fails leaves none behind.
+// An undo copy that no image in the user's folder names yet: removed with the object
+// unless it was handed on, so that a stamp or save that fails, and a pending stamp
+// that is discarded, leave none behind. An empty name is no copy.
 class NewUndoCopy {
  public:
+  NewUndoCopy() = default;
   explicit NewUndoCopy(std::string name) : name_(std::move(name)) {}
   NewUndoCopy(NewUndoCopy&& other) noexcept : name_(std::exchange(other.name_, {})) {}
-  NewUndoCopy& operator=(NewUndoCopy&&) = delete;
+  NewUndoCopy& operator=(NewUndoCopy&& other) noexcept {
+    remove();
+    name_ = std::exchange(other.name_, {});
+    return *this;
+  }
   NewUndoCopy(const NewUndoCopy&) = delete;
   NewUndoCopy& operator=(const NewUndoCopy&) = delete;
-  ~NewUndoCopy() {
-    if (!name_.empty()) remove_undo_copy(name_);
-  }
+  ~NewUndoCopy() { remove(); }
 
   const std::string& name() const { return name_; }
   // The name, for a written image that names the copy now; the object no longer
@@ -35,6 +39,9 @@ class NewUndoCopy {
   std::string hand_on() { return std::exchange(name_, {}); }
 
  private:
+  void remove() {
+    if (!name_.empty()) remove_undo_copy(std::exchange(name_, {}));
+  }
   std::string name_;
 };
 

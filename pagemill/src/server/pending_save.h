@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "pagemill/src/magick/imageundocopy.h"
 #include "platform/src/file_version.h"
 #include "platform/src/unique_fd.h"
 
@@ -63,12 +64,12 @@ struct PendingSave {
     std::filesystem::path name_;
   };
 
-  // The unstamped image and its stamped copy, with the name of the undo copy that the
-  // stamped copy's note names (empty when it wrote no note).
+  // The unstamped image and its stamped copy, with the undo copy that the stamped
+  // copy's note names (none when it wrote no note), which goes with a discarded stamp.
   struct Image {
     std::filesystem::path original;
     StampedCopy stamped;
-    std::string undo_copy_name = {};
+    magick::NewUndoCopy undo_copy = {};
   };
 
   std::variant<Pdf, Image> result;
