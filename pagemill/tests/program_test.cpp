@@ -87,10 +87,7 @@ numbrell::ResponseWrapper read_reply(BufferedPipeReader& reader) {
 class RunningServer {
  public:
   explicit RunningServer(rlim_t address_space_limit = 0)
-      : dir_(fs::temp_directory_path() / ("pagemill-server-" + std::to_string(::getpid()))),
-        socket_((fs::create_directories(dir_), dir_ / "pipe")),
-        program_({"run-server", socket_.string()}, address_space_limit) {}
-  ~RunningServer() { fs::remove_all(dir_); }
+      : socket_(dir_.path() / "pipe"), program_({"run-server", socket_.string()}, address_space_limit) {}
 
   platform::PipeStream connect() {
     EXPECT_TRUE(testing::wait_for(socket_));
@@ -102,7 +99,9 @@ class RunningServer {
   const fs::path& socket() const { return socket_; }
 
  private:
-  fs::path dir_;
+  // Declared first so that it is removed last: the server, ended before it, unlinks its
+  // socket as it goes, which must not race the folder's removal.
+  magick::testing::ScratchFolder dir_;
   fs::path socket_;
   Program program_;
 };
