@@ -122,18 +122,14 @@ IoResult<void> Rectangle::write_re_operands(ByteSink& sink) const {
 }
 
 Result<double> array_get_f64(const cos::Array& array, std::size_t index, cos::Resolver& resolver) {
-  // Boxes and matrices nearly always hold their numbers directly: those need no copy to
-  // resolve.
-  if (index < array.size()) {
-    if (const auto number = array[index].as_number()) return *number;
-  }
-  cos::Object element;
   if (index >= array.size()) {
     support::log_error("pdfkiln::cos::array", "array index out of bounds: {} for {}", index, array.text());
-  } else {
-    element = array[index];
+    return PdfError::type_mismatch("f64", cos::Object().type_name());
   }
-  const cos::Object value = TRY(resolver.resolve(std::move(element)));
+  // Boxes and matrices nearly always hold their numbers directly: those need no copy to
+  // resolve.
+  if (const auto number = array[index].as_number()) return *number;
+  const cos::Object value = TRY(resolver.resolve(array[index]));
   if (const auto number = value.as_number()) return *number;
   if (!value.is_null()) support::log_warn("pdfkiln::cos::array", "expected f64, found {}", value.type_name());
   return PdfError::type_mismatch("f64", value.type_name());
