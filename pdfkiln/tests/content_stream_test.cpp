@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pdfkiln/src/cos/background_deflater.h"
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/tests/page_fixture.h"
 
@@ -68,8 +69,29 @@ class OnProcessors : public ::testing::TestWithParam<bool> {
   cpu_set_t allowed_{};
 };
 
+// A document's first streams are compressed at once; the ones after go to the
+// compressing thread where it may run.
+void store_the_streams_compressed_at_once(cos::Document& document) {
+  for (std::size_t i = 0; i < cos::BackgroundDeflater::kInputsBeforeAThread; ++i)
+    store_content_stream(document, {document.new_object_number(), 0}, bytes_of(21));
+}
+
+TEST_P(OnProcessors, AShortDocumentsStreamsAreCompressedAtOnce) {
+  cos::Document document = one_page_document();
+  cos::Object holder;
+  for (std::size_t i = 0; i < cos::BackgroundDeflater::kInputsBeforeAThread; ++i) {
+    const cos::IndirectId id{document.new_object_number(), 0};
+    store_content_stream(document, id, bytes_of(21 + i));
+    const cos::Stream& stream = stored_stream(document, id, holder);
+    const cos::Bytes& data = std::get<cos::InMemory>(stream.source).bytes;
+    ASSERT_EQ(stream.dictionary, (cos::Dictionary{{"Filter", "FlateDecode"}, {"Length", data.size()}})) << "stream " << i;
+    EXPECT_EQ(cos::decode_stream_to_bytes(stream, nullptr, document).value(), bytes_of(21 + i));
+  }
+}
+
 TEST_P(OnProcessors, LongerContentIsFlateCompressedAndReadsTheSameBeforeItIsFinished) {
   cos::Document document = one_page_document();
+  store_the_streams_compressed_at_once(document);
   const std::vector<std::size_t> lengths = {21, 40, 100000, 21};
   std::vector<cos::IndirectId> ids;
   for (const std::size_t length : lengths) {
@@ -97,6 +119,7 @@ TEST_P(OnProcessors, LongerContentIsFlateCompressedAndReadsTheSameBeforeItIsFini
 
 TEST_P(OnProcessors, AStreamReplacedBeforeItsCompressionIsFinishedStaysReplaced) {
   cos::Document document = one_page_document();
+  store_the_streams_compressed_at_once(document);
   const cos::IndirectId id{document.new_object_number(), 0};
   store_content_stream(document, id, bytes_of(5000));
   const cos::Object replacement(cos::Dictionary{{"Type", "Replaced"}});
