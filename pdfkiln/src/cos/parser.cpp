@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kCosTarget = "pdfkiln::cos";
 constexpr const char* kArrayTarget = "pdfkiln::cos::array";
 constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
-constexpr std::size_t kUsualSequenceLength = 8;
+constexpr std::size_t kUsualSequenceLength = 16;
 
 IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
