@@ -72,13 +72,13 @@ Dictionary parse_dictionary(ParseState& state) {
   Dictionary dictionary;
   dictionary.reserve(sequence.size() / 2);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const Name* key = sequence[i].as_name();
+    Name* key = sequence[i].as_name();
     if (!key) {
       support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", sequence[i].text());
     } else if (i + 1 == sequence.size()) {
       support::log_warn(kDictionaryTarget, "Dictionary key has no value: {}", key->text());
     } else {
-      dictionary.insert(*key, std::move(sequence[i + 1]));
+      dictionary.insert(std::move(*key), std::move(sequence[i + 1]));
       ++i;
     }
   }
