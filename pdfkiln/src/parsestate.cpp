@@ -34,7 +34,8 @@ ParseState::ParseState(ParseState&& other) noexcept
       token_size_(other.token_size_),
       lookahead_(other.lookahead_),
       depth_(other.depth_),
-      ended_(other.ended_) {}
+      ended_(other.ended_),
+      tracing_(other.tracing_) {}
 
 ParseState::~ParseState() { settle(); }
 

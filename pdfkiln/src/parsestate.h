@@ -77,12 +77,12 @@ class ParseState {
   std::string text() const;
 
   // Messages of the parser: the text form, ": " and the text. A trace text is made only
-  // when trace lines are written.
+  // when trace lines are written; whether they are is asked once per parse, as every
+  // token would ask.
   void warn(std::string_view target, std::string_view message) const;
   template <class MakeText>
   void trace(std::string_view target, MakeText&& make_text) const {
-    if (support::log_enabled(support::LogLevel::Trace))
-      support::write_log(support::LogLevel::Trace, target, text() + ": " + make_text());
+    if (tracing_) support::write_log(support::LogLevel::Trace, target, text() + ": " + make_text());
   }
 
  private:
@@ -123,6 +123,7 @@ class ParseState {
   std::optional<std::uint8_t> lookahead_;
   std::uint32_t depth_ = 0;
   bool ended_ = false;
+  bool tracing_ = support::log_enabled(support::LogLevel::Trace);
 };
 
 }  // namespace pdfkiln
