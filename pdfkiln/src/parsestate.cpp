@@ -25,26 +25,27 @@ ParseState ParseState::at_current_position(SeekReader& reader, std::string name)
 
 ParseState::ParseState(ParseState&& other) noexcept
     : reader_(other.reader_),
-      ahead_(other.ahead_),
-      taken_(std::exchange(other.taken_, 0)),
+      settled_(std::exchange(other.settled_, nullptr)),
+      next_(std::exchange(other.next_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)),
       name_(std::move(other.name_)),
       position_(other.position_),
-      token_(std::move(other.token_)),
+      token_(other.token_),
+      token_size_(other.token_size_),
       lookahead_(other.lookahead_),
       depth_(other.depth_),
-      ended_(other.ended_) {
-  other.ahead_ = {};
-}
+      ended_(other.ended_),
+      tracing_(other.tracing_) {}
 
 ParseState::~ParseState() { settle(); }
 
 void ParseState::settle() {
-  if (taken_ != 0) reader_->consume(taken_);
-  taken_ = 0;
+  if (next_ != settled_) reader_->consume(static_cast<std::size_t>(next_ - settled_));
+  settled_ = next_;
 }
 
 std::optional<std::uint8_t> ParseState::next_byte() {
-  if (ahead_.empty()) {
+  if (next_ == end_) {
     settle();
     const auto filled = reader_->fill_buffer();
     if (!filled.ok()) {
@@ -52,14 +53,10 @@ std::optional<std::uint8_t> ParseState::next_byte() {
       support::log_error(kTarget, "{}: Read failed. {}", text(), filled.error().text());
       return std::nullopt;
     }
-    ahead_ = filled.value();
+    settled_ = next_ = filled.value().data();
+    end_ = next_ + filled.value().size();
   }
-  if (!ahead_.empty()) {
-    const std::uint8_t byte = ahead_.front();
-    ahead_ = ahead_.subspan(1);
-    ++taken_;
-    return byte;
-  }
+  if (next_ != end_) return *next_++;
   std::uint8_t byte = 0;
   const auto result = reader_->read(std::span(&byte, 1));
   if (!result.ok()) {
@@ -81,7 +78,7 @@ support::IoResult<void> ParseState::read_raw(std::span<std::uint8_t> out) {
   if (!lookahead_) return support::IoError::unexpected_eof();
   out[0] = *lookahead_;
   settle();
-  ahead_ = {};
+  settled_ = next_ = end_ = nullptr;
   const auto rest = read_exact(*reader_, out.subspan(1));
   if (!rest.ok()) {
     ended_ = true;
@@ -106,8 +103,8 @@ void ParseState::skip_whitespace_and_comments() {
 }
 
 void ParseState::restart_token() {
-  token_.clear();
-  if (lookahead_) token_.push_back(static_cast<char>(*lookahead_));
+  token_size_ = 0;
+  if (lookahead_) token_[token_size_++] = static_cast<char>(*lookahead_);
 }
 
 bool ParseState::enter_nesting() {
@@ -127,7 +124,7 @@ void ParseState::warn(std::string_view target, std::string_view message) const {
 
 std::string ParseState::text() const {
   std::string token;
-  for (const char byte : token_) {
+  for (const char byte : std::string_view(token_.data(), token_size_)) {
     switch (byte) {
       case '\n':
         token += "\\n";

@@ -77,12 +77,12 @@ class ParseState {
   std::string text() const;
 
   // Messages of the parser: the text form, ": " and the text. A trace text is made only
-  // when trace lines are written.
+  // when trace lines are written; whether they are is asked once per parse, as every
+  // token would ask.
   void warn(std::string_view target, std::string_view message) const;
   template <class MakeText>
   void trace(std::string_view target, MakeText&& make_text) const {
-    if (support::log_enabled(support::LogLevel::Trace))
-      support::write_log(support::LogLevel::Trace, target, text() + ": " + make_text());
+    if (tracing_) support::write_log(support::LogLevel::Trace, target, text() + ": " + make_text());
   }
 
  private:
@@ -92,17 +92,16 @@ class ParseState {
   void fetch(bool first, bool keep) {
     lookahead_.reset();
     if (ended_) return;
-    std::optional<std::uint8_t> byte;
-    if (!ahead_.empty()) {
-      byte = ahead_.front();
-      ahead_ = ahead_.subspan(1);
-      ++taken_;
+    std::uint8_t byte = 0;
+    if (next_ != end_) {
+      byte = *next_++;
     } else {
-      byte = next_byte();
-      if (!byte) return;
+      const auto read = next_byte();
+      if (!read) return;
+      byte = *read;
     }
     lookahead_ = byte;
-    if (keep && token_.size() < kMaxTokenText) token_.push_back(static_cast<char>(*byte));
+    if (keep && token_size_ < kMaxTokenText) token_[token_size_++] = static_cast<char>(byte);
     if (!first) ++position_;
   }
   // The next byte; nullopt at the end (or a failure, which is logged).
@@ -111,14 +110,20 @@ class ParseState {
   void settle();
 
   Reader* reader_;
-  std::span<const std::uint8_t> ahead_;  // the rest of the reader's buffer
-  std::size_t taken_ = 0;                // bytes of that buffer taken but not yet settled
+  // The rest of the reader's buffer runs from next_ to end_; the bytes from settled_ to
+  // next_ are taken but not yet handed back as read.
+  const std::uint8_t* settled_ = nullptr;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
   std::string name_;
   std::uint64_t position_ = 0;
-  std::string token_;  // bytes; short tokens need no block of their own
+  // Bytes; a plain array, as every byte read passes through it.
+  std::array<char, kMaxTokenText> token_{};
+  std::size_t token_size_ = 0;
   std::optional<std::uint8_t> lookahead_;
   std::uint32_t depth_ = 0;
   bool ended_ = false;
+  bool tracing_ = support::log_enabled(support::LogLevel::Trace);
 };
 
 }  // namespace pdfkiln

@@ -66,6 +66,34 @@ TEST(Name, OrderPutsTypeAndSubtypeFirst) {
   EXPECT_EQ(keys, (std::vector<std::string_view>{"Type", "Subtype", "Filter", "Length"}));
 }
 
+// Past Type and Subtype, names order by their bytes taken as unsigned, whatever form
+// holds them, and a name that starts another comes before it.
+TEST(Name, OrderTakesBytesUnsignedAndPrefixesFirst) {
+  const std::vector<std::uint8_t> long_a(30, 'a');
+  struct Case {
+    Name lower;
+    Name higher;
+  };
+  const Case cases[] = {
+      {Name(""), Name("A")},
+      {Name("A"), Name("Typ")},
+      {Name("Subtyp"), Name("Subtypes")},
+      {Name("z"), Name("\x80")},
+      {Name::from_static("TypeA"), Name("Typf")},
+      {Name::from_bytes(long_a), Name("ab")},
+      {Name("Subtype"), Name("Subtypd")},
+      {Name("Type"), Name("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lower.debug() + " " + c.higher.debug());
+    EXPECT_TRUE(Name::cmp(c.lower, c.higher) < 0);
+    EXPECT_TRUE(Name::cmp(c.higher, c.lower) > 0);
+    EXPECT_TRUE(Name::cmp(c.lower, c.lower) == 0);
+  }
+  EXPECT_TRUE(Name::cmp(Name::from_static("Type"), Name("Type")) == 0);
+  EXPECT_TRUE(Name::cmp(Name::from_bytes(long_a), Name(std::string(30, 'a'))) == 0);
+}
+
 // Small dictionaries are searched through and larger ones by their key order; both
 // find every key they hold and none they do not, whatever the keys' forms.
 TEST(Dictionary, FindsEachKeyItHoldsAtAnySize) {

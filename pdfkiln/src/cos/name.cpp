@@ -86,18 +86,32 @@ void Name::push_beyond_inline(std::uint8_t byte) {
   vec().push_back(byte);
 }
 
+namespace {
+
+// Where the key order puts a name ahead of plain byte order: Type, then Subtype, then
+// every other name. The fixed-size comparisons compile to a word compare each.
+inline int key_rank(std::string_view name) {
+  if (name.size() == 4 && std::memcmp(name.data(), "Type", 4) == 0) return 0;
+  if (name.size() == 7 && std::memcmp(name.data(), "Subtype", 7) == 0) return 1;
+  return 2;
+}
+
+}  // namespace
+
 std::strong_ordering Name::cmp(const Name& a, const Name& b) {
   const std::string_view x = a.view();
   const std::string_view y = b.view();
-  if (x == y) return std::strong_ordering::equal;
-  for (const std::string_view first : {std::string_view("Type"), std::string_view("Subtype")}) {
-    if (x == first) return std::strong_ordering::less;
-    if (y == first) return std::strong_ordering::greater;
+  if (const int rank_x = key_rank(x), rank_y = key_rank(y); rank_x != rank_y) return rank_x <=> rank_y;
+  // Bytes as unsigned, as memcmp takes them; a name that is the start of the other comes
+  // first. Keys mostly differ in their first byte, which settles the order without a call.
+  const std::size_t common = std::min(x.size(), y.size());
+  if (common != 0) {
+    const auto first_x = static_cast<std::uint8_t>(x.front());
+    const auto first_y = static_cast<std::uint8_t>(y.front());
+    if (first_x != first_y) return first_x <=> first_y;
+    if (const int order = std::memcmp(x.data(), y.data(), common); order != 0) return order <=> 0;
   }
-  // string_view compares chars; compare as unsigned bytes instead.
-  const auto bx = a.as_bytes();
-  const auto by = b.as_bytes();
-  return std::lexicographical_compare_three_way(bx.begin(), bx.end(), by.begin(), by.end());
+  return x.size() <=> y.size();
 }
 
 std::string Name::text() const { return support::latin1_to_utf8(render_to_bytes(*this)); }

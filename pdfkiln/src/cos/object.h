@@ -193,6 +193,7 @@ class Object {
   bool is_ref() const { return kind() == Kind::Ref; }
 
   const cos::Name* as_name() const { return std::get_if<cos::Name>(&value_); }
+  cos::Name* as_name() { return std::get_if<cos::Name>(&value_); }
   // The nearest double of a number.
   std::optional<double> as_number() const {
     if (const auto* n = number()) return n->value();

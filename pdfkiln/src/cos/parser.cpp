@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kCosTarget = "pdfkiln::cos";
 constexpr const char* kArrayTarget = "pdfkiln::cos::array";
 constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
-constexpr std::size_t kUsualSequenceLength = 8;
+constexpr std::size_t kUsualSequenceLength = 16;
 
 IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
@@ -72,13 +72,13 @@ Dictionary parse_dictionary(ParseState& state) {
   Dictionary dictionary;
   dictionary.reserve(sequence.size() / 2);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const Name* key = sequence[i].as_name();
+    Name* key = sequence[i].as_name();
     if (!key) {
       support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", sequence[i].text());
     } else if (i + 1 == sequence.size()) {
       support::log_warn(kDictionaryTarget, "Dictionary key has no value: {}", key->text());
     } else {
-      dictionary.insert(*key, std::move(sequence[i + 1]));
+      dictionary.insert(std::move(*key), std::move(sequence[i + 1]));
       ++i;
     }
   }
@@ -97,6 +97,69 @@ Dictionary parse_dictionary(ParseState& state) {
   }
   return dictionary;
 }
+
+namespace {
+
+// Reads the object at the lookahead and hands its value to take(value, digits_only), so
+// that a caller can build it where it is kept; false, without consuming, when the
+// lookahead cannot start an object.
+template <class Take>
+bool read_object(ParseState& state, Take&& take) {
+  const auto lookahead = state.peek();
+  if (!lookahead) return false;
+  switch (*lookahead) {
+    case '(':
+      take(Object::parens_string(parse_literal_string(state)), false);
+      return true;
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+      ParsedNumber number = parse_number(state);
+      take(std::move(number.value), number.digits_only);
+      return true;
+    }
+    case '/':
+      take(parse_name(state), false);
+      return true;
+    case '<':
+      state.read_next();
+      if (state.at('<')) {
+        take(parse_dictionary(state), false);
+      } else {
+        take(Object::hex_string(parse_hex_string(state)), false);
+      }
+      return true;
+    case '[':
+      take(parse_array(state), false);
+      return true;
+    case 'f':
+      expect_keyword("false", "false", state);
+      take(Object::boolean(false), false);
+      return true;
+    case 'n':
+      expect_keyword("null", "null", state);
+      take(Object(), false);
+      return true;
+    case 't':
+      expect_keyword("true", "true", state);
+      take(Object::boolean(true), false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 std::vector<Object> parse_object_sequence(ParseState& state) {
   std::vector<Object> objects;
@@ -120,55 +183,20 @@ std::vector<Object> parse_object_sequence(ParseState& state) {
       integers_in_a_row = 0;
       continue;
     }
-    auto parsed = parse_object(state);
-    if (!parsed) return objects;
-    integers_in_a_row = parsed->digits_only ? integers_in_a_row + 1 : 0;
-    objects.push_back(std::move(parsed->object));
+    const bool read = read_object(state, [&](auto&& value, bool digits_only) {
+      objects.emplace_back(std::forward<decltype(value)>(value));
+      integers_in_a_row = digits_only ? integers_in_a_row + 1 : 0;
+    });
+    if (!read) return objects;
   }
 }
 
 std::optional<ParsedObject> parse_object(ParseState& state) {
-  const auto lookahead = state.peek();
-  if (!lookahead) return std::nullopt;
-  switch (*lookahead) {
-    case '(':
-      return ParsedObject{Object::parens_string(parse_literal_string(state))};
-    case '+':
-    case '-':
-    case '.':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      const ParsedNumber number = parse_number(state);
-      return ParsedObject{Object(number.value), number.digits_only};
-    }
-    case '/':
-      return ParsedObject{parse_name(state)};
-    case '<':
-      state.read_next();
-      if (state.at('<')) return ParsedObject{parse_dictionary(state)};
-      return ParsedObject{Object::hex_string(parse_hex_string(state))};
-    case '[':
-      return ParsedObject{parse_array(state)};
-    case 'f':
-      expect_keyword("false", "false", state);
-      return ParsedObject{Object::boolean(false)};
-    case 'n':
-      expect_keyword("null", "null", state);
-      return ParsedObject{Object()};
-    case 't':
-      expect_keyword("true", "true", state);
-      return ParsedObject{Object::boolean(true)};
-    default:
-      return std::nullopt;
-  }
+  std::optional<ParsedObject> parsed;
+  read_object(state, [&](auto&& value, bool digits_only) {
+    parsed.emplace(ParsedObject{Object(std::forward<decltype(value)>(value)), digits_only});
+  });
+  return parsed;
 }
 
 namespace {
