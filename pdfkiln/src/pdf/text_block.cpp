@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "pdfkiln/src/pdf/content_number.h"
@@ -70,6 +71,18 @@ std::int64_t alignment_adjustment(TextAlignment alignment, std::int64_t width, s
   return -((max_width - width) / 2);
 }
 
+// " <size> Tf\n<leading> TL\n", put together on the stack and written in one piece.
+IoResult<void> write_font_lines(double font_size, double leading, ByteSink& sink) {
+  std::array<char, 2 * support::kMaxFloatDecimal + 8> text;
+  const auto put = [](std::string_view part, char* out) { return std::copy(part.begin(), part.end(), out); };
+  char* end = put(" ", text.data());
+  end = write_content_number(font_size, end);
+  end = put(" Tf\n", end);
+  end = write_content_number(leading, end);
+  end = put(" TL\n", end);
+  return sink.write(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+}
+
 }  // namespace
 
 std::string normalize_line_breaks(std::string_view text) {
@@ -106,7 +119,7 @@ IoResult<BlockSize> write_text_block(std::string_view text, const cos::Name& fon
 
   TRY(sink.write("BT\n"));
   TRY(render_name(font_resource, sink));
-  TRY(sink.write(fmt::format(" {} Tf\n{} TL\n", content_number(font_size), content_number(leading))));
+  TRY(write_font_lines(font_size, leading, sink));
   for (std::size_t i = 0; i < lines.size(); ++i)
     TRY(write_line(lines[i], alignment_adjustment(alignment, widths[i], max_width), metrics, sink));
   TRY(sink.write("ET\n"));
