@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "pdfkiln/src/pdf/content_number.h"
@@ -48,20 +49,18 @@ IoResult<void> write_line(const Codes& codes, std::int64_t adjustment, const Sta
                           ByteSink& sink) {
   TRY(sink.write("["));
   if (adjustment != 0) TRY(sink.write(fmt::format("{} ", adjustment)));
-  Codes run;
-  run.reserve(codes.size());
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i > 0) {
-      const std::int32_t kerning = metrics.kerning(codes[i - 1], codes[i]);
-      if (kerning != 0) {
-        TRY(render_literal_string(run, sink));
-        TRY(sink.write(std::to_string(-static_cast<std::int64_t>(kerning))));
-        run.clear();
-      }
+  // Each run is written as the part of the line it is, without a copy.
+  const std::span<const std::uint8_t> line(codes);
+  std::size_t run_start = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const std::int32_t kerning = metrics.kerning(line[i - 1], line[i]);
+    if (kerning != 0) {
+      TRY(render_literal_string(line.subspan(run_start, i - run_start), sink));
+      TRY(sink.write(std::to_string(-static_cast<std::int64_t>(kerning))));
+      run_start = i;
     }
-    run.push_back(codes[i]);
   }
-  if (!run.empty()) TRY(render_literal_string(run, sink));
+  if (!line.empty()) TRY(render_literal_string(line.subspan(run_start), sink));
   return sink.write("] TJ T*\n");
 }
 
