@@ -62,7 +62,14 @@ IoResult<void> ByteSink::write(std::string_view text) {
 }
 
 IoResult<void> VectorSink::write(std::span<const std::uint8_t> bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  // Most writes are a few bytes of syntax ("<<", " ", "R"), which pushing byte by byte
+  // appends for less than the general insert costs.
+  constexpr std::size_t kShortWrite = 8;
+  if (bytes.size() <= kShortWrite) {
+    for (const std::uint8_t byte : bytes) bytes_.push_back(byte);
+  } else {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
   return {};
 }
 
