@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "pdfkiln/src/parsestate.h"
@@ -13,10 +14,29 @@ using cos::Object;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a name.
-constexpr auto name_byte_needs_escape = [](std::uint8_t b) {
-  return b <= 0x20 || b >= 0x7F || b == '#' || is_pdf_delimiter(b);
-};
+// Blanks, controls, bytes outside ASCII, "#" and the delimiters would end or change a
+// name. Looked up in a table: every byte of every name written is asked.
+constexpr std::array<bool, 256> kNameEscapes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    table[b] = byte <= 0x20 || byte >= 0x7F || byte == '#' || byte_class::kTable[byte] == byte_class::Delimiter;
+  }
+  return table;
+}();
+constexpr auto name_byte_needs_escape = [](std::uint8_t b) { return kNameEscapes[b]; };
+
+// "12 0 R", put together on the stack: a saved page holds several references, and
+// strings made for each of them cost more than writing them.
+IoResult<void> render_reference(cos::IndirectId id, ByteSink& sink) {
+  std::array<char, 48> text;  // two 20-digit numbers, two spaces and the R
+  char* end = std::to_chars(text.data(), text.data() + 20, id.object).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 20, id.generation).ptr;
+  *end++ = ' ';
+  *end++ = 'R';
+  return sink.write(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+}
 
 bool ends_with_delimiter(const Object& object) {
   switch (object.kind()) {
@@ -42,7 +62,14 @@ IoResult<void> ByteSink::write(std::string_view text) {
 }
 
 IoResult<void> VectorSink::write(std::span<const std::uint8_t> bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  // Most writes are a few bytes of syntax ("<<", " ", "R"), which pushing byte by byte
+  // appends for less than the general insert costs.
+  constexpr std::size_t kShortWrite = 8;
+  if (bytes.size() <= kShortWrite) {
+    for (const std::uint8_t byte : bytes) bytes_.push_back(byte);
+  } else {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
   return {};
 }
 
@@ -159,10 +186,8 @@ IoResult<void> render_object(const Object& object, ByteSink& sink, std::uint32_t
       return sink.write(object.number()->text());
     case Object::Kind::Array:
       return render_array(*object.as_array(), sink, depth);
-    case Object::Kind::Ref: {
-      const cos::IndirectId id = *object.as_ref();
-      return sink.write(std::to_string(id.object) + " " + std::to_string(id.generation) + " R");
-    }
+    case Object::Kind::Ref:
+      return render_reference(*object.as_ref(), sink);
     case Object::Kind::Dictionary:
       return render_dictionary(*object.as_dictionary(), sink, depth);
     case Object::Kind::Stream:

@@ -63,5 +63,33 @@ TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
   EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
 }
 
+// Keys of the decode given by reference are looked up before the file is lent to the
+// decode; given directly, the stream's own dictionary serves. Both read the same content.
+TEST(ContentState, ReadsTheDecodeKeysGivenDirectlyOrByReference) {
+  const std::string hex = "7120712042540a>";  // "q q BT\n"
+  const struct {
+    const char* keys;
+  } cases[] = {
+      {"/Length 15 /Filter /ASCIIHexDecode"},
+      {"/Length 5 0 R /Filter 6 0 R"},
+      {"/Length 15 /Filter 6 0 R"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = test::classic_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        std::string("<< ") + c.keys + " >>\nstream\n" + hex + "\nendstream",
+        "15",
+        "/ASCIIHexDecode",
+    });
+    cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+    const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+    const auto open = page_open_state(document, stack);
+    ASSERT_TRUE(open.ok()) << open.error().text();
+    EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 2, .in_text_object = true})) << c.keys;
+  }
+}
+
 }  // namespace
 }  // namespace pdfkiln::pdf

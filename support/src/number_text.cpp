@@ -1,5 +1,6 @@
 #include "support/src/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,10 +11,12 @@
 namespace support {
 namespace {
 
-// Rewrites to_chars' shortest scientific form "d.ddde±x" positionally. Numbers of page
-// content are written by the thousand per document, so the text is put together in
-// place: a number of up to 15 characters takes no block of memory at all.
-std::string positional_from_scientific(std::string_view scientific) {
+// Rewrites to_chars' shortest scientific form "d.ddde±x" positionally into `out` and
+// returns the end. Numbers of page content are written by the thousand per document, so
+// the text is put together in place, with no string made on the way.
+char* positional_from_scientific(std::string_view scientific, char* out) {
+  const auto put = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+  const auto put_zeros = [&out](std::size_t count) { out = std::fill_n(out, count, '0'); };
   const bool negative = scientific.front() == '-';
   if (negative) scientific.remove_prefix(1);
   const std::size_t e = scientific.find('e');
@@ -29,44 +32,56 @@ std::string positional_from_scientific(std::string_view scientific) {
   const std::string_view digits(digit_buffer.data(), count);
   // The value is 0.digits × 10^(exponent + 1).
   const int point = exponent + 1;
-  std::string out;
-  if (negative) out += '-';
+  if (negative) put("-");
   if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
+    put("0.");
+    put_zeros(static_cast<std::size_t>(-point));
+    put(digits);
   } else if (static_cast<std::size_t>(point) >= count) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - count, '0');
+    put(digits);
+    put_zeros(static_cast<std::size_t>(point) - count);
   } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
+    put(digits.substr(0, static_cast<std::size_t>(point)));
+    put(".");
+    put(digits.substr(static_cast<std::size_t>(point)));
   }
   return out;
 }
 
 template <class Float>
-std::string shortest(Float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  if (value == 0) return std::signbit(value) ? "-0" : "0";
+char* shortest_into(Float value, char* out) {
+  const auto put = [out](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
+  if (std::isnan(value)) return put("NaN");
+  if (std::isinf(value)) return put(value < 0 ? "-inf" : "inf");
+  if (value == 0) return put(std::signbit(value) ? "-0" : "0");
   // Below 2^digits the integers lie at most one apart, so no decimal with fewer digits
   // reads back as the same value: an integer's shortest form is its own digits. Most
   // operands of a stamp are such integers, and this spares them the scientific detour.
   constexpr Float kExactIntegers = Float(std::uint64_t{1} << std::numeric_limits<Float>::digits);
   if (std::fabs(value) < kExactIntegers && std::trunc(value) == value)
-    return std::to_string(static_cast<std::int64_t>(value));
+    return std::to_chars(out, out + 24, static_cast<std::int64_t>(value)).ptr;
   char buffer[64];
   const auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  return positional_from_scientific(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+  return positional_from_scientific(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), out);
 }
+
+// The longest positional double: a sign, "0.", 323 zeros and 17 digits, or 309 digits.
+constexpr std::size_t kMaxDoubleDecimal = 400;
 
 }  // namespace
 
-std::string shortest_decimal(double value) { return shortest(value); }
-std::string shortest_decimal(float value) { return shortest(value); }
+std::string shortest_decimal(double value) {
+  std::array<char, kMaxDoubleDecimal> text;
+  return std::string(text.data(), shortest_into(value, text.data()));
+}
+
+std::string shortest_decimal(float value) {
+  std::array<char, kMaxFloatDecimal> text;
+  return std::string(text.data(), shortest_into(value, text.data()));
+}
+
+char* shortest_decimal_into(float value, char* out) { return shortest_into(value, out); }
 
 unsigned long long saturating_to_u64(double value) {
   if (!(value > 0)) return 0;  // NaN, zero and negatives

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace support {
@@ -9,6 +10,12 @@ namespace support {
 std::string shortest_decimal(double value);
 // The same for a float: page-content operands are written at 32-bit precision.
 std::string shortest_decimal(float value);
+
+// The most characters a float's shortest decimal takes: a sign, "0.", 44 zeros and 9 digits.
+inline constexpr std::size_t kMaxFloatDecimal = 64;
+// A float's shortest decimal written into `out`, which has room for kMaxFloatDecimal
+// characters; returns the end of what was written.
+char* shortest_decimal_into(float value, char* out);
 
 // Conversions that saturate instead of invoking undefined behaviour: NaN and
 // negatives give 0, values beyond the range give the maximum.

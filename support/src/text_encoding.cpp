@@ -82,6 +82,7 @@ std::string latin1_to_utf8(std::string_view bytes) {
 
 std::u32string utf8_to_code_points(std::string_view utf8) {
   std::u32string out;
+  out.reserve(utf8.size());  // each byte starts at most one code point
   for (std::size_t pos = 0; pos < utf8.size();) out += decode_one(utf8, pos, false);
   return out;
 }

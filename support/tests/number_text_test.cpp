@@ -45,6 +45,24 @@ TEST(ShortestDecimal, FloatPrecisionForContentOperands) {
   EXPECT_EQ(shortest_decimal(static_cast<float>(612.0 * 0.9393939393)), "574.9091");
 }
 
+// Operands are written into room on the stack: the longest floats must fit it whole.
+TEST(ShortestDecimal, FloatExtremesFitTheRoomGivenForThem) {
+  const struct {
+    float value;
+    std::string text;
+  } cases[] = {
+      {-std::numeric_limits<float>::denorm_min(), "-0." + std::string(44, '0') + "1"},
+      {-std::numeric_limits<float>::max(), "-34028235" + std::string(31, '0')},
+      {-1.17549435e-38f, "-0." + std::string(37, '0') + "11754944"},
+  };
+  for (const auto& c : cases) {
+    std::string room(kMaxFloatDecimal, '\0');
+    const std::string written(room.data(), shortest_decimal_into(c.value, room.data()));
+    EXPECT_EQ(written, c.text);
+    EXPECT_EQ(shortest_decimal(c.value), c.text);
+  }
+}
+
 // Integers take a short way; it must write what the general one writes, here the
 // shortest fixed form, up to and beyond the last integers that the type holds exactly.
 template <class Float>

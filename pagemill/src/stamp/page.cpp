@@ -34,13 +34,15 @@ constexpr std::size_t kStampContentRoom = 512;
 // pages after it.
 support::Result<void> keep_resource_name_free(cos::Document& document, const pdf::PageStack& stack,
                                               PagePassContext& context) {
-  const cos::Object inherited = pdf::page_attribute(stack, "Resources");
-  const cos::Object resources = TRY(document.resolve(inherited));
-  const cos::Dictionary* resource_dictionary = resources.dictionary_or_stream_dictionary();
+  // Read where they lie when given directly, rather than copied for every page.
+  const cos::Object* inherited = pdf::find_page_attribute(stack, "Resources");
+  if (inherited == nullptr) return {};
+  const auto resources = TRY(document.resolve_reference(*inherited));
+  const cos::Dictionary* resource_dictionary = resources->dictionary_or_stream_dictionary();
   const cos::Object* font_entry = resource_dictionary ? resource_dictionary->get("Font") : nullptr;
   if (font_entry == nullptr) return {};
-  const cos::Object fonts = TRY(document.resolve(*font_entry));
-  const cos::Dictionary* names = fonts.as_dictionary();
+  const auto fonts = TRY(document.resolve_reference(*font_entry));
+  const cos::Dictionary* names = fonts->as_dictionary();
   if (names == nullptr) return {};
   const cos::Object stamp_font(context.font);
   for (int draw = 0; draw < kResourceNameDraws; ++draw) {
@@ -56,9 +58,9 @@ support::Result<void> keep_resource_name_free(cos::Document& document, const pdf
 // dictionary object gains the entry.
 support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& stack,
                                      const PagePassContext& context) {
-  const cos::Object inherited = pdf::page_attribute(stack, "Resources");
+  const cos::Object* inherited = pdf::find_page_attribute(stack, "Resources");
   cos::Dictionary& page = stack.back();
-  if (!inherited.is_null()) page.insert("Resources", TRY(direct_copy(document, inherited)));
+  if (inherited != nullptr && !inherited->is_null()) page.insert("Resources", TRY(direct_copy(document, *inherited)));
 
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {

@@ -17,6 +17,9 @@ Stream unfiltered_stream(std::span<const std::uint8_t> data) {
 }
 
 std::uint64_t stream_length(const Dictionary& dictionary, Resolver& resolver) {
+  // Nearly every /Length is a number given directly, read here without the path walk.
+  if (const Object* value = dictionary.get("Length"))
+    if (const Number* number = value->number()) return number->saturating_u64();
   if (const auto length = get_u64_at_path(resolver, dictionary, KeyPath{"Length"}); length.ok()) return length.value();
   support::log_warn("pdfkiln::cos::stream", "Stream's dictionary does not contain a /Length. {}", dictionary.text());
   return kUnboundedLength;

@@ -110,6 +110,12 @@ class Borrowed final : public Reader {
 
 Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
                            std::uint64_t max_decoded) {
+  // A page's content stream often has no filter: its window is read as it is, without
+  // a chain of stages built around it.
+  if (filters.filters.empty()) {
+    DecodedLimit limited(window, max_decoded);
+    return consumer(limited);
+  }
   // Each stage reads the one before it, so they are kept in order and dropped together.
   Stages stages;
   stages.push_back(std::make_unique<Borrowed>(window));

@@ -12,4 +12,10 @@ inline std::string content_number(double value) {
   return support::shortest_decimal(static_cast<float>(value));
 }
 
+// The same written into `out`, which has room for support::kMaxFloatDecimal characters;
+// returns the end of what was written.
+inline char* write_content_number(double value, char* out) {
+  return support::shortest_decimal_into(static_cast<float>(value), out);
+}
+
 }  // namespace pdfkiln::pdf

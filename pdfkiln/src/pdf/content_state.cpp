@@ -1,9 +1,12 @@
 #include "pdfkiln/src/pdf/content_state.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "pdfkiln/src/cos/stream.h"
+#include "pdfkiln/src/parsestate.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {
@@ -11,16 +14,8 @@ namespace {
 
 constexpr const char* kTarget = "pdfkiln::pdf";
 
-bool is_white(std::uint8_t byte) {
-  return byte == 0 || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
-}
-
-bool is_delimiter(std::uint8_t byte) {
-  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' || byte == '{' ||
-         byte == '}' || byte == '/' || byte == '%';
-}
-
-bool is_regular(std::uint8_t byte) { return !is_white(byte) && !is_delimiter(byte); }
+// The keys a stream's decode reads.
+constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeParms"};
 
 // Reads the content token by token and keeps count of what its operators open.
 class ContentScanner {
@@ -30,7 +25,7 @@ class ContentScanner {
   OpenContentState scan() {
     while (at_ < content_.size()) {
       const std::uint8_t byte = content_[at_];
-      if (is_white(byte)) {
+      if (is_pdf_whitespace(byte)) {
         ++at_;
       } else if (byte == '%') {
         skip_while([](std::uint8_t b) { return b != '\n' && b != '\r'; });
@@ -45,12 +40,12 @@ class ContentScanner {
         }
       } else if (byte == '/') {
         ++at_;
-        skip_while(is_regular);
-      } else if (is_delimiter(byte)) {
+        skip_while(is_pdf_regular);
+      } else if (is_pdf_delimiter(byte)) {
         ++at_;
       } else {
         const std::size_t start = at_;
-        skip_while(is_regular);
+        skip_while(is_pdf_regular);
         operate(std::string_view(reinterpret_cast<const char*>(content_.data() + start), at_ - start));
       }
     }
@@ -83,8 +78,8 @@ class ContentScanner {
   void skip_inline_image_data() {
     ++at_;
     for (; at_ + 1 < content_.size(); ++at_) {
-      if (content_[at_] != 'E' || content_[at_ + 1] != 'I' || !is_white(content_[at_ - 1])) continue;
-      if (at_ + 2 == content_.size() || !is_regular(content_[at_ + 2])) {
+      if (content_[at_] != 'E' || content_[at_ + 1] != 'I' || !is_pdf_whitespace(content_[at_ - 1])) continue;
+      if (at_ + 2 == content_.size() || !is_pdf_regular(content_[at_ + 2])) {
         at_ += 2;
         return;
       }
@@ -118,14 +113,22 @@ class ContentScanner {
 // The stream's decoded data, or what could be decoded of it before a failure.
 cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
   // The keys that the decode reads are resolved first: the file is lent to the decode
-  // alone and cannot look up objects meanwhile.
-  cos::Dictionary keys;
-  for (const char* key : {"Length", "Filter", "DecodeParms"}) {
-    if (const cos::Object* value = stream.dictionary.get(key)) {
-      auto resolved = document.resolve(*value);
-      if (resolved.ok()) keys.insert(cos::Name(key), std::move(resolved).value());
+  // alone and cannot look up objects meanwhile. Nearly every content stream gives them
+  // directly, and then its own dictionary serves as it is, without a copy.
+  const bool any_reference = std::ranges::any_of(kDecodeKeys, [&](const char* key) {
+    const cos::Object* value = stream.dictionary.get(key);
+    return value != nullptr && value->is_ref();
+  });
+  cos::Dictionary resolved_keys;
+  if (any_reference) {
+    for (const char* key : kDecodeKeys) {
+      if (const cos::Object* value = stream.dictionary.get(key)) {
+        auto resolved = document.resolve(*value);
+        if (resolved.ok()) resolved_keys.insert(cos::Name(key), std::move(resolved).value());
+      }
     }
   }
+  const cos::Dictionary& keys = any_reference ? resolved_keys : stream.dictionary;
   cos::NullResolver no_lookups;
   const std::uint64_t length = cos::stream_length(keys, no_lookups);
   cos::DecodedBytes decoded;
@@ -159,20 +162,22 @@ OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContent
 Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack) {
   if (stack.empty()) return OpenContentState{};
   const cos::Object contents = TRY(document.resolve(page_attribute(stack, "Contents")));
-  std::vector<cos::Object> streams;
-  if (const cos::Array* array = contents.as_array()) {
-    // An element that cannot be read is passed over as viewers pass over it.
-    for (const cos::Object& element : *array) {
-      auto resolved = document.resolve(element);
-      if (resolved.ok()) streams.push_back(std::move(resolved).value());
-    }
-  } else {
-    streams.push_back(contents);
-  }
   OpenContentState state;
-  for (const cos::Object& object : streams) {
+  const auto scan_stream = [&](const cos::Object& object) {
     if (const cos::Stream* stream = object.as_stream()) state = scan_content(decoded_content(document, *stream), state);
+  };
+  const cos::Array* array = contents.as_array();
+  if (array == nullptr) {
+    scan_stream(contents);
+    return state;
   }
+  // An element that cannot be read is passed over as viewers pass over it.
+  std::vector<cos::Object> streams;
+  for (const cos::Object& element : *array) {
+    auto resolved = document.resolve(element);
+    if (resolved.ok()) streams.push_back(std::move(resolved).value());
+  }
+  for (const cos::Object& object : streams) scan_stream(object);
   return state;
 }
 

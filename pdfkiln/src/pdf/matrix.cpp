@@ -1,6 +1,7 @@
 #include "pdfkiln/src/pdf/matrix.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <span>
 
@@ -52,15 +53,19 @@ Result<std::array<double, N>> numbers_from_object(cos::Resolver& resolver, const
   return numbers;
 }
 
+// At most six operands, a matrix's, written from a buffer on the stack in one piece.
 IoResult<void> write_finite_operands(std::span<const double> values, ByteSink& sink) {
+  constexpr std::size_t kMaxOperands = 6;
+  assert(values.size() <= kMaxOperands);
   for (const double value : values)
     if (!std::isfinite(value)) return invalid_input();
-  std::string text;
+  std::array<char, kMaxOperands * (support::kMaxFloatDecimal + 1)> text;
+  char* end = text.data();
   for (const double value : values) {
-    if (!text.empty()) text += ' ';
-    text += content_number(value);
+    if (end != text.data()) *end++ = ' ';
+    end = write_content_number(value, end);
   }
-  return sink.write(text);
+  return sink.write(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 }  // namespace

@@ -52,10 +52,20 @@ bool is_inheritable_page_key(std::string_view key) {
 }
 
 cos::Object page_attribute(const PageStack& stack, std::string_view key) {
-  const cos::Dictionary* node = node_with_attribute(stack, key);
-  if (node == nullptr) return cos::Object();
-  support::log_trace(kPathTarget, "looking up /{}", key);
-  return *node->get(key);
+  const cos::Object* value = find_page_attribute(stack, key);
+  return value == nullptr ? cos::Object() : *value;
+}
+
+const cos::Object* find_page_attribute(const PageStack& stack, std::string_view key) {
+  const bool inheritable = is_inheritable_page_key(key);
+  for (auto node = stack.rbegin(); node != stack.rend(); ++node) {
+    if (const cos::Object* value = node->get(key)) {
+      support::log_trace(kPathTarget, "looking up /{}", key);
+      return value;
+    }
+    if (!inheritable) break;
+  }
+  return nullptr;
 }
 
 double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
@@ -73,12 +83,14 @@ double page_user_unit(cos::Resolver& resolver, const PageStack& stack) {
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
-  const cos::Object crop_box = page_attribute(stack, "CropBox");
-  auto media = Rectangle::from_object(resolver, page_attribute(stack, "MediaBox"));
+  const cos::Object* crop_box = find_page_attribute(stack, "CropBox");
+  const cos::Object* media_box = find_page_attribute(stack, "MediaBox");
+  const cos::Object none;
+  auto media = Rectangle::from_object(resolver, media_box == nullptr ? none : *media_box);
   // Most pages have no crop box: their media box shows, and no error need be made for
   // the missing one only to be dropped.
-  if (crop_box.is_null()) return media;
-  auto crop = Rectangle::from_object(resolver, crop_box);
+  if (crop_box == nullptr || crop_box->is_null()) return media;
+  auto crop = Rectangle::from_object(resolver, *crop_box);
   if (!crop.ok()) return media;
   if (!media.ok()) return crop;
   const Rectangle& c = crop.value();

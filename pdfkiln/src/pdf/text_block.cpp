@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "pdfkiln/src/pdf/content_number.h"
@@ -47,20 +49,18 @@ IoResult<void> write_line(const Codes& codes, std::int64_t adjustment, const Sta
                           ByteSink& sink) {
   TRY(sink.write("["));
   if (adjustment != 0) TRY(sink.write(fmt::format("{} ", adjustment)));
-  Codes run;
-  run.reserve(codes.size());
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i > 0) {
-      const std::int32_t kerning = metrics.kerning(codes[i - 1], codes[i]);
-      if (kerning != 0) {
-        TRY(render_literal_string(run, sink));
-        TRY(sink.write(std::to_string(-static_cast<std::int64_t>(kerning))));
-        run.clear();
-      }
+  // Each run is written as the part of the line it is, without a copy.
+  const std::span<const std::uint8_t> line(codes);
+  std::size_t run_start = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const std::int32_t kerning = metrics.kerning(line[i - 1], line[i]);
+    if (kerning != 0) {
+      TRY(render_literal_string(line.subspan(run_start, i - run_start), sink));
+      TRY(sink.write(std::to_string(-static_cast<std::int64_t>(kerning))));
+      run_start = i;
     }
-    run.push_back(codes[i]);
   }
-  if (!run.empty()) TRY(render_literal_string(run, sink));
+  if (!line.empty()) TRY(render_literal_string(line.subspan(run_start), sink));
   return sink.write("] TJ T*\n");
 }
 
@@ -68,6 +68,18 @@ std::int64_t alignment_adjustment(TextAlignment alignment, std::int64_t width, s
   if (alignment == TextAlignment::Left || width >= max_width) return 0;
   if (alignment == TextAlignment::Right) return width - max_width;
   return -((max_width - width) / 2);
+}
+
+// " <size> Tf\n<leading> TL\n", put together on the stack and written in one piece.
+IoResult<void> write_font_lines(double font_size, double leading, ByteSink& sink) {
+  std::array<char, 2 * support::kMaxFloatDecimal + 8> text;
+  const auto put = [](std::string_view part, char* out) { return std::copy(part.begin(), part.end(), out); };
+  char* end = put(" ", text.data());
+  end = write_content_number(font_size, end);
+  end = put(" Tf\n", end);
+  end = write_content_number(leading, end);
+  end = put(" TL\n", end);
+  return sink.write(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 }  // namespace
@@ -106,7 +118,7 @@ IoResult<BlockSize> write_text_block(std::string_view text, const cos::Name& fon
 
   TRY(sink.write("BT\n"));
   TRY(render_name(font_resource, sink));
-  TRY(sink.write(fmt::format(" {} Tf\n{} TL\n", content_number(font_size), content_number(leading))));
+  TRY(write_font_lines(font_size, leading, sink));
   for (std::size_t i = 0; i < lines.size(); ++i)
     TRY(write_line(lines[i], alignment_adjustment(alignment, widths[i], max_width), metrics, sink));
   TRY(sink.write("ET\n"));
