@@ -24,9 +24,9 @@ constexpr std::array<std::uint8_t, 256> kTable = [] {
 }();
 }  // namespace byte_class
 
-inline bool is_pdf_whitespace(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Whitespace; }
-inline bool is_pdf_delimiter(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Delimiter; }
-inline bool is_pdf_regular(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Regular; }
+constexpr bool is_pdf_whitespace(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Whitespace; }
+constexpr bool is_pdf_delimiter(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Delimiter; }
+constexpr bool is_pdf_regular(std::uint8_t byte) { return byte_class::kTable[byte] == byte_class::Regular; }
 
 // The input of one parse: a borrowed reader, one byte of lookahead, the position of that
 // byte, and the text of the token being read (kept only for messages). A read failure is

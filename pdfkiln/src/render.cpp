@@ -20,7 +20,7 @@ constexpr std::array<bool, 256> kNameEscapes = [] {
   std::array<bool, 256> table{};
   for (std::size_t b = 0; b < table.size(); ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    table[b] = byte <= 0x20 || byte >= 0x7F || byte == '#' || byte_class::kTable[byte] == byte_class::Delimiter;
+    table[b] = byte <= 0x20 || byte >= 0x7F || byte == '#' || is_pdf_delimiter(byte);
   }
   return table;
 }();
