@@ -35,6 +35,10 @@ ParseState::ParseState(ParseState&& other) noexcept
       lookahead_(other.lookahead_),
       depth_(other.depth_),
       ended_(other.ended_),
+      token_start_(other.token_start_),
+      warned_token_start_(other.warned_token_start_),
+      warned_message_(std::move(other.warned_message_)),
+      warnings_(other.warnings_),
       tracing_(other.tracing_) {}
 
 ParseState::~ParseState() { settle(); }
@@ -103,6 +107,7 @@ void ParseState::skip_whitespace_and_comments() {
 }
 
 void ParseState::restart_token() {
+  token_start_ = position_;
   token_size_ = 0;
   if (lookahead_) token_[token_size_++] = static_cast<char>(*lookahead_);
 }
@@ -118,8 +123,15 @@ bool ParseState::enter_nesting() {
 }
 
 void ParseState::warn(std::string_view target, std::string_view message) const {
-  if (support::log_enabled(support::LogLevel::Warn))
-    support::write_log(support::LogLevel::Warn, target, text() + ": " + std::string(message));
+  if (!support::log_enabled(support::LogLevel::Warn) || warnings_ > kMaxWarnings) return;
+  if (warnings_ > 0 && token_start_ == warned_token_start_ && message == warned_message_) return;
+  if (warnings_++ == kMaxWarnings) {
+    support::write_log(support::LogLevel::Warn, target, text() + ": Further warnings of this parse are left out.");
+    return;
+  }
+  warned_token_start_ = token_start_;
+  warned_message_ = message;
+  support::write_log(support::LogLevel::Warn, target, text() + ": " + std::string(message));
 }
 
 std::string ParseState::text() const {

@@ -43,6 +43,12 @@ class ParseState {
   // The token text serves messages only; a token longer than this shows its start, so a
   // warning repeated along a huge token cannot make the log grow with its square.
   static constexpr std::size_t kMaxTokenText = 256;
+  // A hostile file can repeat one fault in every byte of a huge token or in every token
+  // of a long object, and a line for each made the log hundreds of times the input (a
+  // name of a million unescaped bytes wrote 382 MB). The first lines already say where
+  // the input is wrong: a fault repeated within one token is told once, and one parse
+  // tells at most this many in all, then says that it leaves the rest out.
+  static constexpr std::uint32_t kMaxWarnings = 20;
 
   ParseState(Reader& reader, std::string name);
   // Positions count from the reader's current offset (0 when it cannot tell).
@@ -123,6 +129,11 @@ class ParseState {
   std::optional<std::uint8_t> lookahead_;
   std::uint32_t depth_ = 0;
   bool ended_ = false;
+  // Where the current token starts, and which of them last had a warning, and what.
+  std::uint64_t token_start_ = 0;
+  mutable std::uint64_t warned_token_start_ = 0;
+  mutable std::string warned_message_;
+  mutable std::uint32_t warnings_ = 0;
   bool tracing_ = support::log_enabled(support::LogLevel::Trace);
 };
 

@@ -58,8 +58,8 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
       {"<ABC>", {hex("\xAB\xC0")}, {}},
       {"<4x1>", {hex("A")}, {":4 4x1>: Found bad characters in hex string."}},
       {"<48 65", {hex("He")}, {}},
-      {"<< /A 1 /B >>", {Dictionary{{"A", 1}}}, {"Dictionary key has no value: /B"}},
-      {"<< 1 /A 2 >>", {Dictionary{{"A", 2}}}, {"Dictionary key is not a name: 1"}},
+      {"<< /A 1 /B >>", {Dictionary{{"A", 1}}}, {":11 /B : Dictionary key has no value: /B"}},
+      {"<< 1 /A 2 >>", {Dictionary{{"A", 2}}}, {":10 2 : Dictionary key is not a name: 1"}},
       {"<< /A 1 /A 2 >>", {Dictionary{{"A", 2}}}, {}},
       {"<< /A 1 >", {Dictionary{{"A", 1}}}, {":8 1 : Dictionary unexpectedly ended."}},
       {"[1 [2] 3", {Array{1, Array{2}, 3}}, {":7 3: Array unexpectedly ended."}},
@@ -256,7 +256,7 @@ TEST_F(ParserTest, DeepNestingEndsWithAWarningInsteadOfOverflowingTheStack) {
     ASSERT_TRUE(parsed.has_value());
     const auto warnings = capture.texts(LogLevel::Warn);
     ASSERT_FALSE(warnings.empty());
-    EXPECT_TRUE(warnings.back().ends_with("unexpectedly ended."));
+    EXPECT_TRUE(warnings.front().ends_with("unexpectedly ended."));
     EXPECT_FALSE(state.peek().has_value());
   }
 }
@@ -275,15 +275,55 @@ namespace pdfkiln::cos {
 namespace {
 
 TEST_F(ParserTest, LongTokensShowOnlyTheirStartInMessages) {
-  const std::string input = "/" + std::string(10000, '\x7F') + " ";
+  const std::string input = "/" + std::string(10000, 'A') + "\x7F ";
   LogCapture capture;
   SliceReader reader(bytes_of(input));
   ParseState state(reader, "");
-  EXPECT_EQ(parse_name(state).size(), 10000u);
-  const auto warnings = capture.texts(LogLevel::Warn);
-  ASSERT_EQ(warnings.size(), 10000u);
-  EXPECT_EQ(warnings.back(), ":10001 /" + std::string(ParseState::kMaxTokenText - 1, '\x7F') +
-                                 ": Character should have been escaped with a #.");
+  EXPECT_EQ(parse_name(state).size(), 10001u);
+  EXPECT_EQ(capture.texts(LogLevel::Warn),
+            std::vector<std::string>{":10002 /" + std::string(ParseState::kMaxTokenText - 1, 'A') +
+                                     ": Character should have been escaped with a #."});
+}
+
+// A fault repeated in every byte of a token, or in every token, must not make the log
+// grow with the input: each byte of a huge name once wrote a line of its own.
+TEST_F(ParserTest, RepeatedFaultsAreToldOnceATokenAndBoundedAParse) {
+  struct Case {
+    std::string input;
+    std::size_t objects;
+    std::vector<std::string> warnings;
+  };
+  std::vector<std::string> capped;
+  for (std::uint32_t i = 0; i < ParseState::kMaxWarnings; ++i)
+    capped.push_back(":" + std::to_string(3 * i + 2) + " /\x7F : Character should have been escaped with a #.");
+  capped.push_back(":" + std::to_string(3 * ParseState::kMaxWarnings + 2) +
+                   " /\x7F : Further warnings of this parse are left out.");
+  std::string many_names;
+  for (int i = 0; i < 1000; ++i) many_names += "/\x7F ";
+  const std::vector<Case> cases = {
+      {"/" + std::string(100000, '\x7F') + " ", 1, {":2 /\x7F\x7F: Character should have been escaped with a #."}},
+      {"/A#G#G#G#G ", 1, {":3 /A#G: Expected a hex digit following #."}},
+      {"/A#G\x7F ", 1,
+       {":3 /A#G: Expected a hex digit following #.", ":5 /A#G\x7F : Character should have been escaped with a #."}},
+      {many_names, 1000, capped},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.input.substr(0, 20));
+    LogCapture capture;
+    SliceReader reader(bytes_of(row.input));
+    ParseState state(reader, "");
+    EXPECT_EQ(parse_object_sequence(state).size(), row.objects);
+    EXPECT_EQ(capture.texts(LogLevel::Warn), row.warnings);
+  }
+  // Faults told after their tokens were read, as a dictionary's keys are, keep the bound.
+  std::string many_keys = "<< ";
+  for (int i = 0; i < 1000; ++i) many_keys += std::to_string(i) + " ";
+  many_keys += ">>";
+  LogCapture capture;
+  SliceReader reader(bytes_of(many_keys));
+  ParseState state(reader, "");
+  EXPECT_EQ(parse_object_sequence(state).size(), 1u);
+  EXPECT_EQ(capture.texts(LogLevel::Warn).size(), ParseState::kMaxWarnings + 1);
 }
 
 }  // namespace

@@ -74,9 +74,9 @@ Dictionary parse_dictionary(ParseState& state) {
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     Name* key = sequence[i].as_name();
     if (!key) {
-      support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", sequence[i].text());
+      state.warn(kDictionaryTarget, "Dictionary key is not a name: " + sequence[i].text());
     } else if (i + 1 == sequence.size()) {
-      support::log_warn(kDictionaryTarget, "Dictionary key has no value: {}", key->text());
+      state.warn(kDictionaryTarget, "Dictionary key has no value: " + key->text());
     } else {
       dictionary.insert(std::move(*key), std::move(sequence[i + 1]));
       ++i;
