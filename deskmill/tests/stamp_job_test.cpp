@@ -213,6 +213,9 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
       {".", L""},
       {"[file-name]\\..\\x", L".pdf"},
       {std::string_view("a\0b", 3), L".pdf"},
+      {"[file-name]\r\n1-2 /docs/forged", L".pdf"},
+      {"[file-name]\t", L".pdf"},
+      {"[file-name]\x7f", L".pdf"},
   };
   for (const auto& c : cases) {
     StampJob::Settings settings = PlainStampSettings("[bates-number]");
@@ -230,7 +233,7 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
     FAIL() << "the name was not refused";
   } catch (const InvalidDocumentNameError& error) {
     EXPECT_STREQ(error.what(), "The document-rename template gives \"x\\0y.pdf\", which is not a plain file name: "
-                               "it may hold no \"/\" or \"\\\" and be neither \".\" nor \"..\".");
+                               "it may hold no \"/\", \"\\\" or control character and be neither \".\" nor \"..\".");
   }
 }
 

@@ -12,17 +12,6 @@
 #include "support/src/private_pdf_data.h"
 
 namespace deskmill {
-namespace {
-
-// The name as an error text can show it: a NUL would cut the text short.
-std::string ShownName(std::wstring_view name) {
-  std::string shown;
-  for (const wchar_t c : name) shown += c == L'\0' ? std::string("\\0") : WideToUtf8(std::wstring_view(&c, 1));
-  return shown;
-}
-
-}  // namespace
-
 StampJob::StampJob(const Settings& settings)
     : distance_(settings.distance_in_points),
       font_metrics_(&pdf::GetBaseFontMetrics(static_cast<unsigned>(settings.font_index))),
@@ -108,10 +97,12 @@ std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
   if (name.empty()) return {};
   name += extension;
   // A template read from a document list never passed the Rename page's check.
-  if (!platform::is_plain_file_name(WideToUtf8(name))) {
-    throw InvalidDocumentNameError("The document-rename template gives \"" + ShownName(name) +
-                                   "\", which is not a plain file name: it may hold no \"/\" or \"\\\" and be "
-                                   "neither \".\" nor \"..\".");
+  // A control character would also keep the list from opening again once the renamed
+  // row is saved in it, and a line break would forge a line of the run's log.
+  if (!platform::is_plain_file_name(WideToUtf8(name)) || HoldsControlCharacter(name)) {
+    throw InvalidDocumentNameError("The document-rename template gives \"" + WideToUtf8(ShownPath(name)) +
+                                   "\", which is not a plain file name: it may hold no \"/\", \"\\\" or control "
+                                   "character and be neither \".\" nor \"..\".");
   }
   return name;
 }
