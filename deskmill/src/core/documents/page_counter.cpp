@@ -34,6 +34,8 @@ class PendingCount {
 
   void Send(const platform::Event& cancel) {
     if (HoldsControlCharacter(path_)) {
+      // The server was never asked: it goes back to the pool as it came.
+      answered_ = true;
       send_failure_ = std::make_exception_ptr(ControlCharacterNameException());
       return;
     }
