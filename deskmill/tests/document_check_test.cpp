@@ -185,6 +185,22 @@ TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   EXPECT_NE(shown.find(L"fake:error:12 was not found."), std::wstring::npos);
 }
 
+// A list keeps no path with a control character (its file would not open again), and a
+// line break in a name must not start a line of the log: such a name is asked about
+// before any server sees it, shown with its control characters written out.
+TEST_F(CheckWithFakemill, NamesWithControlCharactersAreAskedAboutAndLeftOut) {
+  const auto checked = Check({L"fake:pages:2", L"fake:pages:3\nChecking forged.pdf", L"fake:pages:4\t", L"fake:pages:1"});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}));
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 2);
+  EXPECT_EQ(RequestsRecorded(), 2u);
+  const std::wstring shown = sink_.shownText();
+  EXPECT_EQ(shown.find(L"\nChecking forged.pdf"), std::wstring::npos) << "a forged log line";
+  EXPECT_NE(shown.find(L"The name of fake:pages:3\\nChecking forged.pdf holds a control character"),
+            std::wstring::npos);
+  EXPECT_NE(shown.find(L"The name of fake:pages:4\\t holds a control character"), std::wstring::npos);
+}
+
 TEST_F(CheckWithFakemill, CancelAtAQuestionAddsNothing) {
   sink_.cancels.RequestCancel();
   EXPECT_FALSE(Check({L"fake:pages:2", L"fake:error:3"}));

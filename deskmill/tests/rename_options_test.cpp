@@ -57,6 +57,24 @@ TEST(RenameOptions, DocumentOptionsDropCharactersNoFileNameMayHold) {
   EXPECT_EQ(options[4], RenameOption(5, first + " Exhibit A [doc-number:07]"));
 }
 
+// Codes side by side keep their text whole and the characters between them are
+// cleaned, however many codes the line holds.
+TEST(RenameOptions, DocumentOptionsKeepEveryCodeOfALineOfManyCodes) {
+  const std::string first = "[no-bates-number][first-bates:01]";
+  const std::vector<RenameOption> options =
+      DocumentOptionsOf("[doc-count]:[page-count]|A [bates-number:01] [file-name]<[doc-number]>");
+  ASSERT_EQ(options.size(), 7u);
+  EXPECT_EQ(options[2], RenameOption(3, "[doc-count][page-count]A " + first + " [file-name][doc-number]"));
+
+  std::string codes;
+  for (int i = 0; i < 2000; ++i) codes += "[page-count]:";
+  const std::vector<RenameOption> many = DocumentOptionsOf("[bates-number:01] " + codes);
+  ASSERT_EQ(many.size(), 5u);
+  std::string cleaned;
+  for (int i = 0; i < 2000; ++i) cleaned += "[page-count]";
+  EXPECT_EQ(many[2], RenameOption(3, first + " " + cleaned));
+}
+
 TEST(RenameOptions, DocumentOptionsWithoutABatesNumber) {
   const std::vector<RenameOption> by_name = {{7, "[file-name] stamped"}};
   EXPECT_EQ(DocumentOptionsOf("Draft 000123 [no-bates-number]\n [file-name] stamped\n"), by_name);

@@ -279,6 +279,27 @@ TEST_F(RunPageModelTest, DocumentListSectionRestoresLogActionStockAndCsv) {
   EXPECT_EQ(model_.csvText(), "Bates,Number\n1,2\n");
 }
 
+// The log is kept across runs and sessions; what is saved of it stays bounded, so the
+// settings file is read back at the next start however many runs it has seen.
+TEST_F(RunPageModelTest, ALongLogIsSavedAsItsLastWholeLines) {
+  const std::wstring line = L"000001-000005 /cases/" + std::wstring(200, L'n') + L".pdf\r\n";
+  for (int run = 0; run < 6000; ++run) model_.AppendLog(line);
+  model_.AppendLog(L"last\r\n");
+  nlohmann::json saved;
+  model_.SaveState(saved);
+  const std::wstring kept = Utf8ToWide(saved.at("Log").get<std::string>());
+  EXPECT_LE(kept.size(), 1'000'000u);
+  EXPECT_GT(kept.size(), 1'000'000u - line.size());
+  EXPECT_TRUE(kept.starts_with(line));
+  EXPECT_TRUE(kept.ends_with(line + L"last\r\n"));
+  EXPECT_EQ(model_.log().size(), 6000 * line.size() + 6) << "the page keeps the whole log";
+
+  model_.ClearLog();
+  model_.AppendLog(L"short\r\n");
+  model_.SaveState(saved);
+  EXPECT_EQ(saved.at("Log"), "short\r\n");
+}
+
 TEST_F(RunPageModelTest, SectionWithoutACheckedActionOrAKnownStockRunsNothing) {
   nlohmann::json section = {{"AddBates", false}, {"CSV", ""},       {"CreateLabels", false},    {"Log", ""},
                             {"SheetCombo", 15},  {"UndoBates", false}, {"StampFirstPages", false}};

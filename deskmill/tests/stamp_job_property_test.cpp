@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/runs/stamp_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
@@ -127,9 +129,11 @@ TEST(StampJobProperty, ConsecutiveDocumentsGetConsecutiveBatesNumbers) {
       EXPECT_EQ(job.BatesRangeText(), bates.FormatNumber(next) + "-" + bates.FormatNumber(next + stamped - 1) + " ");
       try {
         const std::wstring name = job.NewDocumentName(L".pdf");
-        EXPECT_TRUE(name.empty() || platform::is_plain_file_name(WideToUtf8(name)));
+        EXPECT_TRUE(name.empty() || (platform::is_plain_file_name(WideToUtf8(name)) && !HoldsControlCharacter(name)));
       } catch (const InvalidDocumentNameError&) {
-        EXPECT_NE(settings.document_rename_template.find_first_of("/\\"), std::string::npos);
+        const std::string& rename = settings.document_rename_template;
+        EXPECT_TRUE(rename.find_first_of("/\\") != std::string::npos ||
+                    std::ranges::any_of(rename, [](char c) { return IsControlChar(c) || c == 0x7F; }));
         ++names_refused;
       }
       next += stamped;

@@ -182,6 +182,31 @@ TEST(StampJob, RefusesARunWhoseNumbersWouldPassTheLargest) {
   EXPECT_THROW(grows.BuildStampRequest(L"a.pdf", 9, wrapper), CounterOverflowError);
 }
 
+// A page tree may claim two billion pages in a file of a few hundred bytes, and the
+// server counts them so: the request stops growing at the largest frame the server
+// reads, the document fails alone and uses up the numbers it was counted with.
+TEST(StampJob, ARequestThatWouldPassTheFrameLimitIsRefusedBeforeItGrowsPastIt) {
+  StampJob::Settings settings = PlainStampSettings("ACME-[bates-number:000001] ([page-number] of [page-count])");
+  settings.page_rename_template = "ACME-[bates-number:000001]";
+  StampJob claimed(settings);
+  numbrell::RequestWrapper wrapper;
+  try {
+    claimed.BuildStampRequest(L"/docs/liar.pdf", 2'000'000'000, wrapper);
+    FAIL() << "the request was built";
+  } catch (const StampRequestTooLargeError& error) {
+    EXPECT_NE(std::string(error.what()).find("counts 2000000000 pages"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(wrapper.has_stamp());
+  EXPECT_EQ(TextsOf(SentRequest(claimed, L"/docs/next.pdf", 1)), std::vector<std::string>{"ACME-2000000001 (1 of 1)"});
+
+  // Long texts reach the limit with few pages; a request just under it is built whole.
+  const std::string long_text = "[bates-number] " + std::string(9985, 'x');
+  StampJob fits(PlainStampSettings(long_text));
+  EXPECT_EQ(SentRequest(fits, L"a.pdf", 6000).stamp_specs_size(), 6000);
+  StampJob too_long(PlainStampSettings(long_text));
+  EXPECT_THROW(too_long.BuildStampRequest(L"a.pdf", 7000, wrapper), StampRequestTooLargeError);
+}
+
 TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
   StampJob::Settings settings = PlainStampSettings("[bates-number:0001]");
   settings.document_rename_template = "[file-name]-[first-bates:0000]-[last-bates:0000] [doc-number:01]";
@@ -213,6 +238,9 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
       {".", L""},
       {"[file-name]\\..\\x", L".pdf"},
       {std::string_view("a\0b", 3), L".pdf"},
+      {"[file-name]\r\n1-2 /docs/forged", L".pdf"},
+      {"[file-name]\t", L".pdf"},
+      {"[file-name]\x7f", L".pdf"},
   };
   for (const auto& c : cases) {
     StampJob::Settings settings = PlainStampSettings("[bates-number]");
@@ -230,7 +258,7 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
     FAIL() << "the name was not refused";
   } catch (const InvalidDocumentNameError& error) {
     EXPECT_STREQ(error.what(), "The document-rename template gives \"x\\0y.pdf\", which is not a plain file name: "
-                               "it may hold no \"/\" or \"\\\" and be neither \".\" nor \"..\".");
+                               "it may hold no \"/\", \"\\\" or control character and be neither \".\" nor \"..\".");
   }
 }
 

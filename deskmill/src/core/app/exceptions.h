@@ -51,6 +51,13 @@ class UnreadableDocumentException : public DesktopException {
   using DesktopException::DesktopException;
 };
 
+// A document whose name holds a control character: no list keeps it, and no server is
+// asked about it.
+class ControlCharacterNameException : public DesktopException {
+ public:
+  ControlCharacterNameException() : DesktopException("The name holds a control character.") {}
+};
+
 // A document that carries no stamp of ours to undo.
 class TiffHistoryException : public DesktopException {
  public:

@@ -50,6 +50,9 @@ std::wstring_view LoadString(StringId id) {
     case StringId::DocumentDamaged: return L"%s is %hs that is damaged and cannot be read.%hs";
     case StringId::ServerStoppedChecking:
       return L"The stamping server stopped while checking %s. The document may be too large or damaged.";
+    case StringId::DocumentNameHoldsControl:
+      return L"The name of %s holds a control character (shown as \\n, \\t, ...), which a document list cannot "
+             L"keep. Rename it and add it again.";
     case StringId::PagesColumn: return L"Pages";
     case StringId::DocumentColumn: return L"Document";
     case StringId::FolderColumn: return L"Folder";

@@ -49,6 +49,7 @@ enum class StringId : int {
   DocumentUnknownKind = 61329,     // "%s is not a PDF document, a TIFF image or a JPEG image."
   DocumentDamaged = 61330,         // "%s is %hs that is damaged ..."
   ServerStoppedChecking = 61331,   // "The stamping server stopped while checking %s. ..."
+  DocumentNameHoldsControl = 61336,  // "The name of %s holds a control character ..."
   PagesColumn = 61204,             // "Pages"
   DocumentColumn = 61205,          // "Document"
   FolderColumn = 61206,            // "Folder"

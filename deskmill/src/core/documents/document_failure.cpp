@@ -94,12 +94,14 @@ DocumentKind KindByContent(std::string_view bytes) {
 }
 
 bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
-  support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(path));
+  support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(ShownPath(path)));
   const std::wstring_view shown = path;
   try {
     throw;
   } catch (const FileEncryptedException&) {
     return reporter.Ask(StringId::FileEncrypted, {shown});
+  } catch (const ControlCharacterNameException&) {
+    return reporter.Ask(StringId::DocumentNameHoldsControl, {std::wstring_view(ShownPath(path))});
   } catch (const std::exception&) {
     const LocalLook look = LookAt(path);
     if (look.error_number == ENOENT || look.error_number == ENOTDIR) {

@@ -1,18 +1,11 @@
 #include "deskmill/src/core/documents/document_insert.h"
 
-#include <algorithm>
-
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/pages/page_state_binder.h"
 #include "deskmill/src/core/app/text.h"
 
 namespace deskmill {
 namespace {
-
-// A path that no file system names: a control character (NUL among them) shows as
-// nothing in a question box and cannot reach the servers whole.
-bool HoldsControlCharacter(const std::wstring& path) {
-  return std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
-}
 
 void CheckBounds(const std::vector<std::wstring>& paths) {
   if (paths.size() > kMaxListRows)

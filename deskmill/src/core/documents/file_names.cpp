@@ -1,5 +1,6 @@
 #include "deskmill/src/core/documents/file_names.h"
 
+#include <algorithm>
 
 #include "deskmill/src/core/app/text.h"
 
@@ -7,6 +8,8 @@ namespace deskmill {
 namespace {
 
 constexpr wchar_t kSeparator = L'/';
+
+bool IsWideControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
   if (text.size() < lower_suffix.size()) return false;
@@ -23,6 +26,31 @@ bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 32; }
 bool IsInvalidFileNameChar(char c) {
   if (IsControlChar(c)) return true;
   return std::string_view("\"/:<>\\|").find(c) != std::string_view::npos;
+}
+
+bool HoldsControlCharacter(std::wstring_view path) { return std::ranges::any_of(path, IsWideControl); }
+
+std::wstring ShownPath(std::wstring_view path) {
+  std::wstring shown;
+  for (const wchar_t c : path) {
+    if (!IsWideControl(c)) {
+      shown += c;
+      continue;
+    }
+    switch (c) {
+      case L'\n': shown += L"\\n"; break;
+      case L'\r': shown += L"\\r"; break;
+      case L'\t': shown += L"\\t"; break;
+      case L'\0': shown += L"\\0"; break;
+      default: {
+        constexpr std::wstring_view kHex = L"0123456789abcdef";
+        shown += L"\\x";
+        shown += kHex[static_cast<std::size_t>(c) >> 4];
+        shown += kHex[static_cast<std::size_t>(c) & 0xF];
+      }
+    }
+  }
+  return shown;
 }
 
 std::string FileNameOf(std::string_view path) {

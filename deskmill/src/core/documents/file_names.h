@@ -18,6 +18,13 @@ bool IsControlChar(char c);
 // to. "*", "?" and every byte from 128 up count as valid.
 bool IsInvalidFileNameChar(char c);
 
+// A path holding a control character (DEL among them), which no list keeps: a line
+// break in it would start a line of its own in the run's log.
+bool HoldsControlCharacter(std::wstring_view path);
+// The path with each control character written out ("\n", "\0", "\x1b"), for a
+// message or a log line that must stay one line.
+std::wstring ShownPath(std::wstring_view path);
+
 // The document's name without its folder and without a known extension, as the
 // "[file-name]" code renders it. The extensions "jpeg", "jpe" and "jpg" are matched
 // without their dot, so 'scan.jpg' gives 'scan.'; a suffix as long as the whole name

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "deskmill/src/core/documents/document_failure.h"
+#include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/guid_text.h"
 #include "deskmill/src/core/pool/lease_end.h"
@@ -32,6 +33,12 @@ class PendingCount {
   bool sendFailed() const { return send_failure_ != nullptr; }
 
   void Send(const platform::Event& cancel) {
+    if (HoldsControlCharacter(path_)) {
+      // The server was never asked: it goes back to the pool as it came.
+      answered_ = true;
+      send_failure_ = std::make_exception_ptr(ControlCharacterNameException());
+      return;
+    }
     numbrell::RequestWrapper request;
     request.set_id(NewGuidText());
     request.set_uri("/nbl/countpages");
@@ -70,7 +77,7 @@ class CountQueue final : public RequestQueue {
   bool HasRequestToSend() override { return next_ != end_; }
   void SendNext(std::uint64_t lease) override {
     pending_.push_back(std::make_unique<PendingCount>(leases_, reporter_, *next_, lease));
-    reporter_.LogString(StringId::Checking, {std::wstring_view(*next_)});
+    reporter_.LogString(StringId::Checking, {std::wstring_view(ShownPath(*next_))});
     reporter_.Step();
     ++next_;
     pending_.back()->Send(reporter_.CancelEvent());

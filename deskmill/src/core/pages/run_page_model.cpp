@@ -36,6 +36,19 @@ std::int64_t TotalPages(const std::vector<DocumentEntry>& entries) {
                          [](std::int64_t sum, const DocumentEntry& entry) { return sum + entry.page_count; });
 }
 
+// The log grows with every run, across sessions, and only a new list clears it. A list
+// or the settings keep its last lines, so that the file never passes the size that is
+// read back: a log of 150,000 lines made the next start set the settings aside.
+constexpr std::size_t kMaxSavedLogCharacters = 1'000'000;
+
+std::wstring SavedLogTail(const std::wstring& log) {
+  if (log.size() <= kMaxSavedLogCharacters) return log;
+  // From the first line that starts within the last characters kept.
+  const std::size_t cut = log.size() - kMaxSavedLogCharacters;
+  const std::size_t line_end = log.find(L'\n', cut - 1);
+  return log.substr(line_end == std::wstring::npos ? cut : line_end + 1);
+}
+
 }  // namespace
 
 std::string Utf16LeBytes(std::wstring_view text) {
@@ -289,7 +302,12 @@ void RunPageModel::SaveState(nlohmann::json& section) { BindState(section, State
 
 void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) {
   PageStateBinder binder(section, direction);
-  binder.Bind("Log", log_);
+  if (direction == StateDirection::kSave) {
+    std::wstring kept = SavedLogTail(log_);
+    binder.Bind("Log", kept);
+  } else {
+    binder.Bind("Log", log_);
+  }
   bool stamp_all = action_ == RunAction::kStampAllPages;
   bool undo = action_ == RunAction::kUndoStamps;
   bool labels = action_ == RunAction::kCreateLabelSheet;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/labels/private_dict.h"
@@ -9,17 +11,23 @@
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 #include "platform/src/file_name.h"
+#include "support/src/frame_header.h"
 #include "support/src/private_pdf_data.h"
 
 namespace deskmill {
 namespace {
 
-// The name as an error text can show it: a NUL would cut the text short.
-std::string ShownName(std::wstring_view name) {
-  std::string shown;
-  for (const wchar_t c : name) shown += c == L'\0' ? std::string("\\0") : WideToUtf8(std::wstring_view(&c, 1));
-  return shown;
+// What one more element of a repeated message field adds to the request: its tag (one
+// byte below field 16), its length and itself.
+std::size_t RepeatedFieldBytes(std::size_t message_bytes) {
+  return 1 + google::protobuf::io::CodedOutputStream::VarintSize64(message_bytes) + message_bytes;
 }
+
+// The wrapper's own tag and length around the stamp request.
+constexpr std::size_t kNestingBytes = 1 + 5;
+// A location of value 0 is left out of its page's stamp: its tag, its value, and the
+// byte of length this may save.
+constexpr std::size_t kLocationBytes = 3;
 
 }  // namespace
 
@@ -65,6 +73,11 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
 
   const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
   unshown_.clear();
+  // Counted as the request grows, so that a page count from a document that lies stops
+  // the building at once rather than at the end of memory. No page is shorter than the
+  // first but for its location, which alternating may leave out.
+  std::size_t request_bytes = wrapper.ByteSizeLong() + kNestingBytes;
+  std::size_t smallest_page_bytes = 0;
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_template_.Render(counters_));
@@ -73,10 +86,29 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
     spec.set_font_size_in_points(static_cast<float>(font_size_));
     spec.set_distance_in_points(static_cast<float>(distance_));
     spec.set_dodge(dodge_);
+    std::size_t page_bytes = RepeatedFieldBytes(spec.ByteSizeLong());
     std::string label = page_rename_template_.Render(counters_);
-    if (!label.empty()) request.add_page_labels()->set_label(std::move(label));
+    if (!label.empty()) {
+      numbrell::PageLabel& added = *request.add_page_labels();
+      added.set_label(std::move(label));
+      page_bytes += RepeatedFieldBytes(added.ByteSizeLong());
+    }
     counters_.AdvancePage();
     AdvanceLocation();
+    request_bytes += page_bytes;
+    if (page == 0) smallest_page_bytes = page_bytes - std::min(page_bytes, kLocationBytes);
+    const std::size_t pages_left = static_cast<std::size_t>(stamped_pages - page - 1);
+    if (request_bytes + pages_left * smallest_page_bytes > support::kMaxFrameLength) {
+      wrapper.Clear();
+      // As for any document dropped at its request: the numbers it was counted with
+      // stay used up, so that later documents keep the numbers the list gave them.
+      counters_.Set(kBatesNumber, CounterSum(kBatesNumber, counters_.Get(kFirstBates), stamped_pages));
+      counters_.Set(kPageNumber, CounterSum(kPageNumber, 1, stamped_pages));
+      throw StampRequestTooLargeError("The document counts " + std::to_string(page_count) +
+                                      " pages, more than one request to the stamping server can carry: their "
+                                      "stamps would pass " +
+                                      std::to_string(support::kMaxFrameLength >> 20) + " MB.");
+    }
   }
 
   BatesNumberRange range = GetBatesNumberRange();
@@ -108,10 +140,12 @@ std::wstring StampJob::NewDocumentName(std::wstring_view extension) const {
   if (name.empty()) return {};
   name += extension;
   // A template read from a document list never passed the Rename page's check.
-  if (!platform::is_plain_file_name(WideToUtf8(name))) {
-    throw InvalidDocumentNameError("The document-rename template gives \"" + ShownName(name) +
-                                   "\", which is not a plain file name: it may hold no \"/\" or \"\\\" and be "
-                                   "neither \".\" nor \"..\".");
+  // A control character would also keep the list from opening again once the renamed
+  // row is saved in it, and a line break would forge a line of the run's log.
+  if (!platform::is_plain_file_name(WideToUtf8(name)) || HoldsControlCharacter(name)) {
+    throw InvalidDocumentNameError("The document-rename template gives \"" + WideToUtf8(ShownPath(name)) +
+                                   "\", which is not a plain file name: it may hold no \"/\", \"\\\" or control "
+                                   "character and be neither \".\" nor \"..\".");
   }
   return name;
 }

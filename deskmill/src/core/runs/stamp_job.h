@@ -30,6 +30,13 @@ class InvalidDocumentNameError : public DesktopException {
   using DesktopException::DesktopException;
 };
 
+// Thrown for a document whose stamps would pass the largest request the server reads
+// (a page tree that claims two billion pages); its numbers stay used up.
+class StampRequestTooLargeError : public DesktopException {
+ public:
+  using DesktopException::DesktopException;
+};
+
 // The settings of one stamp run or label sheet, and the counters that number its
 // documents one after another.
 class StampJob {
@@ -58,7 +65,8 @@ class StampJob {
 
   void BeginDocument(std::wstring_view path, std::int32_t page_count);
   // Begins the document and fills `wrapper` with its "/nbl/stamp" request, moving the
-  // counters past the pages stamped.
+  // counters past the pages stamped. Throws StampRequestTooLargeError, before the request
+  // grows past that size, when it would not fit in one frame.
   void BuildStampRequest(std::wstring_view path, std::int32_t page_count, numbrell::RequestWrapper& wrapper);
 
   // The characters of the last stamp request's texts that the standard fonts cannot

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/templates/template_text.h"
 
+#include <algorithm>
+
 #include "deskmill/src/core/documents/file_names.h"
 
 namespace deskmill {
@@ -68,14 +70,15 @@ std::string CollapsedText(std::string_view text) {
 std::string CleanedCopy(std::string_view text, const std::vector<TemplateSegment>& segments,
                         std::size_t begin, std::size_t end) {
   std::string copy;
+  // The segments lie in text order without overlapping: one pass along them keeps the
+  // copy linear in a line of thousands of codes.
+  auto next = std::ranges::lower_bound(segments, begin, {}, &TemplateSegment::begin);
   std::size_t pos = begin;
   while (pos < end) {
-    const TemplateSegment* inside = nullptr;
-    for (const TemplateSegment& segment : segments)
-      if (segment.begin == pos && segment.end <= end) inside = &segment;
-    if (inside != nullptr) {
-      copy.append(text.substr(inside->begin, inside->end - inside->begin));
-      pos = inside->end;
+    while (next != segments.end() && next->begin < pos) ++next;
+    if (next != segments.end() && next->begin == pos && next->end <= end) {
+      copy.append(text.substr(next->begin, next->end - next->begin));
+      pos = next->end;
     } else {
       if (!IsInvalidFileNameChar(text[pos])) copy += text[pos];
       ++pos;
