@@ -130,7 +130,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
-  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack));
+  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack, context.content_effects));
   const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
   if (!placed.whole_on_page) {
