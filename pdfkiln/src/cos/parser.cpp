@@ -71,16 +71,26 @@ Dictionary parse_dictionary(ParseState& state) {
   }
   Dictionary dictionary;
   dictionary.reserve(sequence.size() / 2);
+  // Keys that are no names are told in one warning, the first of them by its text: a
+  // compressed object stream can hold millions in a dictionary of a few kilobytes.
+  const Object* first_not_name = nullptr;
+  std::size_t not_names = 0;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     Name* key = sequence[i].as_name();
     if (!key) {
-      support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", sequence[i].text());
+      if (not_names++ == 0) first_not_name = &sequence[i];
     } else if (i + 1 == sequence.size()) {
       support::log_warn(kDictionaryTarget, "Dictionary key has no value: {}", key->text());
     } else {
       dictionary.insert(std::move(*key), std::move(sequence[i + 1]));
       ++i;
     }
+  }
+  if (not_names == 1) {
+    support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {}", first_not_name->text());
+  } else if (not_names > 1) {
+    support::log_warn(kDictionaryTarget, "Dictionary key is not a name: {} (and {} more keys that are not names)",
+                      first_not_name->text(), not_names - 1);
   }
   bool closed = false;
   if (state.at('>')) {
