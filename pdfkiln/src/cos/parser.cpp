@@ -171,13 +171,16 @@ bool read_object(ParseState& state, Take&& take) {
 
 }  // namespace
 
-std::vector<Object> parse_object_sequence(ParseState& state) {
+std::vector<Object> parse_object_sequence(ParseState& state, std::size_t wanted) {
   std::vector<Object> objects;
   // Most arrays and dictionaries hold this few; growing one by one from none would take a
   // block at each doubling.
   objects.reserve(kUsualSequenceLength);
   std::size_t integers_in_a_row = 0;
   while (true) {
+    // An "R" folds the last two integers into one reference: the first `wanted` objects
+    // are settled once no fold can reach back to them.
+    if (objects.size() - std::min<std::size_t>(integers_in_a_row, 2) >= wanted) return objects;
     state.skip_whitespace_and_comments();
     if (state.at('R')) {
       expect_keyword("R", "R", state);
