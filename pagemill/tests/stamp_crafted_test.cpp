@@ -267,6 +267,44 @@ TEST(StampCrafted, AStampThatWouldNotLieWholeOnItsPageIsRefused) {
   }
 }
 
+// A stamp closes what the content before it leaves open, up to a bound; content that
+// leaves more open is refused and the file stays as it was.
+TEST(StampCrafted, ContentLeavingTooMuchOpenIsRefused) {
+  const auto repeated = [](const std::string& op, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += op;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* refusal;  // nullptr: stamped
+  };
+  const Case cases[] = {
+      {"1024 q", repeated("q\n", 1024), nullptr},
+      {"1025 q", repeated("q\n", 1025), "(page 2 leaves 1025)"},
+      {"1000 q and 25 BMC", repeated("q\n", 1000) + repeated("/T BMC\n", 25), "(page 2 leaves 1025)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    const std::string bytes = crafted_pdf({.contents = {kGrey, c.content}});
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), stamp_spec("HX000002")}});
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(stamped.ok()) << stamped.error().DebugString();
+      continue;
+    }
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(stamped.error().notes().at("feature"),
+              std::string("page content that leaves more than 1024 graphics states and marked-content sections open ") +
+                  c.refusal);
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
 // A dodge moves the page's annotations and patterns; once another program has rewritten
 // the file, in-document undo must put every one of them back as it was.
 TEST(StampCrafted, UndoAfterADodgeAndARewriteTakesBackEverythingTheDodgeMoved) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/src/log.h"
+
 #include "pdfkiln/tests/page_fixture.h"
 
 namespace pdfkiln::pdf {
@@ -39,6 +41,22 @@ TEST(ContentState, CountsWhatTheContentLeavesOpen) {
   }
 }
 
+// A stream's effect, taken after what came before it, is what reading both in one
+// piece gives: so the effect of a stream read once serves every page that lists it.
+TEST(ContentState, AStreamAfterAnotherCountsAsBothInOnePiece) {
+  const char* contents[] = {"", "q", "Q", "Q Q q BT", "ET Q q", "EMC /T BMC Q", "BT EMC EMC q q", "Q ET BDC"};
+  for (const char* first : contents) {
+    for (const char* second : contents) {
+      const std::string second_text(second);
+      const OpenContentState after_first = scan(first);
+      const OpenContentState after_both =
+          scan_content(std::span(reinterpret_cast<const std::uint8_t*>(second_text.data()), second_text.size()),
+                       after_first);
+      EXPECT_EQ(after_both, scan(std::string(first) + "\n" + second)) << first << " | " << second;
+    }
+  }
+}
+
 TEST(ContentState, ClosesInnermostFirst) {
   VectorSink sink;
   ASSERT_TRUE(write_closing_operators({.saved_states = 2, .in_text_object = true, .marked_sections = 1}, sink).ok());
@@ -58,7 +76,8 @@ TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
   });
   cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
   const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
-  const auto open = page_open_state(document, stack);
+  ContentEffects known;
+  const auto open = page_open_state(document, stack, known);
   ASSERT_TRUE(open.ok()) << open.error().text();
   EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
 }
@@ -85,10 +104,39 @@ TEST(ContentState, ReadsTheDecodeKeysGivenDirectlyOrByReference) {
     });
     cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
     const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
-    const auto open = page_open_state(document, stack);
+    ContentEffects known;
+    const auto open = page_open_state(document, stack, known);
     ASSERT_TRUE(open.ok()) << open.error().text();
     EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 2, .in_text_object = true})) << c.keys;
   }
+}
+
+// A stream listed again and again by one page, and shared by another, is decoded once:
+// a damaged one warns once, not once per mention, and each mention still counts.
+TEST(ContentState, ReadsAStreamOnceHoweverOftenPagesListIt) {
+  constexpr int kMentions = 200;
+  std::string mentions;
+  for (int i = 0; i < kMentions; ++i) mentions += " 5 0 R";
+  // "q q " and then a byte that ASCII85 does not allow.
+  const std::string file = test::classic_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents [" + mentions + "] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+      "<< /Length 6 /Filter /ASCII85Decode >>\nstream\nE?K6D{\nendstream",
+  });
+  cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+  ContentEffects known;
+  support::LogCapture log;
+  const PageStack listing = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+  const auto listed = page_open_state(document, listing, known);
+  const PageStack sharing = {*document.get_object(cos::IndirectId{4, 0}).value().as_dictionary()};
+  const auto shared = page_open_state(document, sharing, known);
+  ASSERT_TRUE(listed.ok()) << listed.error().text();
+  ASSERT_TRUE(shared.ok()) << shared.error().text();
+  EXPECT_EQ(listed.value(), (OpenContentState{.saved_states = 2 * kMentions}));
+  EXPECT_EQ(shared.value(), (OpenContentState{.saved_states = 2}));
+  EXPECT_EQ(log.texts(support::LogLevel::Warn).size(), 1u);
 }
 
 }  // namespace

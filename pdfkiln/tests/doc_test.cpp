@@ -273,6 +273,20 @@ TEST_F(DocumentTest, ObjectStreamsWhoseOffsetsCannotBeUsedAreReadInSequenceAndPa
   }
 }
 
+// Words in place of object numbers cost one warning however many there are, with the
+// stream's dictionary written once.
+TEST_F(DocumentTest, InvalidObjectNumbersOfAnObjectStreamAreToldInOneWarning) {
+  std::string content = "12 0 13 11 << /A 1 >> << /B 2 >>";
+  for (int i = 0; i < 3000; ++i) content += " /x";
+  Document document = opened_document(object_stream_file("/Type /ObjStm", content).bytes);
+  LogCapture capture;
+  (void)document.get_object({12, 0});
+  const auto warnings = capture.texts(LogLevel::Warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("invalid object number <<")) << warnings[0];
+  EXPECT_NE(warnings[0].find("(and 999 more) in <<"), std::string::npos) << warnings[0];
+}
+
 TEST_F(DocumentTest, ObjectStreamsCannotNestOrNeedThemselves) {
   {
     // 14 is placed inside object stream 12, which itself is compressed.

@@ -249,6 +249,18 @@ TEST(HexFilter, BadCharacterIsLoggedAndSkipped) {
   EXPECT_EQ(log.records().at(0).target, "pdfkiln::cos::hexfilter");
 }
 
+// The first bad character is told by itself, all the others in one count at the end.
+TEST(HexFilter, ManyBadCharactersAreCountedInOneWarning) {
+  const Bytes input = bytes_of("4G" + std::string(100000, 'x') + "1>");
+  SliceReader raw(input);
+  HexFilter filter(raw);
+  LogCapture log;
+  EXPECT_EQ(drain(filter).data, Bytes{0x41});
+  EXPECT_EQ(log.texts(LogLevel::Warn),
+            (std::vector<std::string>{"Bad character found in ASCIIHexDecode stream: 71",
+                                      "100000 more bad characters found in ASCIIHexDecode stream"}));
+}
+
 TEST(PngPredictor, DecodesNoneSubAndUpRows) {
   // Rows of three columns: None, Sub, Up; the first row sees a zero row above it.
   const Bytes input = {0, 1, 2, 3, 1, 1, 1, 1, 2, 10, 10, 250, 2, 1};

@@ -38,6 +38,11 @@ TEST(MembersAtOffsets, EachMemberEndsWhereAnotherBegins) {
        {{IndirectId{9, 0}, {5, 0}}, {Object::parens_string("a"), {6, 0}}, {"N", {7, 0}}}},
       {"a comment after a member", "5 0\n8 % the end", 4, {{8, {5, 0}}}},
       {"no members", "", 0, {}},
+      // What follows a member's first object is not read: these R would each warn.
+      {"words after a member", "5 0 6 17\n<< /A 1 >> R R R\n(x)", 9,
+       {{Dictionary{{"A", 1}}, {5, 0}}, {Object::parens_string("x"), {6, 0}}}},
+      {"a reference and then integers", "5 0\n9 0 R 1 2 R R", 4, {{IndirectId{9, 0}, {5, 0}}}},
+      {"integers and then R", "5 0\n1 2 3 R R", 4, {{1, {5, 0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,6 +60,8 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
       {"<48 65", {hex("He")}, {}},
       {"<< /A 1 /B >>", {Dictionary{{"A", 1}}}, {":11 /B : Dictionary key has no value: /B"}},
       {"<< 1 /A 2 >>", {Dictionary{{"A", 2}}}, {":10 2 : Dictionary key is not a name: 1"}},
+      {"<< (x) 2 /A 3 [4] >>", {Dictionary{{"A", 3}}},
+       {":18 4] : Dictionary key is not a name: (x) (and 2 more keys that are not names)"}},
       {"<< /A 1 /A 2 >>", {Dictionary{{"A", 2}}}, {}},
       {"<< /A 1 >", {Dictionary{{"A", 1}}}, {":8 1 : Dictionary unexpectedly ended."}},
       {"[1 [2] 3", {Array{1, Array{2}, 3}}, {":7 3: Array unexpectedly ended."}},
@@ -79,6 +81,21 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
     EXPECT_EQ(Array(objects), Array(row.objects));
     EXPECT_EQ(capture.texts(LogLevel::Warn), row.warnings);
   }
+}
+
+// However many keys of a dictionary are no names, one warning tells of them: a few
+// kilobytes of a compressed object stream can hold millions.
+TEST_F(ParserTest, KeysThatAreNoNamesAreToldInOneWarning) {
+  std::string input = "<< /A 1";
+  for (int i = 0; i < 100000; ++i) input += " 0";
+  input += " >>";
+  LogCapture capture;
+  SliceReader reader(bytes_of(input));
+  ParseState state(reader, "");
+  const std::vector<Object> objects = parse_object_sequence(state);
+  EXPECT_EQ(Array(objects), Array(std::vector<Object>{Dictionary{{"A", 1}}}));
+  EXPECT_EQ(capture.texts(LogLevel::Warn),
+            std::vector<std::string>{":200008 0 : Dictionary key is not a name: 0 (and 99999 more keys that are not names)"});
 }
 
 struct NumberCase {
@@ -315,15 +332,6 @@ TEST_F(ParserTest, RepeatedFaultsAreToldOnceATokenAndBoundedAParse) {
     EXPECT_EQ(parse_object_sequence(state).size(), row.objects);
     EXPECT_EQ(capture.texts(LogLevel::Warn), row.warnings);
   }
-  // Faults told after their tokens were read, as a dictionary's keys are, keep the bound.
-  std::string many_keys = "<< ";
-  for (int i = 0; i < 1000; ++i) many_keys += std::to_string(i) + " ";
-  many_keys += ">>";
-  LogCapture capture;
-  SliceReader reader(bytes_of(many_keys));
-  ParseState state(reader, "");
-  EXPECT_EQ(parse_object_sequence(state).size(), 1u);
-  EXPECT_EQ(capture.texts(LogLevel::Warn).size(), ParseState::kMaxWarnings + 1);
 }
 
 }  // namespace

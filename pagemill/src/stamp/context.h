@@ -8,6 +8,7 @@
 #include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
 #include "pdfkiln/src/pdf/standard_fonts.h"
 
@@ -40,6 +41,8 @@ struct PagePassContext {
   // What every page without a dodge transform puts before its content.
   pdfkiln::pdf::SharedContentStream saved_state{kSaveGraphicsState};
   pdfkiln::pdf::ContentArrayClaims content_arrays;
+  // What the content streams read so far leave open; the walk only adds new streams.
+  pdfkiln::pdf::ContentEffects content_effects;
 };
 
 }  // namespace pagemill::server

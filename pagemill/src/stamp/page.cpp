@@ -26,6 +26,11 @@ constexpr int kResourceNameDraws = 16;
 // Room for the content of a stamp of a few lines, asked for at once rather than grown
 // step by step from nothing on every page.
 constexpr std::size_t kStampContentRoom = 512;
+// A stamp ends what the page content leaves open with one operator each, on every page
+// that shows that content. Content leaving more open than this is broken far beyond what
+// any producer writes, and closing it would let a compressed stream of a few kilobytes,
+// shared by many pages, ask for megabytes of operators per page.
+constexpr std::uint64_t kMostOpenToClose = 1024;
 
 // The stamp font must not take the place of a font that the page (or the resources it
 // inherits) already names, or the page's own text would be drawn in the stamp font.
@@ -130,7 +135,14 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   TRY(keep_resource_name_free(document, stack, context));
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
-  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack));
+  const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack, context.content_effects));
+  if (const std::uint64_t open = left_open.saved_states + left_open.marked_sections; open > kMostOpenToClose) {
+    return pagemillcore::server::error::with_note(
+        numbrell::Unimplemented, "feature",
+        fmt::format("page content that leaves more than {} graphics states and marked-content sections open "
+                    "(page {} leaves {})",
+                    kMostOpenToClose, context.page_count, open));
+  }
   const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
   if (!placed.whole_on_page) {

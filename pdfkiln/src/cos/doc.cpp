@@ -260,13 +260,23 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
     support::log_warn(kTarget, "header size doesn't match object count in {}", stream_object.text());
   const std::size_t count = sequence.size() / 3;
   std::vector<IndirectId> ids;
+  // One warning for all the header's words that are no numbers, however many: the
+  // stream's dictionary is written once, not once for each.
+  const Object* first_invalid = nullptr;
+  std::size_t invalid = 0;
   for (std::size_t j = 0; j < count; ++j) {
     const Object& number = sequence[2 * j];
     if (const Number* value = number.number()) {
       ids.push_back(IndirectId{value->saturating_u64(), 0});
-    } else {
-      support::log_warn(kTarget, "invalid object number {} in {}", number.text(), stream_object.text());
+    } else if (invalid++ == 0) {
+      first_invalid = &number;
     }
+  }
+  if (invalid == 1) {
+    support::log_warn(kTarget, "invalid object number {} in {}", first_invalid->text(), stream_object.text());
+  } else if (invalid > 1) {
+    support::log_warn(kTarget, "invalid object number {} (and {} more) in {}", first_invalid->text(), invalid - 1,
+                      stream_object.text());
   }
   for (std::size_t k = 0; k < ids.size() && 2 * count + k < sequence.size(); ++k)
     loaded.objects.push_back({std::move(sequence[2 * count + k]), ids[k]});

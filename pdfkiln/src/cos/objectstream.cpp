@@ -66,7 +66,9 @@ std::optional<Object> member_at(std::span<const std::uint8_t> data, std::uint64_
   SliceReader reader(data.first(end));
   if (!reader.seek(start).ok()) return std::nullopt;
   ParseState state = ParseState::at_current_position(reader, name);
-  std::vector<Object> objects = parse_object_sequence(state);
+  // Only the first object is the member: whatever follows it up to the next member is
+  // not read, for a compressed stretch of a few kilobytes can hold millions of objects.
+  std::vector<Object> objects = parse_object_sequence(state, 1);
   if (objects.empty()) return std::nullopt;
   return std::move(objects.front());
 }

@@ -71,16 +71,25 @@ Dictionary parse_dictionary(ParseState& state) {
   }
   Dictionary dictionary;
   dictionary.reserve(sequence.size() / 2);
+  // Keys that are no names are told in one warning, the first of them by its text: a
+  // compressed object stream can hold millions in a dictionary of a few kilobytes.
+  const Object* first_not_name = nullptr;
+  std::size_t not_names = 0;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     Name* key = sequence[i].as_name();
     if (!key) {
-      state.warn(kDictionaryTarget, "Dictionary key is not a name: " + sequence[i].text());
+      if (not_names++ == 0) first_not_name = &sequence[i];
     } else if (i + 1 == sequence.size()) {
       state.warn(kDictionaryTarget, "Dictionary key has no value: " + key->text());
     } else {
       dictionary.insert(std::move(*key), std::move(sequence[i + 1]));
       ++i;
     }
+  }
+  if (not_names > 0) {
+    std::string told = "Dictionary key is not a name: " + first_not_name->text();
+    if (not_names > 1) told += " (and " + std::to_string(not_names - 1) + " more keys that are not names)";
+    state.warn(kDictionaryTarget, told);
   }
   bool closed = false;
   if (state.at('>')) {
@@ -161,13 +170,16 @@ bool read_object(ParseState& state, Take&& take) {
 
 }  // namespace
 
-std::vector<Object> parse_object_sequence(ParseState& state) {
+std::vector<Object> parse_object_sequence(ParseState& state, std::size_t wanted) {
   std::vector<Object> objects;
   // Most arrays and dictionaries hold this few; growing one by one from none would take a
   // block at each doubling.
   objects.reserve(kUsualSequenceLength);
   std::size_t integers_in_a_row = 0;
   while (true) {
+    // An "R" folds the last two integers into one reference: the first `wanted` objects
+    // are settled once no fold can reach back to them.
+    if (objects.size() - std::min<std::size_t>(integers_in_a_row, 2) >= wanted) return objects;
     state.skip_whitespace_and_comments();
     if (state.at('R')) {
       expect_keyword("R", "R", state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,11 @@ Bytes parse_hex_string(ParseState& state);            // lookahead: the byte aft
 Array parse_array(ParseState& state);                 // lookahead "["
 Dictionary parse_dictionary(ParseState& state);       // lookahead: the second "<" of "<<"
 
-// Objects until something that starts none; "n g R" is folded into a reference.
-std::vector<Object> parse_object_sequence(ParseState& state);
+// Objects until something that starts none; "n g R" is folded into a reference. With
+// `wanted`, reading stops as soon as the first that many objects are settled (the
+// sequence may then hold up to two more).
+std::vector<Object> parse_object_sequence(ParseState& state,
+                                          std::size_t wanted = std::numeric_limits<std::size_t>::max());
 // Nothing, without consuming, when the lookahead cannot start an object.
 std::optional<ParsedObject> parse_object(ParseState& state);
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/parsestate.h"
@@ -20,9 +20,9 @@ constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeP
 // Reads the content token by token and keeps count of what its operators open.
 class ContentScanner {
  public:
-  ContentScanner(std::span<const std::uint8_t> content, OpenContentState state) : content_(content), state_(state) {}
+  explicit ContentScanner(std::span<const std::uint8_t> content) : content_(content) {}
 
-  OpenContentState scan() {
+  ContentEffect scan() {
     while (at_ < content_.size()) {
       const std::uint8_t byte = content_[at_];
       if (is_pdf_whitespace(byte)) {
@@ -49,7 +49,7 @@ class ContentScanner {
         operate(std::string_view(reinterpret_cast<const char*>(content_.data() + start), at_ - start));
       }
     }
-    return state_;
+    return effect_;
   }
 
  private:
@@ -87,19 +87,28 @@ class ContentScanner {
     at_ = content_.size();
   }
 
+  // A closing operator ends what the stream itself opened, or else something from before.
+  static void close(std::uint64_t& opened, std::uint64_t& closed) {
+    if (opened > 0) {
+      --opened;
+    } else {
+      ++closed;
+    }
+  }
+
   void operate(std::string_view op) {
     if (op == "q") {
-      ++state_.saved_states;
+      ++effect_.saved_states_opened;
     } else if (op == "Q") {
-      if (state_.saved_states > 0) --state_.saved_states;
+      close(effect_.saved_states_opened, effect_.saved_states_closed);
     } else if (op == "BT") {
-      state_.in_text_object = true;
+      effect_.in_text_object = true;
     } else if (op == "ET") {
-      state_.in_text_object = false;
+      effect_.in_text_object = false;
     } else if (op == "BMC" || op == "BDC") {
-      ++state_.marked_sections;
+      ++effect_.marked_sections_opened;
     } else if (op == "EMC") {
-      if (state_.marked_sections > 0) --state_.marked_sections;
+      close(effect_.marked_sections_opened, effect_.marked_sections_closed);
     } else if (op == "ID") {
       skip_inline_image_data();
     }
@@ -107,7 +116,7 @@ class ContentScanner {
 
   std::span<const std::uint8_t> content_;
   std::size_t at_ = 0;
-  OpenContentState state_;
+  ContentEffect effect_;
 };
 
 // The stream's decoded data, or what could be decoded of it before a failure.
@@ -153,31 +162,63 @@ cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
   return std::move(decoded.data);
 }
 
-}  // namespace
-
-OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before) {
-  return ContentScanner(content, before).scan();
+// The effect recorded for the reference `element`, if it is one already read.
+const ContentEffect* known_effect(const ContentEffects& known, const cos::Object& element) {
+  const auto id = element.as_ref();
+  if (!id) return nullptr;
+  const auto found = known.find(*id);
+  return found == known.end() ? nullptr : &found->second;
 }
 
-Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack) {
-  if (stack.empty()) return OpenContentState{};
-  const cos::Object contents = TRY(document.resolve(page_attribute(stack, "Contents")));
-  OpenContentState state;
-  const auto scan_stream = [&](const cos::Object& object) {
-    if (const cos::Stream* stream = object.as_stream()) state = scan_content(decoded_content(document, *stream), state);
+// The effect of `resolved` when it is a stream, recorded under `element` when that is
+// a reference; none for anything else.
+std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Object& element,
+                                         const cos::Object& resolved, ContentEffects& known) {
+  const cos::Stream* stream = resolved.as_stream();
+  if (stream == nullptr) return std::nullopt;
+  const ContentEffect effect = content_effect(decoded_content(document, *stream));
+  if (const auto id = element.as_ref()) known.emplace(*id, effect);
+  return effect;
+}
+
+}  // namespace
+
+OpenContentState ContentEffect::after(const OpenContentState& before) const {
+  const auto remaining = [](std::uint64_t open, std::uint64_t closed) { return open > closed ? open - closed : 0; };
+  return OpenContentState{
+      .saved_states = remaining(before.saved_states, saved_states_closed) + saved_states_opened,
+      .in_text_object = in_text_object.value_or(before.in_text_object),
+      .marked_sections = remaining(before.marked_sections, marked_sections_closed) + marked_sections_opened,
   };
-  const cos::Array* array = contents.as_array();
+}
+
+ContentEffect content_effect(std::span<const std::uint8_t> content) { return ContentScanner(content).scan(); }
+
+OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before) {
+  return content_effect(content).after(before);
+}
+
+Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known) {
+  if (stack.empty()) return OpenContentState{};
+  const cos::Object contents = page_attribute(stack, "Contents");
+  if (const ContentEffect* effect = known_effect(known, contents)) return effect->after({});
+  const cos::Object resolved = TRY(document.resolve(contents));
+  const cos::Array* array = resolved.as_array();
   if (array == nullptr) {
-    scan_stream(contents);
-    return state;
+    const auto effect = read_effect(document, contents, resolved, known);
+    return effect ? effect->after({}) : OpenContentState{};
   }
   // An element that cannot be read is passed over as viewers pass over it.
-  std::vector<cos::Object> streams;
+  OpenContentState state;
   for (const cos::Object& element : *array) {
-    auto resolved = document.resolve(element);
-    if (resolved.ok()) streams.push_back(std::move(resolved).value());
+    if (const ContentEffect* effect = known_effect(known, element)) {
+      state = effect->after(state);
+      continue;
+    }
+    const auto element_resolved = document.resolve(element);
+    if (!element_resolved.ok()) continue;
+    if (const auto effect = read_effect(document, element, element_resolved.value(), known)) state = effect->after(state);
   }
-  for (const cos::Object& object : streams) scan_stream(object);
   return state;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 
 #include "pdfkiln/src/cos/doc.h"
@@ -20,15 +22,36 @@ struct OpenContentState {
   friend bool operator==(const OpenContentState&, const OpenContentState&) = default;
 };
 
-// Follows the operators of the content after `before`. Operands, strings, comments,
+// What one content stream does to whatever was open before it: its "Q" beyond its own
+// "q" close saved states from before (as far as there are any), and what it opens is
+// then open on top. So a stream read once serves every page that lists it.
+struct ContentEffect {
+  std::uint64_t saved_states_closed = 0;
+  std::uint64_t saved_states_opened = 0;
+  std::optional<bool> in_text_object;  // after its last "BT" or "ET"; none: as before
+  std::uint64_t marked_sections_closed = 0;
+  std::uint64_t marked_sections_opened = 0;
+
+  OpenContentState after(const OpenContentState& before) const;
+};
+
+// The effects of the content streams read so far in one walk over the pages, by the
+// reference that names each stream. Pages that share a stream, or a /Contents array
+// that lists it many times, then cost one decode, not one per mention.
+using ContentEffects = std::map<cos::IndirectId, ContentEffect>;
+
+// The operators of the content, followed from nothing open. Operands, strings, comments,
 // dictionaries and inline image data are passed over; a "Q", "ET" or "EMC" with
 // nothing open is ignored, as viewers ignore it.
+ContentEffect content_effect(std::span<const std::uint8_t> content);
+// The same, after `before`.
 OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before = {});
 
 // What the content streams of the page on top of the stack leave open, read in their
 // order as viewers read them. A stream that cannot be decoded counts as far as it can
-// be read.
-Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack);
+// be read. Streams named by a reference are looked up in `known` and added to it; the
+// walk must not change a stream it has read.
+Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known);
 
 // Ends what is open, innermost first: "ET", an "EMC" per section, a "Q" per state.
 // Nothing at all when nothing is open.

@@ -11,6 +11,8 @@ using support::IoResult;
 
 namespace {
 
+constexpr const char* kTarget = "pdfkiln::cos::hexfilter";
+
 std::optional<std::uint8_t> hex_digit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
@@ -27,12 +29,16 @@ IoResult<std::optional<std::uint8_t>> HexFilter::next_byte() {
     const std::size_t count = TRY(source_.read(std::span(&c, 1)));
     if (count == 0 || c == '>') {
       finished_ = true;
+      if (bad_characters_ > 1)
+        support::log_warn(kTarget, "{} more bad characters found in ASCIIHexDecode stream", bad_characters_ - 1);
       break;
     }
     if (is_pdf_whitespace(c)) continue;
     const auto digit = hex_digit(c);
     if (!digit) {
-      support::log_warn("pdfkiln::cos::hexfilter", "Bad character found in ASCIIHexDecode stream: {}", c);
+      // The first is told at once, the rest in one count at the end: a compressed stream
+      // of a few kilobytes can hold millions.
+      if (bad_characters_++ == 0) support::log_warn(kTarget, "Bad character found in ASCIIHexDecode stream: {}", c);
       continue;
     }
     if (!high) {

@@ -22,6 +22,7 @@ class HexFilter final : public Reader {
 
   Reader& source_;
   bool finished_ = false;
+  std::uint64_t bad_characters_ = 0;
   std::optional<support::IoError> deferred_;
 };
 
