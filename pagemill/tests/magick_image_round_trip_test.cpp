@@ -263,6 +263,21 @@ TEST_F(ImageRoundTrip, ABackslashInTheNameIsNoUndoHistoryAndIsNeverStamped) {
   EXPECT_EQ(scratch_.snapshot(), before);
 }
 
+// Only the first frame is asked for its comment, where a stamp writes the note: the
+// comments of all frames may be one long text that every frame of a crafted file shares.
+// A note on a later frame is someone else's and restores nothing.
+TEST_F(ImageRoundTrip, ANoteOnALaterFrameIsNoUndoHistory) {
+  fs::create_directories(scratch_.undo_folder());
+  testing::write_file(scratch_.undo_folder() / "scan-0123456789.tif", "not the image");
+  const fs::path scan = scratch_.file("scan.tif");
+  convert({"-size", "30x30", "xc:white", "(", "xc:white", "-set", "comment", "NumbrellUndo:scan-0123456789.tif", ")",
+           scan.string()});
+  ASSERT_EQ(identify_format("%c|", scan), "|NumbrellUndo:scan-0123456789.tif|");
+  const auto before = scratch_.snapshot();
+  EXPECT_EQ(undo_error(scan), numbrell::NoUndoHistory);
+  EXPECT_EQ(scratch_.snapshot(), before);
+}
+
 TEST_F(ImageRoundTrip, MissingUndoCopyIsNotFound) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "30x30", "xc:white", "-set", "comment", "NumbrellUndo:scan-0123456789.tif", scan.string()});

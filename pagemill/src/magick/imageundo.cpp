@@ -87,7 +87,10 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   const OpenImage& image = opened.value();
   if (const auto refused = pdfkiln::write_refused(image.path)) return error::from_io_error(*refused);
 
-  auto identify = run_magick({"identify", "-format", "%c\\n", magick_fd_name(image.format, kImageFd)},
+  // The note is only ever written on the first frame. Asking for that frame alone keeps
+  // the output within the file's size: the comments of all frames may be one long text
+  // that every frame of a crafted file shares, printed once per frame.
+  auto identify = run_magick({"identify", "-format", "%c\\n", magick_fd_name(image.format, kImageFd) + "[0]"},
                              limits.identify, {image.file.get()});
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
   if (!identify->success()) return error::from_any_error(identify_failure(image.path, *identify));
