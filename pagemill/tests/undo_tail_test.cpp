@@ -155,6 +155,27 @@ TEST(UndoTail, AnObjectInAnObjectStreamLiesWhereTheStreamDoes) {
   EXPECT_FALSE(proven(elsewhere, elsewhere.bytes));
 }
 
+// A file in memory that counts the bytes read from it.
+class CountedReads final : public pdfkiln::ReadWriteSeek {
+ public:
+  explicit CountedReads(const std::string& bytes) : file_(memory_of(bytes)) {}
+  pdfkiln::IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
+    const auto count = file_.read(out);
+    if (count.ok()) bytes_read_ += count.value();
+    return count;
+  }
+  pdfkiln::IoResult<void> seek(std::uint64_t offset) override { return file_.seek(offset); }
+  pdfkiln::IoResult<std::uint64_t> position() override { return file_.position(); }
+  pdfkiln::IoResult<std::size_t> write(std::span<const std::uint8_t> bytes) override { return file_.write(bytes); }
+  pdfkiln::IoResult<void> flush() override { return {}; }
+  pdfkiln::IoResult<std::uint64_t> seek_end() override { return file_.seek_end(); }
+  std::uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  pdfkiln::MemoryFile file_;
+  std::uint64_t bytes_read_ = 0;
+};
+
 TEST(UndoTail, ASaveCutOffAnywhereIsFoundAtItsMarker) {
   for (const SavedFile& file : {saved_file("<< /Title (plain) >>"), saved_file("<< /T (startxref 12) /E (%%EOF) >>"),
                                 saved_file("<< /T (startxref) >>", "junk\n")}) {
@@ -182,6 +203,27 @@ TEST(UndoTail, NoOtherEndIsTakenForACutOffSave) {
       with_later_update(plain).substr(0, with_later_update(plain).size() - 20),  // another program's cut update
   };
   for (const std::string& bytes : cases) EXPECT_EQ(cut_off(bytes), std::nullopt) << bytes;
+}
+
+// A cut-off update may be long and hold "%%EOF" anywhere; its marker is still found.
+TEST(UndoTail, ALongCutOffUpdateIsFoundAtItsMarker) {
+  const SavedFile file = saved_file("<< >>");
+  std::string bytes = file.bytes.substr(0, file.marker + kMarker.size());
+  while (bytes.size() < file.marker + 300000) bytes += "/E (%%EOF) /T (startxref 12)\n";
+  EXPECT_EQ(cut_off(bytes), std::optional<std::uint64_t>(file.marker));
+}
+
+// A file of little but "%%EOF" lines is searched in one pass: each candidate end once
+// cost a read of many kilobytes.
+TEST(UndoTail, ManyEndsOfFileAreReadOnce) {
+  const SavedFile plain = saved_file("<< >>");
+  std::string bytes = plain.bytes.substr(0, plain.marker);
+  while (bytes.size() < 300000) bytes += "%%EOF\n";
+  CountedReads file(bytes);
+  const auto found = cut_off_save(file);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found.value(), std::nullopt);
+  EXPECT_LT(file.bytes_read(), 2 * bytes.size());
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "pdfkiln/src/io/buffered.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/xreftable.h"
-#include "pdfkiln/src/io/reversereader.h"
 
 namespace pagemill::server {
 namespace {
@@ -24,6 +23,8 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Enough for "startxref", twenty digits, "%%EOF" and the white space a writer puts
 // around them.
 constexpr std::size_t kRevisionEndWindow = 1024;
+// How much of the file a search for a cut-off save reads at a time.
+constexpr std::uint64_t kSearchBlock = 65536;
 // A section with more rows than this is no section our save wrote for a document we
 // could stamp.
 constexpr std::uint64_t kMostRowsChecked = std::uint64_t{1} << 24;
@@ -97,6 +98,26 @@ bool rows_lie_between(const cos::XrefSection& section, std::uint64_t offset_base
   return true;
 }
 
+// The offset that "startxref" names when `tail`, the last bytes up to a revision's
+// possible end, closes with "startxref", that offset and "%%EOF".
+std::optional<std::uint64_t> startxref_closing(std::string_view tail) {
+  std::string_view text = trim_white_space_back(tail);
+  if (!text.ends_with(kEndOfFile)) return std::nullopt;
+  text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
+  const std::size_t digits_start = text.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
+  const std::string_view digits = text.substr(digits_start);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t offset = 0;
+  for (const char digit : digits) {
+    const auto value = static_cast<std::uint64_t>(digit - '0');
+    if (offset > (kMax - value) / 10) return std::nullopt;
+    offset = offset * 10 + value;
+  }
+  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref))
+    return std::nullopt;
+  return offset;
+}
+
 // The marker, or its first bytes up to the file's end, written right behind the
 // complete revision that ends at `revision_end`.
 support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWriteSeek& file,
@@ -132,21 +153,7 @@ support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::Rea
                                                                      std::uint64_t end) {
   const std::uint64_t start = end - std::min<std::uint64_t>(end, kRevisionEndWindow);
   const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, end));
-  std::string_view text = trim_white_space_back(as_text(bytes));
-  if (!text.ends_with(kEndOfFile)) return std::optional<std::uint64_t>();
-  text = trim_white_space_back(text.substr(0, text.size() - kEndOfFile.size()));
-  const std::size_t digits_start = text.find_last_not_of("0123456789") + 1;  // npos + 1 is 0
-  const std::string_view digits = text.substr(digits_start);
-  if (digits.empty()) return std::optional<std::uint64_t>();
-  std::uint64_t offset = 0;
-  for (const char digit : digits) {
-    const auto value = static_cast<std::uint64_t>(digit - '0');
-    if (offset > (kMax - value) / 10) return std::optional<std::uint64_t>();
-    offset = offset * 10 + value;
-  }
-  if (!trim_white_space_back(text.substr(0, digits_start)).ends_with(kStartXref))
-    return std::optional<std::uint64_t>();
-  return std::optional<std::uint64_t>(offset);
+  return startxref_closing(as_text(bytes));
 }
 
 support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
@@ -170,17 +177,29 @@ support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint6
 support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file) {
   const std::uint64_t file_end = TRY(file.seek_end());
   if (TRY(startxref_ending_at(file, file_end))) return std::optional<std::uint64_t>();
-  const auto needle = std::span(reinterpret_cast<const std::uint8_t*>(kEndOfFile.data()), kEndOfFile.size());
+  // The file is read backwards once, a block at a time, each block with the bytes in
+  // front of it that tell whether a "%%EOF" in it ends a revision: a file of little but
+  // "%%EOF" costs no more than any other of its size. "%%EOF" inside the update that was
+  // cut off (in a string, or compressed bytes) ends no revision: the search goes on in
+  // front of it.
   std::uint64_t search_end = file_end;
-  while (true) {
-    // "%%EOF" inside the update that was cut off (in a string, or compressed bytes) ends
-    // no revision: the search goes on in front of it.
-    const std::optional<std::uint64_t> found = TRY(pdfkiln::reverse_find(file, needle, search_end));
-    if (!found) return std::optional<std::uint64_t>();
-    const std::uint64_t revision_end = *found + kEndOfFile.size();
-    if (TRY(startxref_ending_at(file, revision_end))) return marker_behind(file, revision_end, file_end);
-    search_end = revision_end - 1;
+  while (search_end > 0) {
+    const std::uint64_t start = search_end - std::min(search_end, kSearchBlock + kRevisionEndWindow);
+    // Ends at or in front of this one are searched with the next block.
+    const std::uint64_t next_end = start == 0 ? 0 : start + kRevisionEndWindow;
+    const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, search_end));
+    const std::string_view text = as_text(bytes);
+    for (std::size_t found = text.rfind(kEndOfFile); found != std::string_view::npos;
+         found = found == 0 ? std::string_view::npos : text.rfind(kEndOfFile, found - 1)) {
+      const std::size_t end_in_text = found + kEndOfFile.size();
+      const std::uint64_t revision_end = start + end_in_text;
+      if (revision_end <= next_end) break;
+      const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(revision_end, kRevisionEndWindow));
+      if (startxref_closing(text.substr(end_in_text - window, window))) return marker_behind(file, revision_end, file_end);
+    }
+    search_end = next_end;
   }
+  return std::optional<std::uint64_t>();
 }
 
 }  // namespace pagemill::server
