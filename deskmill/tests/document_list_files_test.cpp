@@ -549,16 +549,17 @@ TEST_F(DocumentListFilesTest, ACancelledCheckOfAnOpenedListKeepsTheCurrentOne) {
   EXPECT_EQ(session.view.title, L"Numbrell");
 }
 
-// Long paths within the bounds of a row, with the log and the CSV text as far as they are
-// kept, make a list larger than 32 MiB: it opens again (the settings are read the same way).
+// Paths within the bounds of a row whose bytes each take two in the file, with the log and
+// the CSV text as far as they are kept, make a list larger than 32 MiB: it opens again
+// (the settings are read the same way).
 TEST_F(DocumentListFilesTest, AListWithinTheReadBoundsIsSavedAndOpensAgain) {
   Session first(scratch_);
   Fill(first.pages);
   first.pages.documents.rows.clear();
   for (int row = 0; row < 10000; ++row)
-    first.pages.documents.rows.push_back("/cases/" + std::to_string(row) + std::string(3400, 'n') + ".pdf");
-  first.pages.run.log.assign(1'000'000, 'l');
-  first.pages.run.csv.assign(1'000'000, 'c');
+    first.pages.documents.rows.push_back("/cases/" + std::to_string(row) + std::string(1700, '"') + ".pdf");
+  first.pages.run.log.assign(1'000'000, '\\');
+  first.pages.run.csv.assign(1'000'000, '"');
   first.dialogs.save_choices = {Wide(ListPath("large.nbl4"))};
   ASSERT_TRUE(first.files.SaveDocumentListAs());
   ASSERT_GT(std::filesystem::file_size(ListPath("large.nbl4")), 32u << 20);

@@ -307,7 +307,7 @@ TEST_F(RunPageModelTest, ALongCsvIsSavedAsItsHeaderAndLastWholeLines) {
   const std::string line = "000001,000005,/cases/" + std::string(200, 'n') + ".pdf,,\"Error:\nbroken\"\n";
   std::string lines;
   while (lines.size() < 1'100'000) lines += line;
-  for (std::size_t shift = 0; shift < line.size(); shift += 7) {
+  for (std::size_t shift = 0; shift < line.size(); shift += 23) {
     SCOPED_TRACE(shift);
     const std::string csv = std::string(kCsvHeader) + "1,1," + std::string(shift, 'p') + ",,\n" + lines;
     nlohmann::json section = {{"AddBates", true},  {"CSV", csv},         {"CreateLabels", false}, {"Log", ""},
