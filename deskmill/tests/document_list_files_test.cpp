@@ -549,14 +549,39 @@ TEST_F(DocumentListFilesTest, ACancelledCheckOfAnOpenedListKeepsTheCurrentOne) {
   EXPECT_EQ(session.view.title, L"Numbrell");
 }
 
+// Paths within the bounds of a row whose bytes each take two in the file, with the log and
+// the CSV text as far as they are kept, make a list larger than 32 MiB: it opens again
+// (the settings are read the same way).
+TEST_F(DocumentListFilesTest, AListWithinTheReadBoundsIsSavedAndOpensAgain) {
+  Session first(scratch_);
+  Fill(first.pages);
+  first.pages.documents.rows.clear();
+  for (int row = 0; row < 10000; ++row)
+    first.pages.documents.rows.push_back("/cases/" + std::to_string(row) + std::string(1700, '"') + ".pdf");
+  first.pages.run.log.assign(1'000'000, '\\');
+  first.pages.run.csv.assign(1'000'000, '"');
+  first.dialogs.save_choices = {Wide(ListPath("large.nbl4"))};
+  ASSERT_TRUE(first.files.SaveDocumentListAs());
+  ASSERT_GT(std::filesystem::file_size(ListPath("large.nbl4")), 32u << 20);
+
+  Session second(scratch_);
+  ASSERT_TRUE(second.files.OpenDocumentList(Wide(ListPath("large.nbl4")), false))
+      << WideToUtf8(second.dialogs.errors.at(0));
+  EXPECT_EQ(second.pages.documents.rows, first.pages.documents.rows);
+  EXPECT_EQ(second.pages.run.csv, first.pages.run.csv);
+  EXPECT_EQ(second.files.savedSnapshot(), first.files.savedSnapshot());
+}
+
+// Checked by its size alone: the file is sparse and never read.
 TEST_F(DocumentListFilesTest, AListFileLargerThanAnyListIsRefusedUnread) {
-  write_file(ListPath("huge.nbl4"), "{\"List\":[\"" + std::string(40u << 20, 'a') + "\"]}");
+  write_file(ListPath("huge.nbl4"), "{\"List\":[\"a");
+  std::filesystem::resize_file(ListPath("huge.nbl4"), std::uintmax_t{800} << 20);
   Session session(scratch_);
   Fill(session.pages);
   const std::string before = session.files.DumpDocumentJson();
   EXPECT_FALSE(session.files.OpenDocumentList(Wide(ListPath("huge.nbl4")), false));
   ASSERT_EQ(session.dialogs.errors.size(), 1u);
-  EXPECT_TRUE(session.dialogs.errors[0].ends_with(L"\r\nThe file is 40 MB, more than any document list holds."))
+  EXPECT_TRUE(session.dialogs.errors[0].ends_with(L"\r\nThe file is 800 MB, more than any document list holds."))
       << WideToUtf8(session.dialogs.errors[0]);
   EXPECT_EQ(session.files.DumpDocumentJson(), before);
 }

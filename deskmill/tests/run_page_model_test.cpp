@@ -300,6 +300,33 @@ TEST_F(RunPageModelTest, ALongLogIsSavedAsItsLastWholeLines) {
   EXPECT_EQ(saved.at("Log"), "short\r\n");
 }
 
+// A run over a long list leaves a CSV text as large as the list; a list or the settings
+// keep its header and last whole lines, wherever the cut falls, a quoted line feed of an
+// error's text included.
+TEST_F(RunPageModelTest, ALongCsvIsSavedAsItsHeaderAndLastWholeLines) {
+  const std::string line = "000001,000005,/cases/" + std::string(200, 'n') + ".pdf,,\"Error:\nbroken\"\n";
+  std::string lines;
+  while (lines.size() < 1'100'000) lines += line;
+  for (std::size_t shift = 0; shift < line.size(); shift += 23) {
+    SCOPED_TRACE(shift);
+    const std::string csv = std::string(kCsvHeader) + "1,1," + std::string(shift, 'p') + ",,\n" + lines;
+    nlohmann::json section = {{"AddBates", true},  {"CSV", csv},         {"CreateLabels", false}, {"Log", ""},
+                              {"SheetCombo", 0}, {"UndoBates", false}, {"StampFirstPages", false}};
+    model_.LoadState(section);
+    nlohmann::json saved;
+    model_.SaveState(saved);
+    const std::string kept = saved.at("CSV").get<std::string>();
+    ASSERT_TRUE(kept.starts_with(kCsvHeader));
+    const std::string kept_lines = kept.substr(kCsvHeader.size());
+    EXPECT_LE(kept.size(), 1'000'000u);
+    EXPECT_GT(kept.size(), 1'000'000u - line.size());
+    EXPECT_EQ(kept_lines.size() % line.size(), 0u);
+    EXPECT_TRUE(kept_lines.starts_with(line));
+    EXPECT_TRUE(lines.ends_with(kept_lines));
+    EXPECT_EQ(model_.csvText(), csv) << "the page keeps the whole CSV text";
+  }
+}
+
 TEST_F(RunPageModelTest, SectionWithoutACheckedActionOrAKnownStockRunsNothing) {
   nlohmann::json section = {{"AddBates", false}, {"CSV", ""},       {"CreateLabels", false},    {"Log", ""},
                             {"SheetCombo", 15},  {"UndoBates", false}, {"StampFirstPages", false}};

@@ -36,17 +36,32 @@ std::int64_t TotalPages(const std::vector<DocumentEntry>& entries) {
                          [](std::int64_t sum, const DocumentEntry& entry) { return sum + entry.page_count; });
 }
 
-// The log grows with every run, across sessions, and only a new list clears it. A list
-// or the settings keep its last lines, so that the file never passes the size that is
-// read back: a log of 150,000 lines made the next start set the settings aside.
-constexpr std::size_t kMaxSavedLogCharacters = 1'000'000;
-
+// A log of 150,000 lines made the next start set the settings aside.
 std::wstring SavedLogTail(const std::wstring& log) {
   if (log.size() <= kMaxSavedLogCharacters) return log;
   // From the first line that starts within the last characters kept.
   const std::size_t cut = log.size() - kMaxSavedLogCharacters;
   const std::size_t line_end = log.find(L'\n', cut - 1);
   return log.substr(line_end == std::wstring::npos ? cut : line_end + 1);
+}
+
+// The header and the lines from the first one that starts within the last bytes kept;
+// a line feed inside a quoted field (an error's text) ends no line.
+std::string SavedCsvTail(const std::string& csv) {
+  if (csv.size() <= kMaxSavedCsvBytes) return csv;
+  const std::size_t header = csv.starts_with(kCsvHeader) ? kCsvHeader.size() : 0;
+  const std::size_t cut = csv.size() - (kMaxSavedCsvBytes - header);
+  bool quoted = false;
+  std::size_t start = csv.size();
+  for (std::size_t at = header; at < csv.size(); ++at) {
+    if (csv[at] == '"') {
+      quoted = !quoted;
+    } else if (csv[at] == '\n' && !quoted && at + 1 >= cut) {
+      start = at + 1;
+      break;
+    }
+  }
+  return csv.substr(0, header) + csv.substr(start);
 }
 
 }  // namespace
@@ -327,7 +342,12 @@ void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) 
   int stock = stock_;
   binder.Bind("SheetCombo", stock);
   if (direction == StateDirection::kLoad) stock_ = IsStockIndex(stock) ? stock : -1;
-  binder.Bind("CSV", csv_);
+  if (direction == StateDirection::kSave) {
+    std::string kept = SavedCsvTail(csv_);
+    binder.Bind("CSV", kept);
+  } else {
+    binder.Bind("CSV", csv_);
+  }
 }
 
 }  // namespace deskmill

@@ -52,6 +52,12 @@ inline constexpr std::string_view kShowWarningValue = "show_warning";
 inline constexpr std::wstring_view kLabelSheetPrefix = L"NumbrellLabels_";
 inline constexpr std::wstring_view kRunLogPrefix = L"NumbrellRunLog_";
 
+// The log and the CSV text grow without end, the log across runs and sessions, the CSV
+// text with the rows of a run; a list or the settings keep only their last whole lines,
+// so that what the program saves stays within the size it reads back.
+inline constexpr std::size_t kMaxSavedLogCharacters = 1'000'000;
+inline constexpr std::size_t kMaxSavedCsvBytes = 1'000'000;
+
 // The log as UTF-16 little-endian code units, without a byte-order mark.
 std::string Utf16LeBytes(std::wstring_view text);
 

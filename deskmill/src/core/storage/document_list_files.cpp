@@ -16,6 +16,7 @@
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/pages/run_page_model.h"
 #include "platform/src/folders.h"
 #include "platform/src/unique_fd.h"
 #include "support/src/io_error.h"
@@ -42,9 +43,6 @@ constexpr std::array<Section, kWizardPageCount> kLoadOrder = {{
     {WizardPage::kDocuments, "List"},
 }};
 
-// Larger than any list or settings file this program writes; reading and checking one
-// would hold the window for minutes.
-constexpr std::size_t kMaxListFileBytes = 32u << 20;
 // Templates longer than a page can show; one of 200,000 characters froze the window.
 constexpr std::size_t kMaxTemplateCharacters = 10000;
 
@@ -57,6 +55,19 @@ constexpr std::array<BoundedText, 3> kTemplates = {{
     {"Rename", "RenameDocCustom"},
     {"Rename", "RenamePageCustom"},
 }};
+
+// The longest JSON text of one character of a string: "\u001f".
+constexpr std::size_t kMaxEscapedCharacterBytes = 6;
+// The largest list or settings file this program writes within the bounds it reads back:
+// every row's path (a path holds no control character, so each byte takes at most two,
+// as "\\" does, and quotes and a comma), the log and the CSV text as far as they are
+// kept, the templates, and room for the short settings. A larger file is no list this
+// program wrote, and reading it would hold the window.
+constexpr std::size_t kMaxListFileBytes =
+    kMaxListRows * (2 * kMaxPathBytes + 3) +
+    kMaxEscapedCharacterBytes *
+        (kMaxSavedLogCharacters + kMaxSavedCsvBytes + kTemplates.size() * kMaxTemplateCharacters) +
+    (1u << 20);
 
 [[noreturn]] void ThrowUnreadable(int error_number) {
   throw DocumentListError(support::IoError::from_errno(error_number).text());
