@@ -195,7 +195,8 @@ support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteS
       const std::uint64_t revision_end = start + end_in_text;
       if (revision_end <= next_end) break;
       const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(revision_end, kRevisionEndWindow));
-      if (startxref_closing(text.substr(end_in_text - window, window))) return marker_behind(file, revision_end, file_end);
+      if (startxref_closing(text.substr(end_in_text - window, window)))
+        return marker_behind(file, revision_end, file_end);
     }
     search_end = next_end;
   }

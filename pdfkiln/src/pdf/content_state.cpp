@@ -217,7 +217,8 @@ Result<OpenContentState> page_open_state(cos::Document& document, const PageStac
     }
     const auto element_resolved = document.resolve(element);
     if (!element_resolved.ok()) continue;
-    if (const auto effect = read_effect(document, element, element_resolved.value(), known)) state = effect->after(state);
+    if (const auto effect = read_effect(document, element, element_resolved.value(), known))
+      state = effect->after(state);
   }
   return state;
 }

@@ -36,10 +36,9 @@ std::int64_t TotalPages(const std::vector<DocumentEntry>& entries) {
                          [](std::int64_t sum, const DocumentEntry& entry) { return sum + entry.page_count; });
 }
 
-// A log of 150,000 lines made the next start set the settings aside.
+// The log's lines from the first one that starts within the last characters kept.
 std::wstring SavedLogTail(const std::wstring& log) {
   if (log.size() <= kMaxSavedLogCharacters) return log;
-  // From the first line that starts within the last characters kept.
   const std::size_t cut = log.size() - kMaxSavedLogCharacters;
   const std::size_t line_end = log.find(L'\n', cut - 1);
   return log.substr(line_end == std::wstring::npos ? cut : line_end + 1);
@@ -62,6 +61,20 @@ std::string SavedCsvTail(const std::string& csv) {
     }
   }
   return csv.substr(0, header) + csv.substr(start);
+}
+
+// Saves what `kept` keeps of `text` (a list must stay within the size that is read
+// back: a log of 150,000 lines made the next start set the settings aside), and loads
+// into `text` whatever was saved.
+template <class Text>
+void BindKeptTail(PageStateBinder& binder, std::string_view key, Text& text, StateDirection direction,
+                  Text (*kept)(const Text&)) {
+  if (direction == StateDirection::kLoad) {
+    binder.Bind(key, text);
+    return;
+  }
+  Text saved = kept(text);
+  binder.Bind(key, saved);
 }
 
 }  // namespace
@@ -317,12 +330,7 @@ void RunPageModel::SaveState(nlohmann::json& section) { BindState(section, State
 
 void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) {
   PageStateBinder binder(section, direction);
-  if (direction == StateDirection::kSave) {
-    std::wstring kept = SavedLogTail(log_);
-    binder.Bind("Log", kept);
-  } else {
-    binder.Bind("Log", log_);
-  }
+  BindKeptTail(binder, "Log", log_, direction, SavedLogTail);
   bool stamp_all = action_ == RunAction::kStampAllPages;
   bool undo = action_ == RunAction::kUndoStamps;
   bool labels = action_ == RunAction::kCreateLabelSheet;
@@ -342,12 +350,7 @@ void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) 
   int stock = stock_;
   binder.Bind("SheetCombo", stock);
   if (direction == StateDirection::kLoad) stock_ = IsStockIndex(stock) ? stock : -1;
-  if (direction == StateDirection::kSave) {
-    std::string kept = SavedCsvTail(csv_);
-    binder.Bind("CSV", kept);
-  } else {
-    binder.Bind("CSV", csv_);
-  }
+  BindKeptTail(binder, "CSV", csv_, direction, SavedCsvTail);
 }
 
 }  // namespace deskmill
