@@ -181,10 +181,7 @@ TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) 
   const std::wstring log_before_export = Log();
   const std::optional<std::wstring> text_file = model_.ExportTextFile();
   ASSERT_TRUE(text_file);
-  const std::string bytes = read_file(WideToUtf8(*text_file));
-  ASSERT_EQ(bytes.size(), log_before_export.size() * 2);
-  EXPECT_EQ(bytes.substr(0, 4), std::string("0\0" "0\0", 4));  // no byte-order mark
-  EXPECT_EQ(bytes, Utf16LeBytes(log_before_export));
+  EXPECT_EQ(read_file(WideToUtf8(*text_file)), WideToUtf8(log_before_export));
 
   const std::optional<std::wstring> csv_file = model_.ExportSpreadsheet();
   ASSERT_TRUE(csv_file);
@@ -200,9 +197,34 @@ TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) 
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TemporaryFolder()), {}), 2);
 }
 
-TEST_F(RunPageModelTest, LogOutsideTheBasicPlaneExportsAsSurrogatePairs) {
-  model_.AppendLog(L"\U0001F600\u00e9");
-  EXPECT_EQ(Utf16LeBytes(model_.log()), std::string("\x3D\xD8\x00\xDE\xE9\x00", 6));
+// A text file of UTF-16 code units is taken for binary data by the desktop's file-type
+// detection, and xdg-open then finds no program for it.
+TEST_F(RunPageModelTest, ExportedLogIsUtf8AndOpensWithTheDesktopsTextHandler) {
+  model_.AppendLog(L"0001-0002  /d/\u00e9t\u00e9 \U0001F600.pdf\r\n");
+  const std::optional<std::wstring> text_file = model_.ExportTextFile();
+  ASSERT_TRUE(text_file);
+  const std::string path = WideToUtf8(*text_file);
+  EXPECT_EQ(read_file(path).substr(0, 34), "0001-0002  /d/\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.pdf\r\n");
+
+  // A text handler of the user's own, registered as the default for plain text.
+  const std::filesystem::path data = scratch_ / "data";
+  const std::filesystem::path opened = scratch_ / "opened";
+  const std::filesystem::path handler = scratch_ / "record";
+  support::testing::write_file(handler, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(data / "applications");
+  support::testing::write_file(data / "applications" / "record-text.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Record\nMimeType=text/plain;\nExec=" +
+                                   handler.string() + " %f\n");
+  const ScopedEnv home("XDG_DATA_HOME", data.string());
+  const ScopedEnv config("XDG_CONFIG_HOME", (scratch_ / "config").string());
+  const ScopedEnv no_desktop("XDG_CURRENT_DESKTOP", "");
+  const ScopedEnv no_session("DESKTOP_SESSION", "");
+  // xdg-open asks the desktop's handlers only where it sees a display; the handler needs none.
+  const ScopedEnv display("DISPLAY", ":9999");
+  ASSERT_EQ(std::system("xdg-mime default record-text.desktop text/plain"), 0);
+  ASSERT_EQ(std::system(("xdg-open '" + path + "'").c_str()), 0);
+  EXPECT_EQ(read_file(opened), path);
 }
 
 TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {

@@ -219,10 +219,7 @@ TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
   EXPECT_EQ(read_file(WideToUtf8(*csv)), expected_csv);
   const std::optional<std::wstring> text = page_->model().ExportTextFile();
   ASSERT_TRUE(text);
-  const std::string text_bytes = read_file(WideToUtf8(*text));
-  ASSERT_GE(text_bytes.size(), 2u);
-  EXPECT_NE(text_bytes.substr(0, 2), "\xFF\xFE");
-  EXPECT_EQ(text_bytes, Utf16LeBytes(log + L"Exported " + *csv + L"\r\n"));
+  EXPECT_EQ(read_file(WideToUtf8(*text)), WideToUtf8(log + L"Exported " + *csv + L"\r\n"));
   const std::vector<std::string> record = Record();
   EXPECT_EQ(record.at(record.size() - 2), "open " + WideToUtf8(*csv));
   EXPECT_EQ(record.back(), "open " + WideToUtf8(*text));

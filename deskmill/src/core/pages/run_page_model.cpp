@@ -11,7 +11,6 @@
 #include "deskmill/src/core/storage/temp_file_name.h"
 #include "deskmill/src/core/app/text.h"
 #include "support/src/log.h"
-#include "support/src/text_encoding.h"
 
 namespace deskmill {
 namespace {
@@ -78,17 +77,6 @@ void BindKeptTail(PageStateBinder& binder, std::string_view key, Text& text, Sta
 }
 
 }  // namespace
-
-std::string Utf16LeBytes(std::wstring_view text) {
-  const std::vector<std::uint16_t> units = support::wtf8_to_utf16(WideToUtf8(text));
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (const std::uint16_t unit : units) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
 
 RunPageModel::RunPageModel(RunPageView& view, ProgressSink& sink, const RunPageServices& services)
     : view_(view), sink_(sink), services_(services), cancels_(std::make_shared<CancelRegistry>()) {}
@@ -312,7 +300,7 @@ std::optional<std::wstring> RunPageModel::Export(std::wstring_view extension, st
 
 std::optional<std::wstring> RunPageModel::ExportSpreadsheet() { return Export(L".csv", csv_); }
 
-std::optional<std::wstring> RunPageModel::ExportTextFile() { return Export(L".txt", Utf16LeBytes(log_)); }
+std::optional<std::wstring> RunPageModel::ExportTextFile() { return Export(L".txt", WideToUtf8(log_)); }
 
 void RunPageModel::LoadState(nlohmann::json& section) {
   // Whatever loaded before a failure is shown.

@@ -58,9 +58,6 @@ inline constexpr std::wstring_view kRunLogPrefix = L"NumbrellRunLog_";
 inline constexpr std::size_t kMaxSavedLogCharacters = 1'000'000;
 inline constexpr std::size_t kMaxSavedCsvBytes = 1'000'000;
 
-// The log as UTF-16 little-endian code units, without a byte-order mark.
-std::string Utf16LeBytes(std::wstring_view text);
-
 // What the model asks of the page's window and of the windows around it.
 class RunPageView {
  public:
