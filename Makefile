@@ -31,14 +31,19 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The desktop program, which starts its own stamping servers.
-run: build
+# The desktop program, which starts its own stamping servers: it needs a display, which
+# is checked before anything is installed or built, and only the two programs, not the
+# tests and benchmarks that `make test` builds.
+run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "numbrell needs a display (DISPLAY is not set); 'make serve' starts the stamping server alone"; exit 1; fi
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target numbrell
 	$(BUILD)/bin/numbrell
 
 # One stamping server on its own, serving the pipe PIPE_NAME.
-serve: build
+serve: configure
+	cmake --build $(BUILD) -j $(JOBS) --target pagemill_program
 	@echo "pagemill serving pipe: $(PIPE_NAME)"
 	$(BUILD)/bin/pagemill run-server $(PIPE_NAME)
 
