@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/frame.h>
 #include <wx/debug.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "deskmill/src/core/documents/file_uri_list.h"
@@ -87,6 +89,46 @@ class NullMessages : public MessageService {
   std::vector<std::string> shown;
 };
 
+// A check whose servers fail stops for the user's answer, and one whose servers never
+// connect waits for them; no one answers in a test, which then sat silent inside the
+// modal dialog until ctest's bound. A progress dialog still open after a bound that only
+// proves a hang fails the test with its status line, and is cancelled and closed.
+class UnendingProgressGuard : public wxTimer {
+ public:
+  UnendingProgressGuard() { Start(1000); }
+  void Notify() override {
+    CProgressDlg* const dialog = OpenProgressDialog();
+    if (dialog == nullptr) {
+      opened_.reset();
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!opened_) opened_ = now;
+    if (now - *opened_ < kBound) return;
+    if (!told_) {
+      const auto* const status = dynamic_cast<const wxTextCtrl*>(dialog->FindWindow(1008));
+      ADD_FAILURE() << "a progress dialog was still open after " << kBound.count() << " s, showing \""
+                    << (status != nullptr ? status->GetValue().utf8_string() : std::string()) << "\"";
+      told_ = true;
+    }
+    // The first press cancels the worker, a later one closes the dialog it leaves.
+    dialog->PressCancel();
+  }
+
+ private:
+  static constexpr std::chrono::seconds kBound{180};
+  static CProgressDlg* OpenProgressDialog() {
+    for (wxWindow* const window : wxTopLevelWindows) {
+      auto* const dialog = dynamic_cast<CProgressDlg*>(window);
+      if (dialog != nullptr && dialog->IsModal()) return dialog;
+    }
+    return nullptr;
+  }
+
+  std::optional<std::chrono::steady_clock::time_point> opened_;
+  bool told_ = false;
+};
+
 class ListPageWindow : public ::testing::Test {
  protected:
   ListPageWindow()
@@ -133,6 +175,7 @@ class ListPageWindow : public ::testing::Test {
   }
 
   support::testing::ScratchFolder scratch_;
+  UnendingProgressGuard unending_progress_;
   CRWRegistry registry_;
   ServerPoolSource servers_;
   NullMessages messages_;
@@ -388,15 +431,12 @@ TEST_F(ListPageWindow, AClickOnMoveDownMovesOnceAndHoldingItRepeats) {
   *seen = {};
   user.MouseDown();
   ASSERT_TRUE(SettleUntil([&] { return seen->press; }));
-  // Held well past the first repeat delay.
-  for (int i = 0; i < 200; ++i) {
-    wxYield();
-    wxMilliSleep(10);
-  }
+  // Held until the press and at least one repeat have moved the row: a loaded machine
+  // fires the repeat timer late, so a fixed hold could end before it.
+  EXPECT_TRUE(SettleUntil([&] { return row_of_first() >= 3; })) << "the press and at least one repeat";
   user.MouseUp();
   ASSERT_TRUE(SettleUntil([&] { return seen->release; }));
   Settle();
-  EXPECT_GE(row_of_first(), 3) << "the press and at least one repeat";
   const auto released_at = row_of_first();
   Settle();
   EXPECT_EQ(row_of_first(), released_at) << "nothing repeats after the release";
