@@ -178,6 +178,43 @@ TEST_F(DocumentTest, HybridFileReadsTheStreamBeforeThePreviousTable) {
   EXPECT_EQ(page_count(document), 3u);
 }
 
+// A hybrid file whose stream names, in its own /Prev, the section the trailer's /Prev
+// names too (a real tax form's): each section is read once. A stream whose /Prev leads
+// back to the table that names it is a loop all the same.
+TEST_F(DocumentTest, HybridStreamAndTableMayNameTheSameOlderSection) {
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "the stream leads back to the table" : "both lead to the first table");
+    PdfBuilder pdf;
+    write_three_pages(pdf);
+    pdf.object(6, "(old)");
+    const std::uint64_t base = pdf.classic_section("/Size 7 /Root 1 0 R");
+    const std::uint64_t six = pdf.object(6, "(new)");
+    const std::uint64_t stream_offset = pdf.here();
+    const auto xref_stream = [&](std::uint64_t prev) {
+      return stream_object(7, fmt::format("/Type /XRef /W [1 2 1] /Index [6 1] /Size 8 /Prev {:010}", prev),
+                           entries({1, 2, 1}, {{1, six, 0}}));
+    };
+    // The table follows the stream, whose /Prev takes ten digits whatever it names.
+    const std::uint64_t table = stream_offset + xref_stream(0).size();
+    pdf.raw(xref_stream(loop ? table : base));
+    ASSERT_EQ(pdf.raw(fmt::format("xref\n7 1\n{:010} 00000 n \ntrailer\n<< /Size 8 /Root 1 0 R /Prev {} /XRefStm {} >>\n",
+                                  stream_offset, base, stream_offset)),
+              table);
+    pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", table));
+    auto document = Document::from_bytes(pdf.bytes(), "hybrid.pdf");
+    if (loop) {
+      ASSERT_FALSE(document.ok());
+      EXPECT_EQ(document.error().text(), fmt::format("cross-reference sections lead back to offset {}", table));
+      continue;
+    }
+    ASSERT_TRUE(document.ok()) << document.error().text();
+    Document opened = std::move(document).value();
+    EXPECT_EQ(opened.sections().size(), 3u);
+    EXPECT_EQ(opened.get_object({6, 0}).value(), Object::parens_string("new"));
+    EXPECT_EQ(page_count(opened), 3u);
+  }
+}
+
 // Objects 1 to 5 directly, object stream 10 holding 12 and 13, cross-reference stream 11.
 struct ObjectStreamFile {
   std::vector<std::uint8_t> bytes;
