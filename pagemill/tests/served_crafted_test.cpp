@@ -91,7 +91,8 @@ class Connection {
   std::string stamp(const std::filesystem::path& path, int pages) {
     numbrell::RequestWrapper request = request_for("/nbl/stamp");
     *request.mutable_stamp() = stamp_request(path, {});
-    for (int page = 1; page <= pages; ++page) *request.mutable_stamp()->add_stamp_specs() = stamp_spec(page_number(page));
+    for (int page = 1; page <= pages; ++page)
+      *request.mutable_stamp()->add_stamp_specs() = stamp_spec(page_number(page));
     return serve(std::move(request));
   }
   std::string save(const std::filesystem::path& target) {

@@ -65,7 +65,8 @@ class PrefixReader final : public SeekReader {
   PrefixReader(SeekReader& inner, std::uint64_t end) : inner_(inner), end_(end) {}
   IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
     const std::uint64_t left = position_ < end_ ? end_ - position_ : 0;
-    const std::size_t read = TRY(inner_.read(out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), left)))));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), left));
+    const std::size_t read = TRY(inner_.read(out.first(wanted)));
     position_ += read;
     return read;
   }
