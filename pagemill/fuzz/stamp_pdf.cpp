@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto opened = pdfkiln::cos::Document::from_bytes(std::vector<std::uint8_t>(data, data + size), "fuzz.pdf");
   if (!opened.ok()) return 0;
   pdfkiln::cos::Document document = std::move(opened).value();
-  (void)pdfkiln::pdf::check_page_tree(document);
+  (void)pdfkiln::pdf::count_page_tree(document);
 
   static const numbrell::StampRequest request = fuzz_request();
   const RandomText fixed = [](std::size_t n) { return std::string(n, 'q'); };

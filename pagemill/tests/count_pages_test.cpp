@@ -43,10 +43,12 @@ class CountPages : public ::testing::Test {
   std::string frames_asked_;
 };
 
-TEST_F(CountPages, ByExtensionAndPageTreeCount) {
+TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
   testing::write_file(dir_ / "three.pdf", testing::pdf_with_pages(3, "3"));
   testing::write_file(dir_ / "THREE.PDF", testing::pdf_with_pages(3, "3"));
   testing::write_file(dir_ / "claims12.pdf", testing::pdf_with_pages(1, "12"));
+  testing::write_file(dir_ / "claims2.pdf", testing::pdf_with_pages(3, "2"));
+  testing::write_file(dir_ / "wraps.pdf", testing::pdf_with_pages(1, "9999999999"));
   testing::write_file(dir_ / "fraction.pdf", testing::pdf_with_pages(3, "3.9"));
   testing::write_file(dir_ / "negative.pdf", testing::pdf_with_pages(1, "-2"));
   testing::write_file(dir_ / "nocount.pdf", testing::pdf_with_pages(1, ""));
@@ -60,10 +62,13 @@ TEST_F(CountPages, ByExtensionAndPageTreeCount) {
       {"three.pdf", "3"},
       {"THREE.PDF", "3"},
       {"xrefstream.pdf", "3"},
-      {"claims12.pdf", "12"},
+      // Whatever /Count says, the answer is the pages a stamp numbers.
+      {"claims12.pdf", "1"},
+      {"claims2.pdf", "3"},
+      {"wraps.pdf", "1"},
       {"fraction.pdf", "3"},
-      {"negative.pdf", "0"},
-      {"nocount.pdf", "Corrupt message"},
+      {"negative.pdf", "1"},
+      {"nocount.pdf", "1"},
       {"encrypted.pdf", "Encrypted"},
       {"missing.pdf", "NotFound message"},
       {"notes.txt", "UnknownFileFormat"},

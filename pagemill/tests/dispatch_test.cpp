@@ -137,8 +137,10 @@ TEST(Dispatch, PendingSaveAndUris) {
         {request("/nbl/SAVE"), "error NoSuchUri {uri=/nbl/SAVE;}"},
         {request("/nbl/save/"), "error NoSuchUri {uri=/nbl/save/;}"},
         {request("/nbl/save "), "error NoSuchUri {uri=/nbl/save ;}"},
-        {save("/d/renamed.pdf"), "save"}},
-       {"handle_stamp /d/a.pdf fonts=0", "save_pdf '/d/renamed.pdf'"}},
+        // So does a target that no rename can reach.
+        {save("/d/renamed.pdf"), "error NotFound {message=/d: No such file or directory (os error 2);}"},
+        {save(), "save"}},
+       {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"an image is saved and then forgotten",
        {{stamp("/d/scan.tif"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
        {"handle_stamp /d/scan.tif fonts=0", "save_image /d/scan.tif.stamped ''"}},

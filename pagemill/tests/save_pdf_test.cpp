@@ -43,18 +43,63 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   EXPECT_EQ(read_file(document), original);
 }
 
-// Some writers leave junk behind their "%%EOF"; our update goes behind it, and undo
-// still gives back every byte.
-TEST(SavePdf, AnOriginalWithJunkBehindItsEndIsUndoneToItsBytes) {
+// Our update goes behind the original's bytes as they are, whatever they end in: some
+// writers leave junk behind their "%%EOF", a scanner's file may be cut off before it,
+// a copy may be padded with NULs. Each page shows its number, and undo gives back every
+// byte, also of a save cut off anywhere behind its whole marker.
+TEST(SavePdf, AnOriginalWithAnyTailIsUndoneToItsBytes) {
+  const std::string whole = build_pdf({.pages = letter_pages(2)});
+  const std::string before_end = whole.substr(0, whole.rfind("%%EOF"));
+  struct Case {
+    const char* name;
+    std::string original;
+  };
+  const Case cases[] = {
+      {"a few words of junk behind %%EOF", whole + "potato salad"},
+      {"2 KB of junk behind %%EOF", whole + std::string(2048, 'j')},
+      {"1 MB of NULs behind %%EOF", whole + std::string(1 << 20, '\0')},
+      {"cut off before %%EOF", before_end},
+      {"cut off within %%EOF", before_end + "%%EO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder folder;
+    const std::filesystem::path document = folder / "a.pdf";
+    write_file(document, c.original);
+    stamp_and_save(document, kStamp);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(qpdf_check(document).exit_code, 2) << qpdf_check(document).output;
+    EXPECT_EQ(page_text(document, 1, 1), "ABC-000001");
+    EXPECT_EQ(page_text(document, 2, 2), "ABC-000002");
+    const std::string saved = read_file(document);
+
+    const std::size_t marker_end = c.original.size() + UndoMarker::kSize;
+    for (const std::size_t length : {marker_end, (marker_end + saved.size()) / 2, saved.size() - 3}) {
+      write_file(document, saved.substr(0, length));
+      auto undone = undo(document);
+      ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << undone.error().DebugString();
+      EXPECT_EQ(read_file(document), c.original) << "cut at " << length;
+    }
+
+    write_file(document, saved);
+    auto undone = undo(document);
+    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    EXPECT_FALSE(undone.value().has_new_file_path());
+    EXPECT_EQ(read_file(document), c.original);
+  }
+}
+
+// An original cut off right behind its "startxref" offset does not open (the offset
+// has no end): the stamp is refused, the file untouched.
+TEST(SavePdf, AnOriginalCutOffWithinItsLastLineIsRefusedUntouched) {
   const ScratchFolder folder;
   const std::filesystem::path document = folder / "a.pdf";
-  write_file(document, build_pdf({.pages = letter_pages(2)}) + "potato salad");
-  const std::string original = read_file(document);
-  stamp_and_save(document, kStamp);
-  EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
-
-  auto undone = undo(document);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  const std::string whole = build_pdf({.pages = letter_pages(2)});
+  const std::string original = whole.substr(0, whole.rfind("\n%%EOF"));
+  write_file(document, original);
+  const auto stamped = stamp(document, kStamp);
+  ASSERT_FALSE(stamped.ok());
+  EXPECT_EQ(stamped.error().error_code(), numbrell::Corrupt);
   EXPECT_EQ(read_file(document), original);
 }
 
@@ -129,22 +174,37 @@ TEST(SavePdf, TwoSavesAreUndoneOneAfterTheOther) {
   EXPECT_EQ(read_file(document), original);
 }
 
-TEST(SavePdf, FailedRenameKeepsTheSavedFileUnderItsName) {
+// A rename that cannot reach its target is found out before the update is written, as
+// a target that holds another file is: the document stays as it was.
+TEST(SavePdf, ATargetOutOfARenamesReachIsRefusedBeforeAnythingIsWritten) {
   const ScratchFolder folder;
-  const auto document = folder / "a.pdf";
-  write_file(document, build_pdf({.pages = letter_pages(1)}));
-  auto stamped = stamp(document, kStamp);
-  ASSERT_TRUE(stamped.ok());
-  const auto target = folder / "missing-folder" / "b.pdf";
-  auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
-  EXPECT_EQ(saved.error().notes().at("message").rfind("rename(" + document.string() + ", " + target.string() + ")\r\n", 0),
-            0u)
-      << saved.error().notes().at("message");
-  // The client learns that the document holds its stamps under the name it kept.
-  EXPECT_EQ(saved.error().notes().at("saved_as"), document.string());
-  EXPECT_EQ(qpdf_check(document).exit_code, 0);
+  write_file(folder / "plain-file", "not a folder");
+  struct Case {
+    const char* name;
+    std::filesystem::path target;
+    numbrell::ErrorCode code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing folder", folder / "missing-folder" / "b.pdf", numbrell::NotFound,
+       (folder / "missing-folder").string() + ": No such file or directory"},
+      {"a file for a folder", folder / "plain-file" / "b.pdf", numbrell::OtherIoError, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = folder / "a.pdf";
+    write_file(document, build_pdf({.pages = letter_pages(1)}));
+    const std::string original = read_file(document);
+    auto stamped = stamp(document, kStamp);
+    ASSERT_TRUE(stamped.ok());
+    auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), c.target);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().error_code(), c.code) << saved.error().DebugString();
+    EXPECT_NE(saved.error().notes().at("message").find(c.message), std::string::npos)
+        << saved.error().notes().at("message");
+    EXPECT_FALSE(saved.error().notes().contains("saved_as"));
+    EXPECT_EQ(read_file(document), original);
+  }
 }
 
 TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {

@@ -118,6 +118,8 @@ TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
   const SavedFile words = saved_file("<< /Title (Where startxref points) /NumBegin (%%EOF) /X (startxref 0 %%EOF) >>");
   const SavedFile behind_junk = saved_file("<< /Title (startxref) >>", "junk before the header\n");
   const SavedFile after_junk = saved_file("<< /Title (plain) >>", "", "potato salad");
+  const SavedFile after_long_junk = saved_file("<< /Title (plain) >>", "", std::string(2048, 'j'));
+  const SavedFile after_nuls = saved_file("<< /Title (plain) >>", "", std::string(1 << 20, '\0'));
   // Bytes in a content stream that look like a revision's end and our marker.
   const SavedFile in_content = marker_in_content("BT (x) Tj ET\nstartxref\n9\n%%EOF\n" + kMarker + "0 0 m");
   const SavedFile bare_in_content = marker_in_content("q " + kMarker + " Q");
@@ -137,6 +139,8 @@ TEST(UndoTail, OnlyTheFilesStructureProvesOurSave) {
       {"offsets counted from a header behind junk", behind_junk, behind_junk.bytes, true},
       {"white space after %%EOF", plain, plain.bytes + "\r\n \n", true},
       {"junk that the original had behind its %%EOF", after_junk, after_junk.bytes, true},
+      {"2 KB of junk that the original had behind its %%EOF", after_long_junk, after_long_junk.bytes, true},
+      {"1 MB of NULs that the original had behind its %%EOF", after_nuls, after_nuls.bytes, true},
       {"another program's update behind ours", plain, with_later_update(plain), false},
       {"another program's update behind ours, words in our text", words, with_later_update(words), false},
       {"junk behind our update", plain, plain.bytes + "junk\n", false},
@@ -186,6 +190,21 @@ TEST(UndoTail, ASaveCutOffAnywhereIsFoundAtItsMarker) {
     }
     EXPECT_EQ(cut_off(file.bytes), std::nullopt);
     EXPECT_EQ(cut_off(file.bytes.substr(0, end_mark + 5)), std::nullopt);
+  }
+}
+
+// Behind an original that ends in junk or NULs, a save cut off once its marker is whole
+// is found at the marker; the original alone is no cut-off save.
+TEST(UndoTail, ASaveCutOffBehindAnOriginalsOddTailIsFoundAtItsWholeMarker) {
+  for (const std::string& tail : {std::string(2048, 'j'), std::string(1 << 20, '\0')}) {
+    const SavedFile file = saved_file("<< /Title (plain) >>", "", tail);
+    const std::size_t end_mark = file.bytes.rfind("%%EOF");
+    for (std::size_t length = file.marker + kMarker.size(); length < end_mark + 5; length += 7) {
+      EXPECT_EQ(cut_off(file.bytes.substr(0, length)), std::optional<std::uint64_t>(file.marker))
+          << "cut at " << length;
+    }
+    EXPECT_EQ(cut_off(file.bytes.substr(0, file.marker)), std::nullopt);
+    EXPECT_EQ(cut_off(file.bytes), std::nullopt);
   }
 }
 

@@ -160,22 +160,59 @@ TEST_F(DocumentTest, RepairsATableNumberedOneTooLate) {
   EXPECT_EQ(document.next_object_number(), 8u);
 }
 
-TEST_F(DocumentTest, HybridFileReadsTheStreamBeforeThePreviousTable) {
+// Where the cross-reference stream of a hybrid file leads with a /Prev of its own.
+enum class StreamPrev { None, FirstTable, TableNamingIt };
+
+struct HybridFile {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t table = 0;  // the newest section, which names the stream in /XRefStm
+};
+
+// Three pages and object 6 behind a first table; then object 6 anew, which only the
+// cross-reference stream lists, and a table whose trailer names the stream in /XRefStm
+// and the first table in /Prev.
+HybridFile hybrid_file(StreamPrev stream_prev) {
   PdfBuilder pdf;
   write_three_pages(pdf);
   pdf.object(6, "(old)");
   const std::uint64_t base = pdf.classic_section("/Size 7 /Root 1 0 R");
   const std::uint64_t six = pdf.object(6, "(new)");
   const std::uint64_t stream_offset = pdf.here();
-  pdf.raw(stream_object(7, "/Type /XRef /W [1 2 1] /Index [6 1] /Size 8", entries({1, 2, 1}, {{1, six, 0}})));
-  const std::uint64_t table = pdf.raw(fmt::format(
-      "xref\n7 1\n{:010} 00000 n \ntrailer\n<< /Size 8 /Root 1 0 R /Prev {} /XRefStm {} >>\n", stream_offset, base,
-      stream_offset));
+  const auto xref_stream = [&](std::uint64_t prev) {
+    const std::string prev_entry = stream_prev == StreamPrev::None ? "" : fmt::format(" /Prev {:010}", prev);
+    return stream_object(7, "/Type /XRef /W [1 2 1] /Index [6 1] /Size 8" + prev_entry,
+                         entries({1, 2, 1}, {{1, six, 0}}));
+  };
+  // The table follows the stream, whose /Prev takes ten digits whatever it names.
+  const std::uint64_t table = stream_offset + xref_stream(0).size();
+  pdf.raw(xref_stream(stream_prev == StreamPrev::TableNamingIt ? table : base));
+  pdf.raw(fmt::format("xref\n7 1\n{:010} 00000 n \ntrailer\n<< /Size 8 /Root 1 0 R /Prev {} /XRefStm {} >>\n",
+                      stream_offset, base, stream_offset));
   pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", table));
-  Document document = opened_document(pdf.bytes());
+  return {pdf.bytes(), table};
+}
+
+TEST_F(DocumentTest, HybridFileReadsTheStreamBeforeThePreviousTable) {
+  Document document = opened_document(hybrid_file(StreamPrev::None).bytes);
   EXPECT_EQ(document.sections().size(), 3u);
   EXPECT_EQ(document.get_object({6, 0}).value(), Object::parens_string("new"));
   EXPECT_EQ(page_count(document), 3u);
+}
+
+// A hybrid file whose stream names, in its own /Prev, the section the trailer's /Prev
+// names too (a real tax form's): each section is read once. A stream whose /Prev leads
+// back to the table that names it is a loop all the same.
+TEST_F(DocumentTest, HybridStreamAndTableMayNameTheSameOlderSection) {
+  Document document = opened_document(hybrid_file(StreamPrev::FirstTable).bytes);
+  EXPECT_EQ(document.sections().size(), 3u);
+  EXPECT_EQ(document.get_object({6, 0}).value(), Object::parens_string("new"));
+  EXPECT_EQ(page_count(document), 3u);
+
+  const HybridFile loop = hybrid_file(StreamPrev::TableNamingIt);
+  const auto refused = Document::from_bytes(loop.bytes, "loop.pdf");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().find<IoError>()->kind, support::IoKind::InvalidData);
+  EXPECT_EQ(refused.error().text(), fmt::format("cross-reference sections lead back to offset {}", loop.table));
 }
 
 // Objects 1 to 5 directly, object stream 10 holding 12 and 13, cross-reference stream 11.

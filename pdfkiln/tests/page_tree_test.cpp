@@ -233,7 +233,7 @@ TEST(PageTree, NodesReachedTwiceAreNoTree) {
     EXPECT_EQ(log.texts(support::LogLevel::Error), std::vector<std::string>{bad.logged}) << bad.name;
 
     Document unchanged = open(bad.bodies);
-    const auto checked = check_page_tree(unchanged);
+    const auto checked = count_page_tree(unchanged);
     ASSERT_FALSE(checked.ok()) << bad.name;
     EXPECT_EQ(checked.error().text(), walked.error().text()) << bad.name;
     EXPECT_FALSE(unchanged.has_changes()) << bad.name;
@@ -271,9 +271,11 @@ TEST(PageTree, ANodeOfALaterGenerationReachedTwiceIsNoTree) {
             std::vector<std::string>{"Page tree node 3 1 R is reached a second time: the page tree is not a tree"});
 }
 
-TEST(PageTree, CheckAcceptsATreeAndChangesNothing) {
+TEST(PageTree, CountingAcceptsATreeAndChangesNothing) {
   Document document = open(kNestedTree);
-  EXPECT_TRUE(check_page_tree(document).ok());
+  const auto count = count_page_tree(document);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 3u);
   EXPECT_FALSE(document.has_changes());
 }
 

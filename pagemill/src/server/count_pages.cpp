@@ -1,12 +1,12 @@
 #include "pagemill/src/server/count_pages.h"
 
+#include <limits>
 #include <string>
 
 #include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/open_pdf.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
-#include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 
@@ -27,21 +27,21 @@ numbrell::CountPagesResponse with_count(std::uint32_t count) {
   return response;
 }
 
-// The page tree root's /Count as it stands. The tree is walked first, its nodes read
-// but nothing counted: a document that stamping refuses because its page tree is no
-// tree is refused here too, so the count the client builds stamps for never stands for
-// pages that do not exist.
+// The pages the walk of the page tree finds, which are the pages a stamp numbers: the
+// client builds its stamps on this count, so a /Count that disagrees with the tree
+// (or wraps in 32 bits) never stands for pages that do not exist or are left out. A
+// document that stamping refuses because its page tree is no tree is refused here too.
 HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
   HandlerResult<pdfkiln::cos::Document> opened = open_pdf(path);
   if (!opened.ok()) return std::move(opened).error();
   pdfkiln::cos::Document& document = opened.value();
   if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
   prepare_heap(kHeapPerObject * document.next_object_number());
-  if (auto tree = pdfkiln::pdf::check_page_tree(document); !tree.ok()) return error::from_any_error(std::move(tree).error());
-  const support::Result<std::uint64_t> count =
-      pdfkiln::cos::get_u64_at_path(document, document.trailer(), {"Root", "Pages", "Count"});
+  const support::Result<std::uint64_t> count = pdfkiln::pdf::count_page_tree(document);
   if (!count.ok()) return error::from_any_error(count.error());
-  return with_count(static_cast<std::uint32_t>(count.value()));  // the low 32 bits
+  if (count.value() > std::numeric_limits<std::uint32_t>::max())
+    return error::with_note(numbrell::Corrupt, "message", "The document has more pages than a count can hold.");
+  return with_count(static_cast<std::uint32_t>(count.value()));
 }
 
 }  // namespace

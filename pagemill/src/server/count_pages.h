@@ -13,9 +13,9 @@ namespace pagemill::server {
 // How many frames an image has, as ImageMagick reports them.
 using ImageFrameCounter = std::function<support::Result<std::uint32_t>(const std::filesystem::path&)>;
 
-// Pages of a PDF (its page tree's /Count) or frames of a TIFF or JPEG image; any other
-// extension is UnknownFileFormat. Writes nothing. Serves "/nbl/countpages" and the
-// count-pages command alike.
+// Pages of a PDF (those its page tree holds, whatever its /Count says) or frames of a
+// TIFF or JPEG image; any other extension is UnknownFileFormat. Writes nothing. Serves
+// "/nbl/countpages" and the count-pages command alike.
 pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pages(
     const numbrell::CountPagesRequest& request, const ImageFrameCounter& count_image_frames);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -18,6 +19,27 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pagemill::server";
 
+support::IoError naming(const std::filesystem::path& path, int error_number) {
+  support::IoError error = support::IoError::from_errno(error_number);
+  error.message = support::lossy_utf8(path.string()) + ": " + error.message;
+  return error;
+}
+
+// A name that is free may still be out of a rename's reach: its folder missing, no
+// folder, on another file system than the document, or closed to us. The rename comes
+// after a save has written the document, so the reach is known before anything is.
+support::IoResult<void> rename_reaches(const std::filesystem::path& document, const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  struct stat folder_status {};
+  if (::stat(folder.c_str(), &folder_status) != 0) return naming(folder, errno);
+  if (!S_ISDIR(folder_status.st_mode)) return naming(folder, ENOTDIR);
+  struct stat document_status {};
+  if (::stat(document.c_str(), &document_status) != 0) return support::IoError::from_errno(errno);
+  if (folder_status.st_dev != document_status.st_dev) return naming(target, EXDEV);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return naming(folder, errno);
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> plain_restore_name(std::string_view recorded) {
@@ -30,15 +52,14 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
                                                   const std::filesystem::path& target) {
   struct stat target_status {};
   if (::lstat(target.c_str(), &target_status) != 0) {
-    if (errno == ENOENT) return TargetOccupant::Nothing;
-    return support::IoError::from_errno(errno);
+    if (errno != ENOENT) return support::IoError::from_errno(errno);
+    TRY(rename_reaches(document, target));
+    return TargetOccupant::Nothing;
   }
   struct stat document_status {};
   if (::stat(document.c_str(), &document_status) != 0) return support::IoError::from_errno(errno);
   if (platform::same_file(target_status, document_status)) return TargetOccupant::TheDocument;
-  support::IoError exists = support::IoError::from_errno(EEXIST);
-  exists.message = support::lossy_utf8(target.string()) + ": " + exists.message;
-  return exists;
+  return naming(target, EEXIST);
 }
 
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,

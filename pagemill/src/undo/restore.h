@@ -25,7 +25,9 @@ enum class TargetOccupant { Nothing, TheDocument };
 // The one rule of every save and undo that gives a document (a PDF or an image) a new
 // name: a path that exists and is another file is the error "<path>: File exists",
 // so no renaming ever replaces someone else's file, which a later undo would then
-// delete for good.
+// delete for good. A free path is an error too when a rename cannot reach it (its
+// folder missing or closed to us, or on another file system than the document), so
+// that a save finds out before it writes anything.
 support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& document,
                                                   const std::filesystem::path& target);
 

@@ -9,6 +9,7 @@
 
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/io/buffered.h"
+#include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/xreftable.h"
 
@@ -134,17 +135,69 @@ support::IoResult<std::optional<std::uint64_t>> marker_behind(pdfkiln::ReadWrite
   return std::optional<std::uint64_t>(revision_end + first_other - 1);
 }
 
-// Where the last "%%EOF" in front of the marker ends. Our save appends to the original's
-// bytes as they are, and some writers leave junk behind their "%%EOF": the /Prev of the
-// update behind the marker, reached from the file's last startxref, is what proves the
-// revision, not that the marker follows it at once.
-support::IoResult<std::optional<std::uint64_t>> last_end_of_file_before(pdfkiln::ReadWriteSeek& file,
-                                                                        std::uint64_t marker_offset) {
-  const std::uint64_t start = marker_offset - std::min<std::uint64_t>(marker_offset, kRevisionEndWindow);
-  const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, marker_offset));
-  const std::size_t found = as_text(bytes).rfind(kEndOfFile);
-  if (found == std::string_view::npos) return std::optional<std::uint64_t>();
-  return std::optional<std::uint64_t>(start + found + kEndOfFile.size());
+// The offset that the bytes in front of `end` were opened with as a document, which is
+// the /Prev our save wrote behind them; none when they would not open. Nothing else of
+// their tail counts: a document may end without "%%EOF", or with junk or a megabyte of
+// NULs behind it, and our save appends to it as it is.
+support::IoResult<std::optional<std::uint64_t>> opened_startxref(pdfkiln::ReadWriteSeek& file, std::uint64_t end) {
+  const support::Result<std::uint64_t> offset = cos::last_startxref_offset(file, end, "");
+  if (offset.ok()) return std::optional<std::uint64_t>(offset.value());
+  const support::IoError* failure = offset.error().find<support::IoError>();
+  if (failure == nullptr || failure->kind == support::IoKind::InvalidData) return std::optional<std::uint64_t>();
+  return *failure;
+}
+
+// What a backward read of a file that does not end in a complete revision finds: where
+// its last complete revision ends, and our last whole marker when it lies behind that
+// end (or anywhere, in a file without one).
+struct TailScan {
+  std::optional<std::uint64_t> revision_end;
+  std::optional<std::uint64_t> marker;
+};
+
+// The file is read backwards once, a block at a time, each block with the bytes in
+// front of it that tell whether a "%%EOF" in it ends a revision (and that hold a marker
+// the block boundary cuts): a file of little but "%%EOF" costs no more than any other of
+// its size. "%%EOF" inside an update that was cut off (in a string, or compressed bytes)
+// ends no revision: the search goes on in front of it.
+support::IoResult<TailScan> scan_tail(pdfkiln::ReadWriteSeek& file, std::uint64_t file_end) {
+  TailScan scan;
+  std::uint64_t search_end = file_end;
+  while (search_end > 0) {
+    const std::uint64_t start = search_end - std::min(search_end, kSearchBlock + kRevisionEndWindow);
+    // Ends at or in front of this one are searched with the next block.
+    const std::uint64_t next_end = start == 0 ? 0 : start + kRevisionEndWindow;
+    const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, search_end));
+    const std::string_view text = as_text(bytes);
+    if (const std::size_t found = text.rfind(UndoMarker::kText); !scan.marker && found != std::string_view::npos)
+      scan.marker = start + found;
+    for (std::size_t found = text.rfind(kEndOfFile); found != std::string_view::npos;
+         found = found == 0 ? std::string_view::npos : text.rfind(kEndOfFile, found - 1)) {
+      const std::size_t end_in_text = found + kEndOfFile.size();
+      const std::uint64_t revision_end = start + end_in_text;
+      if (revision_end <= next_end) break;
+      const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(revision_end, kRevisionEndWindow));
+      if (startxref_closing(text.substr(end_in_text - window, window))) {
+        scan.revision_end = revision_end;
+        if (scan.marker && *scan.marker < revision_end) scan.marker.reset();
+        return scan;
+      }
+    }
+    search_end = next_end;
+  }
+  return scan;
+}
+
+// The offset the bytes in front of the marker were opened with, when it names a
+// cross-reference section in front of the marker: those bytes are then a document our
+// save may have appended to.
+support::IoResult<std::optional<std::uint64_t>> document_in_front_of(pdfkiln::ReadWriteSeek& file,
+                                                                     std::uint64_t marker_offset) {
+  const std::optional<std::uint64_t> before = TRY(opened_startxref(file, marker_offset));
+  if (!before) return std::optional<std::uint64_t>();
+  const std::optional<SectionAt> earlier = TRY(section_at(file, *before));
+  if (!earlier || earlier->position >= marker_offset) return std::optional<std::uint64_t>();
+  return before;
 }
 
 }  // namespace
@@ -158,12 +211,8 @@ support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::Rea
 
 support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint64_t marker_offset,
                                         std::uint64_t update_start) {
-  const std::optional<std::uint64_t> revision_end = TRY(last_end_of_file_before(file, marker_offset));
-  if (!revision_end) return false;
-  const std::optional<std::uint64_t> before = TRY(startxref_ending_at(file, *revision_end));
+  const std::optional<std::uint64_t> before = TRY(document_in_front_of(file, marker_offset));
   if (!before) return false;
-  const std::optional<SectionAt> earlier = TRY(section_at(file, *before));
-  if (!earlier || earlier->position >= marker_offset) return false;
 
   const std::uint64_t file_end = TRY(file.seek_end());
   const std::optional<std::uint64_t> last = TRY(startxref_ending_at(file, file_end));
@@ -177,29 +226,13 @@ support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint6
 support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file) {
   const std::uint64_t file_end = TRY(file.seek_end());
   if (TRY(startxref_ending_at(file, file_end))) return std::optional<std::uint64_t>();
-  // The file is read backwards once, a block at a time, each block with the bytes in
-  // front of it that tell whether a "%%EOF" in it ends a revision: a file of little but
-  // "%%EOF" costs no more than any other of its size. "%%EOF" inside the update that was
-  // cut off (in a string, or compressed bytes) ends no revision: the search goes on in
-  // front of it.
-  std::uint64_t search_end = file_end;
-  while (search_end > 0) {
-    const std::uint64_t start = search_end - std::min(search_end, kSearchBlock + kRevisionEndWindow);
-    // Ends at or in front of this one are searched with the next block.
-    const std::uint64_t next_end = start == 0 ? 0 : start + kRevisionEndWindow;
-    const std::vector<std::uint8_t> bytes = TRY(bytes_between(file, start, search_end));
-    const std::string_view text = as_text(bytes);
-    for (std::size_t found = text.rfind(kEndOfFile); found != std::string_view::npos;
-         found = found == 0 ? std::string_view::npos : text.rfind(kEndOfFile, found - 1)) {
-      const std::size_t end_in_text = found + kEndOfFile.size();
-      const std::uint64_t revision_end = start + end_in_text;
-      if (revision_end <= next_end) break;
-      const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(revision_end, kRevisionEndWindow));
-      if (startxref_closing(text.substr(end_in_text - window, window)))
-        return marker_behind(file, revision_end, file_end);
-    }
-    search_end = next_end;
+  const TailScan scan = TRY(scan_tail(file, file_end));
+  if (scan.revision_end) {
+    if (const auto marker = TRY(marker_behind(file, *scan.revision_end, file_end))) return marker;
   }
+  // An original that ends in junk, in NULs or before its "%%EOF" leaves no revision end
+  // right in front of our marker: a whole marker with a document in front of it tells.
+  if (scan.marker && TRY(document_in_front_of(file, *scan.marker))) return scan.marker;
   return std::optional<std::uint64_t>();
 }
 

@@ -20,9 +20,9 @@ support::IoResult<std::optional<std::uint64_t>> startxref_ending_at(pdfkiln::Rea
 // Whether the undo marker at `marker_offset` was written by our save, and what follows
 // it (from `update_start`, behind the marker and its rename note) is that save's update
 // and nothing else:
-// - the bytes before the marker end in a complete revision ("startxref", its offset and
-//   "%%EOF", white space between and after), and that offset names a cross-reference
-//   section in front of the marker;
+// - the bytes before the marker open as a document does (their last "startxref" names
+//   an offset, whatever follows it: no "%%EOF", or junk), and that offset names a
+//   cross-reference section in front of the marker;
 // - the file ends in a complete revision whose section lies behind `update_start`, has
 //   a /Prev equal to the offset the revision before the marker names, and places every
 //   object it lists behind `update_start`.
@@ -33,7 +33,10 @@ support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint6
 // The offset of our undo marker (whole, or as many of its first bytes as were written,
 // at least two) that begins the file's last update when that update was cut off before
 // its end, as a save killed midway leaves it: the file does not end in a complete
-// revision, and the marker follows the last complete one. None for any other file.
+// revision, and the marker follows the last complete one, with white space between. A
+// whole marker may also lie further behind it, or in a file without any complete
+// revision, when the bytes in front of it open as a document: the original ended in
+// junk, NULs, or before its "%%EOF". None for any other file.
 // Cheap for a file that ends in a complete revision: only its last bytes are read.
 support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file);
 

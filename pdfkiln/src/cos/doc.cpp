@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "pdfkiln/src/cos/objectstream.h"
 #include "pdfkiln/src/cos/parser.h"
@@ -59,7 +59,53 @@ class ObjectStreamLoadGuard {
   bool inserted_ = false;
 };
 
+// The bytes of a source in front of `end`, read as if the source ended there.
+class PrefixReader final : public SeekReader {
+ public:
+  PrefixReader(SeekReader& inner, std::uint64_t end) : inner_(inner), end_(end) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> out) override {
+    const std::uint64_t left = position_ < end_ ? end_ - position_ : 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), left));
+    const std::size_t read = TRY(inner_.read(out.first(wanted)));
+    position_ += read;
+    return read;
+  }
+  IoResult<void> seek(std::uint64_t offset) override {
+    TRY(inner_.seek(offset));
+    position_ = offset;
+    return {};
+  }
+  IoResult<std::uint64_t> position() override { return position_; }
+
+ private:
+  SeekReader& inner_;
+  const std::uint64_t end_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
+
+Result<std::uint64_t> last_startxref_offset(ReadWriteSeek& source, std::uint64_t end, std::string_view name) {
+  static constexpr std::string_view kStartXref = "startxref";
+  const auto found = TRY(reverse_find(
+      source, std::span(reinterpret_cast<const std::uint8_t*>(kStartXref.data()), kStartXref.size()), end));
+  if (!found) {
+    support::log_error(kTarget, "{}: Failed to find startxref.", name);
+    return invalid_data();
+  }
+  PrefixReader prefix(source, end);
+  BufferedReader reader(prefix);
+  TRY(reader.seek(*found));
+  ParseState state = ParseState::at_current_position(reader, std::string(name));
+  expect_keyword(kStartXref, kStartXref, state);
+  state.skip_whitespace_and_comments();
+  const auto parsed = parse_object(state);
+  if (!parsed || !parsed->digits_only) {
+    support::log_error(kTarget, "{}: expect integer to follow startxref", state.text());
+    return invalid_data();
+  }
+  return parsed->object.number()->saturating_u64();
+}
 
 class DocumentReader {
  public:
@@ -96,51 +142,46 @@ Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, st
     document.version_ = PdfVersion{header->major, header->minor};
   }
 
-  static constexpr std::string_view kStartXref = "startxref";
-  const auto found = TRY(reverse_find(*source, std::span(reinterpret_cast<const std::uint8_t*>(kStartXref.data()),
-                                                         kStartXref.size())));
-  if (!found) {
-    support::log_error(kTarget, "{}: Failed to find startxref.", name);
-    return invalid_data();
-  }
-  TRY(reader.seek(*found));
-  {
-    ParseState state = ParseState::at_current_position(reader, name);
-    expect_keyword(kStartXref, kStartXref, state);
-    state.skip_whitespace_and_comments();
-    const auto parsed = parse_object(state);
-    if (!parsed || !parsed->digits_only) {
-      support::log_error(kTarget, "{}: expect integer to follow startxref", state.text());
-      return invalid_data();
-    }
-    document.last_xref_offset_ = parsed->object.number()->saturating_u64();
-  }
+  const std::uint64_t length = TRY(source->seek_end());
+  document.last_xref_offset_ = TRY(last_startxref_offset(*source, length, name));
 
-  std::unordered_set<std::uint64_t> visited;
-  const auto read_section_at = [&](std::uint64_t offset) -> Result<Dictionary> {
+  // Each section is read once, however many links lead to it: a hybrid file's stream
+  // and its table may both name the same older section. A link to a section whose own
+  // links are still being followed is a loop, and refused.
+  std::unordered_map<std::uint64_t, bool> links_followed;  // by position
+  struct Pending {
+    std::optional<std::uint64_t> link;      // the offset a link names; none for a missing link
+    std::optional<std::uint64_t> finishes;  // or the position of a section whose links are all followed
+  };
+  std::vector<Pending> pending;
+  // The trailer of the section the link leads to, none when it was read along another link.
+  const auto follow = [&](std::uint64_t offset) -> Result<std::optional<Dictionary>> {
     const std::uint64_t position = TRY(file_offset(document.header_offset_, offset));
-    if (!visited.insert(position).second)
+    if (const auto known = links_followed.find(position); known != links_followed.end()) {
+      if (known->second) return std::optional<Dictionary>();
       return invalid_data("cross-reference sections lead back to offset " + std::to_string(offset));
+    }
     TRY(reader.seek(position));
     XrefSectionAndTrailer read = TRY(read_xref_section(reader, name));
     document.sections_.push_back(std::move(read.section));
-    return std::move(read.trailer);
+    links_followed.emplace(position, false);
+    // Newer sections first; a section's /XRefStm stream is read right after it, before
+    // the section its /Prev names.
+    pending.push_back(Pending{.finishes = position});
+    pending.push_back(Pending{.link = prev_offset(read.trailer)});
+    if (const Object* stream = read.trailer.get("XRefStm"); stream && stream->number())
+      pending.push_back(Pending{.link = stream->number()->saturating_u64()});
+    return std::optional<Dictionary>(std::move(read.trailer));
   };
-  // Newer sections first; a section's /XRefStm stream is read right after it, before
-  // the section its /Prev names.
-  std::vector<std::optional<std::uint64_t>> pending;
-  const auto push_links = [&](const Dictionary& trailer) {
-    pending.push_back(prev_offset(trailer));
-    if (const Object* stream = trailer.get("XRefStm"); stream && stream->number())
-      pending.push_back(stream->number()->saturating_u64());
-  };
-  document.trailer_ = TRY(read_section_at(document.last_xref_offset_));
-  push_links(document.trailer_);
+  document.trailer_ = std::move(*TRY(follow(document.last_xref_offset_)));
   while (!pending.empty()) {
-    const auto offset = pending.back();
+    const Pending next = pending.back();
     pending.pop_back();
-    if (!offset) continue;
-    push_links(TRY(read_section_at(*offset)));
+    if (next.finishes) {
+      links_followed[*next.finishes] = true;
+    } else if (next.link) {
+      TRY(follow(*next.link));
+    }
   }
 
   repair_off_by_one(document.sections_);

@@ -27,6 +27,12 @@ namespace pdfkiln::cos {
 // another one on the same document, except where a resolver call is documented.
 class DocumentReader;
 
+// The offset that the last "startxref" in front of `end` names, read as opening a file
+// of just those bytes reads it; `name` names the file in the log line. No "startxref",
+// or no digits-only number after it, fails with invalid data. Undo checks with it that
+// the bytes in front of a save's marker are the document that save appended to.
+Result<std::uint64_t> last_startxref_offset(ReadWriteSeek& source, std::uint64_t end, std::string_view name);
+
 class Document final : public Resolver {
  public:
   // Opens the file for reading and writing, or for reading only when that fails.

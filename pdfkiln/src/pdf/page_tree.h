@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -28,8 +29,8 @@ inline constexpr std::size_t kMaxPageTreeDepth = 256;
 Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
                             cos::PathOptions options, const PageOperation& operation);
 
-// Walks the catalog's page tree as walk_page_tree does, changing nothing, and fails
-// where that walk would.
-Result<void> check_page_tree(cos::Document& document);
+// Walks the catalog's page tree as walk_page_tree does, changing nothing: the number of
+// pages it visits, which are the pages a stamp numbers; fails where that walk would.
+Result<std::uint64_t> count_page_tree(cos::Document& document);
 
 }  // namespace pdfkiln::pdf
