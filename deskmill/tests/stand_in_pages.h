@@ -57,6 +57,7 @@ struct StandInRunPage : BoundStandIn, RunControlRole {
   bool first_pages = false;
   int sheet = 0;
   std::string csv;
+  bool running = false;
 
   void Bind(PageStateBinder& binder) override {
     binder.Bind("Log", log);
@@ -67,7 +68,7 @@ struct StandInRunPage : BoundStandIn, RunControlRole {
     binder.Bind("SheetCombo", sheet);
     binder.Bind("CSV", csv);
   }
-  bool IsRunning() const override { return false; }
+  bool IsRunning() const override { return running; }
   void ClearLog() override { log.clear(); }
   void Close() override {}
 };
