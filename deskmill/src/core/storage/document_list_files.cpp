@@ -84,6 +84,8 @@ std::string ReadDocumentText(const std::string& utf8_path) {
     throw DocumentListError("The file is " + std::to_string(status.st_size >> 20) +
                             " MB, more than any document list holds.");
   std::string text;
+  // Grown chunk by chunk, the text would hold twice its size at each reallocation.
+  text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
