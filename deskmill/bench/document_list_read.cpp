@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "deskmill/src/core/storage/document_list_files.h"
@@ -22,19 +21,8 @@
 
 namespace {
 
-struct NoDialogs : deskmill::DocumentListDialogs {
-  std::optional<std::wstring> ChooseListToOpen(const std::wstring&) override { return std::nullopt; }
-  std::optional<std::wstring> ChooseListToSave(const std::wstring&) override { return std::nullopt; }
-  deskmill::SaveAnswer AskToSave(const std::wstring&) override { return deskmill::SaveAnswer::kCancel; }
-  void ShowError(const std::wstring&) override {}
-};
-
-struct NoView : deskmill::DocumentListView {
-  void UpdateTitle(const std::wstring&) override {}
-  void AddRecentFile(const std::wstring&) override {}
-  void ShowDocumentsPage() override {}
-  void HandleCommandLineRequest() override {}
-};
+using deskmill::testing::NoDialogs;
+using deskmill::testing::NoView;
 
 // A list of a few documents whose log holds `bytes` of run lines, as stamp runs write them.
 void WriteListWithLongLog(const std::filesystem::path& file, std::size_t bytes) {

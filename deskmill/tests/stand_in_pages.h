@@ -140,4 +140,20 @@ struct StandInPages {
   }
 };
 
+// File dialogs that are always cancelled, questions answered Cancel, and a view that shows
+// nothing: for reading and writing lists with no one to ask.
+struct NoDialogs : DocumentListDialogs {
+  std::optional<std::wstring> ChooseListToOpen(const std::wstring&) override { return std::nullopt; }
+  std::optional<std::wstring> ChooseListToSave(const std::wstring&) override { return std::nullopt; }
+  SaveAnswer AskToSave(const std::wstring&) override { return SaveAnswer::kCancel; }
+  void ShowError(const std::wstring&) override {}
+};
+
+struct NoView : DocumentListView {
+  void UpdateTitle(const std::wstring&) override {}
+  void AddRecentFile(const std::wstring&) override {}
+  void ShowDocumentsPage() override {}
+  void HandleCommandLineRequest() override {}
+};
+
 }  // namespace deskmill::testing

@@ -11,6 +11,7 @@
 
 #include "deskmill/src/core/app/command_line.h"
 #include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/storage/damaged_file_name.h"
 #include "deskmill/src/core/storage/registry.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/app/string_table.h"
@@ -425,13 +426,8 @@ bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
 // user never saved: the file is kept under a name of its own, and the user told where.
 void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
   const std::filesystem::path& settings = services_.settings_file;
-  std::filesystem::path kept = settings;
-  kept += ".damaged";
+  std::filesystem::path kept = DamagedFileName(settings);
   std::error_code error;
-  for (int number = 2; std::filesystem::exists(kept, error); ++number) {
-    kept = settings;
-    kept += ".damaged-" + std::to_string(number);
-  }
   std::filesystem::rename(settings, kept, error);
   if (error) {
     support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());

@@ -1,9 +1,9 @@
 #include "deskmill/src/core/storage/registry.h"
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "deskmill/src/core/storage/damaged_file_name.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "platform/src/folders.h"
 #include "platform/src/replaced_file.h"
@@ -40,13 +40,7 @@ RegistryValues CRWRegistry::ReadValues() {
 }
 
 bool CRWRegistry::KeepDamagedCopy(std::string_view text) {
-  std::filesystem::path kept = file_;
-  kept += ".damaged";
-  std::error_code error;
-  for (int number = 2; std::filesystem::exists(kept, error); ++number) {
-    kept = file_;
-    kept += ".damaged-" + std::to_string(number);
-  }
+  const std::filesystem::path kept = DamagedFileName(file_);
   const bool copied = WriteWholeFile(kept.string(), text);
   if (copied)
     support::log_info(kLogTarget, "damaged settings store {} kept as {}", file_.string(), kept.string());
