@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,19 +12,8 @@
 
 namespace {
 
-struct NoDialogs : deskmill::DocumentListDialogs {
-  std::optional<std::wstring> ChooseListToOpen(const std::wstring&) override { return std::nullopt; }
-  std::optional<std::wstring> ChooseListToSave(const std::wstring&) override { return std::nullopt; }
-  deskmill::SaveAnswer AskToSave(const std::wstring&) override { return deskmill::SaveAnswer::kCancel; }
-  void ShowError(const std::wstring&) override {}
-};
-
-struct NoView : deskmill::DocumentListView {
-  void UpdateTitle(const std::wstring&) override {}
-  void AddRecentFile(const std::wstring&) override {}
-  void ShowDocumentsPage() override {}
-  void HandleCommandLineRequest() override {}
-};
+using deskmill::testing::NoDialogs;
+using deskmill::testing::NoView;
 
 // Pages with something in every section, so that a failed load has state to lose.
 struct Session {

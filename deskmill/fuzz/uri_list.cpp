@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const deskmill::FileListPaths& list : {deskmill::ParseUriList(text), deskmill::ParseGnomeCopiedFiles(text)}) {
     for (const std::wstring& path : list.paths) Require(IsPlainPath(path));
     const deskmill::FileListPaths again = deskmill::ParseUriList(deskmill::FormatUriList(list.paths));
-    Require(again.paths == list.paths && again.refused == 0);
+    Require(again.paths == list.paths && again.refused.empty());
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/pages/run_page_model.h"
 #include "deskmill/tests/stand_in_pages.h"
 #include "support/tests/scoped_env.h"
 #include "support/tests/scratch.h"
@@ -385,6 +386,42 @@ TEST_F(DocumentListFilesTest, TheRecentEntryOfTheCurrentFileDoesNothing) {
   EXPECT_EQ(session.pages.documents.rows.back(), "/unsaved.pdf");
 }
 
+// A run renames the list's documents and reports each to its row until it ends: New,
+// Open and a recent entry reached meanwhile (by a key, past the disabled menu) say why
+// they do nothing, and leave the list, the file and the settings as they were.
+TEST_F(DocumentListFilesTest, WhileARunWorksNoCommandReplacesTheList) {
+  Session other(scratch_);
+  ASSERT_TRUE(FillAndSaveAs(other, "other.nbl4"));
+  Session session(scratch_);
+  session.files.RestoreStartupState();
+  ASSERT_TRUE(FillAndSaveAs(session, "running.nbl4"));
+  session.pages.documents.rows.push_back("/renamed meanwhile.pdf");
+  session.pages.run.running = true;
+  EXPECT_FALSE(session.files.MayReplaceList());
+  const std::string on_disk = read_file(ListPath("running.nbl4"));
+
+  EXPECT_FALSE(session.files.NewDocumentListAfterAsking());
+  EXPECT_FALSE(session.files.OpenDocumentListFromDialog());
+  EXPECT_FALSE(session.files.OpenRecentFile(Wide(ListPath("other.nbl4"))));
+  EXPECT_FALSE(session.files.OpenDocumentList(Wide(ListPath("other.nbl4")), false));
+  EXPECT_TRUE(session.dialogs.questions.empty()) << "not even the question to save comes";
+  ASSERT_EQ(session.dialogs.errors.size(), 4u);
+  EXPECT_EQ(session.dialogs.errors[0],
+            L"A run is working on this document list, so no other list can take its place now. Wait until the run "
+            L"ends, or stop it with Cancel on the Run page.");
+  EXPECT_EQ(session.pages.documents.rows.back(), "/renamed meanwhile.pdf");
+  EXPECT_EQ(session.files.currentPath(), Wide(ListPath("running.nbl4")));
+  EXPECT_EQ(read_file(ListPath("running.nbl4")), on_disk);
+  session.files.SaveSettings();
+  EXPECT_NE(read_file(scratch_ / "config" / "Numbrell4.settings").find("/renamed meanwhile.pdf"), std::string::npos);
+
+  // Once the run has ended, the same command goes on as ever.
+  session.pages.run.running = false;
+  session.dialogs.answers = {SaveAnswer::kNo};
+  EXPECT_TRUE(session.files.NewDocumentListAfterAsking());
+  EXPECT_TRUE(session.pages.documents.rows.empty());
+}
+
 // The dialogs start beside the current list, else in the documents folder, else at
 // home; never in the folder the program happened to be started from.
 TEST_F(DocumentListFilesTest, FileDialogsStartBesideTheCurrentListElseInTheDocumentsFolder) {
@@ -473,6 +510,21 @@ TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedO
   EXPECT_TRUE(next.pages.documents.rows.empty());
   EXPECT_EQ(next.pages.bates.number_text, L"ABC\r\n[bates-number,000100] \"caf\u00e9\"");
   EXPECT_EQ(next.view.requests_handled, 1);
+}
+
+// The program's first writes to a damaged settings store copy it aside before any
+// window exists; the start-up says where, once the window is there.
+TEST_F(DocumentListFilesTest, ADamagedSettingsStoreKeptAsideIsToldAtTheStart) {
+  write_file(scratch_ / "1.0.reg", R"({"recent0":{"string":"/cases/a.nbl4"},"fra)");
+  Session session(scratch_);
+  EXPECT_EQ(session.registry.ReadDword("frame_x", 10), 10u);
+  session.files.RestoreStartupState();
+  ASSERT_EQ(session.dialogs.errors.size(), 1u);
+  EXPECT_EQ(session.dialogs.errors[0],
+            L"The program's settings (options, recent lists, the window's place) could not be read. The damaged "
+            L"file was kept as " + Wide(scratch_ / "1.0.reg.damaged") +
+                L"; the program goes on with its default settings.");
+  EXPECT_EQ(read_file(scratch_ / "1.0.reg.damaged"), R"({"recent0":{"string":"/cases/a.nbl4"},"fra)");
 }
 
 // The unsaved list inside a damaged settings file is not written over at the next exit:
@@ -570,6 +622,33 @@ TEST_F(DocumentListFilesTest, AListWithinTheReadBoundsIsSavedAndOpensAgain) {
   EXPECT_EQ(second.pages.documents.rows, first.pages.documents.rows);
   EXPECT_EQ(second.pages.run.csv, first.pages.run.csv);
   EXPECT_EQ(second.files.savedSnapshot(), first.files.savedSnapshot());
+}
+
+// No list this program writes holds more of its log or CSV than their tails: a longer
+// one (a list written by hand, or by an older version) opens with the same tail that a
+// save would keep, characters of the log counted as the page counts them.
+TEST_F(DocumentListFilesTest, ALongerLogOrCsvIsCutToTheTailASaveKeepsWhileTheListIsRead) {
+  std::string log;
+  std::string csv(kCsvHeader);
+  for (int line = 0; log.size() < 5'000'000; ++line) {
+    log += std::to_string(line) + " r\u00e9sum\u00e9 \u6587\r\n";
+    csv += std::to_string(line) + ",\"a\nb\",/x.pdf,,\n";
+  }
+  Session writer(scratch_);
+  nlohmann::json list = writer.files.BuildDocumentJson();
+  list["Run"]["Log"] = log;
+  list["Run"]["CSV"] = csv;
+  write_file(ListPath("long.nbl4"), list.dump());
+
+  Session session(scratch_);
+  ASSERT_TRUE(session.files.OpenDocumentList(Wide(ListPath("long.nbl4")), false));
+  EXPECT_EQ(session.pages.run.log, WideToUtf8(SavedLogTail(std::wstring_view(Utf8ToWide(log)))));
+  EXPECT_LE(Utf8ToWide(session.pages.run.log).size(), kMaxSavedLogCharacters);
+  EXPECT_GT(Utf8ToWide(session.pages.run.log).size(), kMaxSavedLogCharacters - 40) << "only the first line is cut";
+  EXPECT_TRUE(session.pages.run.log.starts_with(std::to_string(std::stoi(session.pages.run.log)) + " r"));
+  EXPECT_EQ(session.pages.run.csv, SavedCsvTail(csv));
+  EXPECT_LE(session.pages.run.csv.size(), kMaxSavedCsvBytes);
+  EXPECT_EQ(session.files.savedSnapshot(), session.files.DumpDocumentJson()) << "the list opens unchanged";
 }
 
 // Checked by its size alone: the file is sparse and never read.

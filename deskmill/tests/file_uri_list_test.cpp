@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "deskmill/src/core/app/text.h"
+
 namespace deskmill {
 namespace {
 
@@ -66,7 +68,30 @@ TEST(FileUriList, ListLinesEndInCrLfOrLfAndCommentsAndForeignUrisAreLeftOut) {
       "  file:///srv/c%20d.pdf  \n"
       "file:///srv/Cases\0\0"sv);
   EXPECT_EQ(list.paths, (std::vector<std::wstring>{L"/srv/a.pdf", L"/srv/c d.pdf", L"/srv/Cases"}));
-  EXPECT_EQ(list.refused, 1u);
+  EXPECT_EQ(list.refused, (std::vector<RefusedFileEntry>{{.shown = L"https://example.com/b.pdf"}}));
+}
+
+TEST(FileUriList, ALocalNameThatIsNotTextIsLeftOutAndNamedInTheMessage) {
+  const FileListPaths list = ParseUriList("file:///srv/caf%E9.pdf\r\nfile://elsewhere/srv/x.pdf\r\n");
+  EXPECT_TRUE(list.paths.empty());
+  ASSERT_EQ(list.refused.size(), 2u);
+  EXPECT_EQ(list.refused[0], (RefusedFileEntry{.shown = L"/srv/caf\uFFFD.pdf", .name_not_text = true}));
+  const std::string message = WideToUtf8(RefusedEntriesMessage(list.refused));
+  EXPECT_EQ(message,
+            "The name of /srv/caf\uFFFD.pdf is not UTF-8 text, so the file cannot be opened by that name. Rename it "
+            "and add it again.\r\n\r\nfile://elsewhere/srv/x.pdf names no file on this computer by a plain path, so "
+            "it was not added. Copy the file to this computer, or add it from its own folder.");
+  EXPECT_TRUE(RefusedEntriesMessage({}).empty());
+}
+
+TEST(FileUriList, AMessageAboutManyEntriesNamesTheFirstTenAndCountsTheRest) {
+  const std::vector<RefusedFileEntry> refused(25, RefusedFileEntry{.shown = L"https://example.com/a.pdf"});
+  const std::string message = WideToUtf8(RefusedEntriesMessage(refused));
+  std::size_t named = 0;
+  for (std::size_t at = message.find("example.com"); at != std::string::npos; at = message.find("example.com", at + 1))
+    ++named;
+  EXPECT_EQ(named, 10u);
+  EXPECT_TRUE(message.ends_with("\r\n\r\n15 more were left out as well.")) << message;
 }
 
 TEST(FileUriList, TextWithoutAFileListGivesNoPaths) {
@@ -92,7 +117,7 @@ TEST(FileUriList, FormattedListsReadBackToTheSamePaths) {
   EXPECT_TRUE(text.ends_with("\r\n"));
   const FileListPaths read = ParseUriList(text);
   EXPECT_EQ(read.paths, paths);
-  EXPECT_EQ(read.refused, 0u);
+  EXPECT_TRUE(read.refused.empty());
 }
 
 }  // namespace

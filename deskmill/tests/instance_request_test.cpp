@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +61,70 @@ TEST_F(CommandLineRequests, TheCurrentFileIsIgnoredButAnotherLetterCaseIsNot) {
   EXPECT_FALSE(HasPendingRequest(registry_));
   StoreCommandLineRequest(registry_, Parsed({"/docs/LIST.nbl4"}));
   EXPECT_TRUE(TakeCommandLineRequest(registry_, "/docs/list.nbl4"));
+}
+
+// A busy program takes no request; later starts wait behind the first in their order.
+TEST_F(CommandLineRequests, StartsWhileTheProgramIsBusyWaitInTheirOrder) {
+  EXPECT_EQ(StoreCommandLineRequest(registry_, Parsed({"-stamp", "-pagecount", "3", "/docs/x.pdf"})),
+            RequestStored::kStored);
+  EXPECT_EQ(StoreCommandLineRequest(registry_, Parsed({"/docs/other.nbl4"})), RequestStored::kStored);
+  EXPECT_EQ(StoreCommandLineRequest(registry_, Parsed({"-undo", "/docs/y.pdf"})), RequestStored::kStored);
+  EXPECT_FALSE(PendingRequestIsUndo(registry_)) << "the next one is the stamp";
+
+  const auto first = TakeCommandLineRequest(registry_, "");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->file, "/docs/x.pdf");
+  EXPECT_EQ(first->action, 1u);
+  EXPECT_EQ(first->page_count, 3u);
+  EXPECT_TRUE(HasPendingRequest(registry_));
+  // The list just opened is passed over, as it is when it comes first.
+  const auto second = TakeCommandLineRequest(registry_, "/docs/other.nbl4");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->file, "/docs/y.pdf");
+  EXPECT_EQ(second->action, 2u);
+  EXPECT_FALSE(HasPendingRequest(registry_));
+  EXPECT_FALSE(TakeCommandLineRequest(registry_, ""));
+  EXPECT_EQ(registry_.ReadString(kLaterRequestsValue), "") << "nothing is left behind in the store";
+}
+
+TEST_F(CommandLineRequests, AStartBeyondTheWaitingBoundOrWithANameNotTextIsTurnedAwayWithAMessage) {
+  for (std::size_t i = 0; i <= kMaxWaitingRequests; ++i)
+    ASSERT_EQ(StoreCommandLineRequest(registry_, Parsed({"/docs/" + std::to_string(i) + ".nbl4"})),
+              RequestStored::kStored);
+  const CommandLineParser one_more = Parsed({"/docs/late.nbl4"});
+  const RequestStored late = StoreCommandLineRequest(registry_, one_more);
+  EXPECT_EQ(late, RequestStored::kTooMany);
+  EXPECT_EQ(RequestStoredMessage(late, one_more.file_name()),
+            "numbrell: 64 earlier requests still wait for Numbrell, so /docs/late.nbl4 was not taken. Try again once "
+            "they are done.");
+
+  const CommandLineParser not_text = Parsed({"-stamp", "/docs/caf\xE9.pdf"});
+  const RequestStored refused = StoreCommandLineRequest(registry_, not_text);
+  EXPECT_EQ(refused, RequestStored::kNameNotText);
+  EXPECT_EQ(RequestStoredMessage(refused, not_text.file_name()),
+            "numbrell: the name of /docs/caf\uFFFD.pdf is not UTF-8 text, so the file cannot be taken by that name. "
+            "Rename it and try again.");
+  EXPECT_EQ(RequestStoredMessage(RequestStored::kStored, "/docs/a.pdf"), "");
+
+  std::size_t taken = 0;
+  while (const auto request = TakeCommandLineRequest(registry_, "")) {
+    EXPECT_EQ(request->file, "/docs/" + std::to_string(taken) + ".nbl4");
+    EXPECT_EQ(request->action, 0u);
+    ++taken;
+  }
+  EXPECT_EQ(taken, kMaxWaitingRequests + 1) << "neither refused start took a place";
+}
+
+TEST_F(CommandLineRequests, DocumentsAreKnownByNameOrFirstBytesAndEverythingElseIsAList) {
+  const std::filesystem::path scan = scratch_ / "scan";
+  std::ofstream(scan, std::ios::binary) << std::string("II*\0\x08\0\0\0", 8);
+  const std::filesystem::path list = scratch_ / "cases.nbl4";
+  std::ofstream(list) << "{}";
+  EXPECT_TRUE(NamesDocument("/nowhere/Exhibit 1.PDF"));
+  EXPECT_TRUE(NamesDocument("/nowhere/photo.jpeg"));
+  EXPECT_TRUE(NamesDocument(scan.string()));
+  EXPECT_FALSE(NamesDocument(list.string()));
+  EXPECT_FALSE(NamesDocument("/nowhere/cases.nbl4"));
 }
 
 // Counts what the watcher hands to the window, and lets the test wait for it.

@@ -132,6 +132,30 @@ TEST_F(Registry, AnUnparsableFileReadsAsEmptyWithOneWarningAndIsReplacedAtTheNex
   }
 }
 
+// The user's options, recent lists and window place are not lost with the file: the
+// first write copies it aside, under a name no earlier copy has, and says where once.
+TEST_F(Registry, ADamagedStoreIsCopiedAsideBeforeTheFirstWriteReplacesIt) {
+  const std::string damaged = R"({"recent0":{"string":"/cases/a.nbl4"},"label_layout":{"dword":1},"fr)";
+  store("earlier copy");
+  std::filesystem::rename(file(), file().string() + ".damaged");
+  store(damaged);
+  CRWRegistry registry(file());
+  EXPECT_EQ(registry.ReadString("recent0"), "");
+  EXPECT_FALSE(registry.TakeDamagedStore()) << "reading alone keeps the file as it is";
+  EXPECT_EQ(registry.ReadDword("label_layout", 0), 0u);
+  EXPECT_EQ(stored(), (RegistryValues{{"label_layout", 0u}}));
+  const std::filesystem::path kept = file().string() + ".damaged-2";
+  EXPECT_EQ(read_file(kept), damaged);
+  EXPECT_EQ(read_file(file().string() + ".damaged"), "earlier copy");
+  const std::optional<CRWRegistry::DamagedStore> told = registry.TakeDamagedStore();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->kept, kept);
+  EXPECT_TRUE(told->copied);
+  EXPECT_FALSE(registry.TakeDamagedStore());
+  EXPECT_TRUE(registry.WriteDword("todo", 1));
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".damaged-3")) << "a sound store is not copied";
+}
+
 TEST_F(Registry, AFolderThatCannotBeMadeGivesDefaultsAndFailedWrites) {
   // A file where a folder should be stops even root.
   write_file(scratch_.path() / "Tarnwick", "not a folder");

@@ -134,6 +134,25 @@ TEST_F(RunPageModelTest, ModifyWarningIsAskedUntilSwitchedOffAndADeclineStartsNo
   EXPECT_EQ(view_.warnings, 2);
 }
 
+TEST_F(RunPageModelTest, RunPressedAgainWhileTheQuestionIsOpenNeitherAsksNorStartsAgain) {
+  List({{"/d/a.pdf", 1}});
+  bool running_while_asking = false;
+  view_.while_asking = [this, &running_while_asking] {
+    running_while_asking = model_.IsRunning();
+    model_.OnRun();
+  };
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  EXPECT_EQ(view_.warnings, 1);
+  EXPECT_TRUE(running_while_asking) << "a hand-over could replace the list while the question is open";
+  EXPECT_EQ(servers_.disk["/d/a.pdf"].saved_texts.size(), 1u);
+
+  // Declined, the page is idle again and the next press asks.
+  view_.continue_warning = false;
+  model_.OnRun();
+  EXPECT_FALSE(model_.IsRunning());
+  EXPECT_EQ(view_.warnings, 2);
+}
+
 TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
   List({{"/d/a.pdf", 3}, {"/d/b.pdf", 4}});
   rename_.document_rename = "[first-bates:0001] [file-name]";

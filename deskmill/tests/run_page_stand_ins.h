@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "deskmill/src/core/pages/run_page_model.h"
@@ -72,6 +73,8 @@ struct RecordingView : RunPageView {
   void ShowPage(WizardPage page) override { pages.push_back(page); }
   bool ConfirmModify(bool& show_again) override {
     ++warnings;
+    // The question runs the event loop, where a second press of Run may arrive.
+    if (while_asking) std::exchange(while_asking, nullptr)();
     show_again = keep_warning;
     return continue_warning;
   }
@@ -83,6 +86,7 @@ struct RecordingView : RunPageView {
   int no_documents = 0;
   std::vector<WizardPage> pages;
   int warnings = 0;
+  std::function<void()> while_asking;
   bool continue_warning = true;
   bool keep_warning = true;
   std::wstring shown_log;

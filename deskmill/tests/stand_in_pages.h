@@ -57,6 +57,7 @@ struct StandInRunPage : BoundStandIn, RunControlRole {
   bool first_pages = false;
   int sheet = 0;
   std::string csv;
+  bool running = false;
 
   void Bind(PageStateBinder& binder) override {
     binder.Bind("Log", log);
@@ -67,7 +68,7 @@ struct StandInRunPage : BoundStandIn, RunControlRole {
     binder.Bind("SheetCombo", sheet);
     binder.Bind("CSV", csv);
   }
-  bool IsRunning() const override { return false; }
+  bool IsRunning() const override { return running; }
   void ClearLog() override { log.clear(); }
   void Close() override {}
 };
@@ -137,6 +138,22 @@ struct StandInPages {
   WizardPageStates States() {
     return {.states = {&bates, &documents, &rename, &run}, .rows = &documents, .run = &run};
   }
+};
+
+// File dialogs that are always cancelled, questions answered Cancel, and a view that shows
+// nothing: for reading and writing lists with no one to ask.
+struct NoDialogs : DocumentListDialogs {
+  std::optional<std::wstring> ChooseListToOpen(const std::wstring&) override { return std::nullopt; }
+  std::optional<std::wstring> ChooseListToSave(const std::wstring&) override { return std::nullopt; }
+  SaveAnswer AskToSave(const std::wstring&) override { return SaveAnswer::kCancel; }
+  void ShowError(const std::wstring&) override {}
+};
+
+struct NoView : DocumentListView {
+  void UpdateTitle(const std::wstring&) override {}
+  void AddRecentFile(const std::wstring&) override {}
+  void ShowDocumentsPage() override {}
+  void HandleCommandLineRequest() override {}
 };
 
 }  // namespace deskmill::testing

@@ -44,11 +44,12 @@ class ImageRoundTrip : public ::testing::Test {
     return undone.ok() ? numbrell::ErrorCode{} : undone.error().error_code();
   }
 
+  // Without the claims that a pending stamp's server holds on its copy.
   std::vector<fs::path> undo_copies() const {
     std::vector<fs::path> copies;
     if (fs::exists(scratch_.undo_folder()))
       for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.undo_folder()))
-        copies.push_back(entry.path());
+        if (entry.path().extension() != ".claim") copies.push_back(entry.path());
     return copies;
   }
 

@@ -2,6 +2,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,14 @@ int main(int argc, char** argv) {
   deskmill::gui::NoteTerminationRequests();
   deskmill::CommandLineParser parsed;
   parsed.Parse(std::vector<std::string>(argv + 1, argv + argc));
-  // Before the instance test, so that the running instance, or this one, finds it.
-  deskmill::StoreCommandLineRequest(deskmill::GetSettingsRegistry(), parsed);
+  // Before the instance test, so that the running instance, or this one, finds it. A
+  // request that could not be stored is said here, before any window, and ends the start:
+  // nothing it asked for would be done.
+  const deskmill::RequestStored stored = deskmill::StoreCommandLineRequest(deskmill::GetSettingsRegistry(), parsed);
+  if (const std::string refused = deskmill::RequestStoredMessage(stored, parsed.file_name()); !refused.empty()) {
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    return 2;
+  }
 
   // A later start hands its request over without ever opening the display.
   deskmill::InstanceStart start = deskmill::ClaimOrHandOver();

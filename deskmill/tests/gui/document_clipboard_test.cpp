@@ -41,10 +41,11 @@ class StandInPage : public DocumentTransferSite, private DocumentCheck {
     rows_.RemoveSelected();
     Show();
   }
-  void BringInDocuments(const std::vector<std::wstring>& paths, std::size_t position) override {
-    const InsertedRows placed = InsertDocuments(rows_, *this, paths, position, true, true);
+  void BringInDocuments(const FileListPaths& list, std::size_t position) override {
+    const InsertedRows placed = InsertDocuments(rows_, *this, list.paths, position, true, true);
     Show();
     if (placed.count > 0) mark_ = placed.first;
+    if (!list.refused.empty()) told.push_back(RefusedEntriesMessage(list.refused));
   }
   void SetDropHighlight(std::optional<std::size_t>) override {}
 
@@ -67,6 +68,8 @@ class StandInPage : public DocumentTransferSite, private DocumentCheck {
   }
 
   std::vector<std::vector<std::wstring>> checked;
+  // What the user was told about entries left out, one text per paste.
+  std::vector<std::wstring> told;
 
  private:
   std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& unlisted, bool) override {
@@ -112,7 +115,18 @@ TEST_F(DocumentClipboardTest, AFileListOfAnotherProgramIsPastedAtTheSelectionMar
   ASSERT_EQ(page_.checked.size(), 1u);
   EXPECT_EQ(page_.checked[0], (std::vector<std::wstring>{L"/srv/new one.pdf", L"/srv/r1.pdf"}))
       << "another machine's file, a \"..\" step and a web address are left out";
+  EXPECT_EQ(page_.told.size(), 1u) << "and the user is told so";
   EXPECT_EQ(page_.Shown(), (std::vector<std::string>{"/srv/r0.pdf 1", "/srv/new one.pdf 7", "/srv/r1.pdf 7"}));
+}
+
+TEST_F(DocumentClipboardTest, AFileWhoseNameIsNotTextPastedAloneIsNamedToTheUser) {
+  OfferWithXclip("text/uri-list", "file:///srv/caf%E9.pdf\r\n");
+  ASSERT_TRUE(clipboard_.CanPaste());
+  clipboard_.Paste();
+  EXPECT_TRUE(page_.Shown().empty());
+  ASSERT_EQ(page_.told.size(), 1u);
+  EXPECT_EQ(page_.told[0], L"The name of /srv/caf\uFFFD.pdf is not UTF-8 text, so the file cannot be opened by that "
+                           L"name. Rename it and add it again.");
 }
 
 TEST_F(DocumentClipboardTest, AGnomeFileManagersCopyIsPastedToo) {

@@ -1,6 +1,8 @@
 #include "pagemill/src/magick/imageundocopy.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +20,57 @@ namespace {
 
 support::IoError io_error_of(const std::error_code& error) { return support::IoError::from_errno(error.value()); }
 
+constexpr std::string_view kClaimSuffix = ".claim";
+
+std::filesystem::path claim_path(const std::filesystem::path& folder, std::string_view copy_name) {
+  return folder / (std::string(copy_name) + std::string(kClaimSuffix));
+}
+
+// Takes the claim of the copy `name` about to be made: a locked file that only takes its
+// name once locked, so a sweep never finds it unlocked while its server lives.
+support::IoResult<platform::UniqueFd> claim_copy(const std::filesystem::path& folder, std::string_view name) {
+  const std::filesystem::path claim = claim_path(folder, name);
+  const std::filesystem::path partial = pdfkiln::sibling_path(claim, *pdfkiln::random_name_source());
+  platform::UniqueFd fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) return support::IoError::from_errno(errno);
+  if (::flock(fd.get(), LOCK_EX) != 0 || ::rename(partial.c_str(), claim.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(partial.c_str());
+    return support::IoError::from_errno(error);
+  }
+  return fd;
+}
+
+// Removes the copies whose server ended without saving or discarding its stamp: their
+// claim is still there but no longer locked. A copy with the record of its save is
+// kept, since the stamped image that names it may have taken its place.
+void remove_orphaned_copies(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file_name = entry.path().filename().string();
+    if (!file_name.ends_with(kClaimSuffix)) continue;
+    const platform::UniqueFd claim(::open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (claim.get() < 0 || ::flock(claim.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat status {};
+    // Unlinked meanwhile: handed on or removed by its own server.
+    if (::fstat(claim.get(), &status) != 0 || status.st_nlink == 0) continue;
+    const std::string name = file_name.substr(0, file_name.size() - kClaimSuffix.size());
+    if (!std::filesystem::exists(saved_record_path(folder, name), error)) {
+      support::log_info("pagemill::magick", "Removing the undo copy {} of a server that ended before its save", name);
+      remove_undo_copy(name);
+    }
+    ::unlink(entry.path().c_str());
+  }
+}
+
 }  // namespace
+
+void NewUndoCopy::release_claim() {
+  if (claim_.get() < 0) return;
+  if (const support::IoResult<std::filesystem::path> folder = server::undo_dir(); folder.ok())
+    ::unlink(claim_path(folder.value(), name_).c_str());
+  claim_.reset();
+}
 
 void remove_undo_copy(std::string_view name) {
   const support::IoResult<std::filesystem::path> folder = server::undo_dir();
@@ -43,8 +95,10 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
     return support::ErrorChain(pagemillcore::server::error::bad_request(
         "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
+  remove_orphaned_copies(folder);
+  NewUndoCopy copy(name, TRY_CONTEXT("claiming an undo copy of " + image.string(), claim_copy(folder, name)));
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
-  return NewUndoCopy(name);
+  return copy;
 }
 
 support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target) {

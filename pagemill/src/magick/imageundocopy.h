@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/src/unique_fd.h"
 #include "support/src/result.h"
 
 // The undo copies of images: the image as it was before a stamp, kept under a random
@@ -18,15 +19,19 @@ void remove_undo_copy(std::string_view name);
 
 // An undo copy that no image in the user's folder names yet: removed with the object
 // unless it was handed on, so that a stamp or save that fails, and a pending stamp
-// that is discarded, leave none behind. An empty name is no copy.
+// that is discarded, leave none behind. An empty name is no copy. Meanwhile the server
+// holds a lock on the copy's claim file beside it; a server that is killed (the client
+// stops a long stamp) leaves the claim unlocked, and the next copy made removes its copy.
 class NewUndoCopy {
  public:
   NewUndoCopy() = default;
-  explicit NewUndoCopy(std::string name) : name_(std::move(name)) {}
-  NewUndoCopy(NewUndoCopy&& other) noexcept : name_(std::exchange(other.name_, {})) {}
+  NewUndoCopy(std::string name, platform::UniqueFd claim) : name_(std::move(name)), claim_(std::move(claim)) {}
+  NewUndoCopy(NewUndoCopy&& other) noexcept
+      : name_(std::exchange(other.name_, {})), claim_(std::move(other.claim_)) {}
   NewUndoCopy& operator=(NewUndoCopy&& other) noexcept {
     remove();
     name_ = std::exchange(other.name_, {});
+    claim_ = std::move(other.claim_);
     return *this;
   }
   NewUndoCopy(const NewUndoCopy&) = delete;
@@ -36,13 +41,23 @@ class NewUndoCopy {
   const std::string& name() const { return name_; }
   // The name, for a written image that names the copy now; the object no longer
   // removes it.
-  std::string hand_on() { return std::exchange(name_, {}); }
+  std::string hand_on() {
+    release_claim();
+    return std::exchange(name_, {});
+  }
 
  private:
   void remove() {
-    if (!name_.empty()) remove_undo_copy(std::exchange(name_, {}));
+    if (!name_.empty()) remove_undo_copy(name_);
+    release_claim();
+    name_.clear();
   }
+  // Unlinked before the lock goes, so that a server sweeping the folder never takes a
+  // claim given up this way for one left by a killed server.
+  void release_claim();
+
   std::string name_;
+  platform::UniqueFd claim_;
 };
 
 // Links (else copies) the image into the undo folder, creating the folder when needed.

@@ -2,9 +2,11 @@
 
 // A request from the command line ("stamp this file", "undo it", "open this list")
 // never acts directly: it is written to the settings store, where the running instance
-// finds it, and carried out once the main window's pages exist.
+// finds it, and carried out once the main window's pages exist. Requests that arrive
+// while the running instance is busy wait there in the order they came.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "deskmill/src/core/app/command_line.h"
@@ -12,15 +14,33 @@
 
 namespace deskmill {
 
+// The request carried out next.
 inline constexpr std::string_view kNextFileValue = "nextfile";
 inline constexpr std::string_view kToDoValue = "todo";
 inline constexpr std::string_view kPageCountValue = "pagecount";
+// The requests waiting behind it, oldest first.
+inline constexpr std::string_view kLaterRequestsValue = "laterrequests";
+// More than a user starts by hand; beyond it a start is turned away rather than the
+// store growing without end.
+inline constexpr std::size_t kMaxWaitingRequests = 64;
 
-// Writes "nextfile" (made absolute from the current folder), "todo" and "pagecount" when
-// the command line names a file; a plain start writes nothing.
-void StoreCommandLineRequest(CRWRegistry& registry, const CommandLineParser& parsed);
+enum class RequestStored {
+  kNothing,      // a plain start
+  kStored,       // next, or behind those that wait
+  kNameNotText,  // a file name that is not UTF-8 text, which no list can keep
+  kTooMany,      // kMaxWaitingRequests wait already
+  kNotWritten,   // the settings store cannot be written
+};
 
-// Whether a request is waiting, and whether it is an undo, which stays in the background.
+// Writes the request (its file made absolute from the current folder) behind those that
+// wait when the command line names a file; a plain start writes nothing.
+RequestStored StoreCommandLineRequest(CRWRegistry& registry, const CommandLineParser& parsed);
+
+// What the start tells on its terminal when its request was not stored; empty otherwise.
+std::string RequestStoredMessage(RequestStored stored, const std::string& file);
+
+// Whether a request is waiting, and whether the next one is an undo, which stays in the
+// background.
 bool HasPendingRequest(CRWRegistry& registry);
 bool PendingRequestIsUndo(CRWRegistry& registry);
 
@@ -30,8 +50,13 @@ struct CommandLineRequest {
   std::uint32_t page_count = 1;
 };
 
-// Takes the waiting request: "nextfile" is emptied at once, so it is carried out only
-// once. None when no file waits or it is `current_file` (compared exactly).
+// Takes the next request, and the one behind it becomes next, so each is carried out
+// once. Requests naming `current_file` (compared exactly) are passed over; none when no
+// other waits, or when the store cannot be written.
 std::optional<CommandLineRequest> TakeCommandLineRequest(CRWRegistry& registry, const std::string& current_file);
+
+// Whether a file given without a switch is a document to add to the list rather than a
+// document list to open: a PDF, TIFF or JPEG by its name or its first bytes.
+bool NamesDocument(const std::string& file);
 
 }  // namespace deskmill

@@ -53,6 +53,23 @@ std::wstring_view LoadString(StringId id) {
     case StringId::DocumentNameHoldsControl:
       return L"The name of %s holds a control character (shown as \\n, \\t, ...), which a document list cannot "
              L"keep. Rename it and add it again.";
+    case StringId::NotALocalFile:
+      return L"%s names no file on this computer by a plain path, so it was not added. Copy the file to this "
+             L"computer, or add it from its own folder.";
+    case StringId::MoreEntriesLeftOut: return L"%s more were left out as well.";
+    case StringId::RowsInUseByRun:
+      return L"A run is working on these documents, so none can be added or removed now. Wait until the run ends, "
+             L"or stop it with Cancel on the Run page.";
+    case StringId::DamagedStoreKept:
+      return L"The program's settings (options, recent lists, the window's place) could not be read. The damaged "
+             L"file was kept as %s; the program goes on with its default settings.";
+    case StringId::DamagedStoreLeft:
+      return L"The program's settings in %s could not be read, and the damaged file could not be kept aside. The "
+             L"program goes on with its default settings and leaves the file as it is: move it away, or free "
+             L"space on its disk, and start the program again.";
+    case StringId::ListInUseByRun:
+      return L"A run is working on this document list, so no other list can take its place now. Wait until the "
+             L"run ends, or stop it with Cancel on the Run page.";
     case StringId::PagesColumn: return L"Pages";
     case StringId::DocumentColumn: return L"Document";
     case StringId::FolderColumn: return L"Folder";

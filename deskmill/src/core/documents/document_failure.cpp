@@ -64,6 +64,12 @@ LocalLook LookAt(const std::wstring& path) {
   return look;
 }
 
+}  // namespace
+
+DocumentKind KindOfFile(const std::wstring& path) { return LookAt(path).content; }
+
+namespace {
+
 // The server's note after its fixed text ("The file is corrupt.\r\n<note>"), as one more
 // sentence.
 std::string DetailOf(const std::exception& error) {

@@ -13,6 +13,9 @@ enum class DocumentKind { kUnknown, kPdf, kTiff, kJpeg };
 DocumentKind KindByName(const std::wstring& path);
 // kUnknown also for a file that cannot be read; `bytes` are the file's first ones.
 DocumentKind KindByContent(std::string_view bytes);
+// By the first bytes of the file at `path`; kUnknown when it is no regular file or
+// cannot be read.
+DocumentKind KindOfFile(const std::wstring& path);
 
 // Called inside the handler of a document's failed check: tells the user the true reason
 // (not found, not the kind its name says, damaged, a stopped server...), as far as a look

@@ -1,5 +1,6 @@
 #include "deskmill/src/core/documents/file_uri_list.h"
 
+#include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
 
 namespace deskmill {
@@ -76,18 +77,8 @@ void ForEachLine(std::string_view text, Take take) {
   }
 }
 
-void TakeUriLine(std::string_view line, FileListPaths& list) {
-  const std::string trimmed = TrimBlanks(line);
-  if (trimmed.empty() || trimmed.starts_with('#')) return;
-  if (std::optional<std::wstring> path = LocalPathOfFileUri(trimmed))
-    list.paths.push_back(std::move(*path));
-  else
-    ++list.refused;
-}
-
-}  // namespace
-
-std::optional<std::wstring> LocalPathOfFileUri(std::string_view uri) {
+// The local path's bytes that a "file:" URI names, whether they are UTF-8 or not.
+std::optional<std::string> LocalPathBytesOfFileUri(std::string_view uri) {
   if (!StartsWithIgnoringCase(uri, kFileScheme)) return std::nullopt;
   const std::optional<std::string_view> path = PathPart(uri.substr(kFileScheme.size()));
   if (!path) return std::nullopt;
@@ -103,10 +94,51 @@ std::optional<std::wstring> LocalPathOfFileUri(std::string_view uri) {
     if (slash == std::string_view::npos) break;
     steps.remove_prefix(slash + 1);
   }
-  // Invalid UTF-8 would be read as replacement characters: another name.
-  std::wstring wide = Utf8ToWide(decoded);
-  if (WideToUtf8(wide) != decoded) return std::nullopt;
+  return decoded;
+}
+
+// The path when `bytes` are UTF-8 text; invalid UTF-8 would be read as replacement
+// characters, which is another name.
+std::optional<std::wstring> TextPath(const std::string& bytes) {
+  std::wstring wide = Utf8ToWide(bytes);
+  if (WideToUtf8(wide) != bytes) return std::nullopt;
   return wide;
+}
+
+void TakeUriLine(std::string_view line, FileListPaths& list) {
+  const std::string trimmed = TrimBlanks(line);
+  if (trimmed.empty() || trimmed.starts_with('#')) return;
+  const std::optional<std::string> bytes = LocalPathBytesOfFileUri(trimmed);
+  if (!bytes) {
+    list.refused.push_back({.shown = Utf8ToWide(trimmed)});
+  } else if (std::optional<std::wstring> path = TextPath(*bytes)) {
+    list.paths.push_back(std::move(*path));
+  } else {
+    list.refused.push_back({.shown = Utf8ToWide(*bytes), .name_not_text = true});
+  }
+}
+
+}  // namespace
+
+std::optional<std::wstring> LocalPathOfFileUri(std::string_view uri) {
+  const std::optional<std::string> bytes = LocalPathBytesOfFileUri(uri);
+  return bytes ? TextPath(*bytes) : std::nullopt;
+}
+
+std::wstring RefusedEntriesMessage(const std::vector<RefusedFileEntry>& refused) {
+  // A list of thousands would make a message box taller than the screen.
+  constexpr std::size_t kNamed = 10;
+  std::wstring message;
+  for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) {
+    const std::wstring_view shown = refused[i].shown;
+    if (!message.empty()) message += L"\r\n\r\n";
+    message += FormatString(refused[i].name_not_text ? StringId::DocumentNameNotText : StringId::NotALocalFile, {shown});
+  }
+  if (refused.size() > kNamed) {
+    const std::wstring more = std::to_wstring(refused.size() - kNamed);
+    message += L"\r\n\r\n" + FormatString(StringId::MoreEntriesLeftOut, {std::wstring_view(more)});
+  }
+  return message;
 }
 
 FileListPaths ParseUriList(std::string_view text) {

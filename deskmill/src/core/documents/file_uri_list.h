@@ -15,11 +15,24 @@ namespace deskmill {
 inline constexpr char kUriListFormat[] = "text/uri-list";
 inline constexpr char kGnomeCopiedFilesFormat[] = "x-special/gnome-copied-files";
 
+// An entry of a file list that is left out.
+struct RefusedFileEntry {
+  // A local file whose name is not UTF-8 text: its path, the bytes that are no UTF-8
+  // shown as U+FFFD. Any other entry, which names no plain local file: the entry as given.
+  std::wstring shown;
+  bool name_not_text = false;
+
+  bool operator==(const RefusedFileEntry&) const = default;
+};
+
 struct FileListPaths {
   std::vector<std::wstring> paths;
-  // URIs left out because they name no local file of their own.
-  std::size_t refused = 0;
+  std::vector<RefusedFileEntry> refused;
 };
+
+// What the user is told about entries that were left out: each by name, and why; empty
+// when none was.
+std::wstring RefusedEntriesMessage(const std::vector<RefusedFileEntry>& refused);
 
 // The local path a "file:" URI names, or nothing when it is not plainly one: another
 // scheme, another host than "localhost", a query or fragment, an escape that is not

@@ -35,16 +35,37 @@ std::int64_t TotalPages(const std::vector<DocumentEntry>& entries) {
                          [](std::int64_t sum, const DocumentEntry& entry) { return sum + entry.page_count; });
 }
 
-// The log's lines from the first one that starts within the last characters kept.
-std::wstring SavedLogTail(const std::wstring& log) {
-  if (log.size() <= kMaxSavedLogCharacters) return log;
-  const std::size_t cut = log.size() - kMaxSavedLogCharacters;
-  const std::size_t line_end = log.find(L'\n', cut - 1);
-  return log.substr(line_end == std::wstring::npos ? cut : line_end + 1);
+// Where the last `count` characters of `text` start; 0 when it has no more.
+std::size_t LastCharactersStart(std::wstring_view text, std::size_t count) {
+  return text.size() > count ? text.size() - count : 0;
 }
 
-// The header and the lines from the first one that starts within the last bytes kept;
-// a line feed inside a quoted field (an error's text) ends no line.
+// A character of UTF-8 text starts at every byte that is no continuation byte.
+std::size_t LastCharactersStart(std::string_view utf8, std::size_t count) {
+  std::size_t at = utf8.size();
+  for (std::size_t characters = 0; at > 0 && characters < count;) {
+    --at;
+    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80) ++characters;
+  }
+  return at;
+}
+
+template <class Char>
+std::basic_string<Char> LogTail(std::basic_string_view<Char> log) {
+  const std::size_t cut = LastCharactersStart(log, kMaxSavedLogCharacters);
+  if (cut == 0) return std::basic_string<Char>(log);
+  const std::size_t line_end = log.find(Char('\n'), cut - 1);
+  return std::basic_string<Char>(log.substr(line_end == std::basic_string_view<Char>::npos ? cut : line_end + 1));
+}
+
+std::wstring SavedWideLogTail(const std::wstring& log) { return SavedLogTail(log); }
+
+}  // namespace
+
+std::wstring SavedLogTail(std::wstring_view log) { return LogTail(log); }
+
+std::string SavedLogTail(std::string_view utf8_log) { return LogTail(utf8_log); }
+
 std::string SavedCsvTail(const std::string& csv) {
   if (csv.size() <= kMaxSavedCsvBytes) return csv;
   const std::size_t header = csv.starts_with(kCsvHeader) ? kCsvHeader.size() : 0;
@@ -61,6 +82,8 @@ std::string SavedCsvTail(const std::string& csv) {
   }
   return csv.substr(0, header) + csv.substr(start);
 }
+
+namespace {
 
 // Saves what `kept` keeps of `text` (a list must stay within the size that is read
 // back: a log of 150,000 lines made the next start set the settings aside), and loads
@@ -107,7 +130,15 @@ std::shared_ptr<CancelRegistry> RunPageModel::Cancels() const {
 bool RunPageModel::IsCanceling() const { return Cancels()->IsCancelRequested(); }
 
 void RunPageModel::DoRunAction(int id) {
-  if (running_ || !PassesChecks(id)) return;
+  // A second press while the first one's checks or back-up question are still open (a
+  // question runs the event loop) must neither ask again nor start a second run.
+  if (IsRunning()) return;
+  bool passes = false;
+  {
+    const StartingScope starting(*this);
+    passes = PassesChecks(id);
+  }
+  if (!passes) return;
   SetRunning(true);
   try {
     Start(id);
@@ -195,6 +226,16 @@ std::unique_ptr<LabelThread> RunPageModel::CreateLabelThread(int stock, std::vec
   const LabelOrder order = ReadBatesOptions(services_.registry).label_layout;
   auto writer = std::make_unique<LabelSheetWriter>(std::move(job), layout, std::move(documents), output_path, order);
   return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher);
+}
+
+RunPageModel::StartingScope::StartingScope(RunPageModel& model) : model_(model) {
+  model_.starting_ = true;
+  model_.view_.StateChanged();
+}
+
+RunPageModel::StartingScope::~StartingScope() {
+  model_.starting_ = false;
+  model_.view_.StateChanged();
 }
 
 void RunPageModel::SetRunning(bool running) {
@@ -318,7 +359,7 @@ void RunPageModel::SaveState(nlohmann::json& section) { BindState(section, State
 
 void RunPageModel::BindState(nlohmann::json& section, StateDirection direction) {
   PageStateBinder binder(section, direction);
-  BindKeptTail(binder, "Log", log_, direction, SavedLogTail);
+  BindKeptTail(binder, "Log", log_, direction, SavedWideLogTail);
   bool stamp_all = action_ == RunAction::kStampAllPages;
   bool undo = action_ == RunAction::kUndoStamps;
   bool labels = action_ == RunAction::kCreateLabelSheet;

@@ -58,6 +58,16 @@ inline constexpr std::wstring_view kRunLogPrefix = L"NumbrellRunLog_";
 inline constexpr std::size_t kMaxSavedLogCharacters = 1'000'000;
 inline constexpr std::size_t kMaxSavedCsvBytes = 1'000'000;
 
+// The log's lines from the first one that starts within its last kMaxSavedLogCharacters
+// characters: as the page keeps it, and as a list's UTF-8 text holds it, which is cut
+// the same way while it is read.
+std::wstring SavedLogTail(std::wstring_view log);
+std::string SavedLogTail(std::string_view utf8_log);
+// The CSV header and the lines from the first one that starts within the last
+// kMaxSavedCsvBytes bytes; a line feed inside a quoted field (an error's text) ends no
+// line.
+std::string SavedCsvTail(const std::string& csv);
+
 // What the model asks of the page's window and of the windows around it.
 class RunPageView {
  public:
@@ -135,7 +145,9 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   void LoadState(nlohmann::json& section) override;
   void SaveState(nlohmann::json& section) override;
   // RunControlRole
-  bool IsRunning() const override { return running_; }
+  // Also while a press of Run is being checked or asks its question: nothing may change
+  // the list it is about to take.
+  bool IsRunning() const override { return running_ || starting_; }
   void ClearLog() override;
   void Close() override;
   // LabelSheetRole
@@ -148,6 +160,17 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   void StartLabels();
   void StartRun(std::optional<StampJob> job);
   void SetRunning(bool running);
+  // Marks a press of Run whose checks and question are still open.
+  class StartingScope {
+   public:
+    explicit StartingScope(RunPageModel& model);
+    ~StartingScope();
+    StartingScope(const StartingScope&) = delete;
+    StartingScope& operator=(const StartingScope&) = delete;
+
+   private:
+    RunPageModel& model_;
+  };
   void RequestCancel();
   void OnFinished();
   void PostLine(std::wstring_view text);
@@ -167,6 +190,7 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   std::string csv_;
   ProgressBarState bar_;
   bool running_ = false;
+  bool starting_ = false;
   bool close_pending_ = false;
   std::atomic<bool> cancel_seen_ = false;
   // The current run's cancel callbacks and whether a cancel was asked for; a new one for

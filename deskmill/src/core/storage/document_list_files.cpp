@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "deskmill/src/core/app/command_line.h"
 #include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/storage/damaged_file_name.h"
 #include "deskmill/src/core/storage/registry.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/app/string_table.h"
@@ -85,6 +85,8 @@ std::string ReadDocumentText(const std::string& utf8_path) {
     throw DocumentListError("The file is " + std::to_string(status.st_size >> 20) +
                             " MB, more than any document list holds.");
   std::string text;
+  // Grown chunk by chunk, the text would hold twice its size at each reallocation.
+  text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
@@ -104,12 +106,77 @@ std::string JsonErrorText(const nlohmann::json::exception& error) {
   return std::string(text.starts_with('[') && end != std::string_view::npos ? text.substr(end + 2) : text);
 }
 
+// The texts that a list keeps only the tail of: a longer one, which no list this program
+// wrote holds, is cut while it is read, so that neither the reading nor the page that
+// shows it takes more than the bound. A "Log" of 60 MB held the window for 22 s.
+struct KeptTail {
+  const char* section;
+  const char* key;
+  std::string (*kept)(const std::string&);
+};
+constexpr std::array<KeptTail, 2> kKeptTails = {{
+    {"Run", "Log", [](const std::string& log) { return SavedLogTail(std::string_view(log)); }},
+    {"Run", "CSV", &SavedCsvTail},
+}};
+
+// Builds the document as the library's own reader does, cutting the kept tails as they
+// come, and never copying the text: reading takes little more than the file's size
+// and the longest text in it.
+class BoundedDocumentReader {
+ public:
+  explicit BoundedDocumentReader(nlohmann::json& document) : dom_(document) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(nlohmann::json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(nlohmann::json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(nlohmann::json::number_float_t value, const std::string& text) {
+    return dom_.number_float(value, text);
+  }
+  bool string(std::string& value) {
+    for (const KeptTail& tail : kKeptTails) {
+      if (keys_.size() == 2 && keys_[0] == tail.section && keys_[1] == tail.key) value = tail.kept(value);
+    }
+    return dom_.string(value);
+  }
+  bool binary(nlohmann::json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) {
+    keys_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(std::string& name) {
+    keys_.back() = name;
+    return dom_.key(name);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    keys_.emplace_back();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    keys_.pop_back();
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom_;
+  // For each object or array being read, the name of its member being read.
+  std::vector<std::string> keys_;
+};
+
 // One JSON value from the start of the text; text after it is ignored, as it always was.
 nlohmann::json ParseDocument(std::string_view text) {
   nlohmann::json document;
-  std::istringstream in{std::string(text)};
   try {
-    in >> document;
+    BoundedDocumentReader reader(document);
+    nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, false);
   } catch (const nlohmann::json::parse_error& error) {
     throw DocumentListError(text.empty() ? std::string("The file is empty.")
                                          : "The file is not a document list: its text breaks off or goes wrong at "
@@ -218,7 +285,17 @@ std::string DocumentListFiles::SaveDocumentJson(const std::wstring& path) const 
   return text;
 }
 
+bool DocumentListFiles::MayReplaceList() const { return pages_.run == nullptr || !pages_.run->IsRunning(); }
+
+bool DocumentListFiles::RefusedWhileRunWorks() {
+  if (MayReplaceList()) return false;
+  support::log_info(kLogTarget, "the list is not replaced while a run works on it");
+  services_.dialogs.ShowError(std::wstring(LoadString(StringId::ListInUseByRun)));
+  return true;
+}
+
 bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_first) {
+  if (RefusedWhileRunWorks()) return false;
   if (ask_first && !ConfirmDiscardChanges()) return false;
   try {
     LoadDocumentJson(path, false, CanceledListCheck::kKeepCurrentList);
@@ -252,7 +329,7 @@ std::wstring DocumentListFiles::DialogFolder() const {
 }
 
 bool DocumentListFiles::OpenDocumentListFromDialog() {
-  if (!ConfirmDiscardChanges()) return false;
+  if (RefusedWhileRunWorks() || !ConfirmDiscardChanges()) return false;
   const std::optional<std::wstring> path = services_.dialogs.ChooseListToOpen(DialogFolder());
   return path && OpenDocumentList(*path, false);
 }
@@ -263,7 +340,7 @@ bool DocumentListFiles::OpenRecentFile(const std::wstring& path) {
 }
 
 bool DocumentListFiles::NewDocumentListAfterAsking() {
-  if (!ConfirmDiscardChanges()) return false;
+  if (RefusedWhileRunWorks() || !ConfirmDiscardChanges()) return false;
   NewDocumentList();
   services_.view.ShowDocumentsPage();
   return true;
@@ -326,6 +403,7 @@ void DocumentListFiles::RestoreStartupState() {
   // A waiting stamp or undo request replaces the list anyway.
   const bool skip_list = request_waits && action != CommandLineParser::kNoAction;
   if (RestoreSettingsFile(skip_list)) RestoreLastDocumentList();
+  TellDamagedStore();
   // Carried out also when the settings could not be restored: the user asked for it now.
   if (request_waits) services_.view.HandleCommandLineRequest();
 }
@@ -348,13 +426,8 @@ bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
 // user never saved: the file is kept under a name of its own, and the user told where.
 void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
   const std::filesystem::path& settings = services_.settings_file;
-  std::filesystem::path kept = settings;
-  kept += ".damaged";
+  std::filesystem::path kept = DamagedFileName(settings);
   std::error_code error;
-  for (int number = 2; std::filesystem::exists(kept, error); ++number) {
-    kept = settings;
-    kept += ".damaged-" + std::to_string(number);
-  }
   std::filesystem::rename(settings, kept, error);
   if (error) {
     support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());
@@ -364,6 +437,15 @@ void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
   }
   services_.dialogs.ShowError(FormatString(StringId::DamagedSettingsKept,
                                            {std::string_view(reason), std::wstring_view(Utf8ToWide(kept.string()))}));
+}
+
+// Found by the program's first writes, before any window could say so.
+void DocumentListFiles::TellDamagedStore() {
+  const std::optional<CRWRegistry::DamagedStore> damaged = services_.registry.TakeDamagedStore();
+  if (!damaged) return;
+  const std::wstring kept = Utf8ToWide(damaged->kept.string());
+  services_.dialogs.ShowError(
+      FormatString(damaged->copied ? StringId::DamagedStoreKept : StringId::DamagedStoreLeft, {std::wstring_view(kept)}));
 }
 
 void DocumentListFiles::RestoreLastDocumentList() {

@@ -111,6 +111,9 @@ class DocumentListFiles {
   void NewDocumentList();
   // Whether the caller may go on and drop the current list.
   bool ConfirmDiscardChanges();
+  // False while a run works on the list: it renames the list's documents and reports
+  // each to its row until it ends, so a list put in its place would lose their names.
+  bool MayReplaceList() const;
 
   // The deferred start-up: the settings file, the last document list and a waiting
   // command-line request.
@@ -125,6 +128,8 @@ class DocumentListFiles {
 
  private:
   PageState* StateOf(WizardPage page) const;
+  // A command that would replace the list while a run works on it says why it does nothing.
+  bool RefusedWhileRunWorks();
   void LoadSection(const Section& section, nlohmann::json& document, CanceledListCheck on_cancel) const;
   void KeepDamagedSettings(const std::string& reason);
   // Where the file dialogs start.
@@ -133,6 +138,7 @@ class DocumentListFiles {
   bool SaveTo(const std::wstring& path);
   bool RestoreSettingsFile(bool skip_list);
   void RestoreLastDocumentList();
+  void TellDamagedStore();
 
   const WizardPageStates pages_;
   const Services services_;

@@ -1,7 +1,10 @@
 #include "deskmill/src/core/storage/registry.h"
 
 #include <cerrno>
+#include <utility>
 
+#include "deskmill/src/core/storage/damaged_file_name.h"
+#include "deskmill/src/core/storage/replacing_file.h"
 #include "platform/src/folders.h"
 #include "platform/src/replaced_file.h"
 #include "support/src/log.h"
@@ -21,7 +24,7 @@ CRWRegistry::CRWRegistry(std::filesystem::path file) : file_(std::move(file)) {}
 RegistryValues CRWRegistry::ValuesOf(std::string_view text) {
   if (std::optional<RegistryValues> values = ParseRegistryValues(text)) return std::move(*values);
   if (!reported_unreadable_.exchange(true))
-    support::log_warn(kLogTarget, "{} cannot be parsed; its settings read as defaults until the next write replaces it",
+    support::log_warn(kLogTarget, "{} cannot be parsed; its settings read as defaults, and the next write keeps it aside",
                       file_.string());
   return {};
 }
@@ -36,15 +39,39 @@ RegistryValues CRWRegistry::ReadValues() {
   return {};
 }
 
+bool CRWRegistry::KeepDamagedCopy(std::string_view text) {
+  const std::filesystem::path kept = DamagedFileName(file_);
+  const bool copied = WriteWholeFile(kept.string(), text);
+  if (copied)
+    support::log_info(kLogTarget, "damaged settings store {} kept as {}", file_.string(), kept.string());
+  else
+    support::log_error(kLogTarget, "damaged settings store {} could not be kept aside; it is not written", file_.string());
+  const std::lock_guard lock(damaged_mutex_);
+  damaged_ = DamagedStore{.kept = copied ? kept : file_, .copied = copied};
+  return copied;
+}
+
+std::optional<CRWRegistry::DamagedStore> CRWRegistry::TakeDamagedStore() {
+  const std::lock_guard lock(damaged_mutex_);
+  return std::exchange(damaged_, std::nullopt);
+}
+
 bool CRWRegistry::Update(const std::function<bool(RegistryValues&)>& change) {
   auto done = platform::create_dirs(file_.parent_path());
+  bool refused = false;
   if (done) {
     done = platform::update_replaced_file(file_, [&](std::string_view current) -> std::optional<std::string> {
+      // Checked under the lock, so that the copy is of the text this write replaces.
+      if (!ParseRegistryValues(current) && !KeepDamagedCopy(current)) {
+        refused = true;
+        return std::nullopt;
+      }
       RegistryValues values = ValuesOf(current);
       if (!change(values)) return std::nullopt;
       return FormatRegistryValues(values);
     });
   }
+  if (refused) return false;
   if (!done && !reported_unwritable_.exchange(true))
     support::log_warn(kLogTarget, "{} cannot be written: {}", file_.string(), done.error().message);
   return done.ok();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,15 +41,29 @@ class CRWRegistry {
   // Whether a value of that name was there and is gone.
   bool DeleteValue(std::string_view name);
 
+  // Runs `change` on the current values under the file's exclusive lock and rewrites the
+  // file when it returns true, so that what it reads and writes is one step for every
+  // other process. False when the folder or the file cannot be written.
+  bool Update(const std::function<bool(RegistryValues&)>& change);
+
   const std::filesystem::path& file() const { return file_; }
+
+  // A store that could not be parsed is copied aside before the first write replaces it
+  // with the values written since: the user can get the settings back from the copy.
+  struct DamagedStore {
+    // The copy; the store itself when it could not be copied, and is then never written.
+    std::filesystem::path kept;
+    bool copied = false;
+  };
+  // Once, after the first write found the store damaged; none otherwise.
+  std::optional<DamagedStore> TakeDamagedStore();
 
  private:
   // The values in the file; none when it is missing, unreadable or unparsable.
   RegistryValues ReadValues();
   RegistryValues ValuesOf(std::string_view text);
-  // Runs `change` on the current values under the file's exclusive lock and rewrites the
-  // file when it returns true. False when the folder or the file cannot be written.
-  bool Update(const std::function<bool(RegistryValues&)>& change);
+  // Copies a damaged store's text aside; false when that is not possible.
+  bool KeepDamagedCopy(std::string_view text);
   bool Write(std::string_view name, RegistryValue value);
   // The stored value when it has type T, else the fallback, written back when there is
   // one (or what another writer stored meanwhile).
@@ -59,6 +74,8 @@ class CRWRegistry {
   // A broken or unwritable store is reported once, not at every read.
   std::atomic<bool> reported_unreadable_ = false;
   std::atomic<bool> reported_unwritable_ = false;
+  std::mutex damaged_mutex_;
+  std::optional<DamagedStore> damaged_;
 };
 
 // Tarnwick/Numbrell under the user's configuration folder, where the settings store and

@@ -8,6 +8,7 @@
 #include "deskmill/src/core/app/command_ids.h"
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/pages/edit_commands.h"
+#include "deskmill/src/core/documents/document_transfer.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/gui/app/app_events.h"
 #include "deskmill/src/gui/pages/bates_options_dlg.h"
@@ -136,6 +137,7 @@ void CChildView::CreateDocumentListFiles() {
   const WizardPageStates pages{.states = page_states_, .rows = rows_, .run = run_};
   files_.emplace(pages, DocumentListFiles::Services{services_.registry, list_dialogs_, *this, SettingsFilePath()});
   // A program killed during a run comes back with the names the documents have on disk.
+  list_page_->SetRunWorking([this] { return run_->IsRunning(); });
   list_page_->SetRenamedNotice([this] {
     if (settings_save_waiting_) return;
     settings_save_waiting_ = true;
@@ -238,20 +240,35 @@ void CChildView::HandleCommandLineRequest() {
     if (!request_retry_.IsRunning()) request_retry_.StartOnce(kRequestRetryMilliseconds);
     return;
   }
-  const ListWork work(*this);
-  const std::optional<CommandLineRequest> request =
-      TakeCommandLineRequest(services_.registry, WideToUtf8(files_->currentPath()));
-  if (!request) return;
-  switch (request->action) {
+  std::optional<CommandLineRequest> request;
+  {
+    const ListWork work(*this);
+    request = TakeCommandLineRequest(services_.registry, WideToUtf8(files_->currentPath()));
+    if (request) CarryOut(*request);
+  }
+  // Another start's request that waited behind this one.
+  if (request && HasPendingRequest(services_.registry)) CallAfter([this] { HandleCommandLineRequest(); });
+}
+
+void CChildView::CarryOut(const CommandLineRequest& request) {
+  switch (request.action) {
     case CommandLineParser::kNoAction:
-      support::log_info(kLogTarget, "command-line request: open the document list {}", request->file);
-      files_->OpenDocumentList(Utf8ToWide(request->file), true);
+      // A document given alone joins the list as a pasted one would, with its check.
+      if (NamesDocument(request.file)) {
+        support::log_info(kLogTarget, "command-line request: add the document {}", request.file);
+        ChangePage(WizardPage::kDocuments);
+        list_page_->InsertDocuments({Utf8ToWide(request.file)}, kAppendPosition);
+        Raise();
+        break;
+      }
+      support::log_info(kLogTarget, "command-line request: open the document list {}", request.file);
+      files_->OpenDocumentList(Utf8ToWide(request.file), true);
       break;
     case CommandLineParser::kStamp:
-      support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request->file, request->page_count);
-      if (!MayReplaceListFor(*request)) break;
+      support::log_info(kLogTarget, "command-line request: stamp {} ({} pages)", request.file, request.page_count);
+      if (!MayReplaceListFor(request)) break;
       files_->NewDocumentList();
-      list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      list_page_->InsertCountedDocument(Utf8ToWide(request.file), request.page_count);
       handed_over_rows_ = RowPaths();
       run_page_->model().SelectAction(RunAction::kStampAllPages);
       rename_page_->model().ChooseOption(RenameSide::kDocuments, 0);
@@ -262,10 +279,10 @@ void CChildView::HandleCommandLineRequest() {
       break;
     case CommandLineParser::kUndo:
       // An undo runs in the background: the window is not brought forward.
-      support::log_info(kLogTarget, "command-line request: undo {}", request->file);
-      if (!MayReplaceListFor(*request)) break;
+      support::log_info(kLogTarget, "command-line request: undo {}", request.file);
+      if (!MayReplaceListFor(request)) break;
       files_->NewDocumentList();
-      list_page_->InsertCountedDocument(Utf8ToWide(request->file), request->page_count);
+      list_page_->InsertCountedDocument(Utf8ToWide(request.file), request.page_count);
       handed_over_rows_ = RowPaths();
       run_page_->model().SelectAction(RunAction::kUndoStamps);
       ChangePage(WizardPage::kRun);
@@ -449,6 +466,13 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
       event.Enable(IsEditCommandEnabled(*command, state));
       break;
     }
+    // The handlers refuse as well: an accelerator or a hand-over can still reach them.
+    case Command::kNewDocumentList:
+    case Command::kOpenDocumentList:
+    case Command::kRecentFile1:
+    case Command::kRecentFile2:
+    case Command::kRecentFile3:
+    case Command::kRecentFile4: event.Enable(files_->MayReplaceList()); break;
     default: event.Enable(true);
   }
 }

@@ -89,6 +89,7 @@ class CChildView : public wxPanel, public DocumentListView {
   bool ListBusy() const;
   std::vector<std::wstring> RowPaths() const;
   bool MayReplaceListFor(const CommandLineRequest& request);
+  void CarryOut(const CommandLineRequest& request);
 
   // Marks the list busy for its scope.
   class ListWork {

@@ -17,17 +17,17 @@ const wxDataFormat& GnomeCopiedFilesFormat() {
 }
 
 // The clipboard's file list: the standard one, else what a GNOME file manager copied.
-std::vector<std::wstring> ClipboardPaths() {
+FileListPaths ClipboardFiles() {
   const wxClipboardLocker open;
   if (!open) return {};
   if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
     FileListData data;
-    return wxTheClipboard->GetData(data) ? data.Paths() : std::vector<std::wstring>{};
+    return wxTheClipboard->GetData(data) ? data.Received() : FileListPaths{};
   }
   if (wxTheClipboard->IsSupported(GnomeCopiedFilesFormat())) {
     wxCustomDataObject data(GnomeCopiedFilesFormat());
     if (!wxTheClipboard->GetData(data)) return {};
-    return ParseGnomeCopiedFiles(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize())).paths;
+    return ParseGnomeCopiedFiles(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
   }
   return {};
 }
@@ -61,8 +61,9 @@ void DocumentClipboard::Cut() {
 
 void DocumentClipboard::Paste() {
   // The clipboard is closed again before the check's dialog runs.
-  const std::vector<std::wstring> paths = ClipboardPaths();
-  if (!paths.empty()) site_.BringInDocuments(paths, InsertPositionAt(site_.SelectionMark()));
+  const FileListPaths files = ClipboardFiles();
+  if (!files.paths.empty() || !files.refused.empty())
+    site_.BringInDocuments(files, InsertPositionAt(site_.SelectionMark()));
 }
 
 void DocumentClipboard::BeginDrag() {

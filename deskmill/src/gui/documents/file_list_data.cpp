@@ -26,10 +26,13 @@ bool FileListData::GetDataHere(void* buffer) const {
 }
 
 bool FileListData::SetData(size_t size, const void* buffer) {
-  const FileListPaths list = ParseUriList(std::string_view(static_cast<const char*>(buffer), size));
-  if (list.refused > 0) support::log_warn("deskmill::dnd", "{} entries of a file list name no local file", list.refused);
+  FileListPaths list = ParseUriList(std::string_view(static_cast<const char*>(buffer), size));
+  if (!list.refused.empty())
+    support::log_warn("deskmill::dnd", "{} entries of a file list name no local file by a UTF-8 name",
+                      list.refused.size());
   m_filenames.Clear();
   for (const std::wstring& path : list.paths) AddFile(wxString(path));
+  refused_ = std::move(list.refused);
   return true;
 }
 

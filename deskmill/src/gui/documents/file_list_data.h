@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "deskmill/src/core/documents/file_uri_list.h"
+
 namespace deskmill::gui {
 
 // A file list for drags, drops and the clipboard ("text/uri-list"). Incoming lists are
@@ -16,6 +18,8 @@ class FileListData : public wxFileDataObject {
   explicit FileListData(const std::vector<std::wstring>& paths);
 
   std::vector<std::wstring> Paths() const;
+  // The paths and the entries of the list last received that were left out.
+  FileListPaths Received() const { return {Paths(), refused_}; }
 
   size_t GetDataSize() const override;
   bool GetDataHere(void* buffer) const override;
@@ -23,6 +27,9 @@ class FileListData : public wxFileDataObject {
   size_t GetDataSize(const wxDataFormat&) const override { return GetDataSize(); }
   bool GetDataHere(const wxDataFormat&, void* buffer) const override { return GetDataHere(buffer); }
   bool SetData(const wxDataFormat&, size_t size, const void* buffer) override { return SetData(size, buffer); }
+
+ private:
+  std::vector<RefusedFileEntry> refused_;
 };
 
 }  // namespace deskmill::gui

@@ -52,11 +52,11 @@ bool ListDropTarget::OnDrop(wxCoord x, wxCoord y) {
 
 wxDragResult ListDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult) {
   if (!GetData()) return wxDragNone;
-  const std::vector<std::wstring> paths = static_cast<FileListData*>(GetDataObject())->Paths();
-  if (paths.empty()) return wxDragNone;
+  const FileListPaths files = static_cast<FileListData*>(GetDataObject())->Received();
+  if (files.paths.empty() && files.refused.empty()) return wxDragNone;
   const wxPoint point = site_.PageWindow().ClientToScreen(wxPoint(x, y));
-  site_.BringInDocuments(paths, InsertPositionAt(RowAt(point)));
-  return wxDragCopy;
+  site_.BringInDocuments(files, InsertPositionAt(RowAt(point)));
+  return files.paths.empty() ? wxDragNone : wxDragCopy;
 }
 
 ListDropTarget::Place ListDropTarget::PlaceOf(const wxPoint& screen_point) const {

@@ -206,7 +206,14 @@ void CListPage::OnMoveDown() {
   ShowRows(moved);
 }
 
+bool CListPage::RefusedDuringRun() {
+  if (!run_working_ || !run_working_()) return false;
+  services_.messages.Show(Text(StringId::RowsInUseByRun), wxOK | wxICON_INFORMATION);
+  return true;
+}
+
 void CListPage::OnRemoveDocuments() {
+  if (RefusedDuringRun()) return;
   TakeSelection();
   if (!list_.RemoveSelected()) return wxBell();
   ShowRows();
@@ -222,6 +229,14 @@ std::vector<std::wstring> CListPage::SelectedPaths() {
 std::optional<std::size_t> CListPage::SelectionMark() {
   TakeSelection();
   return list_.FocusedRow();
+}
+
+void CListPage::BringInDocuments(const FileListPaths& list, std::size_t position) {
+  if (RefusedDuringRun()) return;
+  if (!list.paths.empty()) InsertDocuments(list.paths, position);
+  // Said after the check, whose dialog would otherwise open over the message.
+  if (!list.refused.empty())
+    services_.messages.Show(wxString(RefusedEntriesMessage(list.refused)), wxOK | wxICON_EXCLAMATION);
 }
 
 void CListPage::SetDropHighlight(std::optional<std::size_t> row) {

@@ -59,6 +59,9 @@ class CListPage : public wxPanel,
   // Called on a run's thread; the row changes on the page's, and then `notice` runs.
   void PostRenamed(RenamedDocument renamed) override;
   void SetRenamedNotice(std::function<void()> notice) { renamed_notice_ = std::move(notice); }
+  // Whether a run works on the rows: it reports each renamed document to its row, so
+  // none may be taken out (nor, with a check beside the run, brought in) meanwhile.
+  void SetRunWorking(std::function<bool()> working) { run_working_ = std::move(working); }
   // While documents are checked under the progress dialog; the list must not be replaced
   // meanwhile.
   bool IsChecking() const { return checking_; }
@@ -84,9 +87,7 @@ class CListPage : public wxPanel,
   std::vector<std::wstring> SelectedPaths() override;
   std::optional<std::size_t> SelectionMark() override;
   void RemoveSelectedRows() override { OnRemoveDocuments(); }
-  void BringInDocuments(const std::vector<std::wstring>& paths, std::size_t position) override {
-    InsertDocuments(paths, position);
-  }
+  void BringInDocuments(const FileListPaths& list, std::size_t position) override;
   void SetDropHighlight(std::optional<std::size_t> row) override;
 
  private:
@@ -95,6 +96,8 @@ class CListPage : public wxPanel,
   void CreateControls();
   // Tells the user which documents were left out as files already listed.
   void TellLeftOut(const std::vector<SameFile>& left_out);
+  // True, after telling the user why, while a run works on the rows.
+  bool RefusedDuringRun();
   bool OnKey(const wxKeyEvent& event);
   // The control's selection and focus into the rows, before a command reads them.
   void TakeSelection();
@@ -122,6 +125,7 @@ class CListPage : public wxPanel,
   DialogResizer resizer_;
   std::unique_ptr<DocumentClipboard> clipboard_;
   std::function<void()> renamed_notice_;
+  std::function<bool()> run_working_;
   bool checking_ = false;
 };
 
