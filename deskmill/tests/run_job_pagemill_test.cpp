@@ -332,7 +332,7 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
   for (const fs::path& path : failed) {
     EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [&](const std::string& line) { return line.starts_with(",," + path.string() + ","); }), 1)
         << path << "\n" << sink.csvText();
-    EXPECT_NE(log.find(L"Error while stamping " + Utf8ToWide(path.string()) + L":\r\n"), std::wstring::npos) << path;
+    EXPECT_NE(log.find(Utf8ToWide(path.string()) + L" was not stamped and is unchanged:\r\n"), std::wstring::npos) << path;
     if (before.contains(path)) {
       EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed";
     }
@@ -343,7 +343,9 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
     EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
   }
   std::size_t errors = 0;
-  for (std::size_t at = log.find(L"Error while stamping "); at != std::wstring::npos; at = log.find(L"Error while stamping ", at + 1)) ++errors;
+  for (std::size_t at = log.find(L" was not stamped and is unchanged:"); at != std::wstring::npos;
+       at = log.find(L" was not stamped and is unchanged:", at + 1))
+    ++errors;
   EXPECT_EQ(errors, failed.size()) << WideToUtf8(log);
   EXPECT_TRUE(log.starts_with(L"0001-0002  " + Utf8ToWide(first.string()) + L"\r\n")) << WideToUtf8(log);
   EXPECT_TRUE(sink.csvText().ends_with("\n0010,0011," + last.string() + ",,\n")) << sink.csvText();
@@ -372,7 +374,11 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
     RunJob(std::move(job), EntriesFor(documents), sink, leases).ThreadMain();
 
     EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n")) << WideToUtf8(sink.shownText());
-    EXPECT_EQ(Lines(sink.csvText()).size(), 3u) << sink.csvText();
+    // Two saved, three named as not stamped.
+    const std::vector<std::string> csv = Lines(sink.csvText());
+    ASSERT_EQ(csv.size(), 6u) << sink.csvText();
+    for (std::size_t row = 3; row < 6; ++row)
+      EXPECT_EQ(csv[row], ",," + documents[row - 1].first.string() + ",,Not stamped: the run was canceled first; stamp it in a new run.");
     for (int i = 0; i < 5; ++i) {
       const fs::path& path = documents[static_cast<std::size_t>(i)].first;
       if (i < 2) {
@@ -533,8 +539,10 @@ TEST(RunJobWithPagemill, CancelDuringALargeScanEndsTheRunAtOnce) {
     RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                      std::chrono::steady_clock::now() - canceled_at)
                                                      .count()));
-    EXPECT_EQ(sink.shownText(), L"Canceled\r\n");
-    EXPECT_EQ(sink.csvText(), "");
+    EXPECT_EQ(sink.shownText(), Utf8ToWide(scan.string()) +
+                                    L" was not stamped: the run was canceled first; stamp it in a new run.\r\nCanceled\r\n");
+    EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + ",," + scan.string() +
+                                  ",,Not stamped: the run was canceled first; stamp it in a new run.\n");
     // The server that had the scan is ended, with what it started.
     EXPECT_TRUE(Eventually([] { return !GrandchildRuns() && ChildrenOfThisProcess().size() == ServerPool::kServerCount; }));
     EXPECT_TRUE(ReadText(scan) == before) << "the scan changed without being saved";

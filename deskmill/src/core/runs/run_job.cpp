@@ -6,6 +6,7 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 
 namespace deskmill {
 
@@ -51,7 +52,7 @@ void RunJob::ThreadMain() {
     reporter_.LogString(StringId::Canceled, {});
   } catch (const std::exception& failure) {
     // Nothing may leave a detached thread; the passes catch what they expect.
-    reporter_.Log(Utf8ToWide(failure.what()));
+    reporter_.Log(Utf8ToWide(PlainFailure(failure)));
   }
   reporter_.AddCsv(csv_);
 }
