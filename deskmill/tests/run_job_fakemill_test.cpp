@@ -402,4 +402,30 @@ TEST(RunJobWithDyingServers, ARunEndsWithinSecondsAndSaysWhy) {
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
 }
 
+// Servers that never connect: the log says at once what the run waits for, and the wait
+// ends at its limit with a plain line and every document named.
+TEST(RunJobWithServersThatNeverConnect, TheWaitIsToldAndBounded) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedEnv start("FAKEMILL_START", "hang");
+  ServerPool pool;
+  PoolLeases leases(pool);
+  RecordingSink sink;
+  StampJob job(StampJob::Settings{.bates_template = "[bates-number:0001]", .font_index = 4, .font_size_in_points = 12});
+  job.SetRunTotals(2, 2);
+  RunJob run(std::move(job), {{nullptr, 0, L"a.pdf", 1}, {nullptr, 1, L"b.pdf", 1}}, sink, leases);
+  run.Start();
+  const std::wstring waiting =
+      L"Waiting for a stamping server to start; if none is ready within 40 seconds, the work stops.\r\n";
+  ASSERT_TRUE(Eventually([&] { return sink.TimerTick(), sink.shownText() == waiting; }));
+  // The bound only proves that the wait ends.
+  ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(90)));
+  EXPECT_EQ(sink.shownText(),
+            waiting +
+                L"The run stopped. No stamping server is running, and none could be started. Look at the servers' log, "
+                L"pagemill.log in the program's data folder, then try again. (No stamping server became ready within "
+                L"40 seconds.)\r\n"
+                L"a.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"
+                L"b.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n");
+}
+
 }  // namespace deskmill
