@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "deskmill/src/core/documents/document_checker.h"
 #include "deskmill/src/core/pool/pool_leases.h"
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
@@ -279,6 +280,57 @@ TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
       EXPECT_EQ(shown.words[0].text, Numbered(next++)) << sink.csvText();
     }
   }
+}
+
+// A one-page PDF whose page tree claims 9,999,999,999 pages: the check refuses whatever
+// count the server gives that the file cannot hold, and a run handed the count anyway
+// (a list of an older version) stamps the document with its real page and the next
+// document with the number after it. The CSV rows follow the list.
+TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesUsesUpOneNumber) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path claims = world.root() / "claims billions.pdf";
+  const std::string claims_bytes = pdfkiln::test::classic_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  std::ofstream(claims, std::ios::binary) << claims_bytes;
+  const fs::path after = world.root() / "after.pdf";
+  std::ofstream(after, std::ios::binary) << pagemill::testing::pdf_with_pages(2, "2");
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  {
+    RecordingSink check_sink;
+    check_sink.AnswerWaits(true);
+    ProgressReporter reporter(check_sink, true);
+    const auto checked = CheckDocuments(reporter, leases, {Utf8ToWide(claims.string()), Utf8ToWide(after.string())}, false);
+    ASSERT_TRUE(checked);
+    // Either the server counts the one page the tree holds, or the check refuses its count.
+    ASSERT_EQ(checked->size(), checked->front().path == Utf8ToWide(after.string()) ? 1u : 2u);
+    if (checked->size() == 1) {
+      EXPECT_NE(check_sink.shownText().find(L"more than its " + std::to_wstring(claims_bytes.size()) + L" bytes can hold"),
+                std::wstring::npos)
+          << WideToUtf8(check_sink.shownText());
+    } else {
+      EXPECT_EQ(checked->front().page_count, 1u);
+    }
+  }
+  StampJob job(PlainBates());
+  job.SetRunTotals(2, 1410065409);
+  RecordingSink sink;
+  RunJob(std::move(job), EntriesFor({{claims, 1410065407}, {after, 2}}), sink, leases).ThreadMain();
+  const std::vector<std::string> csv = Lines(sink.csvText());
+  ASSERT_EQ(csv.size(), 3u) << sink.csvText();
+  EXPECT_EQ(csv[1], "0001,0001," + claims.string() + ",,");
+  EXPECT_EQ(csv[2], "0002,0003," + after.string() + ",,");
+  EXPECT_EQ(qpdf_check(after).exit_code, 0);
+  const auto pages = words_by_page(after);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].words.at(0).text, "ABC0002");
+  EXPECT_EQ(pages[1].words.at(0).text, "ABC0003");
+  RecordingSink undo_sink;
+  RunJob(EntriesFor({{claims, 1}, {after, 2}}), undo_sink, leases).ThreadMain();
+  EXPECT_TRUE(ReadText(claims) == claims_bytes) << "the document differs after undo";
 }
 
 // Whether `chattr +i` works here; root writes through any file mode, so an immutable

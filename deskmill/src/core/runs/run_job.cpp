@@ -64,6 +64,21 @@ void RunJob::WriteCsvLine(std::string_view first, std::string_view last, std::ws
           CsvField(WideToUtf8(new_path)) + ',' + CsvField(error) + '\n';
 }
 
+bool RunJob::RunToEnd(RunQueue& queue, std::string_view canceled_first, std::string_view stopped_first) {
+  try {
+    RunRequestLoop(pool_, reporter_, queue);
+  } catch (const UserCanceledException&) {
+    queue.EndEarly(canceled_first);
+    throw;
+  } catch (const std::exception& stop) {
+    // No server is left: the run cannot go on, and says which documents it left.
+    reporter_.LogString(StringId::RunStopped, {std::string_view(PlainFailure(stop))});
+    queue.EndEarly(stopped_first);
+    return false;
+  }
+  return true;
+}
+
 void RunJob::CheckCanceled() const {
   if (reporter_.IsCanceled()) throw UserCanceledException();
 }

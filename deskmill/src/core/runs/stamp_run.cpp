@@ -78,7 +78,7 @@ std::unique_ptr<Lease> TakeFront(std::deque<std::unique_ptr<Lease>>& queue) {
 // several servers work at once, and a document is saved only after its own page count
 // was confirmed. Every outcome is told in list order: the saves in flight come before
 // the stamps in flight, which come before the documents still waiting.
-class RunJob::StampQueue final : public RequestQueue {
+class RunJob::StampQueue final : public RunQueue {
  public:
   explicit StampQueue(RunJob& run) : run_(run), job_(*run.job_) {
     std::uint64_t done = 0;
@@ -162,7 +162,7 @@ class RunJob::StampQueue final : public RequestQueue {
 
   // The run ends before its documents are: the saves in flight are read as far as their
   // answers have come, and every other document is named as not stamped, for `reason`.
-  void EndEarly(std::string_view reason) {
+  void EndEarly(std::string_view reason) override {
     AnswersAtEnd answers(run_.pool_);
     while (!saves_.empty()) {
       if (TakeSettled()) continue;
@@ -376,18 +376,7 @@ class RunJob::StampQueue final : public RequestQueue {
 void RunJob::StampRun() {
   progress_ = 0;
   StampQueue queue(*this);
-  try {
-    RunRequestLoop(pool_, reporter_, queue);
-  } catch (const UserCanceledException&) {
-    queue.EndEarly(kCanceledFirst);
-    throw;
-  } catch (const std::exception& stop) {
-    // No server is left: the run cannot go on, and says which documents it left.
-    reporter_.LogString(StringId::RunStopped, {std::string_view(PlainFailure(stop))});
-    queue.EndEarly(kStoppedFirst);
-    return;
-  }
-  queue.Finish();
+  if (RunToEnd(queue, kCanceledFirst, kStoppedFirst)) queue.Finish();
 }
 
 }  // namespace deskmill

@@ -25,7 +25,7 @@ constexpr std::string_view kStoppedFirst = "the run stopped first.";
 }  // namespace
 
 // The undos in flight, one per server, answered and told oldest first.
-class RunJob::UndoQueue final : public RequestQueue {
+class RunJob::UndoQueue final : public RunQueue {
  public:
   explicit UndoQueue(RunJob& run) : run_(run) {}
 
@@ -78,7 +78,7 @@ class RunJob::UndoQueue final : public RequestQueue {
 
   // The run ends before its documents are: the undos in flight are read as far as their
   // answers have come, and the documents not sent are named.
-  void EndEarly(std::string_view reason) {
+  void EndEarly(std::string_view reason) override {
     AnswersAtEnd answers(run_.pool_);
     while (!undos_.empty()) {
       if (TakeSettled()) continue;
@@ -139,15 +139,7 @@ class RunJob::UndoQueue final : public RequestQueue {
 void RunJob::UndoRun() {
   progress_ = 0;
   UndoQueue queue(*this);
-  try {
-    RunRequestLoop(pool_, reporter_, queue);
-  } catch (const UserCanceledException&) {
-    queue.EndEarly(kCanceledFirst);
-    throw;
-  } catch (const std::exception& stop) {
-    reporter_.LogString(StringId::RunStopped, {std::string_view(PlainFailure(stop))});
-    queue.EndEarly(kStoppedFirst);
-  }
+  RunToEnd(queue, kCanceledFirst, kStoppedFirst);
 }
 
 }  // namespace deskmill
