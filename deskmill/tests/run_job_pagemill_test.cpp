@@ -436,6 +436,13 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
       if (i < 2) {
         EXPECT_NE(ReadText(path), before[path]) << path;
         EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
+        // Saved whole: the numbers of its CSV row are on its first and last page.
+        const auto pages = words_by_page(path);
+        ASSERT_EQ(pages.size(), 200u);
+        EXPECT_EQ(pages.front().words.at(0).text, Numbered(1 + 200 * i));
+        EXPECT_EQ(pages.back().words.at(0).text, Numbered(200 + 200 * i));
+        EXPECT_EQ(csv[static_cast<std::size_t>(i) + 1],
+                  Numbered(1 + 200 * i).substr(3) + "," + Numbered(200 + 200 * i).substr(3) + "," + path.string() + ",,");
       } else {
         EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed without being saved";
       }
