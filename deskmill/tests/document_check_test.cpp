@@ -180,7 +180,7 @@ TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 3);
   const std::wstring shown = sink_.shownText();
   EXPECT_NE(shown.find(L"fake:error:3 was not found."), std::wstring::npos);
-  EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modifed."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modified."), std::wstring::npos);
   // A name that leads to no file is told so, whatever the server's code for it.
   EXPECT_NE(shown.find(L"fake:error:12 was not found."), std::wstring::npos);
 }
@@ -199,6 +199,42 @@ TEST_F(CheckWithFakemill, NamesWithControlCharactersAreAskedAboutAndLeftOut) {
   EXPECT_NE(shown.find(L"The name of fake:pages:3\\nChecking forged.pdf holds a control character"),
             std::wstring::npos);
   EXPECT_NE(shown.find(L"The name of fake:pages:4\\t holds a control character"), std::wstring::npos);
+}
+
+// The C1 controls (U+0080 to U+009F) are control characters too: a list would keep
+// them no better, and a U+0085 is a line break to some readers.
+TEST_F(CheckWithFakemill, NamesWithC1ControlsAreAskedAboutAndLeftOut) {
+  const auto checked = Check({L"fake:pages:2\u0085forged.pdf", L"fake:pages:3\u009b", L"fake:pages:1\u00a0.pdf"});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:1\u00a0.pdf", 1}}));
+  EXPECT_EQ(RequestsRecorded(), 1u);
+  const std::wstring shown = sink_.shownText();
+  EXPECT_NE(shown.find(L"The name of fake:pages:2\\x85forged.pdf holds a control character"), std::wstring::npos);
+  EXPECT_NE(shown.find(L"The name of fake:pages:3\\x9b holds a control character"), std::wstring::npos);
+}
+
+// A count that the file cannot hold (a page tree that claims more pages than the file
+// has bytes, or more than one stamp request can carry) is refused with a plain word,
+// so that no run numbers by it; a row without a name is told as such.
+TEST_F(CheckWithFakemill, ImpossibleCountsAndEmptyNamesAreRefusedInPlainWords) {
+  // fakemill takes the path for its script, so the small file is made under that name
+  // in the folder that a relative path names.
+  const std::wstring small_path = L"fake:pages:500";
+  const fs::path small = fs::current_path() / WideToUtf8(small_path);
+  std::ofstream(small, std::ios::binary) << std::string(499, '%');
+  const auto checked = Check({L"fake:pages:1410065407", small_path, L"", L"fake:pages:33554432", L"fake:pages:2"});
+  fs::remove(small);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:33554432", 33554432}, {L"fake:pages:2", 2}}));
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 3);
+  const std::wstring shown = sink_.shownText();
+  EXPECT_NE(shown.find(L"fake:pages:1410065407 claims 1410065407 pages, more than one stamp request can carry "
+                       L"(33554432). It is damaged or made to mislead, so it was left out; use another copy."),
+            std::wstring::npos)
+      << WideToUtf8(shown);
+  EXPECT_NE(shown.find(small_path + L" claims 500 pages, more than its 499 bytes can hold."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"A row of the list names no file; it was left out."), std::wstring::npos);
+  EXPECT_EQ(shown.find(L" was not found."), std::wstring::npos);
 }
 
 TEST_F(CheckWithFakemill, CancelAtAQuestionAddsNothing) {
@@ -284,7 +320,9 @@ TEST(CheckWithDyingServers, ShowsWhyAndAddsNothing) {
   EXPECT_FALSE(checked.get());
   EXPECT_EQ(sink.Count<WaitForContinueEvent>(), 1);
   EXPECT_TRUE(sink.shownText().ends_with(
-      L"Error: No pagemill server could be started: pagemill ended with exit code 3 before it connected"))
+      L"Error: No stamping server is running, and none could be started. Look at the servers' log, pagemill.log in "
+          L"the program's data folder, then try again. (No pagemill server could be started: pagemill ended with exit "
+          L"code 3 before it connected)"))
       << WideToUtf8(sink.shownText());
 }
 

@@ -34,7 +34,7 @@ TEST(ProgressReporter, RunLogLinesEndInCarriageReturnLineFeed) {
   run.LogString(StringId::ErrorWhileStamping, {std::wstring_view(L"/d/a,b.pdf"), std::string_view("The file is encrypted.")});
   run.LogString(StringId::Canceled, {});
   run.Flush();
-  EXPECT_EQ(sink.shownText(), L"Error while stamping /d/a,b.pdf:\r\nThe file is encrypted.\r\nCanceled\r\n");
+  EXPECT_EQ(sink.shownText(), L"/d/a,b.pdf was not stamped and is unchanged:\r\nThe file is encrypted.\r\nCanceled\r\n");
 }
 
 TEST(ProgressReporter, OneFlushPostsTextPositionAndCsvOnceEachInThatOrder) {
@@ -219,11 +219,11 @@ TEST(StringTable, RunTextsFormatTheirArguments) {
       {StringId::RemovedBatesNumbers, {std::wstring_view(L"/d/a.pdf")}, L"Removed Bates numbers from /d/a.pdf."},
       {StringId::ErrorWhileRemoving,
        {std::wstring_view(L"/d/a.pdf"), std::string_view("The file has no stamp to undo.")},
-       L"Error while removing Bates numbers from /d/a.pdf:\r\nThe file has no stamp to undo."},
+       L"Bates numbers were not removed from /d/a.pdf:\r\nThe file has no stamp to undo."},
       {StringId::BatesRangeAndPath, {std::string_view("ABC001 - ABC012"), std::wstring_view(L"/d/b.pdf")},
        L"ABC001 - ABC012 /d/b.pdf"},
       {StringId::ErrorWhileStamping, {std::wstring_view(L"/d/%s.pdf"), std::string_view("caf\xc3\xa9 %hs")},
-       L"Error while stamping /d/%s.pdf:\r\ncaf\u00e9 %hs"},
+       L"/d/%s.pdf was not stamped and is unchanged:\r\ncaf\u00e9 %hs"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatText(LoadString(c.id), c.arguments), c.expected);
 }

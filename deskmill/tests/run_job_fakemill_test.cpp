@@ -112,10 +112,14 @@ TEST_F(RunJobWithFakemill, CharactersTheStandardFontsLackAreNamedForEachPdf) {
 TEST_F(RunJobWithFakemill, EncryptedDocumentInTheMiddleGetsOneErrorLineAndLeavesAGap) {
   Stamp({{"fake:pages:2", 2}, {"fake:error:1", 3}, {"fake:pages:1", 1}});
   const std::string csv = sink_.csvText();
-  EXPECT_TRUE(csv.starts_with(Csv("0001,0002,fake:pages:2,,\n,,fake:error:1,,"))) << csv;
-  EXPECT_TRUE(csv.ends_with("\n0006,0006,fake:pages:1,,\n")) << csv;
+  const std::string told =
+      "It is protected by a password or encryption, so it cannot be changed. Save a copy without the protection "
+      "and add that copy.";
+  EXPECT_EQ(csv, Csv("0001,0002,fake:pages:2,,\n,,fake:error:1,," + CsvField("Not stamped. " + told) +
+                     "\n0006,0006,fake:pages:1,,\n"));
   const std::wstring log = sink_.shownText();
-  EXPECT_NE(log.find(L"Error while stamping fake:error:1:\r\nThe file is encrypted"), std::wstring::npos);
+  EXPECT_NE(log.find(L"fake:error:1 was not stamped and is unchanged:\r\n" + Utf8ToWide(told) + L"\r\n"),
+            std::wstring::npos);
   EXPECT_EQ(leases_.restarts, 1);
 }
 
@@ -131,13 +135,22 @@ TEST_F(RunJobWithFakemill, ServerDyingMidRunCostsOnlyItsOwnDocument) {
   EXPECT_EQ(leases_.restarts, 2);
 }
 
+// The stamps still in flight at a cancel are named as not stamped, in the log and in
+// the CSV, so that a second run finds every document's fate.
 TEST_F(RunJobWithFakemill, CancelFinishesTheSaveInFlightAndDropsTheStalledStamps) {
   leases_.on_answer = [&](const std::string& answered) {
     if (answered == "/nbl/stamp fake:pages:2") sink_.cancels.RequestCancel();
   };
   Stamp({{"fake:pages:1", 1}, {"fake:pages:2", 2}, {"fake:stall:1", 1}, {"fake:stall:2", 1}});
-  EXPECT_EQ(sink_.shownText(), L"0001-0001  fake:pages:1\r\n0002-0003  fake:pages:2\r\nCanceled\r\n");
-  EXPECT_EQ(sink_.csvText(), Csv("0001,0001,fake:pages:1,,\n0002,0003,fake:pages:2,,\n"));
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0001  fake:pages:1\r\n0002-0003  fake:pages:2\r\n"
+            L"fake:stall:1 was not stamped: the run was canceled first; stamp it in a new run.\r\n"
+            L"fake:stall:2 was not stamped: the run was canceled first; stamp it in a new run.\r\nCanceled\r\n");
+  EXPECT_EQ(sink_.csvText(), Csv("0001,0001,fake:pages:1,,\n0002,0003,fake:pages:2,,\n"
+                                 ",,fake:stall:1,,Not stamped: the run was canceled first; stamp it in a new run.\n"
+                                 ",,fake:stall:2,,Not stamped: the run was canceled first; stamp it in a new run.\n"));
+  // The bar stands after the two documents saved: 3 + 4 of 3 + 4 + 3 + 3.
+  EXPECT_EQ(sink_.positions().back(), 7u);
   EXPECT_EQ(leases_.restarts, 2);
   EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall:1"));
 }
@@ -160,18 +173,27 @@ TEST_F(RunJobWithFakemill, UndoOfTwelveLogsThemInListOrder) {
 TEST_F(RunJobWithFakemill, UndoOfADocumentNeverStampedKeepsItsServer) {
   Undo({"fake:error:10", "after.pdf"});
   const std::wstring log = sink_.shownText();
-  EXPECT_TRUE(log.starts_with(L"Error while removing Bates numbers from fake:error:10:\r\nThe file has no stamp to undo."))
+  EXPECT_TRUE(log.starts_with(
+      L"Bates numbers were not removed from fake:error:10:\r\nIt carries no stamp of this program to remove.\r\n"))
       << WideToUtf8(log);
   EXPECT_TRUE(log.ends_with(L"Removed Bates numbers from after.pdf.\r\n"));
   EXPECT_EQ(leases_.restarts, 0);
 }
 
+// An undo whose answer has not come when the run ends may or may not have been carried
+// out: the log says so, and names the documents never sent.
 TEST_F(RunJobWithFakemill, CancelWhileUndosAreInFlightReplacesTheirServers) {
   leases_.on_answer = [&](const std::string& answered) {
     if (answered == "/nbl/undo first.pdf") sink_.cancels.RequestCancel();
   };
   Undo({"first.pdf", "fake:stall:1", "fake:stall:2", "fake:stall:3", "fake:stall:4", "never-sent.pdf"});
-  EXPECT_EQ(sink_.shownText(), L"Removed Bates numbers from first.pdf.\r\nCanceled\r\n");
+  std::wstring expected = L"Removed Bates numbers from first.pdf.\r\n";
+  for (const wchar_t* stalled : {L"fake:stall:1", L"fake:stall:2", L"fake:stall:3", L"fake:stall:4"})
+    expected += std::wstring(stalled) +
+                L": the undo was under way when the run ended, so its Bates numbers may or may not be removed. Look "
+                L"at it before you undo it again.\r\n";
+  expected += L"Bates numbers were not removed from never-sent.pdf: the run was canceled first.\r\nCanceled\r\n";
+  EXPECT_EQ(sink_.shownText(), expected);
   EXPECT_EQ(leases_.restarts, 4);
   EXPECT_FALSE(world_.ServerThatRecorded("/nbl/undo never-sent.pdf").has_value());
   EXPECT_TRUE(ServerEnded("/nbl/undo fake:stall:1"));
@@ -205,8 +227,18 @@ TEST_F(RunJobWithFakemill, CancelEndsARunWhoseServersAllStall) {
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - canceled_at)
                                         .count()));
-    EXPECT_EQ(sink.shownText(), L"Canceled\r\n");
-    EXPECT_EQ(sink.csvText(), "");
+    // Every document is named, the stalled ones as the unknowns they are.
+    const std::vector<std::string> lines = Lines(WideToUtf8(sink.shownText()));
+    ASSERT_EQ(lines.size(), 7u) << WideToUtf8(sink.shownText());
+    EXPECT_TRUE(lines[0].starts_with(stamp ? "fake:stall:1 was not stamped: the run was canceled first"
+                                           : "fake:stall:1: the undo was under way when the run ended"))
+        << lines[0];
+    EXPECT_TRUE(lines[5].starts_with(stamp ? "never-sent.pdf was not stamped: the run was canceled first"
+                                           : "Bates numbers were not removed from never-sent.pdf: the run was "
+                                             "canceled first"))
+        << lines[5];
+    EXPECT_EQ(lines[6], "Canceled\r");
+    EXPECT_EQ(Lines(sink.csvText()).size(), stamp ? 7u : 0u);
     EXPECT_FALSE(world_.ServerThatRecorded(uri + "never-sent.pdf").has_value());
     for (const char* script : {"fake:stall:1", "fake:stall:5"}) EXPECT_TRUE(ServerEnded(uri + script)) << script;
     // The replacements serve the next run.
@@ -216,14 +248,13 @@ TEST_F(RunJobWithFakemill, CancelEndsARunWhoseServersAllStall) {
 
 TEST_F(RunJobWithFakemill, AServerKilledDuringASaveLeavesADocumentThatMayBePartlySaved) {
   Stamp({{"fake:pages:1", 1}, {"fake:die-at-save", 1}, {"fake:pages:2", 2}});
-  EXPECT_EQ(sink_.shownText(),
-            L"0001-0001  fake:pages:1\r\n"
-            L"Error while saving fake:die-at-save:\r\nBroken pipe (os error 32)\r\n"
-            L"The document may be partly saved; Undo Stamps restores it.\r\n"
-            L"0003-0004  fake:pages:2\r\n");
-  EXPECT_EQ(sink_.csvText(),
-            Csv("0001,0001,fake:pages:1,,\n,,fake:die-at-save,,\"Broken pipe (os error 32)\r\n"
-                "The document may be partly saved; Undo Stamps restores it.\"\n0003,0004,fake:pages:2,,\n"));
+  const std::string told =
+      "The stamping server stopped while saving it. Undo Stamps takes back what was saved; then stamp it again. "
+      "(Broken pipe (os error 32))";
+  EXPECT_EQ(sink_.shownText(), L"0001-0001  fake:pages:1\r\nfake:die-at-save may be partly saved:\r\n" +
+                                   Utf8ToWide(told) + L"\r\n0003-0004  fake:pages:2\r\n");
+  EXPECT_EQ(sink_.csvText(), Csv("0001,0001,fake:pages:1,,\n,,fake:die-at-save,,May be partly saved. " + told +
+                                 "\n0003,0004,fake:pages:2,,\n"));
   EXPECT_EQ(leases_.restarts, 1);
   // The undo run that restores it finds its servers as before.
   Undo({"fake:die-at-save"});
@@ -239,10 +270,102 @@ TEST_F(RunJobWithFakemill, CancelGivesUpASaveThatDoesNotAnswerAndSaysSo) {
   Stamp({{"fake:pages:1", 1}, {"fake:stall-at-save", 1}});
   EXPECT_EQ(sink_.shownText(),
             L"0001-0001  fake:pages:1\r\n"
-            L"Error while saving fake:stall-at-save:\r\nThe run was canceled during the save.\r\n"
-            L"The document may be partly saved; Undo Stamps restores it.\r\nCanceled\r\n");
+            L"fake:stall-at-save may be partly saved:\r\nThe run ended while the stamping server was saving it. "
+            L"Undo Stamps takes back what was saved; then stamp it again.\r\nCanceled\r\n");
   EXPECT_EQ(leases_.restarts, 1);
   EXPECT_TRUE(ServerEnded("/nbl/stamp fake:stall-at-save"));
+}
+
+// A count no file can hold (a page tree that claims 1,410,065,407 pages) is learnt from
+// the server: the document goes out as one page, its answer gives the real count, and
+// the numbers after it follow its real pages. Refused or not, it uses up no more numbers
+// than it has pages, and every row stays in list order.
+TEST_F(RunJobWithFakemill, AnImpossibleCountUsesUpOnlyTheRealPages) {
+  Stamp({{"fake:pages:2", 2}, {"fake:pages:1", 1410065407}, {"fake:error:1", 1410065407}, {"fake:pages:3", 3}});
+  const std::vector<std::string> lines = Lines(sink_.csvText());
+  ASSERT_EQ(lines.size(), 5u) << sink_.csvText();
+  EXPECT_EQ(lines[1], "0001,0002,fake:pages:2,,");
+  EXPECT_EQ(lines[2], "0003,0003,fake:pages:1,,");
+  EXPECT_TRUE(lines[3].starts_with(",,fake:error:1,,\"Not stamped. It is protected")) << lines[3];
+  // The refused document took one number, the one page it was stamped as.
+  EXPECT_EQ(lines[4], "0005,0007,fake:pages:3,,");
+  EXPECT_EQ(world_.ServerThatRecorded("/nbl/stamp fake:pages:1").has_value(), true);
+  EXPECT_EQ(sink_.positions().back(), 4u + 1410065409u + 1410065409u + 5u);
+}
+
+// A document whose real count one request cannot carry is refused when it is built
+// again; it is told in its turn, after the document saved before it.
+TEST_F(RunJobWithFakemill, ADocumentRefusedAtItsRequestIsToldInListOrder) {
+  Stamp({{"fake:pages:2", 2}, {"fake:pages:40000000", 1}, {"fake:pages:1", 1}});
+  const std::vector<std::string> lines = Lines(sink_.csvText());
+  ASSERT_EQ(lines.size(), 4u) << sink_.csvText();
+  EXPECT_EQ(lines[1], "0001,0002,fake:pages:2,,");
+  EXPECT_TRUE(lines[2].starts_with(",,fake:pages:40000000,,\"Not stamped. The document counts 40000000 pages")) << lines[2];
+  EXPECT_EQ(lines[3], "40000003,40000003,fake:pages:1,,");
+  const std::wstring log = sink_.shownText();
+  EXPECT_LT(log.find(L"0001-0002  fake:pages:2"), log.find(L"fake:pages:40000000 was not stamped"));
+}
+
+// Cancel while saves are in flight: the first does not answer within the grace and may
+// be partly saved; the saves after it have answered, so they are told as saved, with
+// their numbers in the CSV, rather than as unknown.
+TEST_F(RunJobWithFakemill, CancelReadsTheSavesThatAnsweredBehindOneThatDidNot) {
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered == "/nbl/stamp fake:pages:2") sink_.cancels.RequestCancel();
+  };
+  Stamp({{"fake:stall-at-save", 1}, {"fake:pages:1", 1}, {"fake:pages:2", 2}});
+  EXPECT_EQ(sink_.shownText(),
+            L"fake:stall-at-save may be partly saved:\r\nThe run ended while the stamping server was saving it. "
+            L"Undo Stamps takes back what was saved; then stamp it again.\r\n"
+            L"0002-0002  fake:pages:1\r\n0003-0004  fake:pages:2\r\nCanceled\r\n");
+  const std::vector<std::string> lines = Lines(sink_.csvText());
+  ASSERT_EQ(lines.size(), 4u) << sink_.csvText();
+  EXPECT_EQ(lines[2], "0002,0002,fake:pages:1,,");
+  EXPECT_EQ(lines[3], "0003,0004,fake:pages:2,,");
+  EXPECT_EQ(leases_.restarts, 1);
+  EXPECT_EQ(sink_.positions().back(), 3u + 3u + 4u);
+}
+
+// The undos that answered behind one that did not are told as done.
+TEST_F(RunJobWithFakemill, CancelTellsTheUndosThatAnsweredBehindOneThatDidNot) {
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered == "/nbl/undo first.pdf") sink_.cancels.RequestCancel();
+  };
+  Undo({"first.pdf", "fake:stall:1", "second.pdf", "third.pdf", "fake:stall:2", "never-sent.pdf"});
+  const std::wstring unknown =
+      L": the undo was under way when the run ended, so its Bates numbers may or may not be removed. Look at it "
+      L"before you undo it again.\r\n";
+  EXPECT_EQ(sink_.shownText(), L"Removed Bates numbers from first.pdf.\r\nfake:stall:1" + unknown +
+                                   L"Removed Bates numbers from second.pdf.\r\nRemoved Bates numbers from third.pdf.\r\n"
+                                   L"fake:stall:2" + unknown +
+                                   L"Bates numbers were not removed from never-sent.pdf: the run was canceled first.\r\n"
+                                   L"Canceled\r\n");
+  EXPECT_EQ(leases_.restarts, 2);
+}
+
+// Every server dies and none can start again: the run says so once, names every
+// document it did not stamp, and the bar stays where the run stopped.
+TEST_F(RunJobWithFakemill, WhenEveryServerDiesTheDocumentsLeftAreNamed) {
+  const ScopedEnv no_more("FAKEMILL_START", "exit");
+  std::vector<std::pair<std::string, int>> listed = {{"fake:pages:2", 2}};
+  for (int i = 0; i < 5; ++i) listed.push_back({"fake:die", 1});
+  for (int i = 0; i < 4; ++i) listed.push_back({"left-" + std::to_string(i) + ".pdf", 1});
+  Stamp(listed);
+  const std::vector<std::string> lines = Lines(sink_.csvText());
+  ASSERT_EQ(lines.size(), 11u) << sink_.csvText();
+  EXPECT_EQ(lines[1], "0001,0002,fake:pages:2,,");
+  for (std::size_t row = 2; row < 7; ++row)
+    EXPECT_TRUE(lines[row].starts_with(",,fake:die,,\"Not stamped. The stamping server stopped")) << lines[row];
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(lines[static_cast<std::size_t>(7 + i)],
+              ",,left-" + std::to_string(i) + ".pdf,,Not stamped: the run stopped first; stamp it in a new run.");
+  const std::wstring log = sink_.shownText();
+  EXPECT_NE(log.find(L"The run stopped. No stamping server is running, and none could be started."), std::wstring::npos)
+      << WideToUtf8(log);
+  EXPECT_TRUE(log.ends_with(L"left-3.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"));
+  // 4 for the saved document and 3 for each failed one, of 4 + 5 * 3 + 4 * 3.
+  EXPECT_EQ(sink_.positions().back(), 19u);
+  EXPECT_EQ(std::get<SetRangeEvent>(sink_.events().front()).high, 31);
 }
 
 }  // namespace
@@ -269,10 +392,40 @@ TEST(RunJobWithDyingServers, ARunEndsWithinSecondsAndSaysWhy) {
     run->Start();
     // The bound only proves that the run does not wait for ever.
     ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(30)));
-    EXPECT_EQ(sink.shownText(),
-              L"No pagemill server could be started: pagemill ended with exit code 3 before it connected\r\n");
+    const std::wstring stopped =
+        L"The run stopped. No stamping server is running, and none could be started. Look at the servers' log, "
+        L"pagemill.log in the program's data folder, then try again. (No pagemill server could be started: pagemill "
+        L"ended with exit code 3 before it connected)\r\n";
+    EXPECT_EQ(sink.shownText(), stopped + (stamp ? L"a.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"
+                                                 : L"Bates numbers were not removed from a.pdf: the run stopped first.\r\n"));
   }
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
+}
+
+// Servers that never connect: the log says at once what the run waits for, and the wait
+// ends at its limit with a plain line and every document named.
+TEST(RunJobWithServersThatNeverConnect, TheWaitIsToldAndBounded) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const ScopedEnv start("FAKEMILL_START", "hang");
+  ServerPool pool;
+  PoolLeases leases(pool);
+  RecordingSink sink;
+  StampJob job(StampJob::Settings{.bates_template = "[bates-number:0001]", .font_index = 4, .font_size_in_points = 12});
+  job.SetRunTotals(2, 2);
+  RunJob run(std::move(job), {{nullptr, 0, L"a.pdf", 1}, {nullptr, 1, L"b.pdf", 1}}, sink, leases);
+  run.Start();
+  const std::wstring waiting =
+      L"Waiting for a stamping server to start; if none is ready within 40 seconds, the work stops.\r\n";
+  ASSERT_TRUE(Eventually([&] { return sink.TimerTick(), sink.shownText() == waiting; }));
+  // The bound only proves that the wait ends.
+  ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(90)));
+  EXPECT_EQ(sink.shownText(),
+            waiting +
+                L"The run stopped. No stamping server is running, and none could be started. Look at the servers' log, "
+                L"pagemill.log in the program's data folder, then try again. (No stamping server became ready within "
+                L"40 seconds.)\r\n"
+                L"a.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"
+                L"b.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n");
 }
 
 }  // namespace deskmill

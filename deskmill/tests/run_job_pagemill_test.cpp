@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "deskmill/src/core/documents/document_checker.h"
 #include "deskmill/src/core/pool/pool_leases.h"
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
@@ -281,6 +282,57 @@ TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
   }
 }
 
+// A one-page PDF whose page tree claims 9,999,999,999 pages: the check refuses whatever
+// count the server gives that the file cannot hold, and a run handed the count anyway
+// (a list of an older version) stamps the document with its real page and the next
+// document with the number after it. The CSV rows follow the list.
+TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesUsesUpOneNumber) {
+  const PoolWorld world(PAGEMILL_PROGRAM);
+  const fs::path claims = world.root() / "claims billions.pdf";
+  const std::string claims_bytes = pdfkiln::test::classic_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  std::ofstream(claims, std::ios::binary) << claims_bytes;
+  const fs::path after = world.root() / "after.pdf";
+  std::ofstream(after, std::ios::binary) << pagemill::testing::pdf_with_pages(2, "2");
+
+  ServerPool pool;
+  for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
+  PoolLeases leases(pool);
+  {
+    RecordingSink check_sink;
+    check_sink.AnswerWaits(true);
+    ProgressReporter reporter(check_sink, true);
+    const auto checked = CheckDocuments(reporter, leases, {Utf8ToWide(claims.string()), Utf8ToWide(after.string())}, false);
+    ASSERT_TRUE(checked);
+    // Either the server counts the one page the tree holds, or the check refuses its count.
+    ASSERT_EQ(checked->size(), checked->front().path == Utf8ToWide(after.string()) ? 1u : 2u);
+    if (checked->size() == 1) {
+      EXPECT_NE(check_sink.shownText().find(L"more than its " + std::to_wstring(claims_bytes.size()) + L" bytes can hold"),
+                std::wstring::npos)
+          << WideToUtf8(check_sink.shownText());
+    } else {
+      EXPECT_EQ(checked->front().page_count, 1u);
+    }
+  }
+  StampJob job(PlainBates());
+  job.SetRunTotals(2, 1410065409);
+  RecordingSink sink;
+  RunJob(std::move(job), EntriesFor({{claims, 1410065407}, {after, 2}}), sink, leases).ThreadMain();
+  const std::vector<std::string> csv = Lines(sink.csvText());
+  ASSERT_EQ(csv.size(), 3u) << sink.csvText();
+  EXPECT_EQ(csv[1], "0001,0001," + claims.string() + ",,");
+  EXPECT_EQ(csv[2], "0002,0003," + after.string() + ",,");
+  EXPECT_EQ(qpdf_check(after).exit_code, 0);
+  const auto pages = words_by_page(after);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].words.at(0).text, "ABC0002");
+  EXPECT_EQ(pages[1].words.at(0).text, "ABC0003");
+  RecordingSink undo_sink;
+  RunJob(EntriesFor({{claims, 1}, {after, 2}}), undo_sink, leases).ThreadMain();
+  EXPECT_TRUE(ReadText(claims) == claims_bytes) << "the document differs after undo";
+}
+
 // Whether `chattr +i` works here; root writes through any file mode, so an immutable
 // file is how a test run by root gets a document it cannot write.
 bool MakeImmutable(const fs::path& path, bool immutable) {
@@ -332,7 +384,7 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
   for (const fs::path& path : failed) {
     EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [&](const std::string& line) { return line.starts_with(",," + path.string() + ","); }), 1)
         << path << "\n" << sink.csvText();
-    EXPECT_NE(log.find(L"Error while stamping " + Utf8ToWide(path.string()) + L":\r\n"), std::wstring::npos) << path;
+    EXPECT_NE(log.find(Utf8ToWide(path.string()) + L" was not stamped and is unchanged:\r\n"), std::wstring::npos) << path;
     if (before.contains(path)) {
       EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed";
     }
@@ -343,7 +395,9 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
     EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
   }
   std::size_t errors = 0;
-  for (std::size_t at = log.find(L"Error while stamping "); at != std::wstring::npos; at = log.find(L"Error while stamping ", at + 1)) ++errors;
+  for (std::size_t at = log.find(L" was not stamped and is unchanged:"); at != std::wstring::npos;
+       at = log.find(L" was not stamped and is unchanged:", at + 1))
+    ++errors;
   EXPECT_EQ(errors, failed.size()) << WideToUtf8(log);
   EXPECT_TRUE(log.starts_with(L"0001-0002  " + Utf8ToWide(first.string()) + L"\r\n")) << WideToUtf8(log);
   EXPECT_TRUE(sink.csvText().ends_with("\n0010,0011," + last.string() + ",,\n")) << sink.csvText();
@@ -372,12 +426,23 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
     RunJob(std::move(job), EntriesFor(documents), sink, leases).ThreadMain();
 
     EXPECT_TRUE(sink.shownText().ends_with(L"Canceled\r\n")) << WideToUtf8(sink.shownText());
-    EXPECT_EQ(Lines(sink.csvText()).size(), 3u) << sink.csvText();
+    // Two saved, three named as not stamped.
+    const std::vector<std::string> csv = Lines(sink.csvText());
+    ASSERT_EQ(csv.size(), 6u) << sink.csvText();
+    for (std::size_t row = 3; row < 6; ++row)
+      EXPECT_EQ(csv[row], ",," + documents[row - 1].first.string() + ",,Not stamped: the run was canceled first; stamp it in a new run.");
     for (int i = 0; i < 5; ++i) {
       const fs::path& path = documents[static_cast<std::size_t>(i)].first;
       if (i < 2) {
         EXPECT_NE(ReadText(path), before[path]) << path;
         EXPECT_EQ(qpdf_check(path).exit_code, 0) << path;
+        // Saved whole: the numbers of its CSV row are on its first and last page.
+        const auto pages = words_by_page(path);
+        ASSERT_EQ(pages.size(), 200u);
+        EXPECT_EQ(pages.front().words.at(0).text, Numbered(1 + 200 * i));
+        EXPECT_EQ(pages.back().words.at(0).text, Numbered(200 + 200 * i));
+        EXPECT_EQ(csv[static_cast<std::size_t>(i) + 1],
+                  Numbered(1 + 200 * i).substr(3) + "," + Numbered(200 + 200 * i).substr(3) + "," + path.string() + ",,");
       } else {
         EXPECT_TRUE(ReadText(path) == before[path]) << path << " changed without being saved";
       }
@@ -533,8 +598,10 @@ TEST(RunJobWithPagemill, CancelDuringALargeScanEndsTheRunAtOnce) {
     RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                      std::chrono::steady_clock::now() - canceled_at)
                                                      .count()));
-    EXPECT_EQ(sink.shownText(), L"Canceled\r\n");
-    EXPECT_EQ(sink.csvText(), "");
+    EXPECT_EQ(sink.shownText(), Utf8ToWide(scan.string()) +
+                                    L" was not stamped: the run was canceled first; stamp it in a new run.\r\nCanceled\r\n");
+    EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + ",," + scan.string() +
+                                  ",,Not stamped: the run was canceled first; stamp it in a new run.\n");
     // The server that had the scan is ended, with what it started.
     EXPECT_TRUE(Eventually([] { return !GrandchildRuns() && ChildrenOfThisProcess().size() == ServerPool::kServerCount; }));
     EXPECT_TRUE(ReadText(scan) == before) << "the scan changed without being saved";

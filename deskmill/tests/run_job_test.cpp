@@ -118,7 +118,7 @@ TEST_F(RunJobTest, ResultsDoNotDependOnWhetherSavesOrStampsAnswerFirst) {
        0},
       {"encrypted in the middle",
        {{"/d/a.pdf", 2, 2}, {"/d/secret.pdf", 3, 3, true}, {"/d/c.pdf", 1, 1}, {"/d/d.pdf", 1, 1}},
-       "0001,0002,/d/a.pdf,,\n,,/d/secret.pdf,,The file is encrypted and cannot be modified.\n"
+       "0001,0002,/d/a.pdf,,\n,,/d/secret.pdf,,Not stamped. The file is encrypted and cannot be modified.\n"
        "0006,0006,/d/c.pdf,,\n0007,0007,/d/d.pdf,,\n",
        1},
       {"count wrong",
@@ -198,8 +198,8 @@ TEST_F(RunJobTest, TwoSavesToOneNameAreNeverInFlightTogether) {
     EXPECT_EQ(std::count(first, pool.calls.end(), "send /nbl/save as /d/Same.pdf"), 2);
     EXPECT_EQ(results.csvText(), std::string(kCsvHeader) +
                                      "0001,0001,/d/a.pdf,/d/Same.pdf,\n"
-                                     ",,/d/b.pdf,,/d/Same.pdf: File exists\n"
-                                     ",,/d/c.pdf,,/d/Same.pdf: File exists\n");
+                                     ",,/d/b.pdf,,Not stamped. /d/Same.pdf: File exists\n"
+                                     ",,/d/c.pdf,,Not stamped. /d/Same.pdf: File exists\n");
     EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
     EXPECT_EQ(pool.idle(), 5);
   }
@@ -210,9 +210,9 @@ TEST_F(RunJobTest, EncryptedDocumentInTheMiddleGetsOneErrorAndUsesUpItsNumbers) 
   Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/secret.pdf", 3, 3, true}, {"/d/c.pdf", 1, 1}});
   EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) +
                                 "0001,0002,/d/a.pdf,,\n"
-                                ",,/d/secret.pdf,,The file is encrypted and cannot be modified.\n"
+                                ",,/d/secret.pdf,,Not stamped. The file is encrypted and cannot be modified.\n"
                                 "0006,0006,/d/c.pdf,,\n");
-  EXPECT_NE(sink.shownText().find(L"Error while stamping /d/secret.pdf:\r\nThe file is encrypted and cannot be modified.\r\n"),
+  EXPECT_NE(sink.shownText().find(L"/d/secret.pdf was not stamped and is unchanged:\r\nThe file is encrypted and cannot be modified.\r\n"),
             std::wstring::npos);
   EXPECT_FALSE(pool.disk["/d/secret.pdf"].stamped);
   EXPECT_EQ(pool.CountCalls("restart"), 1);
@@ -230,8 +230,18 @@ TEST_F(RunJobTest, CancelCompletesTheSaveInFlightAndLeavesUnsavedStampsOffTheDis
   for (const char* unsaved : {"/d/c.pdf", "/d/d.pdf", "/d/e.pdf"}) EXPECT_FALSE(pool.disk[unsaved].stamped) << unsaved;
   EXPECT_EQ(pool.CountCalls("restart"), 3);
   EXPECT_EQ(pool.idle(), 5);
-  EXPECT_EQ(sink.shownText(), L"0001-0001  /d/a.pdf\r\n0002-0002  /d/b.pdf\r\nCanceled\r\n");
-  EXPECT_EQ(sink.csvText(), std::string(kCsvHeader) + "0001,0001,/d/a.pdf,,\n0002,0002,/d/b.pdf,,\n");
+  // Every document the run did not save is named, in the log and in the CSV.
+  const std::string canceled = "the run was canceled first; stamp it in a new run.";
+  std::wstring log = L"0001-0001  /d/a.pdf\r\n0002-0002  /d/b.pdf\r\n";
+  std::string csv = std::string(kCsvHeader) + "0001,0001,/d/a.pdf,,\n0002,0002,/d/b.pdf,,\n";
+  for (const char* unsaved : {"/d/c.pdf", "/d/d.pdf", "/d/e.pdf"}) {
+    log += Utf8ToWide(std::string(unsaved) + " was not stamped: " + canceled) + L"\r\n";
+    csv += std::string(",,") + unsaved + ",,Not stamped: " + canceled + "\n";
+  }
+  EXPECT_EQ(sink.shownText(), log + L"Canceled\r\n");
+  EXPECT_EQ(sink.csvText(), csv);
+  // The bar stands after the last document saved: 3 of 15.
+  EXPECT_EQ(sink.positions().back(), 6u);
 }
 
 TEST_F(RunJobTest, ReplacementThatCannotStartIsLoggedAndARunWithNothingLeftEnds) {
@@ -239,7 +249,7 @@ TEST_F(RunJobTest, ReplacementThatCannotStartIsLoggedAndARunWithNothingLeftEnds)
   pool.replacement_failure = "Could not find pagemill.exe.";
   Stamp(pool, {{"/d/a.pdf", 1, 1}, {"/d/secret.pdf", 1, 1, true}});
   EXPECT_TRUE(pool.disk["/d/a.pdf"].stamped);
-  EXPECT_NE(sink.shownText().find(L"Could not find pagemill.exe.\r\n"), std::wstring::npos);
+  EXPECT_NE(sink.shownText().find(L"(Could not find pagemill.exe.)\r\n"), std::wstring::npos);
   EXPECT_EQ(pool.idle(), 0);
 }
 
@@ -248,8 +258,14 @@ TEST_F(RunJobTest, RunWithDocumentsLeftButNoServerToComeEndsWithTheReason) {
   ScriptedLeases pool(1);
   pool.replacement_failure = "Could not find pagemill.exe.";
   Stamp(pool, {{"/d/secret.pdf", 1, 1, true}, {"/d/b.pdf", 1, 1}});
-  EXPECT_TRUE(sink.shownText().ends_with(L"Could not find pagemill.exe.\r\nNo pagemill server is running.\r\n"))
+  EXPECT_TRUE(sink.shownText().ends_with(
+      L"A stamping server could not be started to replace one; the work goes on without it. (Could not find "
+      L"pagemill.exe.)\r\nThe run stopped. No stamping server is running, and none could be started. Look at the "
+      L"servers' log, pagemill.log in the program's data folder, then try again. (No pagemill server is "
+      L"running.)\r\n/d/b.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"))
       << WideToUtf8(sink.shownText());
+  EXPECT_TRUE(sink.csvText().ends_with(",,/d/b.pdf,,Not stamped: the run stopped first; stamp it in a new run.\n"))
+      << sink.csvText();
   EXPECT_FALSE(pool.disk["/d/b.pdf"].stamped);
   EXPECT_TRUE(std::holds_alternative<FinishedEvent>(sink.events().back()));
 }
@@ -301,13 +317,15 @@ TEST_F(RunJobTest, UndoOfDocumentNeverStampedKeepsTheServer) {
   pool.disk["/d/next.pdf"] = {1, false, true};
   Undo(pool, {DocumentEntry{nullptr, 0, L"/d/plain.pdf", 1}, DocumentEntry{nullptr, 1, L"/d/next.pdf", 1}});
   EXPECT_EQ(sink.shownText(),
-            L"Error while removing Bates numbers from /d/plain.pdf:\r\nThe file has no stamp to undo.\r\n"
+            L"Bates numbers were not removed from /d/plain.pdf:\r\nThe file has no stamp to undo.\r\n"
             L"Removed Bates numbers from /d/next.pdf.\r\n");
   EXPECT_EQ(pool.CountCalls("restart"), 0);
   EXPECT_EQ(pool.CountCalls("release"), 2);
 }
 
-TEST_F(RunJobTest, CancelDuringUndoReplacesTheServersOfUnansweredUndos) {
+// The answers that have come when the user cancels are read and told: those undos were
+// carried out. The documents never sent are named.
+TEST_F(RunJobTest, CancelDuringUndoTellsTheUndosAnsweredAndNamesTheRest) {
   ScriptedLeases pool(5);
   for (int i = 0; i < 8; ++i) pool.disk["/d/" + std::to_string(i) + ".pdf"] = {1, false, true};
   pool.on_receive = [&](const std::string& call) {
@@ -316,8 +334,13 @@ TEST_F(RunJobTest, CancelDuringUndoReplacesTheServersOfUnansweredUndos) {
   std::vector<DocumentEntry> entries;
   for (int i = 0; i < 8; ++i) entries.push_back({nullptr, i, L"/d/" + std::to_wstring(i) + L".pdf", 1});
   Undo(pool, std::move(entries));
-  EXPECT_EQ(sink.shownText(), L"Removed Bates numbers from /d/0.pdf.\r\nRemoved Bates numbers from /d/1.pdf.\r\nCanceled\r\n");
-  EXPECT_EQ(pool.CountCalls("restart"), 4);
+  std::wstring expected;
+  for (int i = 0; i < 6; ++i) expected += L"Removed Bates numbers from /d/" + std::to_wstring(i) + L".pdf.\r\n";
+  for (int i = 6; i < 8; ++i)
+    expected += L"Bates numbers were not removed from /d/" + std::to_wstring(i) + L".pdf: the run was canceled first.\r\n";
+  EXPECT_EQ(sink.shownText(), expected + L"Canceled\r\n");
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pool.disk["/d/" + std::to_string(i) + ".pdf"].stamped, i >= 6) << i;
+  EXPECT_EQ(pool.CountCalls("restart"), 0);
   EXPECT_EQ(pool.idle(), 5);
 }
 

@@ -106,7 +106,7 @@ class ScriptedLeases : public ServerLeases {
       for (const std::uint64_t lease : leases)
         if (pending_.contains(lease) && pending_.at(lease).has_stamp()) return lease;
     if (!leases.empty()) return leases.front();
-    if (want_server && idle_ == 0) throw IoException(0, "No pagemill server is running.");
+    if (want_server && idle_ == 0) throw NoServerLeftException("No pagemill server is running.");
     return 0;
   }
   void release(std::uint64_t lease) override { End(lease, "release"); }

@@ -13,6 +13,7 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/server_pool_source.h"
 #include "deskmill/src/core/pool/server_program.h"
+#include "deskmill/src/core/pool/server_socket.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/thrown.h"
 
@@ -293,6 +294,42 @@ TEST(ServerPool, WithNoStartableServerAWaitEndsInAnError) {
             "No pagemill server could be started: pagemill ended with exit code 3 before it connected");
   EXPECT_EQ(pool.acquire(), 0u);
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
+}
+
+// A socket path must fit its address (108 bytes): a runtime folder whose path leaves no
+// room for the socket's name sends the sockets to the short folder under /tmp, and when
+// no folder fits the user is told in words what to do.
+TEST(ServerSocketPath, ALongFolderFallsBackAndNoFitIsToldPlainly) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  const fs::path long_folder = world.root() / std::string(90, 'r');
+  const fs::path short_folder = world.root() / "short";
+  const fs::path chosen = NewServerSocketPath(long_folder, short_folder);
+  EXPECT_EQ(chosen.parent_path(), short_folder);
+  EXPECT_TRUE(chosen.filename().string().starts_with("Numbrell-"));
+  EXPECT_LE(chosen.native().size(), platform::kLongestPipePath);
+  EXPECT_EQ(fs::status(short_folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(NewServerSocketPath(short_folder, long_folder).parent_path(), short_folder);
+  const std::optional<std::string> told =
+      ThrownText<WhatException>([&] { NewServerSocketPath(long_folder, long_folder / "too"); });
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(told->starts_with("The stamping servers cannot be started: no folder can hold their connections.")) << *told;
+  EXPECT_TRUE(told->ends_with("Set XDG_RUNTIME_DIR to a short folder of your own, then start Numbrell again.")) << *told;
+}
+
+// A runtime folder of 42 characters or more made every server fail to create its socket;
+// its sockets now fit a folder of up to 65, and go to /tmp beyond.
+TEST(ServerPool, ServersStartUnderRuntimeFoldersWithLongPaths) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  for (const std::size_t length : {50u, 80u}) {
+    SCOPED_TRACE(length);
+    const fs::path runtime = world.root() / std::string(length - world.root().native().size() - 1, 'r');
+    fs::create_directories(runtime);
+    const ScopedEnv long_runtime("XDG_RUNTIME_DIR", runtime.string());
+    ServerPool pool;
+    const std::vector<LeaseId> leases = LeaseAll(pool, ServerPool::kServerCount);
+    EXPECT_EQ(RoundTrip(pool, leases[0], "fake:pages:3").count_pages().page_count(), 3u);
+    EXPECT_EQ(fs::exists(runtime / "numbrell"), length == 50u);
+  }
 }
 
 TEST(ServerPool, WaitsWakeOnCancel) {

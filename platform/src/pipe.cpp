@@ -29,25 +29,6 @@ constexpr std::string_view kLogTarget = "platform::pipe";
 
 IoError last_error() { return IoError::from_errno(errno); }
 
-std::filesystem::path runtime_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-    return std::filesystem::path(runtime) / "numbrell";
-  return std::filesystem::path("/tmp") / ("numbrell-" + std::to_string(::geteuid()));
-}
-
-// The folder is where other users could otherwise place or watch our sockets: it must
-// be a real directory (not a link to one), ours, and closed to everyone else.
-IoResult<void> ensure_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return last_error();
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-    return IoError::with_kind(support::IoKind::PermissionDenied,
-                              "pipe folder " + folder.string() +
-                                  " is not a private folder of this user (os error 13)");
-  return {};
-}
-
 IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -124,13 +105,34 @@ IoResult<void> publish_socket(const std::filesystem::path& from, const std::file
 
 }  // namespace
 
+std::filesystem::path default_pipe_folder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+    return std::filesystem::path(runtime) / "numbrell";
+  return short_pipe_folder();
+}
+
+std::filesystem::path short_pipe_folder() {
+  return std::filesystem::path("/tmp") / ("numbrell-" + std::to_string(::geteuid()));
+}
+
+IoResult<void> ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    return IoError::with_kind(support::IoKind::PermissionDenied,
+                              "pipe folder " + folder.string() +
+                                  " is not a private folder of this user (os error 13)");
+  return {};
+}
+
 IoResult<std::filesystem::path> pipe_path(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
   if (name.starts_with(kWindowsPrefix)) name.remove_prefix(kWindowsPrefix.size());
   if (name.empty() || name == "." || name == "..")
     return IoError::with_kind(support::IoKind::InvalidInput,
                               "invalid pipe name \"" + std::string(name) + "\"");
-  const std::filesystem::path folder = runtime_folder();
+  const std::filesystem::path folder = default_pipe_folder();
   TRY(ensure_private_folder(folder));
   return folder / name;
 }
@@ -212,7 +214,7 @@ IoResult<PipeListener> PipeListener::create(std::string_view name) {
   // The socket listens under a name of its own first and only then takes the pipe's
   // name, so a client never finds the name before the server accepts connections.
   std::filesystem::path staging = path;
-  staging += "." + support::random_lowercase_alnum(10);
+  staging += "." + support::random_lowercase_alnum(kPipeStagingSuffixLength - 1);
   // Never blocking, so that a client that gives up between a wakeup and the accept
   // cannot hold accept_ready; accept_one waits for clients itself.
   UniqueFd fd(TRY(new_socket(SOCK_NONBLOCK)));

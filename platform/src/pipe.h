@@ -15,6 +15,20 @@
 // the peer runs as the same user.
 namespace platform {
 
+// The longest socket path a listener can take: the socket address holds 108 bytes with
+// its terminating NUL, and the socket is bound under its path and a staging suffix first.
+inline constexpr std::size_t kPipeStagingSuffixLength = 11;
+inline constexpr std::size_t kLongestPipePath = 108 - 1 - kPipeStagingSuffixLength;
+
+// The folder that holds the pipes of bare names: $XDG_RUNTIME_DIR/numbrell, or
+// /tmp/numbrell-UID without that variable.
+std::filesystem::path default_pipe_folder();
+// The folder of pipes that any runtime folder's path would make too long.
+std::filesystem::path short_pipe_folder();
+// Creates the folder when missing and refuses one that is not a real directory of this
+// user, closed to everyone else: there other users could place or watch our sockets.
+support::IoResult<void> ensure_private_folder(const std::filesystem::path& folder);
+
 // Where the pipe of a name lives: "\\.\pipe\NAME" and a bare NAME both map to NAME in
 // $XDG_RUNTIME_DIR/numbrell (without that variable, /tmp/numbrell-UID); a name holding
 // "/" is the socket path itself. Creates the folder when missing and refuses one that

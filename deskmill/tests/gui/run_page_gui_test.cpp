@@ -337,7 +337,9 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
                                                   std::chrono::steady_clock::now() - closed_at)
                                                   .count()));
   EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
-  EXPECT_EQ(page_->model().log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_EQ(page_->model().log(), L"Stopping...\r\n" + Utf8ToWide(scan.string()) +
+                                      L" was not stamped: the run was canceled first; stamp it in a new run.\r\n"
+                                      L"Canceled\r\n");
   EXPECT_TRUE(read_file(scan) == documents_.back().original) << "the scan changed without being saved";
   // The server that had the scan is ended, with what it started.
   EXPECT_TRUE(Pump([&] { return ProcessEnded(*convert); }, std::chrono::seconds(60)));

@@ -78,6 +78,13 @@ class IoException : public DesktopException {
   std::uint32_t code_;
 };
 
+// The pool has no server left and can start none: whatever waits for one would wait
+// for ever.
+class NoServerLeftException : public IoException {
+ public:
+  explicit NoServerLeftException(std::string text) : IoException(0, std::move(text)) {}
+};
+
 // The system's message for an error number, "Broken pipe (os error 32)"; empty for 0
 // and for a number the system has no text for.
 std::string SystemErrorText(std::uint32_t code);

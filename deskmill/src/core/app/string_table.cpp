@@ -10,20 +10,32 @@ std::wstring_view LoadString(StringId id) {
   switch (id) {
     case StringId::Searching: return L"Searching %s";
     case StringId::Checking: return L"Checking %s";
-    case StringId::FileEncrypted: return L"%s is encrypted and cannot be modifed.";
+    case StringId::FileEncrypted: return L"%s is encrypted and cannot be modified.";
     case StringId::NotValidDocument: return L"%s is not a valid PDF or TIFF document.";
     case StringId::ErrorText: return L"Error: %hs";
     case StringId::Close: return L"&Close";
     case StringId::Canceled: return L"Canceled";
     case StringId::RemovedBatesNumbers: return L"Removed Bates numbers from %s.";
-    case StringId::ErrorWhileRemoving: return L"Error while removing Bates numbers from %s:\r\n%hs";
+    case StringId::ErrorWhileRemoving: return L"Bates numbers were not removed from %s:\r\n%hs";
     case StringId::BatesRangeAndPath: return L"%hs %s";
-    case StringId::ErrorWhileStamping: return L"Error while stamping %s:\r\n%hs";
+    case StringId::ErrorWhileStamping: return L"%s was not stamped and is unchanged:\r\n%hs";
     case StringId::StampedNotRenamed: return L"Stamped under its old name: it could not be renamed to %s:\r\n%hs";
-    case StringId::ErrorWhileSaving: return L"Error while saving %s:\r\n%hs";
-    case StringId::MayBePartlySaved: return L"The document may be partly saved; Undo Stamps restores it.";
+    case StringId::ErrorWhileSaving: return L"%s may be partly saved:\r\n%hs";
+    case StringId::MayBePartlySaved: return L"Undo Stamps takes back what was saved; then stamp it again.";
     case StringId::PrintedAsQuestionMarks:
       return L"%s: the standard fonts cannot show %hs; printed as \"?\".";
+    case StringId::WaitingForServer:
+      return L"Waiting for a stamping server to start; if none is ready within %hs seconds, the work stops.";
+    case StringId::NotStampedBecause: return L"%s was not stamped: %hs";
+    case StringId::NotUndoneBecause: return L"Bates numbers were not removed from %s: %hs";
+    case StringId::UndoOutcomeUnknown:
+      return L"%s: the undo was under way when the run ended, so its Bates numbers may or may not be removed. "
+             L"Look at it before you undo it again.";
+    case StringId::RunStopped: return L"The run stopped. %hs";
+    case StringId::ImpossiblePageCount:
+      return L"%s claims %hs pages, more than %hs. It is damaged or made to mislead, so it was left out; use "
+             L"another copy.";
+    case StringId::DocumentWithoutName: return L"A row of the list names no file; it was left out.";
     case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
     case StringId::SaveChangedList: return L"This document list has changed.\r\n\r\nSave it?";
     case StringId::SaveChangedListTo: return L"This document list has changed. \r\n\r\nSave it to %s?";

@@ -12,6 +12,8 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/documents/page_count_limit.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/unique_fd.h"
@@ -102,8 +104,13 @@ DocumentKind KindByContent(std::string_view bytes) {
 bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
   support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(ShownPath(path)));
   const std::wstring_view shown = path;
+  if (path.empty()) return reporter.Ask(StringId::DocumentWithoutName, {});
   try {
     throw;
+  } catch (const ImpossiblePageCountException& impossible) {
+    return reporter.Ask(StringId::ImpossiblePageCount, {std::wstring_view(ShownPath(path)),
+                                                        std::string_view(std::to_string(impossible.count())),
+                                                        std::string_view(DescribeLimit(impossible.limit()))});
   } catch (const FileEncryptedException&) {
     return reporter.Ask(StringId::FileEncrypted, {shown});
   } catch (const ControlCharacterNameException&) {
@@ -133,7 +140,7 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
       const std::string detail = DetailOf(damaged);
       return reporter.Ask(StringId::DocumentDamaged, {shown, KindInWords(look.content), std::string_view(detail)});
     } catch (const std::exception& other) {
-      return reporter.Ask(StringId::ErrorText, {std::string_view(other.what())});
+      return reporter.Ask(StringId::ErrorText, {std::string_view(PlainFailure(other))});
     }
   }
 }

@@ -9,7 +9,8 @@ namespace {
 
 constexpr wchar_t kSeparator = L'/';
 
-bool IsWideControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
+// C0, DEL and the C1 controls of U+0080 to U+009F, which no more stand in a name.
+bool IsWideControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
   if (text.size() < lower_suffix.size()) return false;

@@ -18,8 +18,8 @@ bool IsControlChar(char c);
 // to. "*", "?" and every byte from 128 up count as valid.
 bool IsInvalidFileNameChar(char c);
 
-// A path holding a control character (DEL among them), which no list keeps: a line
-// break in it would start a line of its own in the run's log.
+// A path holding a control character (DEL and U+0080 to U+009F among them), which no
+// list keeps: a line break in it would start a line of its own in the run's log.
 bool HoldsControlCharacter(std::wstring_view path);
 // The path with each control character written out ("\n", "\0", "\x1b"), for a
 // message or a log line that must stay one line.

@@ -7,10 +7,12 @@
 
 #include "deskmill/src/core/documents/document_failure.h"
 #include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/documents/page_count_limit.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/guid_text.h"
 #include "deskmill/src/core/pool/lease_end.h"
 #include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/pool/request_loop.h"
 #include "deskmill/src/core/pool/server_leases.h"
@@ -33,10 +35,11 @@ class PendingCount {
   bool sendFailed() const { return send_failure_ != nullptr; }
 
   void Send(const platform::Event& cancel) {
-    if (HoldsControlCharacter(path_)) {
+    if (path_.empty() || HoldsControlCharacter(path_)) {
       // The server was never asked: it goes back to the pool as it came.
       answered_ = true;
-      send_failure_ = std::make_exception_ptr(ControlCharacterNameException());
+      send_failure_ = path_.empty() ? std::make_exception_ptr(UnreadableDocumentException("The row names no file."))
+                                    : std::make_exception_ptr(ControlCharacterNameException());
       return;
     }
     numbrell::RequestWrapper request;
@@ -56,7 +59,9 @@ class PendingCount {
     numbrell::ResponseWrapper response;
     leases_.receive(response, lease_, &cancel);
     answered_ = true;
-    return response.has_count_pages() ? response.count_pages().page_count() : 0;
+    const std::uint32_t count = response.has_count_pages() ? response.count_pages().page_count() : 0;
+    RefuseImpossibleCount(path_, count);
+    return count;
   }
 
  private:
@@ -125,12 +130,12 @@ std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& r
   reporter.SetRange(0, static_cast<double>(paths.size()));
   CountQueue queue(reporter, leases, paths);
   try {
-    RunRequestLoop(leases, reporter.CancelEvent(), queue);
+    RunRequestLoop(leases, reporter, queue);
   } catch (const UserCanceledException&) {
     return std::nullopt;
   } catch (const IoException& no_server) {
     // No server is left to count the rest.
-    reporter.Ask(StringId::ErrorText, {std::string_view(no_server.what())});
+    reporter.Ask(StringId::ErrorText, {std::string_view(PlainFailure(no_server))});
     return std::nullopt;
   }
   return std::move(queue.counts);

@@ -306,8 +306,9 @@ void RunPageModel::Handle(const ProgressEvent& event) {
         } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
           OnFinished();
         } else if constexpr (std::is_same_v<Message, CsvTextEvent>) {
+          // The bar stays where the run left it: a run that stopped or was canceled
+          // must not look finished.
           csv_ = message.text;
-          bar_.SetToTop();
         }
       },
       event);

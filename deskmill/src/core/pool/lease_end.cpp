@@ -1,6 +1,7 @@
 #include "deskmill/src/core/pool/lease_end.h"
 
 #include <exception>
+#include <string>
 
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
@@ -15,7 +16,8 @@ void EndLease(ServerLeases& leases, std::uint64_t lease, bool trusted, ProgressR
   try {
     leases.restart(lease);
   } catch (const std::exception& failure) {
-    reporter.Log(Utf8ToWide(failure.what()));
+    reporter.Log(Utf8ToWide("A stamping server could not be started to replace one; the work goes on without it. (" +
+                            std::string(failure.what()) + ")"));
   }
 }
 

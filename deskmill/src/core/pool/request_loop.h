@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "deskmill/src/core/pool/server_leases.h"
-#include "platform/src/event.h"
 
 namespace deskmill {
+
+class ProgressReporter;
 
 // What a run tells the loop about its requests.
 class RequestQueue {
@@ -32,9 +33,10 @@ class RequestQueue {
 };
 
 // Runs until nothing waits to be sent and nothing is in flight. Throws
-// UserCanceledException once `cancel` is set, also while it waits, and IoException when
-// requests wait but no server is left and none can be started; what the queue's calls
-// throw passes through.
-void RunRequestLoop(ServerLeases& leases, const platform::Event& cancel, RequestQueue& queue);
+// UserCanceledException once the reporter's cancel is set, also while it waits, and
+// NoServerLeftException when requests wait but no server is left and none can be
+// started, or none became ready for a long while (which the reporter is told of while
+// it lasts); what the queue's calls throw passes through.
+void RunRequestLoop(ServerLeases& leases, ProgressReporter& reporter, RequestQueue& queue);
 
 }  // namespace deskmill

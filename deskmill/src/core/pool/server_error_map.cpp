@@ -3,16 +3,10 @@
 #include "deskmill/src/core/app/exceptions.h"
 
 namespace deskmill {
-namespace {
-
-// A note the server always sends with its code; an absent one reads as empty, so that
-// the answer still becomes the exception of its code.
-std::string Note(const numbrell::Error& error, const std::string& key) {
+std::string ErrorNote(const numbrell::Error& error, const std::string& key) {
   const auto found = error.notes().find(key);
   return found == error.notes().end() ? std::string() : found->second;
 }
-
-}  // namespace
 
 std::string NoteSuffix(const std::string& text, const numbrell::Error& error) {
   const auto message = error.notes().find("message");
@@ -25,32 +19,33 @@ void MapServerError(const numbrell::ResponseWrapper& response) {
   const numbrell::Error& error = response.error();
   switch (static_cast<int>(error.error_code())) {
     case numbrell::Corrupt:
-      throw UnreadableDocumentException(NoteSuffix("The file is corrupt.", error));
+      throw AnsweredFailure<UnreadableDocumentException>(error, NoteSuffix("The file is corrupt.", error));
     case numbrell::Encrypted:
-      throw FileEncryptedException();
+      throw AnsweredFailure<FileEncryptedException>(error);
     case numbrell::Permission:
-      throw PermissionDeniedException(
-          NoteSuffix("The operating system denied you permission to read or write the file.", error));
+      throw AnsweredFailure<PermissionDeniedException>(
+          error, NoteSuffix("The operating system denied you permission to read or write the file.", error));
     case numbrell::NotFound:
-      throw UnreadableDocumentException("The file was not found.");
+      throw AnsweredFailure<UnreadableDocumentException>(error, "The file was not found.");
     case numbrell::Internal:
-      throw InternalErrorException(NoteSuffix("Internal error.", error));
+      throw AnsweredFailure<InternalErrorException>(error, NoteSuffix("Internal error.", error));
     case numbrell::Device:
-      throw DeviceErrorException();
+      throw AnsweredFailure<DeviceErrorException>(error);
     case numbrell::UnknownFileFormat:
-      throw UnreadableDocumentException(NoteSuffix("The file format is not understood by this program.", error));
+      throw AnsweredFailure<UnreadableDocumentException>(
+          error, NoteSuffix("The file format is not understood by this program.", error));
     case numbrell::NoSuchUri:
-      throw InternalErrorException("Bad uri: " + Note(error, "uri"));
+      throw AnsweredFailure<InternalErrorException>(error, "Bad uri: " + ErrorNote(error, "uri"));
     case numbrell::Unimplemented:
-      throw InternalErrorException("Unimplemented feature: " + Note(error, "feature"));
+      throw AnsweredFailure<InternalErrorException>(error, "Unimplemented feature: " + ErrorNote(error, "feature"));
     case numbrell::BadRequest:
-      throw InternalErrorException("Bad request: " + Note(error, "explanation"));
+      throw AnsweredFailure<InternalErrorException>(error, "Bad request: " + ErrorNote(error, "explanation"));
     case numbrell::NoUndoHistory:
-      throw TiffHistoryException("The file has no stamp to undo.");
+      throw AnsweredFailure<TiffHistoryException>(error, "The file has no stamp to undo.");
     case numbrell::NoPendingSave:
-      throw InternalErrorException("No pending save.");
+      throw AnsweredFailure<InternalErrorException>(error, "No pending save.");
     case numbrell::OtherIoError:
-      throw InternalErrorException(Note(error, "message"));
+      throw AnsweredFailure<InternalErrorException>(error, ErrorNote(error, "message"));
     default:
       return;
   }

@@ -12,11 +12,11 @@
 #include <fmt/format.h>
 
 #include "deskmill/src/core/app/exceptions.h"
-#include "deskmill/src/core/pool/guid_text.h"
 #include "deskmill/src/core/pool/server_error_map.h"
 #include "deskmill/src/core/pool/server_fonts.h"
 #include "deskmill/src/core/pool/server_frames.h"
 #include "deskmill/src/core/pool/server_program.h"
+#include "deskmill/src/core/pool/server_socket.h"
 #include "support/src/log.h"
 
 namespace deskmill {
@@ -60,7 +60,7 @@ ServerPool::ServerPool(std::size_t server_count)
 ServerPool::~ServerPool() { shutdown(); }
 
 void ServerPool::startServer() {
-  const std::string pipe_name = "\\\\.\\pipe\\Numbrell-" + NewGuidText();
+  const std::string pipe_name = NewServerSocketPath().string();
   support::IoResult<platform::PipeListener> listener = platform::PipeListener::create(pipe_name);
   if (!listener.ok()) {
     support::log_error(kLogTarget, "cannot create {}: {}", pipe_name, listener.error().message);
@@ -124,8 +124,8 @@ bool ServerPool::noneComing() const {
   return pending_.empty() && starting_ == 0 && (busy_.empty() || consecutive_failures_ >= kStartAttempts);
 }
 
-IoException ServerPool::noServerLeft() const {
-  return IoException(0, last_failure_.empty() ? "No pagemill server is running."
+NoServerLeftException ServerPool::noServerLeft() const {
+  return NoServerLeftException(last_failure_.empty() ? "No pagemill server is running."
                                               : "No pagemill server could be started: " + last_failure_);
 }
 

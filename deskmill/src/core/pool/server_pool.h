@@ -105,7 +105,7 @@ class ServerPool {
   // Under the lock: no connection can become idle, now or later, but one that is busy
   // and comes back.
   bool noneComing() const;
-  IoException noServerLeft() const;
+  NoServerLeftException noServerLeft() const;
   // Under the lock, after every change that matters to a waiter for an idle connection.
   void refreshLendable();
   void endRestart();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "deskmill/src/core/pool/plain_failure.h"
+
 namespace deskmill {
 
 bool StartServerPool(const std::function<void()>& build, const std::function<void(const std::string&)>& report) {
@@ -9,7 +11,7 @@ bool StartServerPool(const std::function<void()>& build, const std::function<voi
     build();
     return true;
   } catch (const std::exception& failure) {
-    report(failure.what());
+    report(PlainFailure(failure));
   } catch (...) {
     report("The stamping servers could not be started.");
   }

@@ -5,6 +5,7 @@
 // unsaved stamp or a broken connection, so it is replaced.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ class DocumentLease {
   DocumentLease& operator=(const DocumentLease&) = delete;
 
   DocumentEntry& document() { return document_; }
+  const DocumentEntry& document() const { return document_; }
   std::uint64_t lease() const { return lease_; }
   void SetDone(bool done) { done_ = done; }
   // Whether the file at `path`, which is the file `identity` when it could be examined,
@@ -44,18 +46,27 @@ class DocumentLease {
   bool done_ = false;
 };
 
+// Where a document stands in its run: its place in the list, and whether its page
+// count was given by a server's stamp rather than by the list.
+struct RunPlace {
+  std::size_t order = 0;
+  bool count_known = false;
+};
+
 class StampLease : public DocumentLease {
  public:
   StampLease(DocumentEntry document, ServerLeases& pool, std::uint64_t lease, ProgressReporter& reporter,
-             StampJob snapshot, std::wstring new_path)
+             StampJob snapshot, std::wstring new_path, RunPlace place)
       : DocumentLease(std::move(document), pool, lease, reporter),
         snapshot_(std::move(snapshot)),
-        new_path_(std::move(new_path)) {}
+        new_path_(std::move(new_path)),
+        place_(place) {}
 
   // The job as it stood right after this document's request was built.
   StampJob& snapshot() { return snapshot_; }
   // Empty when the document keeps its name.
   const std::wstring& newPath() const { return new_path_; }
+  const RunPlace& place() const { return place_; }
   // Why this document failed, kept while documents before it are still being saved,
   // so that it is reported after them.
   const std::optional<std::string>& failure() const { return failure_; }
@@ -64,6 +75,7 @@ class StampLease : public DocumentLease {
  private:
   StampJob snapshot_;
   std::wstring new_path_;
+  RunPlace place_;
   std::optional<std::string> failure_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 
 namespace deskmill {
 
@@ -51,7 +52,7 @@ void RunJob::ThreadMain() {
     reporter_.LogString(StringId::Canceled, {});
   } catch (const std::exception& failure) {
     // Nothing may leave a detached thread; the passes catch what they expect.
-    reporter_.Log(Utf8ToWide(failure.what()));
+    reporter_.Log(Utf8ToWide(PlainFailure(failure)));
   }
   reporter_.AddCsv(csv_);
 }
@@ -61,6 +62,21 @@ void RunJob::WriteCsvLine(std::string_view first, std::string_view last, std::ws
   if (csv_.empty()) csv_ = kCsvHeader;
   csv_ += CsvField(first) + ',' + CsvField(last) + ',' + CsvField(WideToUtf8(path)) + ',' +
           CsvField(WideToUtf8(new_path)) + ',' + CsvField(error) + '\n';
+}
+
+bool RunJob::RunToEnd(RunQueue& queue, std::string_view canceled_first, std::string_view stopped_first) {
+  try {
+    RunRequestLoop(pool_, reporter_, queue);
+  } catch (const UserCanceledException&) {
+    queue.EndEarly(canceled_first);
+    throw;
+  } catch (const std::exception& stop) {
+    // No server is left: the run cannot go on, and says which documents it left.
+    reporter_.LogString(StringId::RunStopped, {std::string_view(PlainFailure(stop))});
+    queue.EndEarly(stopped_first);
+    return false;
+  }
+  return true;
 }
 
 void RunJob::CheckCanceled() const {

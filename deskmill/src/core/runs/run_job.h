@@ -13,6 +13,7 @@
 
 #include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/pool/request_loop.h"
 #include "deskmill/src/core/pool/server_leases.h"
 #include "deskmill/src/core/runs/stamp_job.h"
 
@@ -45,11 +46,20 @@ class RunJob {
   const std::string& csvText() const { return csv_; }
 
  private:
+  // A run's requests, which names the documents it did not reach when it ends first.
+  class RunQueue : public RequestQueue {
+   public:
+    virtual void EndEarly(std::string_view reason) = 0;
+  };
   class StampQueue;
   class UndoQueue;
 
   void StampRun();
   void UndoRun();
+  // Runs the queue to its end, true when it got there. A cancel names what is left with
+  // `canceled_first` and passes on; no server left logs why and names what is left with
+  // `stopped_first`.
+  bool RunToEnd(RunQueue& queue, std::string_view canceled_first, std::string_view stopped_first);
 
   std::optional<StampJob> job_;
   std::vector<DocumentEntry> documents_;

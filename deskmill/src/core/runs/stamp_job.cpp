@@ -107,7 +107,8 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
       throw StampRequestTooLargeError("The document counts " + std::to_string(page_count) +
                                       " pages, more than one request to the stamping server can carry: their "
                                       "stamps would pass " +
-                                      std::to_string(support::kMaxFrameLength >> 20) + " MB.");
+                                      std::to_string(support::kMaxFrameLength >> 20) +
+                                      " MB. Split it into smaller documents.");
     }
   }
 

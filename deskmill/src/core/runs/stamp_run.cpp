@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -15,8 +13,11 @@
 #include "deskmill/src/core/runs/document_lease.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/documents/page_count_limit.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/pool/request_loop.h"
+#include "deskmill/src/core/runs/answers_at_end.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
@@ -24,9 +25,6 @@
 namespace deskmill {
 namespace {
 
-// Saves in flight at a cancel get this long to answer, so that what was saved is
-// logged; well within the second in which a cancel must end every wait.
-constexpr std::chrono::milliseconds kSaveGraceAtCancel{750};
 
 // The file name's text from its last "." on; a "." in a folder's name does not count.
 std::wstring ExtensionOf(std::wstring_view path) {
@@ -36,9 +34,19 @@ std::wstring ExtensionOf(std::wstring_view path) {
   return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot));
 }
 
-// A listed count of 0 says nothing (a document handed over without its count): it is
-// stamped as one page, and the answer's real count renumbers it like any wrong count.
-std::int32_t PageCountToStamp(std::int32_t listed) { return std::max(listed, std::int32_t{1}); }
+// A listed count of 0 says nothing (a document handed over without its count), and one
+// that its file cannot hold says nothing true: such a document is stamped as one page,
+// and the answer's real count renumbers it like any wrong count, so that it never
+// uses up numbers for pages it does not have.
+std::int32_t PageCountToStamp(const DocumentEntry& document) {
+  if (document.page_count < 1) return 1;
+  const PageCountLimit limit = MostPagesPossible(document.path);
+  return static_cast<std::uint64_t>(document.page_count) > limit.pages ? 1 : document.page_count;
+}
+
+// What the run tells of a document it did not stamp because it ended first.
+constexpr std::string_view kCanceledFirst = "the run was canceled first; stamp it in a new run.";
+constexpr std::string_view kStoppedFirst = "the run stopped first; stamp it in a new run.";
 
 // Whether two renaming saves would give their documents one path: the same text, or
 // the same name in the same folder reached another way.
@@ -64,44 +72,55 @@ std::unique_ptr<Lease> TakeFront(std::deque<std::unique_ptr<Lease>>& queue) {
 
 }  // namespace
 
+
 // The documents in list order, stamped side by side and saved oldest first: requests
 // are built strictly in order on the one job, so the numbers follow the list although
 // several servers work at once, and a document is saved only after its own page count
-// was confirmed.
-class RunJob::StampQueue final : public RequestQueue {
+// was confirmed. Every outcome is told in list order: the saves in flight come before
+// the stamps in flight, which come before the documents still waiting.
+class RunJob::StampQueue final : public RunQueue {
  public:
-  explicit StampQueue(RunJob& run) : run_(run), job_(*run.job_) {}
+  explicit StampQueue(RunJob& run) : run_(run), job_(*run.job_) {
+    std::uint64_t done = 0;
+    for (const DocumentEntry& document : run.documents_) {
+      done += static_cast<std::uint64_t>(document.page_count) + 2;
+      progress_after_.push_back(done);
+    }
+  }
 
   // A file that a server is still stamping or saving waits for it, as it would with one
   // server: the same file named twice in the list, stamped by two servers at once, got
   // two updates each written over the original, and one of them was lost.
   bool HasRequestToSend() override {
     if (!DocumentsLeft()) return false;
-    const std::wstring& next = retries_.empty() ? run_.documents_[cursor_].path : retries_.front().path;
+    const std::wstring& next = retries_.empty() ? run_.documents_[cursor_].path : retries_.front().document.path;
     return !AnyLeaseOn(stamps_, next) && !AnyLeaseOn(saves_, next);
   }
 
   void SendNext(std::uint64_t lease) override {
-    const bool retry = !retries_.empty();
-    DocumentEntry document = retry ? std::move(retries_.front()) : run_.documents_[cursor_++];
-    if (retry)
-      retries_.pop_front();
-    else
-      document.page_count = PageCountToStamp(document.page_count);
-    const std::wstring path = document.path;
+    Queued next = TakeNextDocument();
     std::unique_ptr<StampLease> stamp;
     try {
       numbrell::RequestWrapper request;
-      job_.BuildStampRequest(document.path, document.page_count, request);
-      const std::wstring new_name = job_.NewDocumentName(ExtensionOf(document.path));
-      std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(document.path), new_name);
-      stamp = std::make_unique<StampLease>(std::move(document), run_.pool_, std::exchange(lease, 0), run_.reporter_,
-                                           job_, std::move(new_path));
+      BuildRequest(next, request);
+      const std::wstring& path = next.document.path;
+      const std::wstring new_name = job_.NewDocumentName(ExtensionOf(path));
+      std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(path), new_name);
+      stamp = std::make_unique<StampLease>(next.document, run_.pool_, std::exchange(lease, 0), run_.reporter_, job_,
+                                           std::move(new_path), next.place);
       run_.pool_.send(request, stamp->lease(), true, &run_.reporter_.CancelEvent());
-    } catch (const std::exception& failure) {
-      // The document is dropped and its server replaced; its numbers stay used up.
+    } catch (const UserCanceledException&) {
       run_.pool_.release(lease);
-      ReportFailure(path, failure.what());
+      retries_.push_front(std::move(next));
+      throw;
+    } catch (const std::exception& failure) {
+      // The document is dropped and its server replaced; the numbers it was counted with
+      // stay used up. It is told in its turn, after the documents before it.
+      run_.pool_.release(lease);
+      auto failed = std::make_unique<StampLease>(std::move(next.document), run_.pool_, 0, run_.reporter_, job_,
+                                                 std::wstring(), next.place);
+      failed->SetFailure(PlainFailure(failure));
+      stamps_.push_back(std::move(failed));
       return;
     }
     job_.counters().AdvanceDocument();
@@ -125,38 +144,84 @@ class RunJob::StampQueue final : public RequestQueue {
       TakeStamp();
   }
 
-  // A document that failed while documents before it were being saved is reported in
+  // A document that failed while documents before it were still in flight is told in
   // its turn, after them.
   bool TakeSettled() override {
+    if (!stamps_.empty() && stamps_.front()->failure()) {
+      Settle(TakeFront(stamps_));
+      return true;
+    }
     if (saves_.empty() || !saves_.front()->failure()) return false;
     const std::unique_ptr<StampLease> failed = TakeFront(saves_);
-    ReportFailure(failed->document().path, *failed->failure());
+    ReportFailure(*failed, *failed->failure());
     return true;
   }
 
-  // At a cancel: the saves in flight get a short while to answer; those that do not are
-  // given up with their servers and reported as such.
-  void FinishSavesAtCancel() {
-    const auto until = std::chrono::steady_clock::now() + kSaveGraceAtCancel;
+  // Every document is done: the bar is full, also past rows without a file.
+  void Finish() { SetProgress(progress_after_.empty() ? 0 : progress_after_.back()); }
+
+  // The run ends before its documents are: the saves in flight are read as far as their
+  // answers have come, and every other document is named as not stamped, for `reason`.
+  void EndEarly(std::string_view reason) override {
+    AnswersAtEnd answers(run_.pool_);
     while (!saves_.empty()) {
       if (TakeSettled()) continue;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      const std::array<std::uint64_t, 1> front = {saves_.front()->lease()};
-      if (left.count() <= 0 || run_.pool_.awaitAnswer(front, false, nullptr, static_cast<int>(left.count())) == 0)
-        break;
-      TakeSave();
+      if (answers.Arrived(saves_.front()->lease())) {
+        TakeSave();
+        continue;
+      }
+      // Still writing when the run ends: only undo can tell what reached the disk.
+      const std::unique_ptr<StampLease> unknown = TakeFront(saves_);
+      ReportPartlySaved(*unknown, "The run ended while the stamping server was saving it.", {});
     }
-    while (!saves_.empty()) {
-      if (TakeSettled()) continue;
-      ReportPartlySaved(TakeFront(saves_)->document().path, "The run was canceled during the save.");
+    while (!stamps_.empty()) {
+      const std::unique_ptr<StampLease> unsaved = TakeFront(stamps_);
+      if (unsaved->failure())
+        ReportFailure(*unsaved, *unsaved->failure());
+      else
+        ReportNotStamped(unsaved->document().path, reason);
     }
+    for (; !retries_.empty(); retries_.pop_front()) ReportNotStamped(retries_.front().document.path, reason);
+    while (DocumentsLeft()) ReportNotStamped(run_.documents_[cursor_++].path, reason);
   }
 
  private:
+  // A document still to be stamped, first or again.
+  struct Queued {
+    DocumentEntry document;
+    RunPlace place;
+  };
+
   bool DocumentsLeft() {
     // An entry without a path is passed over.
     while (cursor_ < run_.documents_.size() && run_.documents_[cursor_].path.empty()) ++cursor_;
     return !retries_.empty() || cursor_ < run_.documents_.size();
+  }
+
+  Queued TakeNextDocument() {
+    if (retries_.empty()) {
+      const std::size_t order = cursor_++;
+      return {run_.documents_[order], RunPlace{order, false}};
+    }
+    Queued next = std::move(retries_.front());
+    retries_.pop_front();
+    return next;
+  }
+
+  // Builds the stamp request on the job. A count that no server has confirmed and that
+  // one request could not carry is learnt from a server first: the document goes out as
+  // one page and its answer renumbers it.
+  void BuildRequest(Queued& next, numbrell::RequestWrapper& request) {
+    std::int32_t pages = next.place.count_known ? next.document.page_count : PageCountToStamp(next.document);
+    try {
+      job_.BuildStampRequest(next.document.path, pages, request);
+    } catch (const StampRequestTooLargeError&) {
+      if (next.place.count_known || pages == 1) throw;
+      job_.RewindToDocumentStart();
+      pages = 1;
+      job_.BuildStampRequest(next.document.path, pages, request);
+    }
+    next.document.page_count = pages;
   }
 
   bool TargetInFlight(const StampLease& stamp) const {
@@ -166,9 +231,16 @@ class RunJob::StampQueue final : public RequestQueue {
     });
   }
 
+  // A failed document waits for the saves before it.
+  void Settle(std::unique_ptr<StampLease> failed) {
+    if (saves_.empty())
+      ReportFailure(*failed, *failed->failure());
+    else
+      saves_.push_back(std::move(failed));
+  }
+
   void TakeStamp() {
     std::unique_ptr<StampLease> stamp = TakeFront(stamps_);
-    const std::wstring path = stamp->document().path;
     try {
       numbrell::ResponseWrapper response;
       run_.pool_.receive(response, stamp->lease(), &run_.reporter_.CancelEvent());
@@ -185,13 +257,13 @@ class RunJob::StampQueue final : public RequestQueue {
       // even when a cancel came meanwhile.
       run_.pool_.send(save, stamp->lease(), false, nullptr);
       saves_.push_back(std::move(stamp));
+    } catch (const UserCanceledException&) {
+      // Not saved: it is named with the others the run did not stamp.
+      stamps_.push_front(std::move(stamp));
+      throw;
     } catch (const std::exception& failure) {
-      if (stamp && !saves_.empty()) {
-        stamp->SetFailure(failure.what());
-        saves_.push_back(std::move(stamp));
-      } else {
-        ReportFailure(path, failure.what());
-      }
+      stamp->SetFailure(PlainFailure(failure));
+      Settle(std::move(stamp));
     }
   }
 
@@ -203,9 +275,13 @@ class RunJob::StampQueue final : public RequestQueue {
   void Renumber(std::unique_ptr<StampLease> stamp, std::int64_t page_count) {
     std::swap(job_, stamp->snapshot());
     job_.RewindToDocumentStart();
-    stamp->document().page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
-    std::deque<DocumentEntry> again = {stamp->document()};
-    while (!stamps_.empty()) again.push_back(TakeFront(stamps_)->document());
+    Queued renumbered{stamp->document(), RunPlace{stamp->place().order, true}};
+    renumbered.document.page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
+    std::deque<Queued> again = {std::move(renumbered)};
+    while (!stamps_.empty()) {
+      const std::unique_ptr<StampLease> later = TakeFront(stamps_);
+      again.push_back({later->document(), later->place()});
+    }
     retries_.insert(retries_.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
   }
 
@@ -217,15 +293,15 @@ class RunJob::StampQueue final : public RequestQueue {
       // Its answer is a few bytes, there once the server is ready: reading never waits.
       run_.pool_.receive(response, save->lease(), nullptr);
     } catch (const IoException& failure) {
-      ReportPartlySaved(path, failure.what());
+      ReportPartlySaved(*save, "The stamping server stopped while saving it.", failure.what());
       return;
     } catch (const std::exception& failure) {
       if (SavedUnderOldName(response)) {
-        const std::wstring kept =
-            FormatString(StringId::StampedNotRenamed, {std::wstring_view(save->newPath()), std::string_view(failure.what())});
+        const std::wstring kept = FormatString(StringId::StampedNotRenamed, {std::wstring_view(save->newPath()),
+                                                                              std::string_view(PlainFailure(failure))});
         ReportSaved(*save, path, L"", kept);
       } else {
-        ReportFailure(path, failure.what());
+        ReportFailure(*save, PlainFailure(failure));
       }
       return;
     }
@@ -234,6 +310,13 @@ class RunJob::StampQueue final : public RequestQueue {
     ReportSaved(*save, path, new_path, L"");
     save->SetDone(true);
   }
+
+  void SetProgress(std::uint64_t progress) {
+    run_.progress_ = progress;
+    run_.reporter_.SetProgress(static_cast<double>(progress));
+  }
+  // The bar goes past a document once it is told, saved or not.
+  void Passed(const StampLease& lease) { SetProgress(progress_after_[lease.place().order]); }
 
   // The log line with the numbers and the path the document has now, and its CSV row
   // under the path it had; `error` tells what went wrong besides.
@@ -249,29 +332,41 @@ class RunJob::StampQueue final : public RequestQueue {
                                {std::wstring_view(entry.path), std::string_view(DescribeUnshown(unshown))});
     }
     if (!error.empty()) run_.reporter_.Log(error);
-    run_.progress_ += static_cast<std::uint64_t>(entry.page_count) + 2;
-    run_.reporter_.SetProgress(static_cast<double>(run_.progress_));
+    Passed(save);
     const BatesNumberRange range = save.snapshot().GetBatesNumberRange();
     run_.WriteCsvLine(range.first, range.last, old_path, new_path, WideToUtf8(error));
   }
 
-  void ReportFailure(const std::wstring& path, std::string_view failure) {
+  void ReportFailure(const StampLease& failed, std::string_view failure) {
+    const std::wstring& path = failed.document().path;
     run_.reporter_.LogString(StringId::ErrorWhileStamping, {std::wstring_view(path), failure});
-    run_.WriteCsvLine("", "", path, L"", failure);
+    run_.WriteCsvLine("", "", path, L"", "Not stamped. " + std::string(failure));
+    Passed(failed);
   }
 
-  // The connection ended while the server was saving: it may have written part of the
+  // The server stopped or was given up while saving: it may have written part of the
   // update, which undo cuts off again.
-  void ReportPartlySaved(const std::wstring& path, std::string_view failure) {
-    const std::string error = std::string(failure) + "\r\n" + WideToUtf8(LoadString(StringId::MayBePartlySaved));
+  void ReportPartlySaved(const StampLease& save, std::string_view happened, std::string_view detail) {
+    const std::wstring& path = save.document().path;
+    std::string error = std::string(happened) + " " + WideToUtf8(LoadString(StringId::MayBePartlySaved));
+    if (!detail.empty()) error += " (" + std::string(detail) + ")";
     run_.reporter_.LogString(StringId::ErrorWhileSaving, {std::wstring_view(path), std::string_view(error)});
-    run_.WriteCsvLine("", "", path, L"", error);
+    run_.WriteCsvLine("", "", path, L"", "May be partly saved. " + error);
+    Passed(save);
+  }
+
+  // A document the run did not reach: the bar stays where the run ended.
+  void ReportNotStamped(const std::wstring& path, std::string_view reason) {
+    run_.reporter_.LogString(StringId::NotStampedBecause, {std::wstring_view(path), reason});
+    run_.WriteCsvLine("", "", path, L"", "Not stamped: " + std::string(reason));
   }
 
   RunJob& run_;
   StampJob& job_;
+  // The progress once each document of the list is told.
+  std::vector<std::uint64_t> progress_after_;
   std::size_t cursor_ = 0;
-  std::deque<DocumentEntry> retries_;
+  std::deque<Queued> retries_;
   // Leases still queued when the run ends are not done: their servers, which may hold
   // unsaved stamps, are replaced.
   std::deque<std::unique_ptr<StampLease>> stamps_;
@@ -281,12 +376,7 @@ class RunJob::StampQueue final : public RequestQueue {
 void RunJob::StampRun() {
   progress_ = 0;
   StampQueue queue(*this);
-  try {
-    RunRequestLoop(pool_, reporter_.CancelEvent(), queue);
-  } catch (const UserCanceledException&) {
-    queue.FinishSavesAtCancel();
-    throw;
-  }
+  if (RunToEnd(queue, kCanceledFirst, kStoppedFirst)) queue.Finish();
 }
 
 }  // namespace deskmill

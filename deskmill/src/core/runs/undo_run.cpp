@@ -1,86 +1,145 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
 
 #include "deskmill/src/core/runs/document_lease.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/os_string_text.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/pool/request_loop.h"
 #include "deskmill/src/core/app/text.h"
+#include "deskmill/src/core/runs/answers_at_end.h"
 #include "deskmill/src/core/runs/run_job.h"
 
 namespace deskmill {
+namespace {
 
-// The undos in flight, one per server, answered oldest first.
-class RunJob::UndoQueue final : public RequestQueue {
+// What the run tells of a document it did not undo because it ended first.
+constexpr std::string_view kCanceledFirst = "the run was canceled first.";
+constexpr std::string_view kStoppedFirst = "the run stopped first.";
+
+}  // namespace
+
+// The undos in flight, one per server, answered and told oldest first.
+class RunJob::UndoQueue final : public RunQueue {
  public:
   explicit UndoQueue(RunJob& run) : run_(run) {}
 
   // A file still being undone waits for that undo to end, as with one server: two at
   // once would both cut back the same last stamp.
   bool HasRequestToSend() override {
-    return cursor_ < run_.documents_.size() && !AnyLeaseOn(undos_, run_.documents_[cursor_].path);
+    if (cursor_ >= run_.documents_.size()) return false;
+    const auto leases = undos_ | std::views::transform([](const InFlight& undo) { return undo.lease.get(); });
+    return !AnyLeaseOn(leases, run_.documents_[cursor_].path);
   }
   void SendNext(std::uint64_t lease) override {
-    const DocumentEntry& document = run_.documents_[cursor_++];
-    ++run_.progress_;
-    run_.reporter_.Step();
-    auto undo = std::make_unique<DocumentLease>(document, run_.pool_, lease, run_.reporter_);
+    const DocumentEntry& document = run_.documents_[cursor_];
+    InFlight undo{std::make_unique<DocumentLease>(document, run_.pool_, lease, run_.reporter_), std::nullopt};
     numbrell::RequestWrapper request;
     request.set_uri("/nbl/undo");
     *request.mutable_undo()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(document.path));
     try {
       run_.pool_.send(request, lease, true, &run_.reporter_.CancelEvent());
+    } catch (const UserCanceledException&) {
+      throw;  // not sent: named with the documents the run did not reach
     } catch (const std::exception& failure) {
-      // Not sent even to a replacement: its server is replaced as the lease ends.
-      ReportFailure(document.path, failure);
-      return;
+      // Not sent even to a replacement: its server is replaced as the lease ends, and
+      // the failure is told in its turn.
+      undo.failure = PlainFailure(failure);
     }
+    ++cursor_;
+    ++run_.progress_;
+    run_.reporter_.Step();
     undos_.push_back(std::move(undo));
   }
   std::vector<std::uint64_t> AwaitedAnswers() override {
-    if (undos_.empty()) return {};
-    return {undos_.front()->lease()};
+    if (undos_.empty() || undos_.front().failure) return {};
+    return {undos_.front().lease->lease()};
+  }
+  bool TakeSettled() override {
+    if (undos_.empty() || !undos_.front().failure) return false;
+    const InFlight failed = TakeFront();
+    ReportFailure(failed.lease->document().path, *failed.failure);
+    return true;
   }
   void TakeAnswer(std::uint64_t) override {
-    const std::unique_ptr<DocumentLease> answered = std::move(undos_.front());
-    undos_.pop_front();
-    const std::wstring current = answered->document().path;
+    InFlight answered = TakeFront();
     try {
-      numbrell::ResponseWrapper response;
-      try {
-        run_.pool_.receive(response, answered->lease(), &run_.reporter_.CancelEvent());
-      } catch (const IoException&) {
-        throw;  // the connection broke: the server may be half way through the undo
-      } catch (const std::exception&) {
-        answered->SetDone(true);  // an Error answer: the server answered properly
-        throw;
-      }
-      answered->SetDone(true);
-      run_.reporter_.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(current)});
-      if (response.undo().has_new_file_path())
-        answered->document().Rename(WideFromOsString(response.undo().new_file_path()));
-    } catch (const std::exception& failure) {
-      ReportFailure(current, failure);
+      Read(*answered.lease, &run_.reporter_.CancelEvent());
+    } catch (const UserCanceledException&) {
+      undos_.push_front(std::move(answered));
+      throw;
     }
   }
 
+  // The run ends before its documents are: the undos in flight are read as far as their
+  // answers have come, and the documents not sent are named.
+  void EndEarly(std::string_view reason) override {
+    AnswersAtEnd answers(run_.pool_);
+    while (!undos_.empty()) {
+      if (TakeSettled()) continue;
+      const InFlight undo = TakeFront();
+      if (answers.Arrived(undo.lease->lease()))
+        Read(*undo.lease, nullptr);
+      else
+        run_.reporter_.LogString(StringId::UndoOutcomeUnknown, {std::wstring_view(undo.lease->document().path)});
+    }
+    for (; cursor_ < run_.documents_.size(); ++cursor_)
+      run_.reporter_.LogString(StringId::NotUndoneBecause, {std::wstring_view(run_.documents_[cursor_].path), reason});
+  }
+
  private:
-  void ReportFailure(const std::wstring& path, const std::exception& failure) {
-    run_.reporter_.LogString(StringId::ErrorWhileRemoving, {std::wstring_view(path), std::string_view(failure.what())});
+  struct InFlight {
+    // Ended without being done when the run ends first, so that its server is replaced
+    // (the undo itself may have been carried out already).
+    std::unique_ptr<DocumentLease> lease;
+    std::optional<std::string> failure;
+  };
+
+  InFlight TakeFront() {
+    InFlight front = std::move(undos_.front());
+    undos_.pop_front();
+    return front;
+  }
+
+  // Reads the undo's answer and tells it.
+  void Read(DocumentLease& undo, const platform::Event* cancel) {
+    const std::wstring current = undo.document().path;
+    try {
+      numbrell::ResponseWrapper response;
+      try {
+        run_.pool_.receive(response, undo.lease(), cancel);
+      } catch (const IoException&) {
+        throw;  // the connection broke: the server may be half way through the undo
+      } catch (const std::exception&) {
+        undo.SetDone(true);  // an Error answer: the server answered properly
+        throw;
+      }
+      undo.SetDone(true);
+      run_.reporter_.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(current)});
+      if (response.undo().has_new_file_path()) undo.document().Rename(WideFromOsString(response.undo().new_file_path()));
+    } catch (const std::exception& failure) {
+      ReportFailure(current, PlainFailure(failure));
+    }
+  }
+
+  void ReportFailure(const std::wstring& path, std::string_view failure) {
+    run_.reporter_.LogString(StringId::ErrorWhileRemoving, {std::wstring_view(path), failure});
   }
 
   RunJob& run_;
   std::size_t cursor_ = 0;
-  // Ended without being done when the run is cancelled, so that their servers are
-  // replaced (the undo itself may have been carried out already).
-  std::deque<std::unique_ptr<DocumentLease>> undos_;
+  std::deque<InFlight> undos_;
 };
 
 void RunJob::UndoRun() {
   progress_ = 0;
   UndoQueue queue(*this);
-  RunRequestLoop(pool_, reporter_.CancelEvent(), queue);
+  RunToEnd(queue, kCanceledFirst, kStoppedFirst);
 }
 
 }  // namespace deskmill
