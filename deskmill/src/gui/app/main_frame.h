@@ -4,7 +4,9 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <optional>
 
+#include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/child_view.h"
 
 namespace deskmill::gui {
@@ -23,11 +25,21 @@ class CMainFrame : public wxFrame {
   void OnAppMessage(wxCommandEvent& event);
   void StopWatcherAndClose();
   void SavePlacement();
+  // Gives the window the place and size it opens at.
+  void ApplyOpeningPlacement();
+  // The smallest size the window may take on a display whose client area is `area`.
+  wxSize MinimumSize(const Placement& area);
+  // Once the window shows, the toolkit measures a large font as it draws it: the pages,
+  // and with them the window, may need more room than they were given.
+  void FitToFont();
 
   const CChildView::Services services_;
   std::function<void()> stop_instance_watcher_;
   CChildView* view_ = nullptr;
   bool closing_ = false;
+  // Where the window opens, until the window manager has had its say.
+  std::optional<Placement> opening_;
+  bool shown_ = false;
   // Tries the last step again while a modal dialog's loop runs.
   wxTimer close_retry_;
 };
