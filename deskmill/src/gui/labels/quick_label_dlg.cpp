@@ -34,12 +34,11 @@ CQuickLabelDlg::CQuickLabelDlg(wxWindow* parent, MessageService& messages, CRWRe
   count_box_->SetFocus();
   count_box_->SelectAll();
   Bind(wxEVT_BUTTON, &CQuickLabelDlg::OnCreate, this, wxID_OK);
-  // The main window's Edit menu, whose keys would undo, is out of reach of a modal dialog.
+  // The main window's Edit menu, whose keys would undo, is out of reach of a modal
+  // dialog: the box takes its key itself (the dialog's own keys stay the dialog's).
   const wxAcceleratorEntry undo_key(wxACCEL_CTRL, 'Z', wxID_UNDO);
-  SetAcceleratorTable(wxAcceleratorTable(1, &undo_key));
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    if (FindFocus() == count_box_) count_box_->Undo();
-  }, wxID_UNDO);
+  count_box_->SetAcceleratorTable(wxAcceleratorTable(1, &undo_key));
+  count_box_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { count_box_->Undo(); }, wxID_UNDO);
   // The main window's Help command shows this dialog's page while it is open.
   Bind(wxEVT_BUTTON, [parent](wxCommandEvent&) {
     if (parent != nullptr) PostFrameCommand(*parent, CommandId(Command::kHelp));
