@@ -75,34 +75,8 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   close_retry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StopWatcherAndClose(); });
   Bind(EVT_APP_MESSAGE, &CMainFrame::OnAppMessage, this);
-  // The placement that the close will keep, as the program knows it: the desktop may
-  // have moved the window before the program heard of it.
-  const auto log_placement = [this](wxEvent& event) {
-    const wxRect rect = GetRect();
-    support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
-    event.Skip();
-  };
-  Bind(wxEVT_MOVE, log_placement);
-  // A window manager places a new window by its own rules as it maps it, whatever place
-  // the window asked for (the toolkit asks as the program's choice, which managers may
-  // overrule): that one move is undone. A move once the window is active is the user's.
-  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
-    if (shown_ && opening_ && (event.GetPosition() != wxPoint(opening_->x, opening_->y))) {
-      support::log_debug(kLogTarget, "window placed elsewhere on its first show; put back");
-      ApplyOpeningPlacement();
-      opening_.reset();
-    }
-    event.Skip();
-  });
-  Bind(wxEVT_SIZE, log_placement);
-  // A window manager may size the window to its frame alone for a moment as it takes the
-  // window over: laid out in that room, the pages' controls would get sizes below zero,
-  // of which the toolkit complains. They wait for room enough.
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    const wxSize client = GetClientSize();
-    const wxSize needed = GetSizer()->GetMinSize();
-    if (client.x >= needed.x && client.y >= needed.y) event.Skip();
-  });
+  Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   // Shown when the toolkit puts the window on the screen, which a desktop's window
   // manager may hold back for a while after Show: the last session, whose check may ask
   // questions, comes back only then.
@@ -116,7 +90,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     event.Skip();
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) opening_.reset();
+    if (event.GetActive()) placing_ = false;
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();
   });
@@ -181,6 +155,38 @@ void CMainFrame::OnAppMessage(wxCommandEvent& event) {
   }
 }
 
+void CMainFrame::OnMove(wxMoveEvent& event) {
+  // A window manager places a new window by its own rules as it maps it, whatever place
+  // the window asked for (the toolkit asks as the program's choice, which managers may
+  // overrule): that one move is undone. A move once the window is active is the user's.
+  if (shown_ && placing_ && !put_back_ && event.GetPosition() != wxPoint(opening_.x, opening_.y)) {
+    support::log_debug(kLogTarget, "window placed elsewhere on its first show; put back");
+    put_back_ = true;
+    ApplyOpeningPlacement();
+  }
+  LogPlacement();
+  event.Skip();
+}
+
+void CMainFrame::OnSize(wxSizeEvent&) {
+  // A window manager may size the window to its frame alone for a moment as it takes it
+  // over, and a small screen may have less room than the pages need in a large font:
+  // laid out in less than its smallest size, the pages' controls would get sizes below
+  // zero, of which the toolkit complains. The view never takes less; what does not fit
+  // lies beyond the window's edge.
+  wxSize size = GetClientSize();
+  size.IncTo(GetSizer()->GetMinSize());
+  view_->SetSize(size);
+  LogPlacement();
+}
+
+void CMainFrame::LogPlacement() {
+  // The placement that the close will keep, as the program knows it: the desktop may
+  // have moved the window before the program heard of it.
+  const wxRect rect = GetRect();
+  support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
+}
+
 wxSize CMainFrame::MinimumSize(const Placement& area) {
   // Never smaller than the pages need, even where that is more than the fixed minimum,
   // but never larger than the screen: with a large font the pages would otherwise hold
@@ -194,22 +200,23 @@ wxSize CMainFrame::MinimumSize(const Placement& area) {
 void CMainFrame::FitToFont() {
   view_->FitToFont();
   InvalidateBestSize();
-  const wxRect rect = GetRect();
-  const Placement present{rect.x, rect.y, rect.width, rect.height};
+  // The window's own rectangle may still be one of the window manager's passing ones:
+  // the place it opens at is the one that counts.
+  const Placement present = opening_;
   const Placement area = ClientAreaFor(present);
   const wxSize minimum = MinimumSize(area);
   SetMinSize(minimum);
-  if (rect.width >= minimum.x && rect.height >= minimum.y) return;
+  if (present.width >= minimum.x && present.height >= minimum.y) return;
   const Placement fitted = OpeningPlacement(
-      Placement{rect.x, rect.y, std::max(rect.width, minimum.x), std::max(rect.height, minimum.y)}, {}, area);
+      Placement{present.x, present.y, std::max(present.width, minimum.x), std::max(present.height, minimum.y)}, {},
+      area);
   support::log_debug(kLogTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
-  // Still to be put back where the window manager would place it otherwise.
-  if (opening_) opening_ = fitted;
-  SetSize(fitted.x, fitted.y, fitted.width, fitted.height, wxSIZE_ALLOW_MINUS_ONE);
+  opening_ = fitted;
+  ApplyOpeningPlacement();
 }
 
 void CMainFrame::ApplyOpeningPlacement() {
-  SetSize(opening_->x, opening_->y, opening_->width, opening_->height, wxSIZE_ALLOW_MINUS_ONE);
+  SetSize(opening_.x, opening_.y, opening_.width, opening_.height, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void CMainFrame::StopWatcherAndClose() {

@@ -4,7 +4,6 @@
 #include <wx/timer.h>
 
 #include <functional>
-#include <optional>
 
 #include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/child_view.h"
@@ -22,6 +21,9 @@ class CMainFrame : public wxFrame {
  private:
   void BuildMenu();
   void OnClose(wxCloseEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void LogPlacement();
   void OnAppMessage(wxCommandEvent& event);
   void StopWatcherAndClose();
   void SavePlacement();
@@ -37,9 +39,14 @@ class CMainFrame : public wxFrame {
   std::function<void()> stop_instance_watcher_;
   CChildView* view_ = nullptr;
   bool closing_ = false;
-  // Where the window opens, until the window manager has had its say.
-  std::optional<Placement> opening_;
+  // Where the window opens.
+  Placement opening_;
   bool shown_ = false;
+  // Until the window is first active: the window manager has had its say by then, and
+  // what comes after is the user's.
+  bool placing_ = true;
+  // Whether the window manager's own choice of place has been undone.
+  bool put_back_ = false;
   // Tries the last step again while a modal dialog's loop runs.
   wxTimer close_retry_;
 };
