@@ -141,15 +141,19 @@ void CChildView::RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<L
   try {
     thread = sheets.CreateLabelThread(stock, std::move(labels));
   } catch (const std::exception& failure) {
-    services_.messages.ShowCaptioned(wxString::FromUTF8(failure.what()), kQuickLabelsCaption,
-                                     wxOK | wxICON_EXCLAMATION);
+    ShowLabelSheetMessageLater(wxString::FromUTF8(failure.what()));
     return;
   }
   CProgressDlg progress(notebook_, *thread);
   progress.ShowModal();
   // The dialog closes with the work: what went wrong would go with it.
-  if (!thread->notices().empty())
-    services_.messages.ShowCaptioned(NoticesText(thread->notices()), kQuickLabelsCaption, wxOK | wxICON_EXCLAMATION);
+  if (!thread->notices().empty()) ShowLabelSheetMessageLater(NoticesText(thread->notices()));
+}
+
+void CChildView::ShowLabelSheetMessageLater(const wxString& text) {
+  // Once the Quick Labels handlers have returned: a session that ends while the message
+  // shows closes the window, which must then find none of its dialogs still on the stack.
+  CallAfter([this, text] { services_.messages.ShowCaptioned(text, kQuickLabelsCaption, wxOK | wxICON_EXCLAMATION); });
 }
 
 void CChildView::OnOptions() {

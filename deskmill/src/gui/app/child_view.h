@@ -69,6 +69,7 @@ class CChildView : public wxPanel, public DocumentListView {
   void ApplyAdvancedRenaming(bool on);
   // Quick Labels of the Bates page: a label sheet under the progress dialog.
   void RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<LabelEntry> labels);
+  void ShowLabelSheetMessageLater(const wxString& text);
   void OnOptions();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);
