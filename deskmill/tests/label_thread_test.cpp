@@ -1,9 +1,13 @@
 #include "deskmill/src/core/labels/label_thread.h"
+#include "deskmill/src/core/labels/label_text_check.h"
 #include "deskmill/src/core/labels/quick_labels_model.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 
 #include "deskmill/tests/label_sheet_fixture.h"
 #include "deskmill/tests/recording_sink.h"
@@ -111,6 +115,8 @@ TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
                 L"Creating Labels...\r\n",
                 path + L": the standard fonts cannot show Ω (U+03A9), 日 (U+65E5), 本 (U+672C); printed as \"?\".\r\n",
                 L"Saving labels...\r\n", L"Opening " + path + L".\r\n", L"Done.\r\n"}));
+  // A notice is the line without its break.
+  EXPECT_EQ(thread.notices(), std::vector<std::wstring>{progress.texts[1].substr(0, progress.texts[1].size() - 2)});
   const CommandResult text = run_command("pdftotext -enc UTF-8 " + quoted(scratch_ / "labels.pdf") + " -");
   EXPECT_NE(text.output.find("Müller ?? 003 ?"), std::string::npos) << text.output;
 }
@@ -137,8 +143,64 @@ TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {
   thread.Run(sink_);
   const std::wstring shown = sink_.shownText();
   EXPECT_TRUE(shown.starts_with(L"Error while processing " + path + L":\r\n  ")) << WideToUtf8(shown);
-  EXPECT_NE(shown.find(path, 30), std::wstring::npos);
+  EXPECT_NE(shown.find(L"could not be created in the folder " + Utf8ToWide((scratch_ / "missing").string())),
+            std::wstring::npos)
+      << WideToUtf8(shown);
   EXPECT_TRUE(shown.ends_with(L"\r\n"));
+  EXPECT_TRUE(opened_.Targets().empty());
+  EXPECT_EQ(thread.notices(), std::vector<std::wstring>{shown.substr(0, shown.size() - 2)});
+}
+
+TEST_F(LabelThreadTest, FullDiskIsToldInPlainWordsAndLeavesNoSheet) {
+  std::unique_ptr<LabelThread> thread = model_.CreateLabelThread(0, {{L"/d/a.pdf", 2000}});
+  // A file-size limit makes writes fail as a full disk does.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit small{16384, saved.rlim_max};
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  thread->Run(sink_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  const std::wstring shown = sink_.shownText();
+  const std::wstring failure = L"Error while processing " + thread->outputPath() +
+                               L":\r\n  The label sheet could not be written in the folder " +
+                               Utf8ToWide(TemporaryFolder().string()) + L": its disk is full";
+  EXPECT_NE(shown.find(failure), std::wstring::npos) << WideToUtf8(shown);
+  ASSERT_EQ(thread->notices().size(), 1u);
+  EXPECT_TRUE(thread->notices().front().starts_with(failure));
+  EXPECT_TRUE(std::filesystem::is_empty(TemporaryFolder()));
+  EXPECT_TRUE(opened_.Targets().empty());
+}
+
+TEST_F(LabelThreadTest, MissingTemporaryFolderIsNamedWithTheVariableThatNamedIt) {
+  const std::filesystem::path gone = scratch_ / "gone";
+  const ScopedEnv temporary("TMPDIR", gone.string());
+  try {
+    model_.CreateLabelThread(0, {{L"/d/a.pdf", 1}});
+    FAIL() << "a sheet in a missing folder";
+  } catch (const WhatException& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "The temporary folder " + gone.string() +
+                  " (named by TMPDIR), where label sheets and exported logs are written, does not exist or is not a "
+                  "folder. Create it, or start Numbrell with TMPDIR set to a folder that exists.");
+  }
+}
+
+TEST_F(LabelThreadTest, LabelsWhoseTextCannotShowWholeAreRefusedBeforeTheSheet) {
+  bates_.settings.bates_template = "ABC000001 CONFIDENTIAL - SUBJECT TO PROTECTIVE ORDER";
+  bates_.settings.font_size_in_points = 12;
+  EXPECT_THROW(model_.CreateLabelThread(3, {{L"", 36}}), LabelTextTooLargeError);
+  // On the Run page the refusal is its log's last line, and nothing runs.
+  rows_.entries = {{nullptr, 0, L"/d/a.pdf", 3}};
+  model_.SelectAction(RunAction::kCreateLabelSheet);
+  model_.SelectStock(3);
+  model_.OnRun();
+  EXPECT_FALSE(model_.IsRunning());
+  EXPECT_NE(model_.log().find(L"does not fit on the labels of Avery 5418 (36 labels)"), std::wstring::npos)
+      << WideToUtf8(model_.log());
+  EXPECT_TRUE(std::filesystem::is_empty(TemporaryFolder()));
   EXPECT_TRUE(opened_.Targets().empty());
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace deskmill {
 namespace {
 
@@ -36,6 +40,42 @@ TEST(OneStepUndo, UndoBringsBackTheTextBeforeTheLastEditAndAgainTheEdit) {
   EXPECT_EQ(undo.Undo(), std::nullopt);
   undo.Changed(L"");
   EXPECT_EQ(undo.Undo(), L"Tolliver vs. Tolliver\n000001");
+}
+
+// Types `text` after what the box shows, one character at a time.
+void Type(OneStepUndo& undo, std::wstring shown, std::wstring_view text) {
+  for (const wchar_t c : text) undo.Changed(shown += c);
+}
+
+TEST(OneStepUndo, AnEditEndsWhereTheNextWordOrAnotherPlaceBegins) {
+  struct Case {
+    const char* name;
+    std::wstring shown;
+    std::vector<std::wstring> changes;
+    std::wstring undone;
+  };
+  const Case cases[] = {
+      {"a word after a blank", L"", {L"A", L"AB", L"ABC", L"ABC ", L"ABC 0", L"ABC 00"}, L"ABC "},
+      {"a word after a line break", L"ABC", {L"ABC\n", L"ABC\nD"}, L"ABC\n"},
+      // Typing over the whole text, which the box reports as a deletion and insertions.
+      {"typing over the whole text", L"Tolliver vs. Tolliver\n000001", {L"", L"A", L"AB", L"ABC"},
+       L"Tolliver vs. Tolliver\n000001"},
+      {"deleting back, then typing on", L"000001", {L"00000", L"0000", L"00009"}, L"000001"},
+      {"a change elsewhere", L"ABC 000001", {L"ABC 0000012", L"XABC 0000012"}, L"ABC 0000012"},
+      {"deleting forwards", L"ABC000001", {L"BC000001", L"C000001", L"000001"}, L"ABC000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneStepUndo undo;
+    undo.Reset(c.shown);
+    for (const std::wstring& change : c.changes) undo.Changed(change);
+    EXPECT_EQ(undo.Undo(), c.undone);
+    EXPECT_EQ(undo.Undo(), c.changes.back());
+  }
+  OneStepUndo undo;
+  undo.Reset(L"");
+  Type(undo, L"", L"CONFIDENTIAL ABC000001");
+  EXPECT_EQ(undo.Undo(), L"CONFIDENTIAL ");
 }
 
 }  // namespace

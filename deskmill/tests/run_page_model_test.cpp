@@ -153,6 +153,14 @@ TEST_F(RunPageModelTest, RunPressedAgainWhileTheQuestionIsOpenNeitherAsksNorStar
   EXPECT_EQ(view_.warnings, 2);
 }
 
+TEST_F(RunPageModelTest, LabelSheetAsksNoBackUpQuestion) {
+  List({{"/d/a.pdf", 1}});
+  view_.continue_warning = false;
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kCreateLabelSheet)));
+  EXPECT_EQ(view_.warnings, 0);
+  EXPECT_EQ(opened_.Targets().size(), 1u);
+}
+
 TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
   List({{"/d/a.pdf", 3}, {"/d/b.pdf", 4}});
   rename_.document_rename = "[first-bates:0001] [file-name]";

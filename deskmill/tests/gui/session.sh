@@ -114,16 +114,29 @@ gui_poll() {
 # Answers the file dialog that the program has just opened with PATH, typed into its
 # location field, and leaves a screenshot of the dialog as $GUI_SHOTS/SHOT.png.
 gui_answer_file_dialog() {
-  local -r title="Select a file"
-  gui_poll "the file dialog" gui_window_geometry "$title" > /dev/null
+  gui_poll "the file dialog" gui_file_dialog_title > /dev/null
+  local -r title=$(gui_file_dialog_title)
   # GTK takes typed keys only once the dialog has drawn its name field.
   gui_screenshot_window "$title" "$2"
-  gui_keys "$title" ctrl+l
+  # The path typed replaces the whole name field, the name the save dialog suggests too.
+  gui_keys "$title" ctrl+l ctrl+a
   gui_type "$title" "$1"
   # Return while the name field still completes what was typed would be lost.
   sleep 1
   gui_keys "$title" Return
   gui_poll "the file dialog closed" bash -c "! xwininfo -name '$title' > /dev/null 2>&1"
+}
+
+# The title of the document-list file dialog that is shown, named after its menu entry.
+gui_file_dialog_title() {
+  local title
+  for title in "Open Document List" "Save Document List As"; do
+    if gui_window_geometry "$title" > /dev/null; then
+      echo "$title"
+      return 0
+    fi
+  done
+  return 1
 }
 
 GUI_CLIPBOARD_PID=

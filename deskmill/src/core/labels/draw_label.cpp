@@ -27,7 +27,22 @@ FontSizer FittingSizer(const FontSizer& sizer, FontSizer::Size size, double room
   return sizer.AtSize(std::max(fitting, std::min(sizer.pointSize(), kSmallestFittedSize)));
 }
 
+// The width and height that text placed by `location_code` may take in a cell: centred
+// text keeps the distance from both sides, other text from the edges it is placed by.
+FontSizer::Size Room(double width, double height, double distance, int location_code) {
+  const bool centred = (location_code & (kLeftBit | kRightBit)) == 0;
+  return {width - (centred ? 2 : 1) * distance, height - distance};
+}
+
 }  // namespace
+
+bool FitsInLabel(std::string_view text, const FontSizer& sizer, double width, double height, double distance,
+                 int location_code) {
+  const FontSizer::Size room = Room(width, height, distance, location_code);
+  const FontSizer smallest = sizer.AtSize(std::min(sizer.pointSize(), kSmallestFittedSize));
+  const FontSizer::Size size = smallest.Measure(text);
+  return size.width <= room.width && size.height <= room.height;
+}
 
 void DrawLabel(std::string_view text, std::string_view font_resource_name, const FontSizer& sizer,
                const LabelCell& cell, std::ostream& out, double distance, int location_code) {
@@ -41,11 +56,8 @@ void DrawLabel(std::string_view text, std::string_view font_resource_name, const
   Cos::WriteNumber(out, cell.height);
   out << " re W n\n";
 
-  // Centred text keeps the distance from both sides; other text from the edges it is
-  // placed by.
-  const bool centred = (location_code & (kLeftBit | kRightBit)) == 0;
-  const FontSizer fitted = FittingSizer(sizer, sizer.Measure(text), cell.width - (centred ? 2 : 1) * distance,
-                                        cell.height - distance);
+  const FontSizer::Size room = Room(cell.width, cell.height, distance, location_code);
+  const FontSizer fitted = FittingSizer(sizer, sizer.Measure(text), room.width, room.height);
   const FontSizer::Size size = fitted.Measure(text);
   double across = cell.width - size.width;
   if (location_code & kLeftBit) {

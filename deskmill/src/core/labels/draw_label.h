@@ -25,4 +25,10 @@ struct LabelCell {
 void DrawLabel(std::string_view text, std::string_view font_resource_name, const FontSizer& sizer,
                const LabelCell& cell, std::ostream& out, double distance, int location_code);
 
+// Whether DrawLabel shows `text` whole in a cell of `width` by `height` points: it fits
+// its room there at kSmallestFittedSize (or at `sizer`'s own size when that is smaller).
+// Where it does not, the clip would cut the text, and with it perhaps the Bates number.
+bool FitsInLabel(std::string_view text, const FontSizer& sizer, double width, double height, double distance,
+                 int location_code);
+
 }  // namespace deskmill

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 
+#include <algorithm>
+
 #include "cosforge/src/cos_assert.h"
 #include "deskmill/src/core/labels/draw_label.h"
 #include "deskmill/src/core/labels/font_resource_name.h"
@@ -17,6 +19,14 @@ constexpr std::string_view kAlignmentHint =
     "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's Print Dialog.";
 constexpr double kHintPointSize = 8;
 constexpr double kHintDistance = 1;
+
+// The Bates template of `job` as its current label shows it, in UTF-8.
+std::string LabelText(const StampJob& job) { return job.batesTemplate().Render(job.counters()); }
+
+// Moves the page counters `count` labels on at once.
+void SkipLabels(TemplateCounters& counters, std::int64_t count) {
+  for (const int kind : {kBatesNumber, kPageNumber}) counters.Set(kind, CounterSum(kind, counters.Get(kind), count));
+}
 
 }  // namespace
 
@@ -47,13 +57,39 @@ LabelSheetWriter::~LabelSheetWriter() {
   if (document_) document_->Close();
 }
 
-void LabelSheetWriter::BeginDocument() {
-  job_->ClearDodge();
+void LabelSheetWriter::BeginEntries(StampJob& job) const {
+  job.ClearDodge();
   if (!entries_.empty()) {
-    job_->BeginDocument(entries_.front().path, static_cast<std::int32_t>(entries_.front().label_count));
+    job.BeginDocument(entries_.front().path, static_cast<std::int32_t>(entries_.front().label_count));
   }
-  TemplateCounters& counters = job_->counters();
+  TemplateCounters& counters = job.counters();
   counters.Set(kDocCount, counters.Get(kDocNumber) + static_cast<std::int64_t>(entries_.size()) - 1);
+}
+
+std::optional<std::string> LabelSheetWriter::FirstTextThatCannotFit() const {
+  StampJob job = *job_;
+  BeginEntries(job);
+  const auto fits = [&] {
+    return FitsInLabel(ToWinAnsi(LabelText(job)).codes, job.fontSizer(), layout_.label_width, layout_.label_height,
+                       job.distance(), job.currentLocation());
+  };
+  for (std::size_t index = 0; index < entries_.size(); ++index) {
+    if (index > 0) {
+      job.counters().AdvancePage();
+      job.counters().AdvanceDocument();
+      job.BeginDocument(entries_[index].path, static_cast<std::int32_t>(entries_[index].label_count));
+    }
+    if (!fits()) return LabelText(job);
+    // A count of 0 still gets one label.
+    const std::int64_t more = std::max<std::int64_t>(entries_[index].label_count, 1) - 1;
+    SkipLabels(job.counters(), more);
+    if (!fits()) return LabelText(job);
+  }
+  return std::nullopt;
+}
+
+void LabelSheetWriter::BeginDocument() {
+  BeginEntries(*job_);
 
   const std::string utf8_path = WideToUtf8(output_path_);
   file_.emplace(utf8_path);
@@ -77,7 +113,7 @@ bool LabelSheetWriter::NextLabel() {
                        layout_.page_height - layout_.top_margin - layout_.label_height -
                            row_ * layout_.vertical_pitch,
                        layout_.label_width, layout_.label_height};
-  const WinAnsiText text = ToWinAnsi(job_->batesTemplate().Render(job_->counters()));
+  const WinAnsiText text = ToWinAnsi(LabelText(*job_));
   unshown_.insert(text.unshown.begin(), text.unshown.end());
   DrawLabel(text.codes, font_resource_name_, job_->fontSizer(), cell, content_, job_->distance(),
             job_->currentLocation());

@@ -41,6 +41,11 @@ class LabelSheetWriter {
   LabelSheetWriter(const LabelSheetWriter&) = delete;
   LabelSheetWriter& operator=(const LabelSheetWriter&) = delete;
 
+  // The first label text (UTF-8) that would not show whole on this stock even at the
+  // smallest size the labels shrink to, or none. Looks at the first and the last label
+  // of each entry, whose numbers are the narrowest and the widest; changes nothing.
+  std::optional<std::string> FirstTextThatCannotFit() const;
+
   void BeginDocument();
   // Draws the next label; false once none is left, the last page then finished.
   bool NextLabel();
@@ -55,6 +60,8 @@ class LabelSheetWriter {
   const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
  private:
+  // Numbers `job` from the first entry on, as the sheet does.
+  void BeginEntries(StampJob& job) const;
   void NewPage();
   void FinishPage();
   // Moves to the next cell; true when that finished the page.

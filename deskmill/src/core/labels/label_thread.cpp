@@ -8,9 +8,13 @@
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
+#include "deskmill/src/core/labels/label_sheet_failure.h"
+#include "support/src/log.h"
 
 namespace deskmill {
 namespace {
+
+constexpr std::string_view kLogTarget = "deskmill::labels";
 
 // Every line break of a failure's text as the log writes them.
 std::string WithCrLfBreaks(std::string_view text) {
@@ -46,8 +50,10 @@ void LabelThread::Run(ProgressSink& target) {
   } catch (const UserCanceledException&) {
     PostLine(std::wstring(LoadString(StringId::InterruptedByUser)));
   } catch (const std::exception& failure) {
-    const std::wstring text = Utf8ToWide(WithCrLfBreaks(failure.what()));
-    PostLine(FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
+    support::log_error(kLogTarget, "the label sheet {} was not written: {}", WideToUtf8(output_path_), failure.what());
+    const std::wstring text = Utf8ToWide(WithCrLfBreaks(LabelSheetFailureText(failure, WideToUtf8(output_path_))));
+    PostNotice(
+        FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
   }
   // An unfinished sheet's temporary file goes with its writer, before the window hears
   // that the work has ended.
@@ -75,8 +81,10 @@ void LabelThread::WriteSheet() {
   }
 
   if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
-    PostLine(FormatString(StringId::PrintedAsQuestionMarks,
-                       {std::wstring_view(output_path_), std::string_view(DescribeUnshown(unshown))}));
+    const std::string described = DescribeUnshown(unshown);
+    support::log_warn(kLogTarget, "the label sheet {} prints {} as \"?\"", WideToUtf8(output_path_), described);
+    PostNotice(FormatString(StringId::PrintedAsQuestionMarks,
+                            {std::wstring_view(output_path_), std::string_view(described)}));
   }
   PostLine(std::wstring(LoadString(StringId::SavingLabels)));
   writer_->Finish();
@@ -93,6 +101,11 @@ void LabelThread::PostLine(std::wstring text) {
   // The Run page's log runs every text on after the last; each of ours is a line.
   text += L"\r\n";
   Post(ShowTextEvent{std::move(text)});
+}
+
+void LabelThread::PostNotice(std::wstring text) {
+  notices_.push_back(text);
+  PostLine(std::move(text));
 }
 
 void LabelThread::Post(ProgressEvent event) { target_->Post(std::move(event)); }

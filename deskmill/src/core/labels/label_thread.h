@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 #include "deskmill/src/core/progress/progress_sink.h"
@@ -33,17 +34,24 @@ class LabelThread final : public CProgressThread {
   void Run(ProgressSink& target) override;
 
   const std::wstring& outputPath() const { return output_path_; }
+  // What the user must read once Run has returned: the failure that stopped the sheet,
+  // or the characters printed as "?". A window that closes with the work (the progress
+  // dialog of Quick Labels) shows them after it; the Run page's log has them already.
+  const std::vector<std::wstring>& notices() const { return notices_; }
 
  private:
   void WriteSheet();
   // Shows one line in the target window.
   void PostLine(std::wstring text);
+  // Shows one line and keeps it among the notices.
+  void PostNotice(std::wstring text);
   void Post(ProgressEvent event);
 
   ProgressSink* target_ = nullptr;
   std::unique_ptr<LabelSheetWriter> writer_;
   const std::wstring output_path_;
   ShellLauncher& launcher_;
+  std::vector<std::wstring> notices_;
 };
 
 }  // namespace deskmill

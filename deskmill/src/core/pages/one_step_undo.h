@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -7,9 +8,11 @@ namespace deskmill {
 
 // The undo of a text box that keeps one step, as the desktop's plain edit boxes do: Undo
 // brings back the text from before the last edit, and Undo again brings the edit back.
-// An edit is the run of changes the user makes until the box loses the focus, a cut or
-// paste, or an undo; a text that the program puts into the box is no edit and leaves
-// nothing to undo.
+// An edit is the run of changes the user makes in one place, typing or deleting on from
+// where the last change ended, up to the start of the next word: a word typed after a
+// blank or a line break, a change elsewhere in the text, the box losing the focus, a cut
+// or paste and an undo each start another. A text that the program puts into the box is
+// no edit and leaves nothing to undo.
 class OneStepUndo {
  public:
   // The program showed `text`: what was there before cannot be brought back.
@@ -25,10 +28,15 @@ class OneStepUndo {
   std::optional<std::wstring> Undo();
 
  private:
+  // Whether the change from the shown text to `text` goes on with the running edit.
+  bool ContinuesEdit(const std::wstring& text) const;
+
   std::wstring shown_;
   // The text from before the last edit.
   std::optional<std::wstring> before_;
   bool editing_ = false;
+  // Where the last change left the caret: the end of what it put in.
+  std::size_t caret_ = 0;
 };
 
 }  // namespace deskmill

@@ -7,6 +7,7 @@
 
 #include "deskmill/src/core/pages/bates_options.h"
 #include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/labels/label_text_check.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/storage/temp_file_name.h"
 #include "deskmill/src/core/app/text.h"
@@ -165,7 +166,8 @@ bool RunPageModel::PassesChecks(int id) {
     return false;
   }
   if (!StartsWork(id)) return false;
-  if (services_.registry.ReadDword(kShowWarningValue, 1) != 0) {
+  // A label sheet is a new file: it changes no document, so there is nothing to back up.
+  if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.ReadDword(kShowWarningValue, 1) != 0) {
     bool show_again = true;
     if (!view_.ConfirmModify(show_again)) return false;
     services_.registry.WriteDword(kShowWarningValue, show_again ? 1 : 0);
@@ -221,10 +223,12 @@ std::unique_ptr<StampJob> RunPageModel::BuildStampJob() {
 
 std::unique_ptr<LabelThread> RunPageModel::CreateLabelThread(int stock, std::vector<LabelEntry> documents) {
   std::unique_ptr<StampJob> job = BuildStampJob();
-  const LabelLayout& layout = *LabelStocks()[IsStockIndex(stock) ? static_cast<std::size_t>(stock) : 0].layout;
+  const LabelStock& chosen = LabelStocks()[IsStockIndex(stock) ? static_cast<std::size_t>(stock) : 0];
   std::wstring output_path = TempFileName(kLabelSheetPrefix, L".pdf");
   const LabelOrder order = ReadBatesOptions(services_.registry).label_layout;
-  auto writer = std::make_unique<LabelSheetWriter>(std::move(job), layout, std::move(documents), output_path, order);
+  auto writer =
+      std::make_unique<LabelSheetWriter>(std::move(job), *chosen.layout, std::move(documents), output_path, order);
+  RefuseLabelsThatCannotFit(*writer, chosen.name);
   return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace deskmill {
@@ -20,9 +21,15 @@ inline constexpr std::string_view kFrameY = "frame_y";
 inline constexpr std::string_view kFrameWidth = "frame_cx";
 inline constexpr std::string_view kFrameHeight = "frame_cy";
 
-// Whether a placement kept from an earlier run may be used again: left and top above 0
-// and the whole window inside the desktop. Anything else (a screen that has since gone,
-// a window dragged half off it) falls back to the toolkit's default placement.
-bool IsUsablePlacement(const Placement& saved, const Placement& desktop);
+// A placement kept from an earlier run, or none when its size is not above 0 (a first
+// start stores none).
+std::optional<Placement> SavedPlacement(const Placement& stored);
+
+// Where the main window opens within `area`, the client area of its display (the screen
+// less the desktop's panels). A saved placement comes back where and as large as it was
+// left, moved and shrunk only as far as needed to lie whole within the area (a screen
+// that has since gone smaller, a window dragged half off it); without one, a window of
+// `preferred` size, no larger than the area, centred in it.
+Placement OpeningPlacement(const std::optional<Placement>& saved, const Placement& preferred, const Placement& area);
 
 }  // namespace deskmill

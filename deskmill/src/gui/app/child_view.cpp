@@ -25,9 +25,24 @@ constexpr std::string_view kLogTarget = "deskmill::view";
 constexpr std::size_t kRecentFirstPosition = 4;
 // What the template box shows for a document handed over to be stamped.
 constexpr wchar_t kCommandLineStampTemplate[] = L"The last number in this box\r\nwill be the starting Bates number.";
-constexpr char kWebsite[] = "https://tarnwick.example/numbrell";
+// The README shipped beside the help pages stands in for a web site.
+constexpr char kReadMe[] = "README.md";
 // How often a waiting command-line request looks whether the list is free again.
 constexpr int kRequestRetryMilliseconds = 250;
+
+// Above what a Quick Labels sheet has to tell once its progress dialog is gone.
+constexpr char kQuickLabelsCaption[] = "Label Sheet";
+
+// A label sheet's notices as the paragraphs of one message.
+wxString NoticesText(const std::vector<std::wstring>& notices) {
+  wxString text;
+  for (const std::wstring& notice : notices) {
+    if (!text.empty()) text += "\n\n";
+    text += wxString(notice);
+  }
+  text.Replace("\r\n", "\n");
+  return text;
+}
 
 std::size_t IndexOf(WizardPage page) { return static_cast<std::size_t>(NumberOf(page) - 1); }
 
@@ -51,12 +66,11 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
   CreatePages();
   // Each page comes with the size it was designed at, and no page is shown smaller:
   // below that its controls would overlap one another.
-  wxSize designed;
   for (const wxWindow* const page : pages_) {
-    designed.IncTo(page->GetSize());
-    designed.IncTo(page->GetBestSize());
+    designed_page_size_.IncTo(page->GetSize());
+    designed_page_size_.IncTo(page->GetBestSize());
   }
-  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed));
+  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed_page_size_));
   CreateDocumentListFiles();
   for (int number = 1; number <= kWizardPageCount; ++number) {
     const WizardPage page = *WizardPageOfNumber(number);
@@ -93,6 +107,9 @@ void CChildView::CreatePages() {
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
+  // The Edit menu's commands, and its undo, reach the Rename page's template boxes too.
+  for (const RenameSide side : {RenameSide::kPages, RenameSide::kDocuments})
+    edit_boxes_.insert(&rename_page_->templateBox(side));
   auto* const run = new CRunPage(notebook_, {services_, *this, frame_});
   run->model().SetLinks(rows_, bates_, rename_);
   pages_[IndexOf(WizardPage::kRun)] = run;
@@ -108,6 +125,13 @@ void CChildView::CreatePages() {
   ApplyAdvancedRenaming(ReadBatesOptions(services_.registry).advanced_renaming);
 }
 
+void CChildView::FitToFont() {
+  bates_page_->FitNumberBoxes();
+  // The tabs' height too is known in a large font only once the window shows.
+  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed_page_size_));
+  InvalidateBestSize();
+}
+
 void CChildView::ApplyAdvancedRenaming(bool on) {
   rename_page_->model().SetAdvanced(on);
   bates_page_->templateBox().SetHighlightCodes(on);
@@ -118,11 +142,19 @@ void CChildView::RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<L
   try {
     thread = sheets.CreateLabelThread(stock, std::move(labels));
   } catch (const std::exception& failure) {
-    services_.messages.Show(wxString::FromUTF8(failure.what()), wxOK | wxICON_EXCLAMATION);
+    ShowLabelSheetMessageLater(wxString::FromUTF8(failure.what()));
     return;
   }
   CProgressDlg progress(notebook_, *thread);
   progress.ShowModal();
+  // The dialog closes with the work: what went wrong would go with it.
+  if (!thread->notices().empty()) ShowLabelSheetMessageLater(NoticesText(thread->notices()));
+}
+
+void CChildView::ShowLabelSheetMessageLater(const wxString& text) {
+  // Once the Quick Labels handlers have returned: a session that ends while the message
+  // shows closes the window, which must then find none of its dialogs still on the stack.
+  CallAfter([this, text] { services_.messages.ShowCaptioned(text, kQuickLabelsCaption, wxOK | wxICON_EXCLAMATION); });
 }
 
 void CChildView::OnOptions() {
@@ -430,7 +462,7 @@ void CChildView::OnCommand(int id) {
     }
     case Command::kHelp: OnHelp(); break;
     case Command::kOptions: OnOptions(); break;
-    case Command::kVisitWebsite: services_.launcher.Open(kWebsite); break;
+    case Command::kVisitWebsite: services_.launcher.Open((HelpFolder() / kReadMe).string()); break;
     case Command::kExit: frame_.Close(); break;
     case Command::kUndo:
     case Command::kCut:

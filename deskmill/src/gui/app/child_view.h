@@ -53,6 +53,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void ShowDocumentsPage() override;
   void HandleCommandLineRequest() override;
   void EnterStampMode();
+  // Sizes what depends on the toolkit's measure of the font again, once the window shows.
+  void FitToFont();
 
   // A menu command, by the toolkit id of the command table.
   void OnCommand(int id);
@@ -67,6 +69,7 @@ class CChildView : public wxPanel, public DocumentListView {
   void ApplyAdvancedRenaming(bool on);
   // Quick Labels of the Bates page: a label sheet under the progress dialog.
   void RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<LabelEntry> labels);
+  void ShowLabelSheetMessageLater(const wxString& text);
   void OnOptions();
   void OnAppMessage(wxCommandEvent& event);
   void OnPageChanging(wxBookCtrlEvent& event);
@@ -106,6 +109,8 @@ class CChildView : public wxPanel, public DocumentListView {
   wxFrame& frame_;
   const Services services_;
   wxNotebook* notebook_;
+  // The size every page needs, in pixels of the user's font.
+  wxSize designed_page_size_;
   std::array<wxWindow*, kWizardPageCount> pages_{};
   // Each page's roles, set as its window is created; none while a page is a placeholder.
   std::array<PageState*, kWizardPageCount> page_states_{};

@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "deskmill/src/core/app/app_messages.h"
@@ -19,25 +21,29 @@ namespace deskmill::gui {
 namespace {
 
 constexpr std::string_view kLogTarget = "deskmill::frame";
-// The toolkit's own choice of place, and a size that shows the pages whole.
-constexpr int kDefaultPosition = -1;
+// A size that shows the pages whole in the usual fonts.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kCloseRetryMilliseconds = 50;
 // The smallest size in dialog units the window may be made.
 const wxSize kMinimumDialogUnits(223, 230);
 
-Placement StoredPlacement(CRWRegistry& registry) {
-  const auto read = [&](std::string_view name, int fallback) {
-    return static_cast<int>(registry.ReadDword(name, static_cast<std::uint32_t>(fallback)));
-  };
-  return {read(kFrameX, kDefaultPosition), read(kFrameY, kDefaultPosition), read(kFrameWidth, kDefaultWidth),
-          read(kFrameHeight, kDefaultHeight)};
+// What the settings store keeps of the last run; a size of 0 where it keeps nothing.
+std::optional<Placement> StoredPlacement(CRWRegistry& registry) {
+  const auto read = [&](std::string_view name) { return static_cast<int>(registry.ReadDword(name, 0)); };
+  return SavedPlacement({read(kFrameX), read(kFrameY), read(kFrameWidth), read(kFrameHeight)});
 }
 
-Placement DesktopPlacement() {
-  const wxRect desktop = wxDisplay(0u).GetGeometry();
-  return {desktop.x, desktop.y, desktop.width, desktop.height};
+// The client area (the screen less the desktop's panels) of the display that shows the
+// middle of `placement`, or of the first display.
+Placement ClientAreaFor(const std::optional<Placement>& placement) {
+  int index = 0;
+  if (placement) {
+    index = wxDisplay::GetFromPoint(wxPoint(placement->x + placement->width / 2, placement->y + placement->height / 2));
+    if (index == wxNOT_FOUND) index = 0;
+  }
+  const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  return {area.x, area.y, area.width, area.height};
 }
 
 wxMenuItem* Item(wxMenu& menu, Command command, const wxString& label) { return menu.Append(CommandId(command), label); }
@@ -54,47 +60,37 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view_, 1, wxEXPAND);
   SetSizer(sizer);
-  // Never smaller than the pages need, even where that is more than the fixed minimum.
-  wxSize minimum = ConvertDialogToPixels(kMinimumDialogUnits);
-  minimum.IncTo(GetBestSize());
-  SetMinSize(minimum);
-
-  const Placement saved = StoredPlacement(services.registry);
-  if (IsUsablePlacement(saved, DesktopPlacement())) {
-    SetSize(saved.x, saved.y, saved.width, saved.height);
-  } else {
-    // The pages are designed in units of the user's font: a large font needs more pixels
-    // to show them whole.
-    wxSize size = GetSize();
-    size.IncTo(GetBestSize());
-    SetSize(size);
-  }
+  const std::optional<Placement> saved = StoredPlacement(services.registry);
+  const Placement area = ClientAreaFor(saved);
+  SetMinSize(MinimumSize(area));
+  // The pages are designed in units of the user's font: a large font needs more pixels
+  // to show them whole.
+  wxSize preferred = GetSize();
+  preferred.IncTo(GetBestSize());
+  opening_ = OpeningPlacement(saved, {0, 0, preferred.x, preferred.y}, area);
+  ApplyOpeningPlacement();
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   close_retry_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StopWatcherAndClose(); });
   Bind(EVT_APP_MESSAGE, &CMainFrame::OnAppMessage, this);
-  // The placement that the close will keep, as the program knows it: the desktop may
-  // have moved the window before the program heard of it.
-  const auto log_placement = [this](wxEvent& event) {
-    const wxRect rect = GetRect();
-    support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
-    event.Skip();
-  };
-  Bind(wxEVT_MOVE, log_placement);
-  Bind(wxEVT_SIZE, log_placement);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   // Shown when the toolkit puts the window on the screen, which a desktop's window
   // manager may hold back for a while after Show: the last session, whose check may ask
   // questions, comes back only then.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     if (event.IsShown() && event.GetEventObject() == this) {
       support::log_debug(kLogTarget, "main window shown");
+      shown_ = true;
+      CallAfter([this] { FitToFont(); });
       PostAppMessage(*view_, kDeferredStartup);
     }
     event.Skip();
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    if (event.GetActive()) placing_ = false;
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();
   });
@@ -108,7 +104,7 @@ void CMainFrame::BuildMenu() {
   Item(*file, Command::kSaveDocumentListAs, "Save Document List &As");
   Item(*file, Command::kOptions, "O&ptions");
   file->AppendSeparator();
-  Item(*file, Command::kExit, "E&xit");
+  Item(*file, Command::kExit, "E&xit\tCtrl+Q");
 
   auto* const edit = new wxMenu;
   Item(*edit, Command::kUndo, "&Undo\tCtrl+Z");
@@ -118,8 +114,8 @@ void CMainFrame::BuildMenu() {
   Item(*edit, Command::kSelectAll, "Select &All\tCtrl+A");
 
   auto* const help = new wxMenu;
-  Item(*help, Command::kHelp, "&Help");
-  Item(*help, Command::kVisitWebsite, "&Visit our website...");
+  Item(*help, Command::kHelp, "&Help\tF1");
+  Item(*help, Command::kVisitWebsite, "&Read Me");
 
   auto* const bar = new wxMenuBar;
   bar->Append(file, "&File");
@@ -157,6 +153,70 @@ void CMainFrame::OnAppMessage(wxCommandEvent& event) {
     case kCommandLineRequest: PostAppMessage(*view_, kCommandLineRequest); break;
     default: event.Skip();
   }
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event) {
+  // A window manager places a new window by its own rules as it maps it, whatever place
+  // the window asked for (the toolkit asks as the program's choice, which managers may
+  // overrule): that one move is undone. A move once the window is active is the user's.
+  if (shown_ && placing_ && !put_back_ && event.GetPosition() != wxPoint(opening_.x, opening_.y)) {
+    support::log_debug(kLogTarget, "window placed elsewhere on its first show; put back");
+    put_back_ = true;
+    ApplyOpeningPlacement();
+  }
+  LogPlacement();
+  event.Skip();
+}
+
+void CMainFrame::OnSize(wxSizeEvent&) {
+  // A window manager may size the window to its frame alone for a moment as it takes it
+  // over, and a small screen may have less room than the pages need in a large font:
+  // laid out in less than its smallest size, the pages' controls would get sizes below
+  // zero, of which the toolkit complains. The view never takes less; what does not fit
+  // lies beyond the window's edge.
+  wxSize size = GetClientSize();
+  size.IncTo(GetSizer()->GetMinSize());
+  view_->SetSize(size);
+  LogPlacement();
+}
+
+void CMainFrame::LogPlacement() {
+  // The placement that the close will keep, as the program knows it: the desktop may
+  // have moved the window before the program heard of it.
+  const wxRect rect = GetRect();
+  support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
+}
+
+wxSize CMainFrame::MinimumSize(const Placement& area) {
+  // Never smaller than the pages need, even where that is more than the fixed minimum,
+  // but never larger than the screen: with a large font the pages would otherwise hold
+  // the window partly off it.
+  wxSize minimum = ConvertDialogToPixels(kMinimumDialogUnits);
+  minimum.IncTo(GetBestSize());
+  minimum.DecTo(wxSize(area.width, area.height));
+  return minimum;
+}
+
+void CMainFrame::FitToFont() {
+  view_->FitToFont();
+  InvalidateBestSize();
+  // The window's own rectangle may still be one of the window manager's passing ones:
+  // the place it opens at is the one that counts.
+  const Placement present = opening_;
+  const Placement area = ClientAreaFor(present);
+  const wxSize minimum = MinimumSize(area);
+  SetMinSize(minimum);
+  if (present.width >= minimum.x && present.height >= minimum.y) return;
+  const Placement fitted = OpeningPlacement(
+      Placement{present.x, present.y, std::max(present.width, minimum.x), std::max(present.height, minimum.y)}, {},
+      area);
+  support::log_debug(kLogTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
+  opening_ = fitted;
+  ApplyOpeningPlacement();
+}
+
+void CMainFrame::ApplyOpeningPlacement() {
+  SetSize(opening_.x, opening_.y, opening_.width, opening_.height, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void CMainFrame::StopWatcherAndClose() {

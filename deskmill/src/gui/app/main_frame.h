@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/child_view.h"
 
 namespace deskmill::gui {
@@ -20,14 +21,32 @@ class CMainFrame : public wxFrame {
  private:
   void BuildMenu();
   void OnClose(wxCloseEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void LogPlacement();
   void OnAppMessage(wxCommandEvent& event);
   void StopWatcherAndClose();
   void SavePlacement();
+  // Gives the window the place and size it opens at.
+  void ApplyOpeningPlacement();
+  // The smallest size the window may take on a display whose client area is `area`.
+  wxSize MinimumSize(const Placement& area);
+  // Once the window shows, the toolkit measures a large font as it draws it: the pages,
+  // and with them the window, may need more room than they were given.
+  void FitToFont();
 
   const CChildView::Services services_;
   std::function<void()> stop_instance_watcher_;
   CChildView* view_ = nullptr;
   bool closing_ = false;
+  // Where the window opens.
+  Placement opening_;
+  bool shown_ = false;
+  // Until the window is first active: the window manager has had its say by then, and
+  // what comes after is the user's.
+  bool placing_ = true;
+  // Whether the window manager's own choice of place has been undone.
+  bool put_back_ = false;
   // Tries the last step again while a modal dialog's loop runs.
   wxTimer close_retry_;
 };

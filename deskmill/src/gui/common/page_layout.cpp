@@ -2,6 +2,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+
 namespace deskmill::gui {
 
 void PlaceControls(wxWindow& page, wxSize designed_size, std::span<const DesignedPlace> places) {
@@ -14,6 +16,21 @@ void PlaceControls(wxWindow& page, wxSize designed_size, std::span<const Designe
     if (place.height == 0) size.y = control->GetBestSize().y;
     control->SetSize(wxRect(position, size));
   }
+}
+
+void FitBoxToText(wxTextCtrl& box, const wxString& widest, wxWindow& follower) {
+  const wxSize text = box.GetTextExtent(widest);
+  const wxSize present = box.GetSize();
+  const int extra = std::max(box.GetSizeFromTextSize(text.x).x - present.x, 0);
+  // A box no taller than its text and a little room cuts the digits: it takes the
+  // height the toolkit now asks for.
+  int height = present.y;
+  if (present.y < text.y * 5 / 4) {
+    box.InvalidateBestSize();
+    height = std::max(height, box.GetBestSize().y);
+  }
+  box.SetSize(present.x + extra, height);
+  follower.Move(follower.GetPosition().x + extra, follower.GetPosition().y);
 }
 
 void ShowPageMessage(MessageService& messages, const PageMessage& message) {

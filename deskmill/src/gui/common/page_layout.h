@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <span>
@@ -43,6 +44,12 @@ constexpr DesignedPlace WizardButtonPlace(int control_id, WizardSlot slot, int p
 
 // Gives `page` its designed size and each control found its place.
 void PlaceControls(wxWindow& page, wxSize designed_size, std::span<const DesignedPlace> places);
+
+// Widens and heightens `box` where it is too small to show `widest` (its widest value)
+// whole: the toolkit's own measure of a box is taken in its font, which a large font
+// may enlarge only once the window shows, and dialog units can cut the digits off.
+// `follower` (the unit beside the box) moves along by as much as the box widens.
+void FitBoxToText(wxTextCtrl& box, const wxString& widest, wxWindow& follower);
 
 // A page's refusal as a message box of the service.
 void ShowPageMessage(MessageService& messages, const PageMessage& message);

@@ -14,20 +14,28 @@ wxString ListFilter() {
   return wxString(filter);
 }
 
+// The dialogs are named after the menu entries that open them.
+constexpr char kOpenTitle[] = "Open Document List";
+constexpr char kSaveTitle[] = "Save Document List As";
+// A name to start from, which the user need only change where it says too little.
+constexpr wchar_t kSuggestedName[] = L"Document List";
+
 }  // namespace
 
-std::optional<std::wstring> DocumentListWindows::ChooseList(const std::wstring& folder, long style) {
-  wxFileDialog dialog(&owner_, wxFileSelectorPromptStr, wxString(folder), wxEmptyString, ListFilter(), style);
+std::optional<std::wstring> DocumentListWindows::ChooseList(const std::wstring& folder, long style,
+                                                            const wxString& title, const wxString& name) {
+  wxFileDialog dialog(&owner_, title, wxString(folder), name, ListFilter(), style);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetPath().ToStdWstring();
 }
 
 std::optional<std::wstring> DocumentListWindows::ChooseListToOpen(const std::wstring& folder) {
-  return ChooseList(folder, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  return ChooseList(folder, wxFD_OPEN | wxFD_FILE_MUST_EXIST, kOpenTitle, wxEmptyString);
 }
 
 std::optional<std::wstring> DocumentListWindows::ChooseListToSave(const std::wstring& folder) {
-  std::optional<std::wstring> path = ChooseList(folder, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  std::optional<std::wstring> path =
+      ChooseList(folder, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, kSaveTitle, WithListExtension(kSuggestedName));
   if (path) path = WithListExtension(*path);
   return path;
 }

@@ -19,7 +19,8 @@ class DocumentListWindows : public DocumentListDialogs {
   void ShowError(const std::wstring& message) override;
 
  private:
-  std::optional<std::wstring> ChooseList(const std::wstring& folder, long style);
+  std::optional<std::wstring> ChooseList(const std::wstring& folder, long style, const wxString& title,
+                                         const wxString& name);
 
   wxWindow& owner_;
   MessageService& messages_;

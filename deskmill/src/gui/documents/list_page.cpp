@@ -1,5 +1,6 @@
 #include "deskmill/src/gui/documents/list_page.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/stattext.h>
 
@@ -136,6 +137,11 @@ void CListPage::CreateControls() {
                            WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kPageWidth, kPageHeight)});
 
   resizer_.Attach(*this, kResizeRules);
+  // The label's mnemonic finds no control of the toolkit's to go to: the list is drawn
+  // by wx itself.
+  const wxAcceleratorEntry list_key(wxACCEL_ALT, 'D', kListId);
+  SetAcceleratorTable(wxAcceleratorTable(1, &list_key));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { list_control_->SetFocus(); }, kListId);
   list_control_->SetFocus();
 }
 

@@ -2,10 +2,10 @@
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/textctrl.h>
 
 #include "deskmill/src/core/labels/quick_labels_model.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/common/undoable_text_ctrl.h"
 
 namespace deskmill::gui {
 
@@ -24,7 +24,7 @@ class CQuickLabelDlg : public wxDialog {
 
   MessageService& messages_;
   QuickLabelsModel model_;
-  wxTextCtrl* count_box_;
+  UndoableTextCtrl* count_box_;
   wxChoice* paper_list_;
 };
 

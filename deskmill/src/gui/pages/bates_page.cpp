@@ -28,6 +28,9 @@ constexpr int kQuickLabelsButton = 1077;
 constexpr int kStampAndSaveButton = 1079;
 constexpr int kStampAndPrintButton = 1080;
 
+// The widest size or distance the page takes: up to 100, with two decimals.
+constexpr char kWidestNumber[] = "100.00";
+
 constexpr int kDesignedWidth = 280;
 constexpr int kDesignedHeight = 198;
 constexpr int kStampButtonWidth = 60;
@@ -75,6 +78,7 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
     : wxPanel(parent, wxID_ANY), messages_(messages), registry_(registry), model_(*this) {
   CreateControls();
   PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
+  FitNumberBoxes();
   resizer_.Attach(*this, kResizeRules);
   ShowModel();
 }
@@ -141,6 +145,11 @@ void CBatesPage::CreateControls() {
     PostFrameCommand(*this, kStampAndSaveButton);
   }, kStampAndSaveButton);
   Bind(wxEVT_BUTTON, &CBatesPage::OnStampAndPrint, this, kStampAndPrintButton);
+}
+
+void CBatesPage::FitNumberBoxes() {
+  FitBoxToText(*size_box_, kWidestNumber, *FindWindow(kPointsLabel));
+  FitBoxToText(*distance_box_, kWidestNumber, *FindWindow(kInchesLabel));
 }
 
 void CBatesPage::ShowTemplate(std::wstring number_text) {

@@ -30,6 +30,9 @@ class CBatesPage : public wxPanel, private PageFeedback {
 
   BatesPageModel& model() { return model_; }
   // The boxes that the Edit menu serves.
+  // Makes the size and distance boxes large enough for their widest numbers in the
+  // font the toolkit now draws them in.
+  void FitNumberBoxes();
   std::vector<wxTextCtrl*> EditBoxes() const { return {template_box_, distance_box_, size_box_}; }
   MorrowsEditCtrl& templateBox() { return *template_box_; }
 
