@@ -52,7 +52,8 @@ class ImageRoundTrip : public ::testing::Test {
     return copies;
   }
 
-  // What the temporary folder holds: the pending stamped copy at most, never a script.
+  // What the temporary folder holds: never a script, nor the stamped copy, which lies
+  // beside its image.
   std::size_t temp_files() const {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(scratch_.temp_folder()), fs::directory_iterator()));
@@ -142,13 +143,12 @@ TEST_F(ImageRoundTrip, SaveIntoAnotherFolderMovesTheStampedFileAndRemovesTheImag
   EXPECT_FALSE(fs::exists(scan));
 }
 
-TEST_F(ImageRoundTrip, SaveWithoutTheStampedFileFailsAndKeepsTheImage) {
+TEST_F(ImageRoundTrip, SaveWithoutAStampedCopyFailsAndKeepsTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
-  const auto saved = save_image({scan, server::PendingSave::StampedCopy(scratch_.file("scan-gone000000.tif"))}, {});
+  const auto saved = save_image({scan, {}}, {});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
   EXPECT_EQ(read_file(scan), original);
 }
 
@@ -209,7 +209,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
            "-colorspace", "gray", "-compress", "None", scan.string()});
   const std::string text = "@" + secret.string() + " 50%d \"q\" \\n\\x\nline 2";
   server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
-  EXPECT_EQ(temp_files(), 1u) << "the stamped copy alone: its script is gone";
+  EXPECT_EQ(temp_files(), 0u) << "its script is gone";
 
   // The same text drawn straight by convert, with ImageMagick's own escapes by hand.
   const fs::path reference = scratch_.file("reference.tif");
