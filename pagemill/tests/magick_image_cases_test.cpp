@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "pagemill/src/magick/image_limits.h"
@@ -125,9 +124,7 @@ TEST_F(ImageCases, EveryKindShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSa
     auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomRight, 12, 10}}),
                                ImageScratch::liberation_fonts());
     ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-    const std::string copy = std::get<server::PendingSave::Image>(stamped.value().pending.result).stamped.path().filename();
-    EXPECT_EQ(names(scratch_.file("")), (std::vector<std::string>{copy, c.name}))
-        << "nothing beside the image yet but its hidden stamped copy";
+    EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{c.name}) << "nothing beside the image yet";
     ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
     const fs::path saved = probe(image, "saved");
 
@@ -297,11 +294,11 @@ bool runs(pid_t pid) {
   return state < line.size() && line[state] != 'Z' && line[state] != 'X';
 }
 
-TEST_F(ImageCases, AServerKilledMidStampLeavesNoImageMagickBehindAndTheNextStampClearsItsCopy) {
+TEST_F(ImageCases, AServerKilledMidStampLeavesNoStampedCopyAndNoImageMagickBehind) {
   const fs::path image = make({"scan.tif", with(page(), {"-compress", "LZW"})});
   const std::string before = read_file(image);
   const fs::path pid_file = scratch_.temp_folder() / "magick.pid";
-  std::optional<StallingMagick> magick(std::in_place, pid_file);
+  const StallingMagick magick(pid_file);
 
   const pid_t server = ::fork();
   if (server == 0) {
@@ -316,14 +313,7 @@ TEST_F(ImageCases, AServerKilledMidStampLeavesNoImageMagickBehindAndTheNextStamp
 
   for (int tries = 0; tries < 1000 && runs(stamping); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(runs(stamping)) << "ImageMagick died with its server";
-  const std::vector<std::string> left = names(scratch_.file(""));
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_TRUE(left.front().starts_with(".scan.tif.")) << left.front();
-  EXPECT_EQ(read_file(image), before);
-
-  magick.reset();
-  EXPECT_TRUE(stamp_image(stamp_request(image, {{"X"}}), ImageScratch::liberation_fonts()).ok());
-  EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{"scan.tif"}) << "the copy of the killed stamp is gone";
+  EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{"scan.tif"});
   EXPECT_EQ(read_file(image), before);
 }
 

@@ -2,6 +2,7 @@
 // folders, and under more than one name.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +91,11 @@ TEST(ImageOnAnotherFileSystem, IsStampedSavedAndUndoneToTheSameBytes) {
     const std::string original = read_file(scan);
 
     server::PendingSave::Image pending = stamped_image(scan);
-    EXPECT_EQ(pending.stamped.path().parent_path(), scan.parent_path()) << "the stamped copy lies beside the image";
+    struct stat copy {};
+    struct stat folder {};
+    ASSERT_EQ(::fstat(pending.stamped.fd(), &copy), 0);
+    ASSERT_EQ(::stat(scan.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(copy.st_dev, folder.st_dev) << "the stamped copy lies on the image's file system";
     const auto saved = save_image(std::move(pending), {});
     ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
     EXPECT_NE(read_file(scan), original);

@@ -97,7 +97,6 @@ IoResult<TemporarySibling> TemporarySibling::beside(const std::filesystem::path&
 }
 
 IoResult<TemporarySibling> TemporarySibling::named_beside(const std::filesystem::path& target) {
-  if (target.native().find('\0') != std::string::npos) return IoError::from_errno(EINVAL);
   while (true) {
     UniqueFd named;
     std::filesystem::path name = TRY(at_fresh_name(target, [&](const std::filesystem::path& fresh) {

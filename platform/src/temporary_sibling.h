@@ -6,11 +6,10 @@
 // final name, and a file already there stays until the new one replaces it.
 //
 // The file has no name at all where the file system has unnamed files, so that a
-// process killed midway leaves nothing behind; elsewhere, and where another program must
-// open it by a name, it is made exclusively under a hidden name, ".NAME.XXXXXX.part",
-// and held under a lock for its life, so that a later writer can tell one abandoned by a
-// killed process and remove it. Either way it is readable by its owner only until put in
-// place, and removed unless it was.
+// process killed midway leaves nothing behind; elsewhere it is made exclusively under a
+// hidden name, ".NAME.XXXXXX.part", and held under a lock for its life, so that a later
+// writer can tell one abandoned by a killed process and remove it. Either way it is
+// readable by its owner only until put in place, and removed unless it was.
 
 #include <filesystem>
 #include <string_view>
@@ -32,8 +31,6 @@ class TemporarySibling {
  public:
   // An empty file beside `target`. EINVAL for a name that holds a NUL character.
   static support::IoResult<TemporarySibling> beside(const std::filesystem::path& target);
-  // The same, always under a hidden name.
-  static support::IoResult<TemporarySibling> named_beside(const std::filesystem::path& target);
   // No file: one that went, or a stand-in where none was written.
   TemporarySibling() = default;
   TemporarySibling(TemporarySibling&& other) noexcept;
@@ -58,6 +55,7 @@ class TemporarySibling {
 
  private:
   TemporarySibling(UniqueFd fd, std::filesystem::path name) : fd_(std::move(fd)), name_(std::move(name)) {}
+  static support::IoResult<TemporarySibling> named_beside(const std::filesystem::path& target);
   void remove();
 
   UniqueFd fd_;

@@ -1,6 +1,8 @@
 #include "platform/src/temporary_sibling.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/src/unique_fd.h"
 #include "platform/tests/recorded_syncs.h"
 #include "support/tests/scratch.h"
 
@@ -102,31 +105,20 @@ TEST(TemporarySibling, AFileTheDiskCannotSyncNeverTakesTheName) {
   EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"settings"});
 }
 
-TEST(TemporarySibling, ANamedOneIsHiddenBesideItsTarget) {
-  const ScratchFolder folder;
-  auto file = TemporarySibling::named_beside(folder / "scan.tif");
-  ASSERT_TRUE(file.ok());
-  const std::string name = file->path().filename().string();
-  EXPECT_EQ(file->path().parent_path(), folder.path());
-  EXPECT_TRUE(name.starts_with(".scan.tif.") && name.ends_with(".part")) << name;
-  ASSERT_TRUE(file->write("stamped").ok());
-  ASSERT_TRUE(file->put_in_place(folder / "scan.tif", FinalMode::kAsItIs).ok());
-  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"scan.tif"});
-}
-
 TEST(TemporarySibling, OnlyAbandonedSiblingsOfTheTargetAreRemoved) {
   const ScratchFolder folder;
   write_file(folder / "scan.tif", "image");
-  for (const char* name : {".scan.tif.k3x9q0.part", ".scan.tif.ABCDEF.part", ".scan.tif.k3x9q0",
-                           ".other.tif.k3x9q0.part"})
+  for (const char* name : {".scan.tif.k3x9q0.part", ".scan.tif.live00.part", ".scan.tif.ABCDEF.part",
+                           ".scan.tif.k3x9q0", ".other.tif.k3x9q0.part"})
     write_file(folder / name, "left behind");
-  auto live = TemporarySibling::named_beside(folder / "scan.tif");
-  ASSERT_TRUE(live.ok());
+  // The lock a writer holds for the life of its file.
+  const UniqueFd live(::open((folder / ".scan.tif.live00.part").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(live.get(), LOCK_EX), 0);
 
   remove_abandoned_siblings(folder / "scan.tif");
   EXPECT_EQ(NamesIn(folder.path()),
             (std::vector<std::string>{".other.tif.k3x9q0.part", ".scan.tif.ABCDEF.part", ".scan.tif.k3x9q0",
-                                      live->path().filename().string(), "scan.tif"}));
+                                      ".scan.tif.live00.part", "scan.tif"}));
 }
 
 TEST(TemporarySibling, ALongNameIsCutToLeaveRoomForTheHiddenOne) {

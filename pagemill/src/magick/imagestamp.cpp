@@ -15,6 +15,7 @@
 #include "pagemill/src/magick/imagescript.h"
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
@@ -143,14 +144,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
 
   const StampFont font = TRY(open_font(fonts.lookup(request.font())));
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
-  // ImageMagick writes the stamped copy beside the image, where the save can put it in
-  // place whatever file system the image lies on. It needs a file with a name (it
-  // refuses a path that leads to none, and writes a TIFF of several frames only to a
-  // file it can read too), so a server killed meanwhile leaves a hidden one behind,
-  // which the next stamp of the image removes.
-  platform::remove_abandoned_siblings(image.path);
-  platform::TemporarySibling written = TRY_CONTEXT("creating the stamped copy beside " + image.path.string(),
-                                                   platform::TemporarySibling::named_beside(image.path));
+  TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
   const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
                           magick_fd_name(image.format, kOutputFd), image.format};
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
@@ -166,11 +160,13 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
           read_back_fault(image, written.fd(), run.output,
                           stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
     return failure_reason(image, written.fd(), std::move(*fault));
+  platform::TemporarySibling stamped =
+      TRY_CONTEXT("keeping the stamped copy beside " + image.path.string(), copy_beside(written, image.path));
 
   const std::size_t stamped_frames = std::min(frames.size(), static_cast<std::size_t>(request.stamp_specs_size()));
   server::Stamped result{
       numbrell::StampResponse(),
-      server::PendingSave{server::PendingSave::Image{image.path, std::move(written),
+      server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
                                                      stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy()}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/src/fd_io.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
@@ -25,6 +26,13 @@ support::IoResult<void> take_mode_and_owner(const platform::TemporarySibling& co
 }
 
 }  // namespace
+
+support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image) {
+  platform::remove_abandoned_siblings(image);
+  platform::TemporarySibling copy = TRY(platform::TemporarySibling::beside(image));
+  TRY(platform::copy_content(written.fd(), copy.fd()));
+  return copy;
+}
 
 support::IoResult<void> place_stamped_copy(platform::TemporarySibling& copy, const std::filesystem::path& original,
                                            const std::filesystem::path& destination) {

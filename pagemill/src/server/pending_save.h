@@ -31,10 +31,10 @@ struct PendingSave {
   };
   // The unstamped image and its stamped copy, with the undo copy that the stamped
   // copy's note names (none when it wrote no note), which goes with a discarded stamp.
-  // The stamped copy lies beside the image under a hidden name, so that the save puts
-  // it in place in one rename; it lives as long as the pending save, and a stamp that
-  // is discarded or fails to save leaves nothing in the user's folder (one that dies
-  // with the server leaves the hidden copy to the next stamp of the image).
+  // The stamped copy lies beside the image, so that the save puts it in place in one
+  // rename; it lives as long as the pending save, and a stamp that is discarded, fails
+  // to save or dies with the server leaves nothing in the user's folder (see
+  // platform::TemporarySibling).
   struct Image {
     std::filesystem::path original;
     platform::TemporarySibling stamped;
