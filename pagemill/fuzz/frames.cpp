@@ -91,7 +91,7 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
         pdfkiln::cos::Document::from_bytes({kBytes.begin(), kBytes.end()}, path).value())};
   } else if (pdfkiln::is_supported_extension(extension)) {
     // No stamped copy, so that dropping the pending save removes no file.
-    stamped.pending.result = PendingSave::Image{path, PendingSave::StampedCopy({})};
+    stamped.pending.result = PendingSave::Image{path, {}};
   } else {
     return core::error::with_code(numbrell::UnknownFileFormat);
   }

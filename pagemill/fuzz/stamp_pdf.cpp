@@ -15,7 +15,6 @@
 #include "pagemill/src/undo/tail.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/save.h"
-#include "pdfkiln/src/io/random_names.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "support/src/fuzz_logging.h"
 
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RandomText fixed = [](std::size_t n) { return std::string(n, 'q'); };
   if (!stamp_pdf_document(request, document, "20240102030405+01'00", fixed).ok()) return 0;
 
-  const auto names = pdfkiln::random_name_source();
-  if (!pdfkiln::cos::save(document, UndoMarker::bytes(), *names).ok()) return 0;
+  if (!pdfkiln::cos::save(document, UndoMarker::bytes()).ok()) return 0;
   pdfkiln::cos::ReadWriteSeekBox::Loan loan(document.file_box(), "fuzz");
   const auto ours = proven_our_save(loan.file(), size, size + UndoMarker::kSize);
   if (!ours.ok() || (ends_in_revision && !ours.value())) std::abort();

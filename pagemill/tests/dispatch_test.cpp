@@ -143,7 +143,7 @@ TEST(Dispatch, PendingSaveAndUris) {
        {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"an image is saved and then forgotten",
        {{stamp("/d/scan.tif"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
-       {"handle_stamp /d/scan.tif fonts=0", "save_image /d/scan.tif.stamped ''"}},
+       {"handle_stamp /d/scan.tif fonts=0", "save_image /d/scan.tif ''"}},
       {"a stamp uri carrying the undo member stamps an empty request",
        {{stamp_with_undo_member, "error Corrupt {}"}},
        {"handle_stamp  fonts=0"}},
@@ -184,7 +184,7 @@ TEST(Dispatch, UndecodableBodyIsABadRequest) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", {}}};
   EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
             "error BadRequest {explanation=failed to parse request as json \x08\xC2\x80;}");
   EXPECT_TRUE(state.pending.has_value());
@@ -228,7 +228,7 @@ TEST(Dispatch, UndoDirCreatesTheFolderItAnswers) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", PendingSave::StampedCopy("/d/b.tif")}};
+  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", {}}};
   EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
             "undo_dir " + (data / "TarnwickSoftware/Numbrell/undo").string());
   EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell/undo"));

@@ -42,7 +42,7 @@ struct FakeHandlers {
         return stamped;
       }
       if (path.ends_with(".tif")) {
-        stamped.pending.result = PendingSave::Image{path, PendingSave::StampedCopy(path + ".stamped")};
+        stamped.pending.result = PendingSave::Image{path, {}};
         return stamped;
       }
       return error::with_code(numbrell::Corrupt);
@@ -53,7 +53,7 @@ struct FakeHandlers {
     };
     h.save_image = [this](PendingSave::Image image, const std::filesystem::path& target)
         -> HandlerResult<numbrell::SaveResponse> {
-      calls.push_back("save_image " + image.stamped.path().string() + " '" + target.string() + "'");
+      calls.push_back("save_image " + image.original.string() + " '" + target.string() + "'");
       return numbrell::SaveResponse();
     };
     h.initialize_fonts = [this](numbrell::InitializeFontsRequest request) {

@@ -123,17 +123,15 @@ TEST(FailingMagick, ADiscardedImageStampTakesItsStampedCopyAlong) {
   {
     server::ServerState state;
     state.fonts = ImageScratch::liberation_fonts();
-    // The pending stamped copy waits in the private temporary folder, never beside
-    // the image, where a server that dies would leave it.
+    // The pending stamped copy waits beside the image without a name, which a server
+    // that dies would not leave behind, and nothing waits in the temporary folder.
     ASSERT_TRUE(serve(state, handlers, request("/nbl/stamp", scan)).has_stamp());
     EXPECT_EQ(names_in(scan.parent_path()), std::vector<std::string>{"scan.tif"});
-    EXPECT_EQ(names_in(scratch.temp_folder()).size(), 1u) << "the stamped copy";
-    ASSERT_TRUE(serve(state, handlers, request("/nbl/countpages", scan)).has_count_pages());
     EXPECT_TRUE(names_in(scratch.temp_folder()).empty());
+    ASSERT_TRUE(serve(state, handlers, request("/nbl/countpages", scan)).has_count_pages());
 
     // Still pending when the connection ends.
     ASSERT_TRUE(serve(state, handlers, request("/nbl/stamp", scan)).has_stamp());
-    EXPECT_EQ(names_in(scratch.temp_folder()).size(), 1u);
   }
   EXPECT_EQ(names_in(scan.parent_path()), std::vector<std::string>{"scan.tif"});
   EXPECT_TRUE(names_in(scratch.temp_folder()).empty()) << "no script and no stamped copy are left";

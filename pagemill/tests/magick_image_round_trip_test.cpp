@@ -53,7 +53,16 @@ class ImageRoundTrip : public ::testing::Test {
     return copies;
   }
 
-  // What the temporary folder holds: the pending stamped copy at most, never a script.
+  // The pending stamped copy, which has no name, as a file that other programs read.
+  fs::path stamped_path(const server::Stamped& stamped) const {
+    const server::PendingSave::Image& image = image_of(stamped);
+    const fs::path file = scratch_.temp_folder().parent_path() / ("stamped" + image.original.extension().string());
+    testing::write_file(file, read_file(image.stamped.path()));
+    return file;
+  }
+
+  // What the temporary folder holds: never a script, nor the stamped copy, which lies
+  // beside its image.
   std::size_t temp_files() const {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(scratch_.temp_folder()), fs::directory_iterator()));
@@ -71,7 +80,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   EXPECT_EQ(stamped.response.page_count(), 3u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 2u);
   EXPECT_EQ(stamped.response.page_renamed_count(), 0u);
-  const fs::path output = image_of(stamped).stamped.path();
+  const fs::path output = stamped_path(stamped);
   EXPECT_EQ(read_file(scan), original) << "the image itself is not touched";
 
   const std::string info = testing::run_tool("/usr/bin/tiffinfo", {output.string()});
@@ -102,7 +111,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   EXPECT_EQ(differing_pixels(scan.string() + "[2]", output.string() + "[2]"), 0);
 
   ASSERT_TRUE(save_image(take_image(stamped), {}).ok());
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(read_file(scan), read_file(output));
   EXPECT_EQ(identify_format("%C\n", scan), "LZW\nNone\nGroup4\n");
 
   const auto undone = undo_image(scan);
@@ -119,10 +128,10 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   const std::string original = read_file(scan);
   server::Stamped stamped = stamp(scan, {{"ABC0001"}});
   const fs::path renamed = scratch_.file("ABC0001.tif");
-  const fs::path output = image_of(stamped).stamped.path();
+  const fs::path output = stamped_path(stamped);
   ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   EXPECT_FALSE(fs::exists(scan));
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(read_file(renamed), read_file(output));
 
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
@@ -136,20 +145,19 @@ TEST_F(ImageRoundTrip, SaveIntoAnotherFolderMovesTheStampedFileAndRemovesTheImag
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   server::Stamped stamped = stamp(scan, {{"X"}});
-  const std::string stamped_bytes = read_file(image_of(stamped).stamped.path());
+  const std::string stamped_bytes = read_file(stamped_path(stamped));
   const fs::path moved = scratch_.temp_folder() / "moved.tif";
   ASSERT_TRUE(save_image(take_image(stamped), moved).ok());
   EXPECT_EQ(read_file(moved), stamped_bytes);
   EXPECT_FALSE(fs::exists(scan));
 }
 
-TEST_F(ImageRoundTrip, SaveWithoutTheStampedFileFailsAndKeepsTheImage) {
+TEST_F(ImageRoundTrip, SaveWithoutAStampedCopyFailsAndKeepsTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
-  const auto saved = save_image({scan, server::PendingSave::StampedCopy(scratch_.file("scan-gone000000.tif"))}, {});
+  const auto saved = save_image({scan, {}}, {});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
   EXPECT_EQ(read_file(scan), original);
 }
 
@@ -186,9 +194,9 @@ TEST_F(ImageRoundTrip, JpegTurnedByExifGetsTheTurnedExtentWhenDodging) {
   server::Stamped stamped = stamp(image, {{"A", numbrell::BottomCenter, 10, 6, true}});
   // Band: (6 + 10 + 1) points at 72 dpi = 17 pixels; the width grows by 17 x 30/20.
   // Nothing of the turned 30 x 20 picture is cut: the canvas only grows.
-  EXPECT_EQ(identify_format("%w %h", image_of(stamped).stamped.path()), "55 37");
+  EXPECT_EQ(identify_format("%w %h", stamped_path(stamped)), "55 37");
   // Turned once, not again by a viewer that still reads the old orientation.
-  const std::string orientation = identify_format("%[orientation]", image_of(stamped).stamped.path());
+  const std::string orientation = identify_format("%[orientation]", stamped_path(stamped));
   EXPECT_TRUE(orientation == "TopLeft" || orientation == "Undefined") << orientation;
 }
 
@@ -198,8 +206,8 @@ TEST_F(ImageRoundTrip, NoStampsCopiesTheImageAndWritesNoNote) {
   server::Stamped stamped = stamp(scan, {});
   EXPECT_EQ(stamped.response.page_count(), 1u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 0u);
-  EXPECT_EQ(identify_format("%c", image_of(stamped).stamped.path()), "kept");
-  EXPECT_EQ(differing_pixels(scan.string(), image_of(stamped).stamped.path().string()), 0);
+  EXPECT_EQ(identify_format("%c", stamped_path(stamped)), "kept");
+  EXPECT_EQ(differing_pixels(scan.string(), stamped_path(stamped).string()), 0);
 }
 
 TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
@@ -210,7 +218,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
            "-colorspace", "gray", "-compress", "None", scan.string()});
   const std::string text = "@" + secret.string() + " 50%d \"q\" \\n\\x\nline 2";
   server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
-  EXPECT_EQ(temp_files(), 1u) << "the stamped copy alone: its script is gone";
+  EXPECT_EQ(temp_files(), 0u) << "its script is gone";
 
   // The same text drawn straight by convert, with ImageMagick's own escapes by hand.
   const fs::path reference = scratch_.file("reference.tif");
@@ -218,7 +226,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
            "black", "-pointsize", "12", "-gravity", "northwest", "-annotate", "+5+5",
            "\\@" + secret.string() + " 50%%d \"q\" \\\\n\\\\x\\nline 2", "-alpha", "remove", "-alpha", "off",
            "-compress", "None", reference.string()});
-  EXPECT_EQ(differing_pixels(reference.string(), image_of(stamped).stamped.path().string()), 0);
+  EXPECT_EQ(differing_pixels(reference.string(), stamped_path(stamped).string()), 0);
 }
 
 TEST_F(ImageRoundTrip, NeverStampedImageHasNoUndoHistory) {
@@ -304,12 +312,12 @@ TEST_F(ImageRoundTrip, StandardFontNamesDrawWithTheLiberationFonts) {
   convert({"-size", "200x60", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off", "-colorspace", "gray", "-compress", "None",
            scan.string()});
   server::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
-  EXPECT_GT(differing_pixels(scan.string(), image_of(stamped).stamped.path().string()), 0);
+  EXPECT_GT(differing_pixels(scan.string(), stamped_path(stamped).string()), 0);
   const fs::path reference = scratch_.file("reference.tif");
   convert({scan.string(), "-font", "/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf", "-fill",
            "black", "-pointsize", "12", "-gravity", "south", "-annotate", "+10+10", "Ag", "-alpha", "remove",
            "-alpha", "off", "-compress", "None", reference.string()});
-  EXPECT_EQ(differing_pixels(reference.string(), image_of(stamped).stamped.path().string()), 0);
+  EXPECT_EQ(differing_pixels(reference.string(), stamped_path(stamped).string()), 0);
 }
 
 numbrell::ResponseWrapper serve(server::ServerState& state, numbrell::RequestWrapper request) {

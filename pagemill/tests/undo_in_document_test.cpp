@@ -31,7 +31,7 @@ void edit_title(const std::filesystem::path& path, const std::string& title) {
                                     return {};
                                   })
                   .ok());
-  ASSERT_TRUE(cos::save(document, {}, *pdfkiln::random_name_source()).ok());
+  ASSERT_TRUE(cos::save(document, {}).ok());
 }
 
 // The objects that the document still uses: a rewrite by qpdf leaves out those that

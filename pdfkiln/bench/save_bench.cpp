@@ -16,11 +16,6 @@ using namespace pdfkiln::cos;
 
 constexpr int kPages = 1000;
 
-class FixedNames final : public pdfkiln::RandomNameSource {
- public:
-  std::string characters(std::size_t n) override { return std::string(n, 'b'); }
-};
-
 // Opens a 1000-page document, changes every page object and appends the update.
 void BM_OpenChangeEveryPageSave(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("numbrell-save-bench-" + std::to_string(::getpid()));
@@ -30,7 +25,6 @@ void BM_OpenChangeEveryPageSave(benchmark::State& state) {
   const std::string separator = "\n%%Numbrell undo marker\n";
   const auto separator_bytes =
       std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size());
-  FixedNames names;
   for (auto _ : state) {
     state.PauseTiming();
     pdfkiln::test::write_file(path, original);
@@ -42,7 +36,7 @@ void BM_OpenChangeEveryPageSave(benchmark::State& state) {
       changed.as_dictionary()->insert("Rotate", 90);
       document.store_changed_object(std::move(changed), page);
     }
-    if (!save(document, separator_bytes, names).ok()) state.SkipWithError("save failed");
+    if (!save(document, separator_bytes).ok()) state.SkipWithError("save failed");
   }
   fs::remove_all(dir);
 }

@@ -102,8 +102,7 @@ TEST_F(PageStamping, TextAfterTheContentOfEveryPageSurvivesSaving) {
     EXPECT_EQ(pages, 3);
     const std::string separator = "\n";
     const auto saved = cos::save(
-        document, std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()),
-        *random_name_source());
+        document, std::span(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()));
     ASSERT_TRUE(saved.ok()) << saved.error().text();
   }
 

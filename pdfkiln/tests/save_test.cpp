@@ -18,6 +18,7 @@
 #include "pdfkiln/src/io/file.h"
 #include "pdfkiln/tests/page_fixture.h"
 #include "pdfkiln/tests/test_doubles.h"
+#include "platform/tests/recorded_syncs.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -62,12 +63,6 @@ class TempDir {
 
  private:
   fs::path path_;
-};
-
-// Names drawn from a fixed text, so that tests know the sibling's name.
-class FixedNames final : public RandomNameSource {
- public:
-  std::string characters(std::size_t n) override { return std::string(n, 'q'); }
 };
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -145,12 +140,11 @@ TEST_P(SaveTwice, KeepsEarlierBytesAndEveryObjectReadsTheSame) {
   const fs::path path = make_pdf(dir, "doc", GetParam());
   const fs::path original = dir.path() / "original.copy";
   fs::copy_file(path, original);
-  FixedNames names;
 
   Document document = Document::open(path).value();
   stamp_first_page(document, "first");
   const auto before_first = all_objects(document);
-  ASSERT_TRUE(save(document, bytes_of("\n%separator one\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n%separator one\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   {
@@ -162,7 +156,7 @@ TEST_P(SaveTwice, KeepsEarlierBytesAndEveryObjectReadsTheSame) {
   fs::copy_file(path, after_first);
   stamp_first_page(document, "second");
   const auto before_second = all_objects(document);
-  ASSERT_TRUE(save(document, bytes_of("\n%separator two\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n%separator two\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   expect_prefix_unchanged(after_first, path);
@@ -185,10 +179,9 @@ TEST(Save, SeparatorStartsAtTheOldEndAndCuttingThereGivesTheOriginalBack) {
     const fs::path path = make_pdf(dir, "doc", false);
     const std::string before = contents(path);
     const std::string original_sha = run("sha256sum < " + quoted(path)).output;
-    FixedNames names;
     Document document = Document::open(path).value();
     stamp_first_page(document, "x");
-    ASSERT_TRUE(save(document, bytes_of(separator), names).ok());
+    ASSERT_TRUE(save(document, bytes_of(separator)).ok());
     const std::string after = contents(path);
     EXPECT_EQ(after.substr(before.size(), separator.size() + 7), separator + "3 0 obj");
     const auto cut = run("truncate -s " + std::to_string(before.size()) + " " + quoted(path));
@@ -200,7 +193,6 @@ TEST(Save, SeparatorStartsAtTheOldEndAndCuttingThereGivesTheOriginalBack) {
 TEST(Save, FortyFiveNewObjectsInTheStreamFormFillThreeObjectStreams) {
   const TempDir dir;
   const fs::path path = make_pdf(dir, "doc", true);
-  FixedNames names;
   Document document = Document::open(path).value();
   Array notes;
   for (int i = 0; i < 45; ++i) {
@@ -213,7 +205,7 @@ TEST(Save, FortyFiveNewObjectsInTheStreamFormFillThreeObjectStreams) {
   page.as_dictionary()->insert("Notes", notes);
   document.store_changed_object(std::move(page), first_page);
   const std::uint64_t n = document.next_object_number();
-  ASSERT_TRUE(save(document, bytes_of("\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
   expect_qpdf_clean(path);
 
   const std::string xref = run("qpdf --show-xref " + quoted(path)).output;
@@ -276,8 +268,7 @@ TEST(Save, AWriteFailingHalfWayLeavesTheFileAsItWas) {
         changed.as_dictionary()->insert("Rotate", 90);
         document.store_changed_object(std::move(changed), id);
       }
-      FixedNames names;
-      const auto saved = save(document, bytes_of("\n%separator\n"), names);
+      const auto saved = save(document, bytes_of("\n%separator\n"));
       ASSERT_FALSE(saved.ok()) << budget;
       EXPECT_EQ(saved.error().find<IoError>()->os_errno, ENOSPC);
       const auto texts = saved.error().chain();
@@ -301,8 +292,7 @@ TEST(Save, TheSeparatorAndTheWholeUpdateReachTheFileInOneWriteAndAreSynced) {
   for (std::uint64_t number = 0; number < 2000; ++number)
     document.store_changed_object(Object::parens_string(std::string(100, 'x')),
                                   IndirectId{document.new_object_number(), 0});
-  FixedNames names;
-  ASSERT_TRUE(save(document, bytes_of("\n%separator\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n%separator\n")).ok());
   EXPECT_EQ(*file.writes, 1);
   EXPECT_EQ(*file.syncs, 1);
   const std::string after(file.bytes().begin(), file.bytes().end());
@@ -320,8 +310,7 @@ TEST(Save, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopyWithItsPermissions) {
   auto read_only = File::open(path, OpenMode::ReadOnly).value();
   Document document = Document::from_source(std::move(read_only), path).value();
   stamp_first_page(document, "copied");
-  FixedNames names;
-  ASSERT_TRUE(save(document, bytes_of("\n%sep\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n%sep\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   EXPECT_EQ(contents(path).substr(fs::file_size(original), 6), "\n%sep\n");
@@ -333,27 +322,32 @@ TEST(Save, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopyWithItsPermissions) {
 
   // The document is open on the new file and can be saved again.
   stamp_first_page(document, "again");
-  ASSERT_TRUE(save(document, bytes_of("\n"), names).ok());
+  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
   expect_qpdf_clean(path);
 }
 
-TEST(Save, AnExistingSiblingStopsTheFallbackAndIsLeftAlone) {
+TEST(Save, TheCopyIsOnTheDiskBeforeItReplacesTheFileAndItsNameAfter) {
   const TempDir dir;
   const fs::path path = make_pdf(dir, "doc", false);
-  const std::string before = contents(path);
+  Document document = Document::from_source(File::open(path, OpenMode::ReadOnly).value(), path).value();
+  stamp_first_page(document, "x");
+  const platform::testing::RecordedSyncs recorded;
+  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  using platform::testing::sync_of;
+  EXPECT_TRUE(recorded.synced_in_order({sync_of(path), sync_of(dir.path())}));
+}
+
+TEST(Save, TheFallbackLeavesFilesOfLikeNamesAlone) {
+  const TempDir dir;
+  const fs::path path = make_pdf(dir, "doc", false);
   const fs::path sibling = dir.path() / "doc-classic-qqqqqqqqqq.pdf";
   test::write_file(sibling, "not ours");
   Document document = Document::from_source(File::open(path, OpenMode::ReadOnly).value(), path).value();
   stamp_first_page(document, "x");
-  FixedNames names;
-  const auto saved = save(document, bytes_of("\n"), names);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().chain(),
-            (std::vector<std::string>{"save_as(" + sibling.string() + ")", "Create new file " + sibling.string(),
-                                      "File exists (os error 17)"}));
-  EXPECT_EQ(contents(path), before);
+  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  expect_qpdf_clean(path);
   EXPECT_EQ(contents(sibling), "not ours");
-  EXPECT_EQ(document.path(), path);
+  EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc-classic-qqqqqqqqqq.pdf", "doc-classic.pdf"}));
 }
 
 TEST(Save, ADocumentWithoutFileIsRefused) {
@@ -361,8 +355,7 @@ TEST(Save, ADocumentWithoutFileIsRefused) {
   const fs::path path = make_pdf(dir, "doc", false);
   Document document = Document::open(path).value();
   document.file_box().clear();
-  FixedNames names;
-  const auto saved = save(document, bytes_of("\n"), names);
+  const auto saved = save(document, bytes_of("\n"));
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().chain(), std::vector<std::string>{"Call save() instead of save_changes() for new files."});
   EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::NotFound);
@@ -374,9 +367,8 @@ TEST(Save, ADocumentWithoutChangesStillGetsAnEmptyUpdate) {
     const fs::path path = make_pdf(dir, "doc", xref_stream);
     const auto size = fs::file_size(path);
     Document document = Document::open(path).value();
-    FixedNames names;
     const auto before = all_objects(document);
-    ASSERT_TRUE(save(document, bytes_of("\n"), names).ok());
+    ASSERT_TRUE(save(document, bytes_of("\n")).ok());
     EXPECT_GT(fs::file_size(path), size + 20);
     expect_qpdf_clean(path);
     Document reopened = Document::open(path).value();
@@ -410,9 +402,8 @@ TEST(SaveAndClose, WritesWhatSaveWrites) {
     Document closed = Document::open(closed_path).value();
     add_notes(kept, notes);
     add_notes(closed, notes);
-    FixedNames names;
-    ASSERT_TRUE(save(kept, bytes_of("\n%separator\n"), names).ok());
-    ASSERT_TRUE(save_and_close(std::move(closed), bytes_of("\n%separator\n"), names).ok());
+    ASSERT_TRUE(save(kept, bytes_of("\n%separator\n")).ok());
+    ASSERT_TRUE(save_and_close(std::move(closed), bytes_of("\n%separator\n")).ok());
     EXPECT_TRUE(contents(closed_path) == contents(kept_path)) << notes << " notes";
     expect_qpdf_clean(closed_path);
   }
@@ -429,8 +420,7 @@ TEST(SaveAndClose, ASyncRefusedAfterTheWriteCutsTheUpdateOffAndMakesNoCopy) {
     Document document =
         Document::from_source(std::make_unique<FailingFile>(std::move(file), SIZE_MAX, EACCES), path).value();
     add_notes(document, notes);
-    FixedNames names;
-    const auto saved = save_and_close(std::move(document), bytes_of("\n%separator\n"), names);
+    const auto saved = save_and_close(std::move(document), bytes_of("\n%separator\n"));
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::PermissionDenied);
     EXPECT_EQ(saved.error().chain().front(), "sync_all()");
@@ -448,8 +438,7 @@ TEST(SaveAndClose, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopy) {
   Document document = Document::from_source(std::move(read_only), path).value();
   add_notes(document, kNoteCounts.back());
   const std::uint64_t last_note = document.next_object_number() - 1;
-  FixedNames names;
-  ASSERT_TRUE(save_and_close(std::move(document), bytes_of("\n%sep\n"), names).ok());
+  ASSERT_TRUE(save_and_close(std::move(document), bytes_of("\n%sep\n")).ok());
   expect_qpdf_clean(path);
   EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc-classic.pdf"}));
   Document reopened = Document::open(path).value();
@@ -463,8 +452,7 @@ TEST(SaveAsUnprivilegedUser, Child) {
   ASSERT_NE(::geteuid(), 0u);
   Document document = Document::open(target).value();
   stamp_first_page(document, "refused");
-  FixedNames names;
-  const auto saved = save(document, bytes_of("\n"), names);
+  const auto saved = save(document, bytes_of("\n"));
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::PermissionDenied);
 }

@@ -1,5 +1,6 @@
 #include "platform/src/fd_io.h"
 
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,15 @@ support::IoResult<void> write_all(const UniqueFd& fd, std::string_view bytes) {
     }
   }
   return {};
+}
+
+support::IoResult<void> copy_content(int from, int to) {
+  off_t offset = 0;
+  while (true) {
+    const ssize_t count = ::sendfile(to, from, &offset, std::size_t{1} << 30);
+    if (count == 0) return {};
+    if (count < 0 && errno != EINTR) return support::IoError::from_errno(errno);
+  }
 }
 
 support::IoResult<void> close_checked(UniqueFd& fd) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/src/file_lock.h"
 #include "platform/src/same_file.h"
 #include "platform/src/temporary_sibling.h"
 #include "platform/src/unique_fd.h"
@@ -25,13 +26,6 @@ IoResult<UniqueFd> open_file(const std::filesystem::path& file, int flags) {
   }
 }
 
-IoResult<void> lock(const UniqueFd& fd, int operation) {
-  while (::flock(fd.get(), operation) != 0) {
-    if (errno != EINTR) return IoError::from_errno(errno);
-  }
-  return {};
-}
-
 IoResult<std::string> read_all(const UniqueFd& fd) {
   std::string text;
   char buffer[8192];
@@ -46,20 +40,12 @@ IoResult<std::string> read_all(const UniqueFd& fd) {
   }
 }
 
-// The locked descriptor may belong to a file that another update renamed away while
-// this one waited for the lock; only the file the path names now counts.
-bool still_named_by(const UniqueFd& fd, const std::filesystem::path& file) {
-  struct stat held {};
-  struct stat named {};
-  return ::fstat(fd.get(), &held) == 0 && ::stat(file.c_str(), &named) == 0 && same_file(held, named);
-}
-
 }  // namespace
 
 IoResult<std::string> read_replaced_file(const std::filesystem::path& file) {
   auto fd = open_file(file, O_RDONLY);
   if (!fd) return std::move(fd).error();
-  if (auto locked = lock(*fd, LOCK_SH); !locked) return std::move(locked).error();
+  if (auto locked = lock_file(*fd, LOCK_SH); !locked) return std::move(locked).error();
   return read_all(*fd);
 }
 
@@ -67,17 +53,16 @@ IoResult<void> update_replaced_file(const std::filesystem::path& file, const Rep
   while (true) {
     auto fd = open_file(file, O_RDONLY | O_CREAT);
     if (!fd) return std::move(fd).error();
-    if (auto locked = lock(*fd, LOCK_EX); !locked) return std::move(locked).error();
-    if (!still_named_by(*fd, file)) continue;
+    if (auto locked = lock_file(*fd, LOCK_EX); !locked) return std::move(locked).error();
+    // The locked file may be one that another update renamed away while this one
+    // waited for the lock; only the file the path names now counts.
+    if (!still_named_by(fd->get(), file)) continue;
     auto current = read_all(*fd);
     if (!current) return std::move(current).error();
     const std::optional<std::string> replacement = change(*current);
     if (!replacement) return {};
-    auto temporary = TemporarySibling::beside(file);
-    if (!temporary) return std::move(temporary).error();
-    if (auto written = temporary->write(*replacement); !written) return written;
     // The lock on `fd` is held until after the rename, when `fd` closes.
-    return temporary->rename_to(file, FinalMode::kOwnerOnly);
+    return replace_file(file, *replacement, FinalMode::kAsItIs);
   }
 }
 

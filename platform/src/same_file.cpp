@@ -25,4 +25,10 @@ support::IoResult<bool> same_file(const std::filesystem::path& a, const std::fil
   return TRY(identity_of(a)) == TRY(identity_of(b));
 }
 
+bool still_named_by(int fd, const std::filesystem::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(held, named);
+}
+
 }  // namespace platform

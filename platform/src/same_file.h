@@ -26,4 +26,8 @@ bool same_file(const struct stat& a, const struct stat& b);
 // examined is the error, so that a caller never takes "cannot tell" for "another file".
 support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether `path` still names the open file `fd` (another may have been renamed over it,
+// or it removed, meanwhile); false when that cannot be told.
+bool still_named_by(int fd, const std::filesystem::path& path);
+
 }  // namespace platform

@@ -1,17 +1,11 @@
 #include "ttc_explode/src/explode.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
-#include <system_error>
 #include <utility>
 
-#include "platform/src/fd_io.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folders.h"
-#include "support/src/random_text.h"
+#include "platform/src/temporary_sibling.h"
 #include "support/src/text_encoding.h"
 
 namespace ttc_explode {
@@ -44,31 +38,30 @@ support::IoResult<FontRecord> read_font_record(FontReader& reader, std::uint32_t
 }
 
 // Copies count bytes from the reader's position; the source ending early is an error.
-support::IoResult<void> copy_exactly(FontReader& reader, std::uint64_t count, const platform::UniqueFd& out) {
+support::IoResult<void> copy_exactly(FontReader& reader, std::uint64_t count, platform::TemporarySibling& out) {
   while (count > 0) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyChunk));
     const std::string bytes = TRY(reader.read_bytes(chunk));
-    TRY(platform::write_all(out, bytes));
+    TRY(out.write(bytes));
     count -= chunk;
   }
   return {};
 }
 
-support::IoResult<void> copy_to_end(FontReader& reader, const platform::UniqueFd& out) {
+support::IoResult<void> copy_to_end(FontReader& reader, platform::TemporarySibling& out) {
   while (true) {
     std::string chunk;
     if (TRY(reader.read_some(kCopyChunk, chunk)) == 0) return {};
-    TRY(platform::write_all(out, chunk));
+    TRY(out.write(chunk));
   }
 }
 
-support::IoResult<void> write_font_file(FontReader& reader, const FontRecord& font, platform::UniqueFd& out) {
+support::IoResult<void> write_font_file(FontReader& reader, const FontRecord& font, platform::TemporarySibling& out) {
   const std::uint64_t header_size = font.end - font.start;
   TRY(reader.seek(font.start));
   TRY(copy_exactly(reader, header_size, out));
   TRY(reader.seek(header_size));
-  TRY(copy_to_end(reader, out));
-  return platform::close_checked(out);
+  return copy_to_end(reader, out);
 }
 
 }  // namespace
@@ -93,15 +86,9 @@ support::IoResult<std::string> postscript_name(FontReader& reader, std::uint32_t
 
 support::IoResult<void> write_ttf(FontReader& reader, const FontRecord& font,
                                   const std::filesystem::path& path) {
-  const std::filesystem::path temporary =
-      path.parent_path() / (path.stem().string() + "-" + support::random_lowercase_alnum(10) + ".ttf");
-  platform::UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (out.get() < 0) return support::IoError::from_errno(errno);
-  support::IoResult<void> written = write_font_file(reader, font, out);
-  if (written.ok() && ::rename(temporary.c_str(), path.c_str()) < 0)
-    written = support::IoError::from_errno(errno);
-  if (!written.ok()) ::unlink(temporary.c_str());
-  return written;
+  platform::TemporarySibling out = TRY(platform::TemporarySibling::beside(path));
+  TRY(write_font_file(reader, font, out));
+  return out.put_in_place(path, platform::FinalMode::kAsNewFile);
 }
 
 support::Result<std::vector<std::filesystem::path>> explode(const std::filesystem::path& collection,

@@ -32,8 +32,8 @@ support::Result<std::vector<std::filesystem::path>> explode(const std::filesyste
 support::IoResult<std::string> postscript_name(FontReader& reader, std::uint32_t table_offset);
 
 // A .ttf holding the font's offset table and directory, then the collection from offset
-// end - start on, so that every table lands at the offset its record names. Written to a
-// sibling temporary file and renamed into place.
+// end - start on, so that every table lands at the offset its record names. Written
+// through a platform::TemporarySibling, synced and put in place.
 support::IoResult<void> write_ttf(FontReader& reader, const FontRecord& font,
                                   const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/src/process.h"
+#include "platform/tests/recorded_syncs.h"
 #include "ttc_explode/tests/sfnt_builder.h"
 
 namespace ttc_explode {
@@ -49,6 +50,16 @@ class Explode : public ::testing::Test {
 
 Font font_named(const std::string& name) {
   return {{tag("head"), std::string(54, '\0')}, {tag("name"), name_table({{1, "Family"}, {6, name}})}};
+}
+
+TEST_F(Explode, EachFontIsOnTheDiskWithItsNameBeforeTheSplitAnswers) {
+  const std::string bytes = build_collection({font_named("First"), font_named("Second")});
+  const fs::path source = collection(bytes);
+  const platform::testing::RecordedSyncs recorded;
+  ASSERT_TRUE(explode(source, fonts()).ok());
+  using platform::testing::sync_of;
+  EXPECT_TRUE(recorded.synced_in_order(
+      {sync_of(fonts() / "First.ttf"), sync_of(fonts()), sync_of(fonts() / "Second.ttf"), sync_of(fonts())}));
 }
 
 TEST_F(Explode, SplitsEachFontIntoAUsableFileAsLongAsTheCollection) {

@@ -1,45 +1,99 @@
 #include "pagemill/src/magick/imagesave.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/magick/stamped_copy.h"
+#include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
+#include "platform/src/folder_entries.h"
+#include "platform/src/in_place_copy.h"
 #include "platform/src/same_file.h"
+#include "support/src/log.h"
+#include "support/src/text_encoding.h"
 
 namespace pagemill::magick {
 namespace {
 
 namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerResult;
+using server::PendingSave;
 
 // Keeps what the save is about to write beside the undo copy that the note names.
-support::Result<void> record_save(const server::PendingSave::Image& pending) {
-  if (pending.undo_copy.name().empty()) return {};
-  const platform::UniqueFd copy(::open(pending.stamped.path().c_str(), O_RDONLY | O_CLOEXEC));
-  if (copy.get() < 0) return support::IoError::from_errno(errno);
-  const SavedImage saved = TRY(describe_content(copy.get()));
-  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
-  TRY_CONTEXT("recording the save", write_saved_record(saved_record_path(folder, pending.undo_copy.name()), saved));
+support::Result<void> record_save(const PendingSave::Image& pending, const std::filesystem::path& undo_copy) {
+  if (undo_copy.empty()) return {};
+  const SavedImage saved = TRY(describe_content(pending.stamped.fd()));
+  TRY_CONTEXT("recording the save",
+              write_saved_record(saved_record_path(undo_copy.parent_path(), pending.undo_copy.name()), saved));
   return {};
+}
+
+// Where the undo copy lies; empty when the stamp drew nothing and kept none.
+support::Result<std::filesystem::path> undo_copy_path(const PendingSave::Image& pending) {
+  if (pending.undo_copy.name().empty()) return std::filesystem::path();
+  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
+  return folder / pending.undo_copy.name();
+}
+
+// The stamp goes into the image's own file, once the old content is safe in an undo
+// copy of its own. A write that fails midway is undone from that copy; when even that
+// fails, the copy is kept for the user and the log says where. An image without an
+// undo copy had nothing drawn on it and keeps its content.
+HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::filesystem::path& undo_copy) {
+  if (undo_copy.empty()) return {};
+  if (auto parted = part_from_image(undo_copy, pending.original); !parted.ok())
+    return error::from_any_error(support::ErrorChain(parted.error()).context("keeping the undo copy apart"));
+  auto written = platform::copy_in_place(pending.stamped.fd(), pending.original);
+  if (written.ok()) return {};
+  if (const auto restored = copy_into_image(undo_copy, pending.original); !restored.ok()) {
+    support::log_error("pagemill::magick", "{} was left half stamped; its old content stays in {}",
+                       pending.original.string(), undo_copy.string());
+    pending.undo_copy.hand_on();
+  }
+  return error::from_any_error(
+      support::ErrorChain(written.error()).context("writing the stamp into " + pending.original.string()));
+}
+
+// An image with other names keeps its file, and with it those names, and is renamed
+// afterwards when the target is another name.
+HandlerResult<numbrell::SaveResponse> save_linked_image(PendingSave::Image pending,
+                                                        const std::filesystem::path& undo_copy,
+                                                        const std::filesystem::path& destination,
+                                                        server::TargetOccupant occupant) {
+  if (auto stamped = stamp_in_place(pending, undo_copy); !stamped.ok()) return std::move(stamped).error();
+  pending.undo_copy.hand_on();
+  if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
+  if (auto renamed = platform::rename_without_replacing(pending.original, destination); !renamed.ok()) {
+    // As for a PDF: the client learns that the image is stamped under its old name.
+    numbrell::Error failed = error::from_io_error(renamed.error());
+    (*failed.mutable_notes())[std::string(server::kSavedAsNote)] = support::lossy_utf8(pending.original.native());
+    return failed;
+  }
+  return numbrell::SaveResponse();
 }
 
 }  // namespace
 
-pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
-                                                                       const std::filesystem::path& target) {
+HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
   // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.
   if (const auto refused = pdfkiln::write_refused(pending.original)) return error::from_io_error(*refused);
-  if (const auto occupant = server::target_occupant(pending.original, destination); !occupant.ok())
-    return error::from_io_error(occupant.error());
-  if (auto recorded = record_save(pending); !recorded.ok()) return error::from_any_error(std::move(recorded).error());
+  const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(pending.original, destination);
+  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  auto undo_copy = undo_copy_path(pending);
+  if (!undo_copy.ok()) return error::from_any_error(std::move(undo_copy).error());
+  if (auto recorded = record_save(pending, undo_copy.value()); !recorded.ok())
+    return error::from_any_error(std::move(recorded).error());
+  const support::IoResult<bool> linked = has_other_names(pending.original, undo_copy.value());
+  if (!linked.ok()) return error::from_io_error(linked.error());
+  if (linked.value()) return save_linked_image(std::move(pending), undo_copy.value(), destination, occupant.value());
+
   if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
     return error::from_any_error(support::ErrorChain(placed.error())
                                      .context("putting the stamped copy in place of " + destination.string()));

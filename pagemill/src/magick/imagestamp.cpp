@@ -19,6 +19,7 @@
 #include "pagemill/src/magick/temp_file.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
+#include "platform/src/temporary_sibling.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
@@ -159,8 +160,8 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
           read_back_fault(image, written.fd(), run.output,
                           stamped_frame_sizes(frames, request.stamp_specs(), request.font()), limits))
     return failure_reason(image, written.fd(), std::move(*fault));
-  server::PendingSave::StampedCopy stamped = TRY_CONTEXT(
-      "keeping the stamped copy beside " + image.path.string(), adopt_stamped_copy(std::move(written), image.path));
+  platform::TemporarySibling stamped =
+      TRY_CONTEXT("keeping the stamped copy beside " + image.path.string(), copy_beside(written, image.path));
 
   const std::size_t stamped_frames = std::min(frames.size(), static_cast<std::size_t>(request.stamp_specs_size()));
   server::Stamped result{

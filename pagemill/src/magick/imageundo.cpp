@@ -8,6 +8,7 @@
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/dir.h"
@@ -15,6 +16,7 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
+#include "platform/src/folder_entries.h"
 #include "platform/src/same_file.h"
 
 namespace pagemill::magick {
@@ -67,6 +69,20 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
                               "is left as it is.");
 }
 
+// An image with other names gets its old content back in its own file, so that every
+// name shows it, and is renamed afterwards when it had another name.
+HandlerResult<numbrell::UndoResponse> undo_linked_image(const std::filesystem::path& image,
+                                                        const std::filesystem::path& copy,
+                                                        const std::filesystem::path& restored,
+                                                        server::TargetOccupant occupant) {
+  if (auto copied = copy_into_image(copy, image); !copied.ok()) return error::from_io_error(copied.error());
+  remove_undo_copy(copy.filename().native());
+  if (occupant == server::TargetOccupant::TheDocument) return numbrell::UndoResponse();
+  if (auto renamed = platform::rename_without_replacing(image, restored); !renamed.ok())
+    return error::from_io_error(renamed.error());
+  return server::renamed_to(restored);
+}
+
 }  // namespace
 
 std::optional<UndoNote> find_undo_note(std::string_view comments) {
@@ -110,8 +126,11 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
 
   const std::filesystem::path restored = image.path.parent_path() / restore_name;
   // The same rule as for a PDF: a file that took the old name since is someone else's.
-  if (const auto occupant = server::target_occupant(image.path, restored); !occupant.ok())
-    return error::from_io_error(occupant.error());
+  const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(image.path, restored);
+  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  const support::IoResult<bool> other_names = has_other_names(image.path, {});
+  if (!other_names.ok()) return error::from_io_error(other_names.error());
+  if (other_names.value()) return undo_linked_image(image.path, copy, restored, occupant.value());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
   // The copy has served; the restored image holds its content now.
   remove_undo_copy(note->copy_name);

@@ -12,13 +12,14 @@
 #include "pagemill/src/undo/dir.h"
 #include "pagemillcore/src/server/error.h"
 #include "pdfkiln/src/io/random_names.h"
+#include "platform/src/fd_io.h"
 #include "platform/src/file_name.h"
+#include "platform/src/folder_entries.h"
+#include "platform/src/temporary_sibling.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
-
-support::IoError io_error_of(const std::error_code& error) { return support::IoError::from_errno(error.value()); }
 
 constexpr std::string_view kClaimSuffix = ".claim";
 
@@ -104,18 +105,19 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
 support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target) {
   support::log_debug("pagemill::magick", "link_or_copy_file({}, {})", source.string(), target.string());
   // A link to what a symbolic link names, never to the symbolic link itself.
-  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return platform::sync_folder(platform::folder_of(target));
+  return replace_with_copy(source, target);
+}
 
-  const std::filesystem::path partial = pdfkiln::sibling_path(target, *pdfkiln::random_name_source());
-  std::error_code error;
-  std::filesystem::copy_file(source, partial, std::filesystem::copy_options::none, error);
-  if (!error) std::filesystem::rename(partial, target, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return io_error_of(error);
-  }
-  return {};
+support::IoResult<void> replace_with_copy(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const platform::UniqueFd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (from.get() < 0 || ::fstat(from.get(), &status) != 0) return support::IoError::from_errno(errno);
+  platform::TemporarySibling copy = TRY(platform::TemporarySibling::beside(target));
+  TRY(platform::copy_content(from.get(), copy.fd()));
+  if (::fchmod(copy.fd(), status.st_mode & 07777) != 0) return support::IoError::from_errno(errno);
+  return copy.put_in_place(target, platform::FinalMode::kAsItIs);
 }
 
 }  // namespace pagemill::magick

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "pagemillcore/src/server/error.h"
-#include "pdfkiln/src/io/random_names.h"
-#include "platform/src/fd_io.h"
+#include "platform/src/temporary_sibling.h"
+#include "platform/src/unique_fd.h"
 
 namespace pagemill::magick {
 namespace {
@@ -58,14 +58,7 @@ support::IoResult<void> write_saved_record(const std::filesystem::path& record, 
   std::array<char, 16> hex{};
   const char* hex_end = std::to_chars(hex.data(), hex.data() + hex.size(), saved.digest, 16).ptr;
   const std::string text = std::to_string(saved.size) + " " + std::string(hex.data(), static_cast<std::size_t>(hex_end - hex.data())) + "\n";
-  const std::filesystem::path partial = pdfkiln::sibling_path(record, *pdfkiln::random_name_source());
-  platform::UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (file.get() < 0) return support::IoError::from_errno(errno);
-  support::IoResult<void> written = platform::write_all(file, text);
-  if (written.ok()) written = platform::close_checked(file);
-  if (written.ok() && ::rename(partial.c_str(), record.c_str()) != 0) written = support::IoError::from_errno(errno);
-  if (!written.ok()) ::unlink(partial.c_str());
-  return written;
+  return platform::replace_file(record, text, platform::FinalMode::kAsItIs);
 }
 
 support::Result<std::optional<SavedImage>> read_saved_record(const std::filesystem::path& record) {

@@ -25,7 +25,7 @@ support::IoResult<SavedImage> describe_content(int fd);
 // The record of the undo copy `copy_name`: a file beside the copy.
 std::filesystem::path saved_record_path(const std::filesystem::path& undo_folder, std::string_view copy_name);
 
-// Writes the record whole (through a new file renamed into place) or not at all.
+// Writes the record whole and synced (through a new file put in place) or not at all.
 support::IoResult<void> write_saved_record(const std::filesystem::path& record, const SavedImage& saved);
 
 // The record; none when there is no record (an image saved before records were kept).

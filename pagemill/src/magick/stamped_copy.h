@@ -3,25 +3,24 @@
 #include <filesystem>
 
 #include "pagemill/src/magick/temp_file.h"
-#include "pagemill/src/server/pending_save.h"
+#include "platform/src/temporary_sibling.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
 
-// The stamped copy that ImageMagick wrote into the private temporary folder (so that a
-// run killed midway, or a server that dies before the save, leaves nothing in the
-// user's folder), made ready for the save, which only renames: kept where it is when
-// the temporary folder lies on the image's file system; else copied into an unnamed
-// file of the image's folder where its file system has them, or into a new file under
-// a random sibling name. A folder we may not write into is Permission, a full disk its
-// own error, as the system says.
-support::IoResult<server::PendingSave::StampedCopy> adopt_stamped_copy(TempFile written,
-                                                                       const std::filesystem::path& image);
+// The stamped copy that ImageMagick wrote into the private temporary folder, copied
+// beside the image, where the save can put it in place in one rename whatever file
+// systems the two folders lie on. ImageMagick cannot write there itself without
+// leaving a file in the user's folder when the server is killed midway: it refuses a
+// path that leads to an unnamed file, and writes a TIFF of several frames only to one
+// it reads too. The copy is unnamed where the file system has such files; elsewhere it
+// has a hidden name, and the copies that killed servers left of this image go first.
+support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image);
 
-// Gives the copy the mode and owner of `original` and puts it at `destination` in one
-// rename, so that a reader sees the old file or the new one, never a part.
-support::IoResult<void> place_stamped_copy(server::PendingSave::StampedCopy& copy,
-                                           const std::filesystem::path& original,
+// Gives the stamped copy, written beside the image, the mode and owner of `original`
+// and puts it at `destination` in one rename, synced, so that a reader sees the old
+// file or the new one, never a part, and a power cut leaves one of them too.
+support::IoResult<void> place_stamped_copy(platform::TemporarySibling& copy, const std::filesystem::path& original,
                                            const std::filesystem::path& destination);
 
 }  // namespace pagemill::magick

@@ -4,12 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <variant>
 
 #include "pagemill/src/magick/imageundocopy.h"
 #include "platform/src/file_version.h"
-#include "platform/src/unique_fd.h"
+#include "platform/src/temporary_sibling.h"
 
 namespace pdfkiln::cos {
 class Document;
@@ -30,45 +29,15 @@ struct PendingSave {
     // that same file, unchanged. None for a document that has no file of its own.
     std::optional<platform::FileVersion> stamped_version;
   };
-  // The stamped copy of an image. It lives as long as the pending save: a stamp that
-  // is discarded, fails to save or dies with the server leaves nothing in the user's
-  // folder. It is an unnamed file in the image's folder where the file system has them,
-  // which vanishes with its last descriptor; elsewhere a named file beside the image,
-  // removed unless it was released once it took its place.
-  class StampedCopy {
-   public:
-    explicit StampedCopy(std::filesystem::path name) : name_(std::move(name)) {}
-    StampedCopy(platform::UniqueFd file, std::filesystem::path name) : file_(std::move(file)), name_(std::move(name)) {}
-    StampedCopy(StampedCopy&& other) noexcept
-        : file_(std::move(other.file_)), name_(std::exchange(other.name_, {})) {}
-    StampedCopy& operator=(StampedCopy&& other) noexcept;
-    StampedCopy(const StampedCopy&) = delete;
-    StampedCopy& operator=(const StampedCopy&) = delete;
-    ~StampedCopy() { remove(); }
-
-    // The open file; -1 for a copy known by its name only.
-    int fd() const { return file_.get(); }
-    // The copy's name; empty for an unnamed copy.
-    const std::filesystem::path& name() const { return name_; }
-    // Where this process can open the copy: its name, or its descriptor's entry in
-    // /proc/self/fd.
-    std::filesystem::path path() const;
-    void release() {
-      name_.clear();
-      file_.reset();
-    }
-
-   private:
-    void remove();
-    platform::UniqueFd file_;
-    std::filesystem::path name_;
-  };
-
   // The unstamped image and its stamped copy, with the undo copy that the stamped
   // copy's note names (none when it wrote no note), which goes with a discarded stamp.
+  // The stamped copy lies beside the image, so that the save puts it in place in one
+  // rename; it lives as long as the pending save, and a stamp that is discarded, fails
+  // to save or dies with the server leaves nothing in the user's folder (see
+  // platform::TemporarySibling).
   struct Image {
     std::filesystem::path original;
-    StampedCopy stamped;
+    platform::TemporarySibling stamped;
     magick::NewUndoCopy undo_copy = {};
   };
 

@@ -11,7 +11,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/save.h"
-#include "pdfkiln/src/io/random_names.h"
+#include "platform/src/folder_entries.h"
 #include "support/src/text_encoding.h"
 
 namespace pagemill::server {
@@ -24,9 +24,8 @@ namespace {
 
 // The document is closed by the save, its file included.
 support::Result<void> save_behind(cos::Document document, const std::string& separator) {
-  const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size());
-  TRY_CONTEXT("save_changes()", cos::save_and_close(std::move(document), bytes, *names));
+  TRY_CONTEXT("save_changes()", cos::save_and_close(std::move(document), bytes));
   return {};
 }
 
@@ -82,7 +81,7 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   if (auto saved = save_behind(std::move(*document), separator); !saved.ok()) {
     return error::from_any_error(std::move(saved).error());
   }
-  if (auto renamed = rename_without_replacing(path, target); !renamed.ok()) {
+  if (auto renamed = platform::rename_without_replacing(path, target); !renamed.ok()) {
     // The update is written: the client must learn that the document is stamped under
     // its old name, or a second run would stamp it again.
     numbrell::Error failed = error::from_any_error(support::ErrorChain(std::move(renamed).error())

@@ -2,6 +2,7 @@
 
 #include "pagemill/src/undo/cut_copy.h"
 #include "pagemill/src/undo/restore.h"
+#include "platform/src/folder_entries.h"
 
 namespace pagemill::server {
 
@@ -19,7 +20,7 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   }
   file.reset();
   if (!restore_path.value()) return numbrell::UndoResponse();
-  if (auto renamed = rename_without_replacing(path, *restore_path.value()); !renamed.ok()) {
+  if (auto renamed = platform::rename_without_replacing(path, *restore_path.value()); !renamed.ok()) {
     return error::from_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path.value());

@@ -6,55 +6,42 @@
 
 #include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
-#include "pdfkiln/src/io/random_names.h"
+#include "platform/src/temporary_sibling.h"
 
 namespace pagemill::server {
-namespace {
-
 namespace error = pagemillcore::server::error;
-
-// Removes a file that the copy created unless it was put in place.
-class CreatedFile {
- public:
-  explicit CreatedFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~CreatedFile() {
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  CreatedFile(const CreatedFile&) = delete;
-  CreatedFile& operator=(const CreatedFile&) = delete;
-  void keep() { kept_ = true; }
-
- private:
-  std::filesystem::path path_;
-  bool kept_ = false;
-};
-
-}  // namespace
 
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
     std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& restore_path, std::uint64_t marker_offset) {
   if (const auto refused = pdfkiln::write_refused(path)) return error::from_io_error(*refused);
-  const std::filesystem::path target =
-      restore_path ? *restore_path : pdfkiln::sibling_path(path, *pdfkiln::random_name_source());
-  auto created = pdfkiln::File::open(target, pdfkiln::OpenMode::CreateNew);
-  if (!created.ok()) return error::from_io_error(std::move(created).error());
-  CreatedFile cleanup(target);
+  const std::filesystem::path& target = restore_path ? *restore_path : path;
+  auto sibling = platform::TemporarySibling::beside(target);
+  if (!sibling.ok()) return error::from_io_error(std::move(sibling).error());
   {
-    const std::unique_ptr<pdfkiln::File> copy = std::move(created).value();
+    auto opened = pdfkiln::File::open(sibling->path(), pdfkiln::OpenMode::ReadWrite);
+    if (!opened.ok()) return error::from_io_error(std::move(opened).error());
+    const std::unique_ptr<pdfkiln::File> copy = std::move(opened).value();
     if (auto at_start = file->seek(0); !at_start.ok()) return error::from_io_error(std::move(at_start).error());
     auto copied = pdfkiln::copy_file_contents(*file, *copy, marker_offset);
     if (!copied.ok()) return error::from_io_error(std::move(copied).error());
   }
   file.reset();
-  if (restore_path) {
-    if (::unlink(path.c_str()) != 0) return error::from_io_error(support::IoError::from_errno(errno));
-    cleanup.keep();
-    return renamed_to(*restore_path);
+  if (!restore_path) {
+    if (auto placed = sibling->put_in_place(path, platform::FinalMode::kAsNewFile); !placed.ok())
+      return error::from_io_error(placed.error());
+    return numbrell::UndoResponse();
   }
-  if (::rename(target.c_str(), path.c_str()) != 0) return error::from_io_error(support::IoError::from_errno(errno));
-  cleanup.keep();
-  return numbrell::UndoResponse();
+  if (auto placed = sibling->put_in_place(*restore_path, platform::FinalMode::kAsNewFile, platform::Existing::kKept);
+      !placed.ok())
+    return error::from_io_error(placed.error());
+  if (::unlink(path.c_str()) != 0) {
+    // Not both names: the document stays as it was.
+    const support::IoError failed = support::IoError::from_errno(errno);
+    ::unlink(restore_path->c_str());
+    return error::from_io_error(failed);
+  }
+  return renamed_to(*restore_path);
 }
 
 }  // namespace pagemill::server

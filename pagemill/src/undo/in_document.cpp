@@ -14,7 +14,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/save.h"
-#include "pdfkiln/src/io/random_names.h"
+#include "platform/src/folder_entries.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -161,15 +161,14 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
 
   if (auto pages = undo_page_tree(document); !pages.ok()) return error::from_any_error(std::move(pages).error());
   cos::merge_duplicate_objects(document);
-  const std::unique_ptr<pdfkiln::RandomNameSource> names = pdfkiln::random_name_source();
   static constexpr std::uint8_t kSeparator[] = {'\n'};
-  if (auto saved = cos::save(document, kSeparator, *names); !saved.ok()) {
+  if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
     return error::from_any_error(std::move(saved).error());
   }
 
   if (!restore_path) return numbrell::UndoResponse();
   // The document's file is still open: renaming it is fine on this platform.
-  if (auto renamed = rename_without_replacing(path, *restore_path); !renamed.ok()) {
+  if (auto renamed = platform::rename_without_replacing(path, *restore_path); !renamed.ok()) {
     return error::from_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path);

@@ -1,7 +1,5 @@
 #include "pagemill/src/undo/restore.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,16 +76,6 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
   if (TRY(target_occupant(document, target)) == TargetOccupant::TheDocument)
     return std::optional<std::filesystem::path>();
   return std::optional<std::filesystem::path>(std::move(target));
-}
-
-support::IoResult<void> rename_without_replacing(const std::filesystem::path& document,
-                                                 const std::filesystem::path& target) {
-  if (::renameat2(AT_FDCWD, document.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
-  // File systems without the no-replace form: the target was found free just before.
-  if (errno != EINVAL || ::rename(document.c_str(), target.c_str()) != 0) {
-    return support::IoError::from_errno(errno);
-  }
-  return {};
 }
 
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored) {

@@ -43,9 +43,4 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
 // The answer of an undo that gave the document the name `restored`.
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored);
 
-// Renames the document without ever replacing a file that appeared at the target in
-// the meantime.
-support::IoResult<void> rename_without_replacing(const std::filesystem::path& document,
-                                                 const std::filesystem::path& target);
-
 }  // namespace pagemill::server

@@ -15,7 +15,7 @@
 #include "pdfkiln/src/cos/writechanges.h"
 #include "pdfkiln/src/io/buffered.h"
 #include "pdfkiln/src/io/file_opening.h"
-#include "pdfkiln/src/io/random_names.h"
+#include "platform/src/temporary_sibling.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -165,62 +165,47 @@ InPlaceOutcome save_in_place(Document& document, std::span<const std::uint8_t> s
   return {std::move(outcome), objects_released};
 }
 
-// The sibling gets the permission bits of the file it will replace.
-Result<std::unique_ptr<File>> create_sibling(const fs::path& path, const fs::path& original) {
-  auto file = TRY(File::open(path, OpenMode::CreateNew));
+// The sibling, opened as a document's file, with the permission bits of the file it
+// will replace.
+Result<std::unique_ptr<File>> open_sibling(const platform::TemporarySibling& sibling, const fs::path& original) {
   struct stat original_status {};
   if (::stat(original.c_str(), &original_status) != 0 ||
-      ::fchmod(file->descriptor(), original_status.st_mode & 07777) != 0) {
-    const int error_number = errno;
-    file.reset();
-    ::unlink(path.c_str());
-    return IoError::from_errno(error_number);
-  }
-  return file;
+      ::fchmod(sibling.fd(), original_status.st_mode & 07777) != 0)
+    return IoError::from_errno(errno);
+  return TRY(File::open(sibling.path(), OpenMode::ReadWrite));
 }
 
-void remove_sibling(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0) {
-    support::log_error(kLogTarget, "Could not remove {} after a failed save: {}", text_of(path),
-                       IoError::from_errno(errno).message);
-  }
-}
-
-Result<void> save_as(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
+Result<void> save_as(Document& document, std::span<const std::uint8_t> separator) {
   ReadWriteSeekBox& box = document.file_box();
   const fs::path old_path = document.path();
-  const fs::path new_path = sibling_path(old_path, names);
-  const std::string save_as_context = "save_as(" + text_of(new_path) + ")";
+  const std::string save_as_context = "save_as(" + text_of(old_path) + ")";
+  auto made = platform::TemporarySibling::beside(old_path);
+  if (!made.ok()) return ErrorChain(made.error()).context("Create new file beside " + text_of(old_path)).context(save_as_context);
+  platform::TemporarySibling sibling = std::move(made).value();
 
   FileBox old_file = box.take("save_as(), copy contents");
   std::unique_ptr<File> new_file;
   std::uint64_t length = 0;
   Result<void> copied = [&]() -> Result<void> {
-    new_file = TRY_CONTEXT("Create new file " + text_of(new_path), create_sibling(new_path, old_path));
+    new_file = TRY_CONTEXT("Open new file beside " + text_of(old_path), open_sibling(sibling, old_path));
     length = TRY_CONTEXT("Seek to end of " + text_of(old_path), old_file->seek_end());
     TRY_CONTEXT("Seek to start of " + text_of(old_path), old_file->seek(0));
     BufferedReader reader(*old_file, kCopyReadBuffer);
-    TRY_CONTEXT("copy_file_contents(" + text_of(old_path) + ", " + text_of(new_path) + ")",
-                copy_file_contents(reader, *new_file, length));
+    TRY_CONTEXT("copy_file_contents(" + text_of(old_path) + ")", copy_file_contents(reader, *new_file, length));
     return {};
   }();
   if (!copied.ok()) {
     box.refill(std::move(old_file));
-    if (new_file) {
-      new_file.reset();
-      remove_sibling(new_path);
-    }
     return std::move(copied).error().context(save_as_context);
   }
 
   // The old file stays open until the copy has replaced it, so that a failure can put
   // the document back on it.
   box.refill(std::move(new_file));
-  document.set_path(new_path);
+  document.set_path(sibling.path());
   const auto give_up = [&](ErrorChain error) -> Result<void> {
     box.replace(std::move(old_file));
     document.set_path(old_path);
-    remove_sibling(new_path);
     return std::move(error).context(save_as_context);
   };
 
@@ -234,20 +219,14 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
         TRY_CONTEXT("write_changes()", write_changes(document, sink));
         return {};
       });
-  if (appended.ok()) {
-    // The copy replaces the file only once its bytes are on the disk.
-    if (auto synced = file->sync_all(); !synced.ok()) appended = ErrorChain(synced.error()).context("sync_all()");
-  }
   box.refill(std::move(file));
   if (!appended.ok()) return give_up(std::move(appended).error());
 
   box.clear();
   document.set_path(old_path);
-  if (::rename(new_path.c_str(), old_path.c_str()) != 0) {
-    const IoError error = IoError::from_errno(errno);
-    remove_sibling(new_path);
-    return ErrorChain(error).context("rename(" + text_of(new_path) + ", " + text_of(old_path) + ")");
-  }
+  // The copy replaces the file only once its bytes are on the disk.
+  if (auto placed = sibling.put_in_place(old_path, platform::FinalMode::kAsItIs); !placed.ok())
+    return ErrorChain(placed.error()).context("putting the copy in place of " + text_of(old_path));
   old_file.reset();
   OpenedFile reopened = TRY_CONTEXT("open_file_fallback_read_only(" + text_of(old_path) + ")",
                                     open_file_fallback_read_only(OpenMode::ReadWrite, old_path));
@@ -255,8 +234,7 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
   return {};
 }
 
-Result<void> save_then(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names,
-                       Afterwards afterwards) {
+Result<void> save_then(Document& document, std::span<const std::uint8_t> separator, Afterwards afterwards) {
   if (document.file_box().is_empty()) {
     return IoError::with_kind(IoKind::NotFound, "Call save() instead of save_changes() for new files.");
   }
@@ -266,17 +244,17 @@ Result<void> save_then(Document& document, std::span<const std::uint8_t> separat
       write_refused(document.path())) {
     return std::move(in_place.result);
   }
-  return save_as(document, separator, names);
+  return save_as(document, separator);
 }
 
 }  // namespace
 
-Result<void> save(Document& document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
-  return save_then(document, separator, names, Afterwards::KeepDocument);
+Result<void> save(Document& document, std::span<const std::uint8_t> separator) {
+  return save_then(document, separator, Afterwards::KeepDocument);
 }
 
-Result<void> save_and_close(Document document, std::span<const std::uint8_t> separator, RandomNameSource& names) {
-  return save_then(document, separator, names, Afterwards::CloseDocument);
+Result<void> save_and_close(Document document, std::span<const std::uint8_t> separator) {
+  return save_then(document, separator, Afterwards::CloseDocument);
 }
 
 }  // namespace pdfkiln::cos

@@ -25,15 +25,13 @@ ReplacingFile::ReplacingFile(std::string utf8_final_path)
       temporary_path_(temporary_.path().string()) {}
 
 void ReplacingFile::Commit() {
-  if (!temporary_.rename_to(final_path_, platform::FinalMode::kAsNewFile)) throw Cos::FileOpenFailedError(final_path_);
+  if (!temporary_.put_in_place(final_path_, platform::FinalMode::kAsNewFile))
+    throw Cos::FileOpenFailedError(final_path_);
 }
 
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
-  support::IoResult<platform::TemporarySibling> file = platform::TemporarySibling::beside(utf8_path);
-  if (!file) ThrowWriteFailure(utf8_path, file.error());
-  if (const auto written = file->write(bytes); !written) ThrowWriteFailure(utf8_path, written.error());
-  if (const auto renamed = file->rename_to(utf8_path, platform::FinalMode::kAsNewFile); !renamed)
-    ThrowWriteFailure(utf8_path, renamed.error());
+  if (const auto replaced = platform::replace_file(utf8_path, bytes, platform::FinalMode::kAsNewFile); !replaced)
+    ThrowWriteFailure(utf8_path, replaced.error());
 }
 
 bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes) {

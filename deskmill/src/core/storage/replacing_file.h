@@ -7,9 +7,9 @@
 
 namespace deskmill {
 
-// A file that another writer (the label sheet's) fills under a temporary name and that
-// takes its final name only once complete, as a platform::TemporarySibling does; the
-// temporary file is removed unless committed.
+// A file that another writer (the label sheet's) fills through a temporary path and that
+// takes its final name only once complete and synced, as a platform::TemporarySibling
+// does; the temporary file is removed unless committed.
 class ReplacingFile {
  public:
   // Creates the temporary file (exclusively, readable by its owner only).
@@ -20,7 +20,7 @@ class ReplacingFile {
 
   const std::string& temporaryPath() const { return temporary_path_; }
 
-  // Gives the file the mode of a newly created file and moves it to the final name.
+  // Gives the file the mode of a newly created file and puts it at the final name.
   // FileOpenFailedError with the final path on failure.
   void Commit();
 

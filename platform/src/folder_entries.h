@@ -1,0 +1,24 @@
+#pragma once
+
+// Changes to a folder's entries that must hold: a rename that never replaces a file,
+// and a folder synced so that a new entry outlives a power cut.
+
+#include <filesystem>
+
+#include "support/src/result.h"
+
+namespace platform {
+
+// Renames `from` to `to` without ever replacing a file that appeared at `to`
+// meanwhile; on a file system without that form of rename, the caller has found `to`
+// free just before.
+support::IoResult<void> rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Syncs the folder's entries to the disk. A file system that keeps nothing to sync for
+// a folder is no error.
+support::IoResult<void> sync_folder(const std::filesystem::path& folder);
+
+// The folder a path lies in: "." for a bare name.
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
+}  // namespace platform
