@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -17,6 +18,16 @@ namespace pagemill::magick {
 namespace {
 
 support::IoError io_error_of(const std::error_code& error) { return support::IoError::from_errno(error.value()); }
+
+// The note is one comment line, read back line by line: a line break in the name would
+// end it early, and undo would find no note or another name. No other control
+// character belongs in a name the note must give back either.
+bool holds_control_character(std::string_view name) {
+  return std::ranges::any_of(name, [](const char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
 
 }  // namespace
 
@@ -42,6 +53,9 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
   if (!platform::is_plain_file_name(name))
     return support::ErrorChain(pagemillcore::server::error::bad_request(
         "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
+  if (holds_control_character(name))
+    return support::ErrorChain(pagemillcore::server::error::bad_request(
+        "the image's name holds a line break or another control character, which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
   return NewUndoCopy(name);
