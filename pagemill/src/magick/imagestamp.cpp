@@ -138,7 +138,8 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   if (failure) return support::IoError::from_errno(failure.value());
 
   const OpenImage image = TRY(open_image(path));
-  // Taken before a byte is read, so that any change from here on shows at the save.
+  // Taken as the image is opened, before ImageMagick reads it, so that any change from
+  // here on shows at the save.
   const platform::FileVersion version = TRY(platform::version_of(image.fd()));
   // As for a PDF: a file its owner made read-only is not replaced by a stamped one.
   if (const auto refused = pdfkiln::write_refused(image.path)) return *refused;
