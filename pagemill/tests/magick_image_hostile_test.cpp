@@ -125,6 +125,7 @@ struct Case {
   std::function<void(const ImageScratch&, const fs::path&)> make;
   std::vector<StampOf> stamps = {{"ABC000001", numbrell::BottomRight, 12, 10}};
   Change between = {};
+  bool renaming_save = false;  // saved under another name in the same folder
   std::optional<Refusal> stamp_refused = std::nullopt;
   std::optional<Refusal> save_refused = std::nullopt;
   // A stamped image: its pages, and how tall the stamp's ink must stand in pixels,
@@ -173,6 +174,8 @@ std::vector<Case> cases() {
        .stamp_refused = kName},
       {.name = "appended.jpg", .make = converted(white(600, 400, "300")), .between = append_bytes,
        .save_refused = kChanged},
+      {.name = "appended-renaming.jpg", .make = converted(white(600, 400, "300")), .between = append_bytes,
+       .renaming_save = true, .save_refused = kChanged},
       {.name = "renamed-over.tif", .make = converted(white(600, 400, "300", "PixelsPerInch", "LZW")),
        .between = replace_by_rename, .save_refused = kChanged},
       {.name = "same-length.jpg", .make = converted(white(600, 400, "300")), .between = rewrite_in_place,
@@ -274,7 +277,9 @@ TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) 
     if (c.between) c.between(scratch_, image);
     const std::string left = contents(image);
 
-    auto saved = save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {});
+    const fs::path target = c.renaming_save ? scratch_.file("ABC000001" + image.extension().string()) : fs::path();
+    auto saved =
+        save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), target);
     if (c.save_refused) {
       ASSERT_FALSE(saved.ok());
       EXPECT_EQ(saved.error().error_code(), c.save_refused->code);
