@@ -53,7 +53,9 @@ TEST(IdentifyOutput, ResolutionsOutsideWhatDocumentsUseCountAs300) {
     float x, y;
   } cases[] = {
       {"1 1", 300, 300},         {"10000 10000", 300, 300}, {"0 0", 300, 300},
-      {"50 2400", 50, 2400},     {"49.9 2401", 300, 300},  {"600 72", 600, 72},
+      {"50 2400", 50, 2400},     {"9.9 2401", 300, 300},   {"600 72", 600, 72},
+      // Faxes and small pictures are drawn at low resolutions, which are their own.
+      {"12 30", 12, 30},         {"40 49.9", 40, 49.9f},
   };
   for (const auto& test : cases) {
     const auto pages = parse_identify_output(std::string("JPEG 300 300 ") + test.resolutions + " 8 sRGB\n");
@@ -62,6 +64,36 @@ TEST(IdentifyOutput, ResolutionsOutsideWhatDocumentsUseCountAs300) {
     EXPECT_EQ(pages->at(0).y_resolution, test.y) << test.resolutions;
     EXPECT_EQ(pages->at(0).pixels_per_point, test.y / 72.0f) << test.resolutions;
   }
+}
+
+TEST(IdentifyOutput, ResolutionsPerCentimetreAreTakenPerInch) {
+  const struct {
+    const char* tail;
+    float resolution;
+  } cases[] = {
+      {" unit:PixelsPerCentimeter", 300.0f}, {" unit:PixelsPerInch", 118.11f}, {" unit:Undefined", 118.11f},
+      {"", 118.11f}, {" 6 RightTop unit:PixelsPerCentimeter subfile:", 300.0f},
+  };
+  for (const auto& test : cases) {
+    const auto pages = parse_identify_output(std::string("JPEG 300 300 118.11 118.11 8 sRGB") + test.tail + "\n");
+    ASSERT_TRUE(pages.ok()) << test.tail;
+    EXPECT_NEAR(pages->at(0).x_resolution, test.resolution, 0.01) << test.tail;
+    EXPECT_NEAR(pages->at(0).y_resolution, test.resolution, 0.01) << test.tail;
+  }
+}
+
+TEST(IdentifyOutput, ThumbnailsAndMasksAreNoPages) {
+  const auto frames = parse_identify_output(
+      "LZW 300 400 100 100 8 min-is-black  TopLeft unit:PixelsPerInch subfile:\n"
+      "LZW 30 40 10 10 8 min-is-black  TopLeft unit:PixelsPerInch subfile:REDUCEDIMAGE\n"
+      "LZW 300 400 100 100 8 min-is-black  TopLeft unit:PixelsPerInch subfile:PAGE\n"
+      "LZW 300 400 100 100 1 min-is-black  TopLeft unit:PixelsPerInch subfile:MASK\n"
+      "LZW 300 400 100 100 8 min-is-black\n");
+  ASSERT_TRUE(frames.ok());
+  std::vector<bool> pages;
+  for (const PageInfo& frame : frames.value()) pages.push_back(frame.is_page);
+  EXPECT_EQ(pages, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(page_frames(frames.value()), (std::vector<std::size_t>{0, 2, 4}));
 }
 
 TEST(IdentifyOutput, DepthAndColourModelFromTheHeader) {
@@ -128,7 +160,8 @@ TEST(FakeMagick, ReceivesTheIdentifyArgumentsAsTheyStand) {
               (std::vector<std::string>{"identify", "-format",
                                         std::string("%C %w %h %x %y %z ") +
                                             (tiff ? "%[tiff:photometric]" : "%[colorspace]") +
-                                            " %[EXIF:Orientation] %[orientation]\\n",
+                                            " %[EXIF:Orientation] %[orientation] unit:%U" +
+                                            (tiff ? " subfile:%[tiff:subfiletype]" : "") + "\\n",
                                         tiff ? "TIFF:/dev/fd/3" : "JPEG:/dev/fd/3"}));
   }
 }

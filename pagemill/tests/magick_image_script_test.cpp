@@ -50,6 +50,21 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
       << "the frames without a stamp are read as they are, together";
 }
 
+TEST(ImageScript, ThumbnailsAreNeitherStampedNorWrittenAndTheNoteGoesOnTheFirstPage) {
+  google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
+  *specs.Add() = spec_of("P1", numbrell::BottomRight, 12, 0, false);
+  PageInfo thumbnail = page_of("LZW", 30, 40, 10);
+  thumbnail.is_page = false;
+  const std::vector<PageInfo> frames = {thumbnail, page_of("LZW", 300, 400, 100), thumbnail,
+                                        page_of("LZW", 300, 400, 100), page_of("LZW", 300, 400, 100), thumbnail,
+                                        page_of("LZW", 300, 400, 100)};
+  const ImageStampJob job{"TIFF:/dev/fd/3", "/f.ttf", "Helvetica", "s-0123456789.tif", "TIFF:/dev/fd/4"};
+  const std::string script = image_stamp_script(job, frames, specs);
+  EXPECT_NE(script.find("( \"TIFF:/dev/fd/3[1]\" -auto-orient +repage  -set comment"), std::string::npos) << script;
+  EXPECT_NE(script.find(")\n\"TIFF:/dev/fd/3[3-4,6]\"\n -compress LZW -write"), std::string::npos) << script;
+  EXPECT_EQ(stamped_frame_sizes(frames, specs, "Helvetica"), (std::vector<FrameSize>(4, FrameSize{300, 400})));
+}
+
 // An image of one frame is drawn on directly, without a clone of its pixels.
 TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression) {
   google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;

@@ -2,7 +2,9 @@
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/random_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -96,6 +98,29 @@ TEST(File, WritingAFileOpenedForReadingIsPermissionDenied) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().kind, support::IoKind::PermissionDenied);
   EXPECT_EQ(written.error().message, "Permission denied (os error 13)");
+}
+
+// A read-only pipe is what the fallback of a read-write open reaches; opening it for
+// reading alone waits for a writer unless the open does not wait.
+TEST(File, OnlyARegularFileOpensAndAnythingElseIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  const fs::path pipe = folder.path() / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0444), 0);
+  fs::create_directory(folder.path() / "folder.pdf");
+  for (const fs::path& path : {pipe, folder.path() / "folder.pdf", fs::path("/dev/zero")}) {
+    for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+      SCOPED_TRACE(path.string());
+      const auto opened = open_file_fallback_read_only(mode, path);
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.error().kind, support::IoKind::Other);
+      EXPECT_EQ(opened.error().message, path.string() + " is not a regular file (a named pipe, a device, a socket "
+                                                        "or a folder), which is neither read nor written");
+    }
+  }
+  const fs::path regular = folder.file("doc.pdf", "%PDF-1.4");
+  auto file = File::open(regular, OpenMode::ReadOnly);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(::fcntl(file.value()->descriptor(), F_GETFL) & O_NONBLOCK, 0) << "reads of the file may wait again";
 }
 
 TEST(File, CreateNewRefusesAnExistingFile) {

@@ -24,5 +24,7 @@ struct FileVersion {
 
 // The file that `path` names now, symbolic links followed.
 support::IoResult<FileVersion> version_of(const std::filesystem::path& path);
+// The file open on `fd`, whatever name it has now.
+support::IoResult<FileVersion> version_of(int fd);
 
 }  // namespace platform

@@ -18,15 +18,32 @@ namespace {
 namespace protocol_error = pagemillcore::server::error;
 
 constexpr float kTallestPageInches = 11.0f;
-// Documents are scanned between these resolutions; a tag outside them is a mistake.
-constexpr float kLowestResolution = 50.0f;
+// Pages are scanned or drawn between these resolutions, faxes and small pictures at the
+// low end; a tag outside them (1, the "no unit" of many writers, or tens of thousands)
+// is a mistake.
+constexpr float kLowestResolution = 10.0f;
 constexpr float kHighestResolution = 2400.0f;
 constexpr float kAssumedResolution = 300.0f;
+constexpr float kCentimetresPerInch = 2.54f;
 constexpr std::size_t kFirstOrientationField = 7;
+constexpr std::string_view kUnitField = "unit:";
+constexpr std::string_view kSubfileField = "subfile:";
 
 float plausible_resolution(float resolution) {
   return resolution >= kLowestResolution && resolution <= kHighestResolution ? resolution : kAssumedResolution;
 }
+
+// The value of the field that begins with `name`, after the five numbers (an empty
+// field before it moves it forward); empty when there is none.
+std::string_view named_field(const std::vector<std::string_view>& fields, std::string_view name) {
+  for (std::size_t i = 5; i < fields.size(); ++i)
+    if (fields[i].starts_with(name)) return fields[i].substr(name.size());
+  return {};
+}
+
+// ImageMagick's names of a TIFF directory's NewSubfileType: a reduced-resolution image
+// or a transparency mask belongs to a page and is none itself.
+bool is_page_kind(std::string_view subfile) { return subfile != "REDUCEDIMAGE" && subfile != "MASK"; }
 
 ColourModel colour_model(std::string_view field) {
   if (field == "palette") return ColourModel::Palette;
@@ -95,11 +112,13 @@ support::Result<PageInfo> parse_frame_line(std::string_view line) {
   page.compression = std::string(fields[0]);
   page.width = TRY(parse_float(fields[1]));
   page.height = TRY(parse_float(fields[2]));
-  page.x_resolution = plausible_resolution(TRY(parse_float(fields[3])));
-  page.y_resolution = plausible_resolution(TRY(parse_float(fields[4])));
+  const float per_inch = named_field(fields, kUnitField) == "PixelsPerCentimeter" ? kCentimetresPerInch : 1.0f;
+  page.x_resolution = plausible_resolution(TRY(parse_float(fields[3])) * per_inch);
+  page.y_resolution = plausible_resolution(TRY(parse_float(fields[4])) * per_inch);
   if (fields.size() > 5) page.depth = static_cast<std::uint32_t>(std::max(parse_int(fields[5]).value_or(0), 0));
   if (fields.size() > 6) page.colours = colour_model(fields[6]);
   page.quarter_turns = quarter_turns_of_fields(fields);
+  page.is_page = is_page_kind(named_field(fields, kSubfileField));
 
   const float inches = page.height / page.y_resolution;
   if (inches > kTallestPageInches) {
@@ -120,8 +139,11 @@ support::Result<PageInfo> parse_frame_line(std::string_view line) {
 std::string identify_format(ImageFormat format) {
   // A TIFF's colour space as ImageMagick pings it is not yet the file's; its
   // photometric tag is. A JPEG has no such tag, and its colour space is read from it.
-  const std::string_view colours = format == ImageFormat::Tiff ? "%[tiff:photometric]" : "%[colorspace]";
-  return "%C %w %h %x %y %z " + std::string(colours) + " %[EXIF:Orientation] %[orientation]\\n";
+  const bool tiff = format == ImageFormat::Tiff;
+  const std::string_view colours = tiff ? "%[tiff:photometric]" : "%[colorspace]";
+  return "%C %w %h %x %y %z " + std::string(colours) + " %[EXIF:Orientation] %[orientation] " +
+         std::string(kUnitField) + "%U" + (tiff ? " " + std::string(kSubfileField) + "%[tiff:subfiletype]" : "") +
+         "\\n";
 }
 
 std::uint8_t quarter_turns_for_orientation(std::string_view orientation) {
@@ -163,13 +185,20 @@ support::Result<std::vector<PageInfo>> identify_open_image(const std::filesystem
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
                                                      const MagickTimeLimits& limits) {
   const OpenImage image = TRY(open_image(path));
-  return identify_open_image(path, image.file.get(), image.format, limits);
+  return identify_open_image(path, image.fd(), image.format, limits);
+}
+
+std::vector<std::size_t> page_frames(const std::vector<PageInfo>& frames) {
+  std::vector<std::size_t> pages;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].is_page) pages.push_back(i);
+  return pages;
 }
 
 support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
                                                   const MagickTimeLimits& limits) {
-  const std::vector<PageInfo> pages = TRY(identify_pages(path, limits));
-  return support::saturating_to_u32(static_cast<double>(pages.size()));
+  const std::vector<PageInfo> frames = TRY(identify_pages(path, limits));
+  return support::saturating_to_u32(static_cast<double>(page_frames(frames).size()));
 }
 
 }  // namespace pagemill::magick

@@ -20,9 +20,10 @@ enum class ColourModel {
 };
 
 // One frame of an image as ImageMagick reports it from the file's header. A resolution
-// outside what documents are scanned at (a stray tag, or none) counts as 300 pixels per
-// inch, and a frame that claims to be taller than 11 inches has its resolutions scaled
-// until it is 11 inches tall, so that a stamp keeps a readable size on the page.
+// given per centimetre is taken per inch; one outside what any page is drawn at (a stray
+// tag, or none) counts as 300 pixels per inch, and a frame that claims to be taller
+// than 11 inches has its resolutions scaled until it is 11 inches tall, so that a stamp
+// keeps a readable size on the page.
 struct PageInfo {
   std::string compression;  // ImageMagick's name, such as None, LZW, Group4 or JPEG
   float width = 0;
@@ -35,6 +36,9 @@ struct PageInfo {
   std::uint8_t quarter_turns = 0;
   std::uint32_t depth = 0;  // bits per sample; 0 when not told
   ColourModel colours = ColourModel::Direct;
+  // False for a TIFF directory that is no page of the document: a reduced-resolution
+  // copy of a page (a thumbnail) or a transparency mask.
+  bool is_page = true;
 
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };
@@ -44,7 +48,9 @@ struct PageInfo {
 // photometric interpretation, a JPEG's colour space), the EXIF orientation (empty when
 // the image has none) and ImageMagick's own orientation, which also covers a TIFF's
 // Orientation tag and is what -auto-orient follows: the stamp must land on the frame as
-// it will be shown. Every field is read from the header, without decoding a pixel.
+// it will be shown. Then, each behind its name, the unit of the resolution and for a
+// TIFF the kind of directory (empty for a page). Every field is read from the header,
+// without decoding a pixel.
 std::string identify_format(ImageFormat format);
 
 // Quarter turns for an orientation given as the EXIF number (1 to 8) or as
@@ -69,8 +75,11 @@ support::Result<std::vector<PageInfo>> identify_open_image(const std::filesystem
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
                                                      const MagickTimeLimits& limits = {});
 
-// The page count of a TIFF or JPEG: its number of frames. Errors as identify_pages,
-// for the caller to turn into a protocol Error with from_any_error.
+// The places among the frames of those that are pages, in order.
+std::vector<std::size_t> page_frames(const std::vector<PageInfo>& frames);
+
+// The page count of a TIFF or JPEG: its number of frames that are pages. Errors as
+// identify_pages, for the caller to turn into a protocol Error with from_any_error.
 support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
                                                   const MagickTimeLimits& limits = {});
 

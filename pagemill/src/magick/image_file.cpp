@@ -1,6 +1,5 @@
 #include "pagemill/src/magick/image_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -58,9 +57,8 @@ support::ErrorChain unknown_format(std::string text) {
 }  // namespace
 
 support::Result<OpenImage> open_image(const std::filesystem::path& path) {
-  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return support::IoError::from_errno(errno);
-  const std::string head = TRY(read_head(file.get()));
+  std::unique_ptr<pdfkiln::File> file = TRY(pdfkiln::File::open(path, pdfkiln::OpenMode::ReadOnly));
+  const std::string head = TRY(read_head(file->descriptor()));
   const std::optional<ImageFormat> format = format_of_signature(head);
   if (!format) return unknown_format(path.string() + " is neither a TIFF nor a JPEG image");
   const std::optional<ImageFormat> named = format_of_extension(pdfkiln::lowercase_extension(path));

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/src/unique_fd.h"
+#include "pdfkiln/src/io/file.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
@@ -19,13 +20,16 @@ enum class ImageFormat { Tiff, Jpeg };
 // name is given to another file meanwhile.
 struct OpenImage {
   std::filesystem::path path;
-  platform::UniqueFd file;
+  std::unique_ptr<pdfkiln::File> file;
   ImageFormat format;
+
+  int fd() const { return file->descriptor(); }
 };
 
-// Opens the image. A file that is neither a TIFF nor a JPEG, or whose extension names
-// the other kind, is UnknownFileFormat with a text that says what it is; a file that
-// cannot be opened is the file-system error.
+// Opens the image, as a document is opened: a pipe or device under its name is refused
+// at once. A file that is neither a TIFF nor a JPEG, or whose extension names the other
+// kind, is UnknownFileFormat with a text that says what it is; a file that cannot be
+// opened is the file-system error.
 support::Result<OpenImage> open_image(const std::filesystem::path& path);
 
 // What ImageMagick reads or writes a file of that format through: "TIFF:/dev/fd/N",

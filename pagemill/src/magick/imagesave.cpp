@@ -7,6 +7,7 @@
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/stamp/save_pdf.h"
+#include "pagemill/src/server/stamped_version.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
@@ -80,6 +81,8 @@ HandlerResult<numbrell::SaveResponse> save_linked_image(PendingSave::Image pendi
 
 HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
+  if (auto changed = server::changed_since_stamped(pending.original, pending.stamped_version))
+    return std::move(*changed);
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
   // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.

@@ -11,7 +11,8 @@ namespace pagemill::magick {
 // image's own path when the target is empty) and the image goes, unless it is the very
 // file now at the target; when that cannot be told, nothing is removed and the error is
 // the answer, since the image may be the only copy of the stamped result. A target that
-// holds another file is refused before anything moves.
+// holds another file, and an image that changed since the stamp read it, are refused
+// before anything moves.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target);
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "pagemillcore/src/server/location.h"
 #include "support/src/number_text.h"
@@ -41,8 +42,6 @@ std::size_t line_breaks(std::string_view text) {
     if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++breaks;
   return breaks;
 }
-
-std::string pixels(float value) { return std::to_string(support::saturating_to_u32(value)); }
 
 // The frame's measures after its automatic orientation: odd quarter turns exchange
 // width with height and one resolution with the other.
@@ -110,21 +109,22 @@ void write_frame_form(std::string& script, ImageFormat format, const PageInfo& p
   script += " -compress " + page.compression;
 }
 
-// What draws the stamp on frame `index`, with the frame as the current image.
-void write_frame_operations(std::string& script, const ImageStampJob& job, std::size_t index,
+// What draws the stamp on the page numbered `page_number` from 0, with its frame as
+// the current image.
+void write_frame_operations(std::string& script, const ImageStampJob& job, std::size_t page_number,
                             const numbrell::StampSpec& spec, const PageInfo& page) {
   // Turning a frame keeps its old page geometry, where an exchanged width and height
   // would put a corner's stamp off the picture.
   script += " -auto-orient +repage";
   write_black_fill(script, page);
   script += " ";
-  if (index == 0) {
+  if (page_number == 0) {
     script += " -set comment ";
     write_script_string(script, magick_literal_text(std::string(kUndoNotePrefix) + job.undo_copy_name), true);
   }
   if (spec.dodge()) write_dodge_extent(script, job.font_name, spec, page);
-  const std::string offset = pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
-  script += " -pointsize " + support::shortest_decimal(spec.font_size_in_points() * page.pixels_per_point);
+  const std::string offset = std::to_string(stamp_offset(spec, page));
+  script += " -pointsize " + support::shortest_decimal(stamp_pixel_size(spec, page));
   script += " -gravity ";
   script += text_gravity(location_of(spec));
   script += " -annotate +" + offset + "+" + offset + " ";
@@ -132,10 +132,18 @@ void write_frame_operations(std::string& script, const ImageStampJob& job, std::
   write_frame_form(script, job.format, page);
 }
 
-// The frames `first` to `last` of the image, as ImageMagick is asked to read them.
-std::string frames_of(const std::string& input, std::size_t first, std::size_t last) {
-  std::string name = input + "[" + std::to_string(first);
-  if (last != first) name += "-" + std::to_string(last);
+// The frames of the image at `places` (ascending), as ImageMagick is asked to read
+// them: runs of neighbours as ranges, "[0,2-5]".
+std::string frames_of(const std::string& input, std::span<const std::size_t> places) {
+  std::string name = input + "[";
+  for (std::size_t i = 0; i < places.size();) {
+    std::size_t last = i;
+    while (last + 1 < places.size() && places[last + 1] == places[last] + 1) ++last;
+    if (i > 0) name += ",";
+    name += std::to_string(places[i]);
+    if (last != i) name += "-" + std::to_string(places[last]);
+    i = last + 1;
+  }
   return name + "]";
 }
 
@@ -143,26 +151,28 @@ std::string frames_of(const std::string& input, std::size_t first, std::size_t l
 // it in its place in the list. Reading the file once per frame costs less than a clone
 // of a frame read with the others: ImageMagick copies all of a clone's pixels at its
 // first stroke. An image of one frame is read whole and drawn on directly.
-void write_frame(std::string& script, const ImageStampJob& job, std::size_t index, std::size_t frame_count,
-                 const numbrell::StampSpec& spec, const PageInfo& page) {
+void write_frame(std::string& script, const ImageStampJob& job, std::size_t page_number, std::size_t frame,
+                 std::size_t frame_count, const numbrell::StampSpec& spec, const PageInfo& page) {
   if (frame_count == 1) {
-    write_frame_operations(script, job, index, spec, page);
+    write_frame_operations(script, job, page_number, spec, page);
     script += "\n";
     return;
   }
   script += "( ";
-  write_script_string(script, frames_of(job.input, index, index), false);
-  write_frame_operations(script, job, index, spec, page);
+  write_script_string(script, frames_of(job.input, std::span(&frame, 1)), false);
+  write_frame_operations(script, job, page_number, spec, page);
   script += " )\n";
 }
 
 // ImageMagick 6 writes a TIFF frame compressed as JPEG only when that compression is
 // also the setting of the write; a setting for all frames fits when they share one.
-void write_shared_compression(std::string& script, const std::vector<PageInfo>& frames) {
-  if (frames.empty()) return;
-  for (const PageInfo& frame : frames)
-    if (frame.compression != frames.front().compression) return;
-  script += " -compress " + frames.front().compression;
+void write_shared_compression(std::string& script, const std::vector<PageInfo>& frames,
+                              const std::vector<std::size_t>& pages) {
+  if (pages.empty()) return;
+  const std::string& first = frames[pages.front()].compression;
+  for (const std::size_t page : pages)
+    if (frames[page].compression != first) return;
+  script += " -compress " + first;
 }
 
 }  // namespace
@@ -211,12 +221,21 @@ void write_dodge_extent(std::string& script, std::string_view font_name, const n
   script += " -extent " + std::to_string(extent.width) + "x" + std::to_string(extent.height) + " ";
 }
 
+float stamp_pixel_size(const numbrell::StampSpec& spec, const PageInfo& page) {
+  return spec.font_size_in_points() * page.pixels_per_point;
+}
+
+std::uint32_t stamp_offset(const numbrell::StampSpec& spec, const PageInfo& page) {
+  return support::saturating_to_u32(spec.distance_in_points() / 72.0f * page.y_resolution);
+}
+
 std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
                                            const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs,
                                            std::string_view font_name) {
   std::vector<FrameSize> sizes;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const PageInfo& page = frames[i];
+  const std::vector<std::size_t> pages = page_frames(frames);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PageInfo& page = frames[pages[i]];
     if (i >= static_cast<std::size_t>(specs.size())) {
       sizes.push_back({support::saturating_to_u32(page.width), support::saturating_to_u32(page.height)});
       continue;
@@ -243,14 +262,16 @@ std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageI
   script += "-font ";
   write_script_string(script, job.font, false);
   script += " -fill black\n";
-  const std::size_t stamped = std::min(frames.size(), static_cast<std::size_t>(specs.size()));
+  // Only the pages are written: ImageMagick would write a thumbnail or mask as a page.
+  const std::vector<std::size_t> pages = page_frames(frames);
+  const std::size_t stamped = std::min(pages.size(), static_cast<std::size_t>(specs.size()));
   for (std::size_t i = 0; i < stamped; ++i)
-    write_frame(script, job, i, frames.size(), specs.Get(static_cast<int>(i)), frames[i]);
-  if (!one_frame && stamped < frames.size()) {
-    write_script_string(script, frames_of(job.input, stamped, frames.size() - 1), false);
+    write_frame(script, job, i, pages[i], frames.size(), specs.Get(static_cast<int>(i)), frames[pages[i]]);
+  if (!one_frame && stamped < pages.size()) {
+    write_script_string(script, frames_of(job.input, std::span(pages).subspan(stamped)), false);
     script += "\n";
   }
-  write_shared_compression(script, frames);
+  write_shared_compression(script, frames, pages);
   // The output name is a file name pattern to ImageMagick, where "%" is an escape.
   script += " -write ";
   write_script_string(script, job.output, true);

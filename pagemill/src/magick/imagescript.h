@@ -32,9 +32,14 @@ struct FrameSize {
   friend bool operator==(const FrameSize&, const FrameSize&) = default;
 };
 
-// The size of every frame in the file that image_stamp_script writes, in order: a
-// stamped frame as it stands after its automatic orientation, grown by a dodging
-// stamp's band; any other frame as it was.
+// The size in pixels of the font a stamp is drawn with on the frame.
+float stamp_pixel_size(const numbrell::StampSpec& spec, const PageInfo& page);
+// The stamp's distance in pixels from the frame's edges that its location names.
+std::uint32_t stamp_offset(const numbrell::StampSpec& spec, const PageInfo& page);
+
+// The size of every frame in the file that image_stamp_script writes, in order: the
+// pages only, a stamped one as it stands after its automatic orientation, grown by a
+// dodging stamp's band; any other as it was.
 std::vector<FrameSize> stamped_frame_sizes(const std::vector<PageInfo>& frames,
                                            const google::protobuf::RepeatedPtrField<numbrell::StampSpec>& specs,
                                            std::string_view font_name);
@@ -50,9 +55,10 @@ struct ImageStampJob {
   ImageFormat format = ImageFormat::Tiff;
 };
 
-// The script that draws the i-th stamp on the i-th frame in black, in the frame's own
-// colour space, notes the undo copy in the first frame's comment and writes every
-// frame, in order, with its compression, bit depth and colour model, to the output.
+// The script that draws the i-th stamp on the i-th page in black, in the frame's own
+// colour space, notes the undo copy in the first page's comment and writes every page,
+// in order, with its compression, bit depth and colour model, to the output. A TIFF's
+// thumbnails and masks are left out: they showed the pages unstamped.
 // Then it reads the output back from the disk, its headers only, and prints the size of
 // each frame found there as read_back_sizes takes it.
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,

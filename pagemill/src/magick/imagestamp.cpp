@@ -15,11 +15,13 @@
 #include "pagemill/src/magick/imagescript.h"
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/stamp_fit.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/temporary_sibling.h"
+#include "platform/src/file_version.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
@@ -100,7 +102,7 @@ std::optional<int> lack_of_room(int output_fd, off_t wanted) {
 // file cut short); anything else is Corrupt, said by `what`.
 support::ErrorChain failure_reason(const OpenImage& image, int output_fd, std::string what) {
   struct stat status {};
-  const off_t wanted = ::fstat(image.file.get(), &status) == 0 ? std::max<off_t>(status.st_size, 1) : 1;
+  const off_t wanted = ::fstat(image.fd(), &status) == 0 ? std::max<off_t>(status.st_size, 1) : 1;
   if (const std::optional<int> error = lack_of_room(output_fd, wanted))
     return support::ErrorChain(support::IoError::from_errno(*error))
         .context("writing the stamped copy of " + image.path.string());
@@ -137,10 +139,16 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   if (failure) return support::IoError::from_errno(failure.value());
 
   const OpenImage image = TRY(open_image(path));
+  // Taken as the image is opened, before ImageMagick reads it, so that any change from
+  // here on shows at the save.
+  const platform::FileVersion version = TRY(platform::version_of(image.fd()));
   // As for a PDF: a file its owner made read-only is not replaced by a stamped one.
   if (const auto refused = pdfkiln::write_refused(image.path)) return *refused;
-  const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.file.get(), image.format, limits));
+  const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.fd(), image.format, limits));
   TRY(refuse_oversized(image.path, frames));
+  const std::size_t page_count = page_frames(frames).size();
+  if (page_count == 0) return corrupt(image.path.string() + " holds no page, only thumbnails or masks");
+  TRY(refuse_unfit_stamps(frames, request.stamp_specs(), request.font()));
 
   const StampFont font = TRY(open_font(fonts.lookup(request.font())));
   NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
@@ -150,7 +158,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const TempFile script = TRY_CONTEXT("creating the stamping script", TempFile::create());
   TRY_CONTEXT("writing the stamping script", script.write(image_stamp_script(job, frames, request.stamp_specs())));
 
-  std::vector<int> passed_fds = {image.file.get(), written.fd()};
+  std::vector<int> passed_fds = {image.fd(), written.fd()};
   if (font.file.get() >= 0) passed_fds.push_back(font.file.get());
   const platform::CompletedProcess run = TRY(run_magick(
       {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
@@ -163,12 +171,12 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   platform::TemporarySibling stamped =
       TRY_CONTEXT("keeping the stamped copy beside " + image.path.string(), copy_beside(written, image.path));
 
-  const std::size_t stamped_frames = std::min(frames.size(), static_cast<std::size_t>(request.stamp_specs_size()));
+  const std::size_t stamped_frames = std::min(page_count, static_cast<std::size_t>(request.stamp_specs_size()));
   server::Stamped result{
       numbrell::StampResponse(),
       server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
-                                                     stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy()}}};
-  result.response.set_page_count(support::saturating_to_u32(static_cast<double>(frames.size())));
+                                                     stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy(), version}}};
+  result.response.set_page_count(support::saturating_to_u32(static_cast<double>(page_count)));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;
 }

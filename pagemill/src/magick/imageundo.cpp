@@ -60,7 +60,7 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
   auto recorded = read_saved_record(record);
   if (!recorded.ok()) return error::from_any_error(std::move(recorded).error());
   if (!recorded.value()) return {};
-  const support::IoResult<SavedImage> now = describe_content(image.file.get());
+  const support::IoResult<SavedImage> now = describe_content(image.fd());
   if (!now.ok()) return error::from_io_error(now.error());
   if (now.value() == *recorded.value()) return {};
   return error::with_note(numbrell::OtherIoError, "message",
@@ -107,7 +107,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   // the output within the file's size: the comments of all frames may be one long text
   // that every frame of a crafted file shares, printed once per frame.
   auto identify = run_magick({"identify", "-format", "%c\\n", magick_fd_name(image.format, kImageFd) + "[0]"},
-                             limits.identify, {image.file.get()});
+                             limits.identify, {image.fd()});
   if (!identify.ok()) return error::from_any_error(std::move(identify).error());
   if (!identify->success()) return error::from_any_error(identify_failure(image.path, *identify));
 

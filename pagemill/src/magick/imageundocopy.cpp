@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -64,6 +65,16 @@ void remove_orphaned_copies(const std::filesystem::path& folder) {
   }
 }
 
+// The note is one comment line, read back line by line: a line break in the name would
+// end it early, and undo would find no note or another name. No other control
+// character belongs in a name the note must give back either.
+bool holds_control_character(std::string_view name) {
+  return std::ranges::any_of(name, [](const char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 }  // namespace
 
 void NewUndoCopy::release_claim() {
@@ -95,6 +106,9 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
   if (!platform::is_plain_file_name(name))
     return support::ErrorChain(pagemillcore::server::error::bad_request(
         "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
+  if (holds_control_character(name))
+    return support::ErrorChain(pagemillcore::server::error::bad_request(
+        "the image's name holds a line break or another control character, which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   remove_orphaned_copies(folder);
   NewUndoCopy copy(name, TRY_CONTEXT("claiming an undo copy of " + image.string(), claim_copy(folder, name)));

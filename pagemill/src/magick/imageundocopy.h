@@ -61,8 +61,8 @@ class NewUndoCopy {
 };
 
 // Links (else copies) the image into the undo folder, creating the folder when needed.
-// An image whose name undo could not give back is BadRequest, before anything is
-// written.
+// An image whose name undo could not give back (a backslash, a line break or another
+// control character in it) is BadRequest, before anything is written.
 support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image);
 
 // Gives `target` the content of `source`: a hard link when one can be made, else a

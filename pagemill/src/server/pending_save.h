@@ -39,6 +39,9 @@ struct PendingSave {
     std::filesystem::path original;
     platform::TemporarySibling stamped;
     magick::NewUndoCopy undo_copy = {};
+    // The image as the stamp opened it; the save replaces only that same file,
+    // unchanged. None for a pending save made without a file.
+    std::optional<platform::FileVersion> stamped_version = std::nullopt;
   };
 
   std::variant<Pdf, Image> result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/src/server/stamped_version.h"
 #include "pagemill/src/stamp/path_options.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/restore.h"
@@ -38,23 +39,11 @@ support::Result<void> record_file_name(cos::Document& document, const std::strin
                              });
 }
 
-// Whether the file under the document's name is still the one the stamp read, as it
-// was: an update appended to another file, or to this one after another writer's
-// change, would lose the stamps or that writer's change while answering success.
-std::optional<numbrell::Error> changed_since_stamped(const PendingSave::Pdf& pending) {
-  if (!pending.stamped_version) return std::nullopt;
-  const support::IoResult<platform::FileVersion> now = platform::version_of(pending.document->path());
-  if (!now.ok()) return error::from_io_error(now.error());
-  if (now.value() == *pending.stamped_version) return std::nullopt;
-  return error::with_note(numbrell::OtherIoError, "message",
-                          "The document changed since it was stamped (another program or server wrote, replaced "
-                          "or cut it); nothing was saved. Stamp it again.");
-}
-
 }  // namespace
 
 HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const std::filesystem::path& target) {
-  if (auto changed = changed_since_stamped(pending)) return std::move(*changed);
+  if (auto changed = changed_since_stamped(pending.document->path(), pending.stamped_version))
+    return std::move(*changed);
   std::shared_ptr<cos::Document> document = std::move(pending.document);
   const std::filesystem::path path = document->path();
   const std::string marker(UndoMarker::kText);

@@ -1,6 +1,7 @@
 #include "pdfkiln/src/io/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,27 @@ IoError invalid_seek() {
   return IoError::with_kind(IoKind::InvalidInput, "invalid seek to a negative or overflowing position");
 }
 
+// A document is a regular file. Anything else under its name (a named pipe, a device, a
+// socket or a folder) is refused before a byte is read: opening a pipe for reading
+// waits for a writer, and reading one or a device for data that may never come, with
+// no end, which would hold the one-threaded server for good. The open itself does not
+// wait, and the file checked is the one opened, so a name given to a pipe meanwhile
+// cannot slip past.
+IoResult<void> keep_regular_file(int fd, const std::filesystem::path& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return IoError::from_errno(errno);
+  if (!S_ISREG(status.st_mode))
+    return IoError::with_kind(IoKind::Other, path.string() + " is not a regular file (a named pipe, a device, a "
+                                                             "socket or a folder), which is neither read nor written");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return IoError::from_errno(errno);
+  return {};
+}
+
 }  // namespace
 
 IoResult<std::unique_ptr<File>> File::open(const std::filesystem::path& path, OpenMode mode) {
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::ReadOnly:
       flags |= O_RDONLY;
@@ -37,7 +55,9 @@ IoResult<std::unique_ptr<File>> File::open(const std::filesystem::path& path, Op
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return IoError::from_errno(errno);
-  return std::unique_ptr<File>(new File(fd));
+  std::unique_ptr<File> file(new File(fd));
+  TRY(keep_regular_file(fd, path));
+  return file;
 }
 
 File::~File() { ::close(fd_); }

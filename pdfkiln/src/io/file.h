@@ -15,7 +15,9 @@ enum class OpenMode {
   CreateNew,  // read and write; fails when the file exists
 };
 
-// A file on disk, closed when dropped. Every descriptor is opened close-on-exec.
+// A file on disk, closed when dropped. Every descriptor is opened close-on-exec. Only a
+// regular file opens: a pipe, device, socket or folder under the name is an error of
+// the Other kind, found without waiting for the pipe's writer or the device's data.
 class File final : public ReadWriteSeek {
  public:
   static IoResult<std::unique_ptr<File>> open(const std::filesystem::path& path, OpenMode mode);
