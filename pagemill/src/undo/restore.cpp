@@ -1,5 +1,6 @@
 #include "pagemill/src/undo/restore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

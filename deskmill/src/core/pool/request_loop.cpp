@@ -32,27 +32,32 @@ class ServerWait {
   explicit ServerWait(ProgressReporter& reporter) : reporter_(reporter) {}
 
   void Reset() {
-    since_.reset();
+    waiting_ = false;
     told_ = false;
   }
   // Until a server is idle or the next thing to do is due.
   void Wait(ServerLeases& leases) {
     const Clock::time_point now = Clock::now();
-    if (!since_) since_ = now;
-    if (now >= *since_ + kServerWaitLimit)
+    if (!waiting_) {
+      since_ = now;
+      waiting_ = true;
+    }
+    if (now >= since_ + kServerWaitLimit)
       throw NoServerLeftException(
           fmt::format("No stamping server became ready within {} seconds.", kServerWaitLimit.count()));
-    if (!told_ && now >= *since_ + kQuietServerWait) {
+    if (!told_ && now >= since_ + kQuietServerWait) {
       reporter_.LogString(StringId::WaitingForServer, {std::string_view(std::to_string(kServerWaitLimit.count()))});
       told_ = true;
     }
-    const Clock::time_point until = *since_ + (told_ ? kServerWaitLimit : std::chrono::seconds(kQuietServerWait));
+    const Clock::time_point until = since_ + (told_ ? kServerWaitLimit : std::chrono::seconds(kQuietServerWait));
     leases.awaitAnswer({}, true, &reporter_.CancelEvent(), MillisecondsUntil(until));
   }
 
  private:
   ProgressReporter& reporter_;
-  std::optional<Clock::time_point> since_;
+  // A plain value and a flag: g++ takes an optional time point for uninitialised at -O2.
+  bool waiting_ = false;
+  Clock::time_point since_;
   bool told_ = false;
 };
 
