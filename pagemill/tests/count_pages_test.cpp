@@ -60,9 +60,11 @@ TEST_F(CountPages, ByExtensionAndPageTreeCount) {
       {"three.pdf", "3"},
       {"THREE.PDF", "3"},
       {"xrefstream.pdf", "3"},
-      {"claims12.pdf", "12"},
-      {"fraction.pdf", "3"},
-      {"negative.pdf", "0"},
+      // Readers show the pages a /Count names, not those the tree holds: a document
+      // whose count disagrees with its tree cannot be numbered as readers show it.
+      {"claims12.pdf", "Corrupt message"},
+      {"fraction.pdf", "Corrupt message"},
+      {"negative.pdf", "Corrupt message"},
       {"nocount.pdf", "Corrupt message"},
       {"encrypted.pdf", "Encrypted"},
       {"missing.pdf", "NotFound message"},
