@@ -113,6 +113,17 @@ const Row kRows[] = {
        return tree.finish(ref(page), "/Count 1");
      },
      1, std::nullopt, nullptr},
+    // Some readers take a /Font stream's entries for fonts, others none; the page gets
+    // them as a dictionary of its own, which all readers take.
+    {"Font given as a stream",
+     [] {
+       Tree tree;
+       const int fonts = tree.pdf.add_stream(fmt::format("/F1 {} 0 R", tree.font), "no fonts");
+       const int page = tree.pdf.add(
+           tree.page_body(1, 2, fmt::format("/MediaBox [0 0 612 792] /Resources << /Font {} 0 R >>", fonts)));
+       return tree.finish(ref(page), "/Count 1");
+     },
+     1},
     // A null inheritable attribute counts as none: the parent's is taken.
     {"Resources null under a parent holding the font",
      [] { return one_page([](Tree& tree) { return tree.page_body(1, 2, "/Resources null"); }, parent_font); }, 1},

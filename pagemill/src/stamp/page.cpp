@@ -48,7 +48,7 @@ support::Result<void> keep_resource_name_free(cos::Document& document, const pdf
   const cos::Object* font_entry = resource_dictionary ? resource_dictionary->get("Font") : nullptr;
   if (font_entry == nullptr) return {};
   const auto fonts = TRY(document.resolve_reference(*font_entry));
-  const cos::Dictionary* names = fonts->as_dictionary();
+  const cos::Dictionary* names = fonts->dictionary_or_stream_dictionary();
   if (names == nullptr) return {};
   const cos::Object stamp_font(context.font);
   for (int draw = 0; draw < kResourceNameDraws; ++draw) {
@@ -57,6 +57,17 @@ support::Result<void> keep_resource_name_free(cos::Document& document, const pdf
     context.resource_name = draw_resource_name(context.random);
   }
   return support::ErrorChain::message("no free resource name for the stamp font on the page");
+}
+
+// A /Font that leads to a stream is a dictionary to some readers and none to others, and
+// the stream may serve other pages: the page gets the stream's entries as a dictionary of
+// its own, which every reader takes.
+support::Result<void> own_font_dictionary(cos::Document& document, cos::Dictionary& resources) {
+  cos::Object* fonts = resources.get_mut("Font");
+  if (fonts == nullptr) return {};
+  if (TRY(document.resolve_reference(*fonts))->as_stream() == nullptr) return {};
+  *fonts = TRY(direct_copy(document, *fonts));
+  return {};
 }
 
 // The page gets a private copy of the resources it shows (its own or inherited), so
@@ -71,6 +82,7 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {
     if (!resources.dictionary_or_stream_dictionary()) resources = cos::Dictionary{};
+    TRY(own_font_dictionary(doc, *resources.dictionary_or_stream_dictionary()));
     return cos::mutate_at_path(doc, *resources.dictionary_or_stream_dictionary(),
                                cos::KeyPath{"Font", context.resource_name.view()}, font_options,
                                [&](cos::Document&, cos::Object& entry) -> support::Result<void> {
