@@ -231,14 +231,9 @@ void expect_numbered(const std::filesystem::path& document, const Row& row) {
 TEST(StampShownPages, EveryPageReadersShowGetsItsNumberOrTheFileIsRefusedUntouched) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    const ScratchFolder folder;
-    const auto original = folder / "original.pdf";
-    const auto document = folder / "document.pdf";
-    const std::string bytes = row.build();
-    write_file(original, bytes);
-    write_file(document, bytes);
-    RequestSpec spec;
-    for (int page = 1; page <= row.pages; ++page) spec.stamps.push_back(stamp_spec(number_of(page)));
+    const CraftedFile file(row.build());
+    const auto& [folder, original, document, bytes] = file;
+    const RequestSpec spec = stamps_for_pages(row.pages, number_of);
 
     if (row.refusal) {
       const auto refused = stamp(document, spec);

@@ -154,7 +154,7 @@ class PageTreeWalk {
     const cos::Object resolved = count ? TRY(document_.resolve(*count)) : cos::Object();
     const std::optional<double> number = resolved.as_number();
     if (number && *number == static_cast<double>(pages)) return {};
-    return refuse(id, "holds " + std::to_string(pages) + " pages but counts " +
+    return refuse(id, "holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " but counts " +
                           (number ? resolved.text() : std::string("none")) + ": readers show other pages than these");
   }
 
