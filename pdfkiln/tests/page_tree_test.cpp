@@ -331,6 +331,12 @@ TEST(PageTree, APageGivenDirectlyBecomesAnObjectOfItsOwnWhenChanged) {
   }
 }
 
+TEST(PageTree, ANodeWithoutPagesNeedsNoCount) {
+  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>",
+                            "<< /Type /Pages /Kids [] >>", "<< /Type /Page >>"});
+  EXPECT_TRUE(check_page_tree(document).ok());
+}
+
 TEST(PageTree, CheckAcceptsATreeAndChangesNothing) {
   Document document = open(kNestedTree);
   EXPECT_TRUE(check_page_tree(document).ok());

@@ -153,7 +153,8 @@ class PageTreeWalk {
     const cos::Object* count = node.get("Count");
     const cos::Object resolved = count ? TRY(document_.resolve(*count)) : cos::Object();
     const std::optional<double> number = resolved.as_number();
-    if (number && *number == static_cast<double>(pages)) return {};
+    // Every reader passes over a node that neither holds nor counts any page.
+    if (number ? *number == static_cast<double>(pages) : pages == 0) return {};
     return refuse(id, "holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " but counts " +
                           (number ? resolved.text() : std::string("none")) + ": readers show other pages than these");
   }
