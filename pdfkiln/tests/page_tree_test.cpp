@@ -239,6 +239,10 @@ TEST(PageTree, NodesReachedTwiceAreNoTree) {
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Kids [5 0 R] /Count 1 >>",
         "<< /Kids [5 0 R] /Count 1 >>", "<< /Kids [6 0 R] /Count 1 >>", "<< /Type /Page >>"},
        "Page tree node 5 0 R is reached a second time: the page tree is not a tree"},
+      {"Kids array shared by two nodes",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Kids 5 0 R /Count 1 >>",
+        "<< /Kids 5 0 R /Count 1 >>", "[<< /Type /Page >>]"},
+       "Page tree node 4 0 R lists the kids of 5 0 R, reached a second time: the page tree is not a tree"},
       {"shared subtrees standing for 2^40 pages", doubling_tree(40),
        "Page tree node 42 0 R is reached a second time: the page tree is not a tree"},
   };

@@ -77,7 +77,7 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
                                      const PagePassContext& context) {
   const cos::Object* inherited = pdf::find_page_attribute(document, stack, "Resources");
   cos::Dictionary& page = stack.back();
-  if (inherited != nullptr && !inherited->is_null()) page.insert("Resources", TRY(direct_copy(document, *inherited)));
+  if (inherited != nullptr) page.insert("Resources", TRY(direct_copy(document, *inherited)));
 
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {

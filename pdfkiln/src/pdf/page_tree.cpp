@@ -118,6 +118,10 @@ class PageTreeWalk {
     // A node that says it is a page is one, whatever Kids it also carries: viewers show
     // it as a page, and skipping it would give the next page its number.
     if (!kids.ok() || is_page(type)) return leaf(id, type, stack);
+    // A Kids array that two nodes share lists its pages twice, also those given directly.
+    const std::optional<cos::IndirectId> kids_id = stack.back().get("Kids")->as_ref();
+    if (kids_id && !kids.value().empty() && !reached_.reach(*kids_id))
+      return refuse(id, "lists the kids of " + kids_id->text() + ", reached a second time: the page tree is not a tree");
     const std::uint64_t pages_before = pages_;
     for (std::size_t index = 0; index < kids.value().size(); ++index) {
       const cos::Object& kid = kids.value()[index];
