@@ -62,13 +62,15 @@ TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
       {"three.pdf", "3"},
       {"THREE.PDF", "3"},
       {"xrefstream.pdf", "3"},
-      // Whatever /Count says, the answer is the pages a stamp numbers.
-      {"claims12.pdf", "1"},
-      {"claims2.pdf", "3"},
-      {"wraps.pdf", "1"},
-      {"fraction.pdf", "3"},
-      {"negative.pdf", "1"},
-      {"nocount.pdf", "1"},
+      // Readers show the pages a /Count names, not those the tree holds: a document
+      // whose count disagrees with its tree, or cannot be a count, cannot be numbered as
+      // readers show it, and a count is never answered wrapped.
+      {"claims12.pdf", "Corrupt message"},
+      {"claims2.pdf", "Corrupt message"},
+      {"wraps.pdf", "Corrupt message"},
+      {"fraction.pdf", "Corrupt message"},
+      {"negative.pdf", "Corrupt message"},
+      {"nocount.pdf", "Corrupt message"},
       {"encrypted.pdf", "Encrypted"},
       {"missing.pdf", "NotFound message"},
       {"notes.txt", "UnknownFileFormat"},

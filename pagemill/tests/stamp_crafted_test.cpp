@@ -200,15 +200,9 @@ std::string page_number(int page) { return fmt::format("HX{:06}", page); }
 TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
   for (const Crafted& crafted : kCrafted) {
     SCOPED_TRACE(crafted.name);
-    const ScratchFolder folder;
-    const auto original = folder / "original.pdf";
-    const auto document = folder / "document.pdf";
-    const std::string bytes = crafted.build();
-    write_file(original, bytes);
-    write_file(document, bytes);
-    RequestSpec spec;
-    for (int page = 1; page <= crafted.pages; ++page) spec.stamps.push_back(stamp_spec(page_number(page)));
-    stamp_and_save(document, spec);
+    const CraftedFile file(crafted.build());
+    const auto& [folder, original, document, bytes] = file;
+    stamp_and_save(document, stamps_for_pages(crafted.pages, page_number));
 
     // Clean, or with no warning but those the crafted file itself earns (a page that
     // carries Kids).

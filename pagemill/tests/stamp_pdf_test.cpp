@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -311,15 +312,30 @@ TEST_F(StampPdf, ExtensionIsComparedInAnyLetterCase) {
   EXPECT_TRUE(stamp(path, {.stamps = {stamp_spec("X")}}).ok());
 }
 
-TEST_F(StampPdf, ADirectKidIsCorrupt) {
-  PdfBuilder pdf;
-  const int catalog = pdf.reserve();
-  const int pages = pdf.add("<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 612 792] >>] /Count 1 >>");
-  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
-  const auto path = write("direct.pdf", pdf.build(catalog));
-  const auto result = stamp(path, {.stamps = {stamp_spec("X")}});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().error_code(), numbrell::Corrupt);
+// A page given directly in Kids is stamped as an object of its own; a node given so that
+// holds kids is refused.
+TEST_F(StampPdf, ADirectKidIsStampedWhenItIsAPage) {
+  const struct {
+    const char* kid;
+    std::optional<numbrell::ErrorCode> refusal;
+  } cases[] = {{"<< /Type /Page /MediaBox [0 0 612 792] >>", std::nullopt},
+               {"<< /Type /Pages /Kids [] /Count 0 >>", numbrell::Corrupt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kid);
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.add(fmt::format("<< /Type /Pages /Kids [{}] /Count 1 >>", c.kid));
+    pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+    const auto path = write("direct.pdf", pdf.build(catalog));
+    const auto result = stamp(path, {.stamps = {stamp_spec("X")}});
+    if (c.refusal) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().error_code(), *c.refusal);
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error().DebugString();
+      EXPECT_EQ(result.value().response.page_stamped_count(), 1u);
+    }
+  }
 }
 
 // Files in the forms that other programs write.

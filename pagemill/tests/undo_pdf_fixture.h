@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
@@ -39,6 +40,26 @@ inline HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& p
   return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
     return pagemillcore::server::error::with_code(numbrell::Internal);
   });
+}
+
+// A crafted file written into a scratch folder twice: the original, kept to compare
+// with, and the document that is stamped.
+struct CraftedFile {
+  explicit CraftedFile(std::string file_bytes) : bytes(std::move(file_bytes)) {
+    write_file(original, bytes);
+    write_file(document, bytes);
+  }
+  const ScratchFolder folder;
+  const std::filesystem::path original = folder / "original.pdf";
+  const std::filesystem::path document = folder / "document.pdf";
+  const std::string bytes;
+};
+
+// A stamp for each of the first `pages` pages, with the text `text` gives it.
+inline RequestSpec stamps_for_pages(int pages, std::string (*text)(int page)) {
+  RequestSpec spec;
+  for (int page = 1; page <= pages; ++page) spec.stamps.push_back(stamp_spec(text(page)));
+  return spec;
 }
 
 inline std::string marker_text() { return std::string(UndoMarker::kText); }

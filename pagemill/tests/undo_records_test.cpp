@@ -127,7 +127,7 @@ TEST(UndoRecords, AnotherFileOfTheRecordedNameStopsTheUndoBeforeAnythingIsWritte
 TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
   pdfkiln::testing::PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Numbrell << /Fonts [] >> >> >>");
-  pdf.object(2, "<< /Type /Pages /Kids [<< /Type /Page >>] /Count 1 >>");
+  pdf.object(2, "<< /Type /Pages /Kids [7] /Count 1 >>");
   pdf.classic_section("/Size 3 /Root 1 0 R");
   const testing::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";

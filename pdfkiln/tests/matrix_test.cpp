@@ -50,6 +50,18 @@ TEST(Matrix, OperandsAtFloatPrecision) {
   }
 }
 
+// Where floats lie far apart, a position keeps the digits of its double: written as a
+// float, 1e10 + 277.65 would land 277.65 points off.
+TEST(Matrix, OperandsThatNoFloatComesNearKeepTheirDigits) {
+  const Matrix far{1, 0, 0, 1, 10000000277.65, 36};
+  EXPECT_EQ(operands(far), "1 0 0 1 10000000277.65 36");
+  EXPECT_EQ(far.as_written(), far);
+  EXPECT_EQ(operands(Matrix{0.9393939393939394, 0, 0, 1, -1e30, 16777217}),
+            "0.93939394 0 0 1 -1000000000000000000000000000000 16777217");
+  EXPECT_EQ((Matrix{0.9393939393939394, 0, 0, 1, 0, 16777217}.as_written()),
+            (Matrix{static_cast<float>(0.9393939393939394), 0, 0, 1, 0, 16777217}));
+}
+
 TEST(Matrix, FromObject) {
   MapResolver resolver;
   resolver.objects[3] = Object(7.5);

@@ -41,6 +41,24 @@ TEST(PageGeometry, AttributesComeFromThePageFirst) {
             Object(cos::IndirectId{7, 0}));
 }
 
+// Readers take a null value, or a reference to nothing, for no value: an inheritable
+// attribute then comes from the parent.
+TEST(PageGeometry, ANullAttributeIsInherited) {
+  const Object letter = Array{0, 0, 612, 792};
+  const Object fonts = Dictionary{{"Font", Dictionary{}}};
+  for (const Object& none : {Object(), Object(cos::IndirectId{99, 0})}) {
+    SCOPED_TRACE(none.text());
+    const PageStack stack = page({{"MediaBox", none}, {"Rotate", none}, {"Resources", none}, {"Contents", none}},
+                                 {{"MediaBox", letter}, {"Rotate", 90}, {"Resources", fonts}});
+    EXPECT_EQ(page_visible_box(resolver, stack).value(), (Rectangle{0, 0, 612, 792}));
+    EXPECT_EQ(page_rotation(resolver, stack), 90);
+    ASSERT_NE(find_page_attribute(resolver, stack, "Resources"), nullptr);
+    EXPECT_EQ(*find_page_attribute(resolver, stack, "Resources"), fonts);
+    EXPECT_EQ(find_page_attribute(resolver, stack, "Contents"), nullptr);
+  }
+  EXPECT_EQ(page_attribute(page({{"Resources", Object()}}, {{"Resources", fonts}}), "Resources"), fonts);
+}
+
 TEST(PageGeometry, VisibleBox) {
   const Object letter = Array{0, 0, 612, 792};
   EXPECT_EQ(page_visible_box(resolver, page({{"CropBox", Array{0, 0, 700, 900}}, {"MediaBox", letter}})).value(),

@@ -123,8 +123,8 @@ TEST(PageTree, FailingPageStopsTheWalk) {
   EXPECT_FALSE(document.get_object(IndirectId{5, 0}).value().as_dictionary()->contains("Seen"));
 }
 
-TEST(PageTree, KidsThatAreNoArrayMakeAPage) {
-  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 5 /Count 0 >>"});
+TEST(PageTree, KidsThatAreNoArrayMakeAPageOfANodeNotTypedPages) {
+  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids 5 >>"});
   PageStack stack;
   int pages = 0;
   ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack, cos::PathOptions::none(),
@@ -170,7 +170,33 @@ TEST(PageTree, MalformedTreesFailWithInvalidData) {
   const BadTree cases[] = {
       {"direct root", {"<< /Type /Catalog /Pages << /Kids [] >> >>"}, "Expected page tree node to be indirect object, not Dictionary"},
       {"missing root", {"<< /Type /Catalog >>"}, "Expected page tree node to be indirect object, not None"},
-      {"direct kid", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [<< >>] >>"}, "Expected page tree node to be indirect object"},
+      {"direct kid", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [7] /Count 1 >>"}, "Expected page tree node to be indirect object"},
+      {"direct kid holding kids", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [<< /Kids [] >>] /Count 0 >>"},
+       "Page tree node given directly in /Kids holds kids itself"},
+      // Some readers show a blank page for it, others none.
+      {"Pages node without kids",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>", "<< /Type /Page >>",
+        "<< /Type /Pages /Count 0 >>"},
+       "Page tree node 4 0 R is a /Pages node without kids"},
+      {"Pages node whose Kids is no array",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 5 /Count 0 >>"},
+       "Page tree node 2 0 R is a /Pages node without kids"},
+      {"catalog among the pages", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [1 0 R] /Count 1 >>"},
+       "Page tree node 1 0 R is the catalog"},
+      {"node of another type among the pages",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Font >>"},
+       "Page tree node 3 0 R is a /Font, not a page"},
+      {"root counting too few",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>", "<< /Type /Page >>",
+        "<< /Type /Page >>"},
+       "Page tree node 2 0 R holds 2 pages but counts 1"},
+      {"inner node counting too many",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 2 >>", "<< /Type /Page >>"},
+       "Page tree node 3 0 R holds 1 page but counts 2"},
+      {"root without a count",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page >>"},
+       "Page tree node 2 0 R holds 1 page but counts none"},
       {"not a dictionary", {"<< /Type /Catalog /Pages 2 0 R >>", "[1 2]"}, "Expected page tree node to be a dictionary, not [1\n2]"},
       {"self as kid", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [2 0 R] >>"}, "Page tree node 2 0 R is its own ancestor"},
       {"cycle", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R] >>", "<< /Kids [4 0 R] >>", "<< /Kids [2 0 R] >>"},
@@ -210,9 +236,13 @@ TEST(PageTree, NodesReachedTwiceAreNoTree) {
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", "<< /Type /Page >>"},
        "Page tree node 3 0 R is reached a second time: the page tree is not a tree"},
       {"node shared by two parents",
-       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] >>", "<< /Kids [5 0 R] >>",
-        "<< /Kids [5 0 R] >>", "<< /Kids [6 0 R] >>", "<< /Type /Page >>"},
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Kids [5 0 R] /Count 1 >>",
+        "<< /Kids [5 0 R] /Count 1 >>", "<< /Kids [6 0 R] /Count 1 >>", "<< /Type /Page >>"},
        "Page tree node 5 0 R is reached a second time: the page tree is not a tree"},
+      {"Kids array shared by two nodes",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Kids 5 0 R /Count 1 >>",
+        "<< /Kids 5 0 R /Count 1 >>", "[<< /Type /Page >>]"},
+       "Page tree node 4 0 R lists the kids of 5 0 R, reached a second time: the page tree is not a tree"},
       {"shared subtrees standing for 2^40 pages", doubling_tree(40),
        "Page tree node 42 0 R is reached a second time: the page tree is not a tree"},
   };
@@ -254,8 +284,8 @@ Document open_with_generation_one(const std::vector<std::string>& bodies, int nu
 
 TEST(PageTree, ANodeOfALaterGenerationReachedTwiceIsNoTree) {
   Document document = open_with_generation_one(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [4 0 R 5 0 R] >>", "<< /Type /Page >>",
-       "<< /Kids [3 1 R] >>", "<< /Kids [3 1 R] >>"},
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Kids [4 0 R 5 0 R] /Count 2 >>", "<< /Type /Page >>",
+       "<< /Kids [3 1 R] /Count 1 >>", "<< /Kids [3 1 R] /Count 1 >>"},
       3);
   support::LogCapture log;
   PageStack stack;
@@ -269,6 +299,46 @@ TEST(PageTree, ANodeOfALaterGenerationReachedTwiceIsNoTree) {
   EXPECT_EQ(visits, 1);
   EXPECT_EQ(log.texts(support::LogLevel::Error),
             std::vector<std::string>{"Page tree node 3 1 R is reached a second time: the page tree is not a tree"});
+}
+
+// A page given directly in Kids is stored as an object of its own once changed, and its
+// parent's Kids, given directly or by reference, refers to it; unchanged, all stays.
+TEST(PageTree, APageGivenDirectlyBecomesAnObjectOfItsOwnWhenChanged) {
+  const std::string direct_kids = "<< /Type /Pages /Kids [3 0 R << /Type /Page /Name /direct >>] /Count 2 >>";
+  const std::string kids_by_reference = "<< /Type /Pages /Kids 4 0 R /Count 2 >>";
+  for (const bool by_reference : {false, true}) {
+    SCOPED_TRACE(by_reference);
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       by_reference ? kids_by_reference : direct_kids, "<< /Type /Page /Name /first >>"};
+    if (by_reference) bodies.push_back("[3 0 R << /Type /Page /Name /direct >>]");
+    Document unchanged = open(bodies);
+    EXPECT_TRUE(count_page_tree(unchanged).ok());
+    EXPECT_FALSE(unchanged.has_changes());
+
+    Document document = open(bodies);
+    const std::uint64_t number = document.next_object_number();
+    std::vector<std::string> visits;
+    PageStack stack;
+    ASSERT_TRUE(walk_page_tree(document, pages_of(document), stack, cos::PathOptions::defaults(),
+                               [&](Document&, PageStack& nodes) -> Result<void> {
+                                 visits.push_back(name_of(nodes.back()));
+                                 nodes.back().insert("Seen", 1);
+                                 return {};
+                               })
+                    .ok());
+    EXPECT_EQ(visits, (std::vector<std::string>{"first", "direct"}));
+    const Object kids = by_reference ? document.get_object(IndirectId{4, 0}).value()
+                                     : *document.get_object(IndirectId{2, 0}).value().as_dictionary()->get("Kids");
+    EXPECT_EQ(kids, Object(cos::Array{IndirectId{3, 0}, IndirectId{number, 0}}));
+    EXPECT_EQ(document.get_object(IndirectId{number, 0}).value(),
+              Object(cos::Dictionary{{"Type", "Page"}, {"Name", "direct"}, {"Seen", 1}}));
+  }
+}
+
+TEST(PageTree, ANodeWithoutPagesNeedsNoCount) {
+  Document document = open({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>",
+                            "<< /Type /Pages /Kids [] >>", "<< /Type /Page >>"});
+  EXPECT_TRUE(count_page_tree(document).ok());
 }
 
 TEST(PageTree, CountingAcceptsATreeAndChangesNothing) {

@@ -94,6 +94,43 @@ TEST(MutateAtPath, CreateMissingReplacesAnArrayOnThePath) {
             Object(Dictionary{{"Numbrell", Dictionary{{"Fonts", "Marker"}}}}));
 }
 
+// A reference on the path to an object that is no dictionary: the object may be used as
+// what it is elsewhere (a page count, say), so the new dictionary takes the reference's
+// place and the object stays as it was.
+TEST(MutateAtPath, CreateMissingReplacesAReferenceToNoDictionaryWhereItStands) {
+  const struct {
+    const char* target;  // object 6; none: the reference leads nowhere
+    const char* chain;   // object 7
+  } cases[] = {{"7", nullptr}, {"[1 2]", nullptr}, {nullptr, nullptr}, {"3", "6 0 R"}};
+  for (const auto& row : cases) {
+    for (const bool indirect : {true, false}) {
+      SCOPED_TRACE(std::string(row.target ? row.target : "nothing") + (row.chain ? " by a chain" : "") +
+                   (indirect ? ", indirect" : ", direct"));
+      testing::PdfBuilder pdf;
+      pdf.object(1, fmt::format("<< /Type /Catalog /Pages 2 0 R /PieceInfo {} 0 R >>", row.chain ? 7 : 6));
+      pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+      if (row.target) pdf.object(6, row.target);
+      if (row.chain) pdf.object(7, row.chain);
+      pdf.classic_section("/Size 8 /Root 1 0 R");
+      Document document = testing::opened_document(pdf.bytes());
+      const PathOptions options = PathOptions::defaults().create_indirect(indirect);
+      const std::uint64_t number = document.next_object_number();
+      ASSERT_TRUE(mutate_at_path(document, kFontsPath, options, put_marker).ok());
+      EXPECT_FALSE(document.store().is_changed(6));
+      const Object created = Dictionary{{"Numbrell", Dictionary{{"Fonts", "Marker"}}}};
+      const Object catalog = changed(document, 1);
+      const Object* piece_info = catalog.as_dictionary()->get("PieceInfo");
+      ASSERT_NE(piece_info, nullptr);
+      if (indirect) {
+        EXPECT_EQ(*piece_info, Object(IndirectId{number, 0}));
+        EXPECT_EQ(changed(document, number), Object(Dictionary{{"Numbrell", IndirectId{number + 1, 0}}}));
+      } else {
+        EXPECT_EQ(*piece_info, created);
+      }
+    }
+  }
+}
+
 TEST(MutateAtPath, PathThroughAStreamReachesItsDictionary) {
   Document document = open_document("<< /Type /Catalog /Pages 2 0 R /Data 4 0 R >>");
   ASSERT_TRUE(mutate_at_path(document, KeyPath{"Root", "Data", "Length"}, PathOptions::defaults(),

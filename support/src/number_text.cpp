@@ -66,9 +66,6 @@ char* shortest_into(Float value, char* out) {
   return positional_from_scientific(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), out);
 }
 
-// The longest positional double: a sign, "0.", 323 zeros and 17 digits, or 309 digits.
-constexpr std::size_t kMaxDoubleDecimal = 400;
-
 }  // namespace
 
 std::string shortest_decimal(double value) {
@@ -82,6 +79,8 @@ std::string shortest_decimal(float value) {
 }
 
 char* shortest_decimal_into(float value, char* out) { return shortest_into(value, out); }
+
+char* shortest_decimal_into(double value, char* out) { return shortest_into(value, out); }
 
 unsigned long long saturating_to_u64(double value) {
   if (!(value > 0)) return 0;  // NaN, zero and negatives

@@ -16,6 +16,12 @@ inline constexpr std::size_t kMaxFloatDecimal = 64;
 // A float's shortest decimal written into `out`, which has room for kMaxFloatDecimal
 // characters; returns the end of what was written.
 char* shortest_decimal_into(float value, char* out);
+// The most characters a double's shortest decimal takes: a sign, "0.", 323 zeros and 17
+// digits, or 309 digits.
+inline constexpr std::size_t kMaxDoubleDecimal = 400;
+// A double's shortest decimal written into `out`, which has room for kMaxDoubleDecimal
+// characters; returns the end of what was written.
+char* shortest_decimal_into(double value, char* out);
 
 // Conversions that saturate instead of invoking undefined behaviour: NaN and
 // negatives give 0, values beyond the range give the maximum.

@@ -1,5 +1,6 @@
 #include "pagemill/src/stamp/page.h"
 
+#include <cmath>
 #include <optional>
 
 #include <fmt/format.h>
@@ -40,14 +41,14 @@ constexpr std::uint64_t kMostOpenToClose = 1024;
 support::Result<void> keep_resource_name_free(cos::Document& document, const pdf::PageStack& stack,
                                               PagePassContext& context) {
   // Read where they lie when given directly, rather than copied for every page.
-  const cos::Object* inherited = pdf::find_page_attribute(stack, "Resources");
+  const cos::Object* inherited = pdf::find_page_attribute(document, stack, "Resources");
   if (inherited == nullptr) return {};
   const auto resources = TRY(document.resolve_reference(*inherited));
   const cos::Dictionary* resource_dictionary = resources->dictionary_or_stream_dictionary();
   const cos::Object* font_entry = resource_dictionary ? resource_dictionary->get("Font") : nullptr;
   if (font_entry == nullptr) return {};
   const auto fonts = TRY(document.resolve_reference(*font_entry));
-  const cos::Dictionary* names = fonts->as_dictionary();
+  const cos::Dictionary* names = fonts->dictionary_or_stream_dictionary();
   if (names == nullptr) return {};
   const cos::Object stamp_font(context.font);
   for (int draw = 0; draw < kResourceNameDraws; ++draw) {
@@ -58,18 +59,30 @@ support::Result<void> keep_resource_name_free(cos::Document& document, const pdf
   return support::ErrorChain::message("no free resource name for the stamp font on the page");
 }
 
+// A /Font that leads to a stream is a dictionary to some readers and none to others, and
+// the stream may serve other pages: the page gets the stream's entries as a dictionary of
+// its own, which every reader takes.
+support::Result<void> own_font_dictionary(cos::Document& document, cos::Dictionary& resources) {
+  cos::Object* fonts = resources.get_mut("Font");
+  if (fonts == nullptr) return {};
+  if (TRY(document.resolve_reference(*fonts))->as_stream() == nullptr) return {};
+  *fonts = TRY(direct_copy(document, *fonts));
+  return {};
+}
+
 // The page gets a private copy of the resources it shows (its own or inherited), so
 // adding the stamp font does not change what other pages use; only a shared Font
 // dictionary object gains the entry.
 support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& stack,
                                      const PagePassContext& context) {
-  const cos::Object* inherited = pdf::find_page_attribute(stack, "Resources");
+  const cos::Object* inherited = pdf::find_page_attribute(document, stack, "Resources");
   cos::Dictionary& page = stack.back();
-  if (inherited != nullptr && !inherited->is_null()) page.insert("Resources", TRY(direct_copy(document, *inherited)));
+  if (inherited != nullptr) page.insert("Resources", TRY(direct_copy(document, *inherited)));
 
   const auto font_options = cos::PathOptions::defaults().create_indirect(false);
   const auto set_font = [&](cos::Document& doc, cos::Object& resources) -> support::Result<void> {
     if (!resources.dictionary_or_stream_dictionary()) resources = cos::Dictionary{};
+    TRY(own_font_dictionary(doc, *resources.dictionary_or_stream_dictionary()));
     return cos::mutate_at_path(doc, *resources.dictionary_or_stream_dictionary(),
                                cos::KeyPath{"Font", context.resource_name.view()}, font_options,
                                [&](cos::Document&, cos::Object& entry) -> support::Result<void> {
@@ -80,17 +93,32 @@ support::Result<void> add_stamp_font(cos::Document& document, pdf::PageStack& st
   return cos::mutate_at_path(document, page, cos::KeyPath{"Resources"}, context.options, set_font);
 }
 
-// Whether the text block, placed by `placement`, lies inside the page as displayed.
-// The block runs from its first baseline up by one font size and down to its last
-// baseline, as wide as its widest line.
-bool lies_on_page(const pdf::UprightPage& page, const pdf::Matrix& placement, const pdf::BlockSize& block,
+// The text block as `placement` puts it in the page's default space. The block runs from
+// its first baseline up by one font size and down to its last baseline, as wide as its
+// widest line.
+pdf::Rectangle placed_block(const pdf::Matrix& placement, const pdf::BlockSize& block, double size) {
+  return pdf::Rectangle{0, size - block.height, block.width, size}.transform(placement);
+}
+
+// Whether the text block, placed by `placement` as written, lies inside the page as
+// displayed.
+bool lies_on_page(const pdf::UprightPage& page, const pdf::Matrix& written, const pdf::BlockSize& block,
                   double size) {
-  // Room for the rounding of the written operands to 32-bit floats.
+  // Room for the rounding of the arithmetic that turns the block upright.
   constexpr double kSlack = 0.01;
-  const pdf::Rectangle placed = pdf::Rectangle{0, size - block.height, block.width, size}.transform(
-      pdf::Matrix::concat(page.upright, placement));
+  const pdf::Rectangle placed = placed_block(written, block, size).transform(page.upright);
   return placed.x1 >= page.box.x1 - kSlack && placed.y1 >= page.box.y1 - kSlack &&
          placed.x2 <= page.box.x2 + kSlack && placed.y2 <= page.box.y2 + kSlack;
+}
+
+// Readers place each letter by adding its offset to the block's position. So far from
+// the origin that neighbouring doubles lie more than a hundredth of the font size apart,
+// those offsets are lost and the letters fall on one another.
+bool letters_stay_apart(const pdf::Matrix& written, const pdf::BlockSize& block, double size) {
+  const pdf::Rectangle placed = placed_block(written, block, size);
+  const double farthest = std::fmax(std::fmax(std::fabs(placed.x1), std::fabs(placed.x2)),
+                                    std::fmax(std::fabs(placed.y1), std::fabs(placed.y2)));
+  return std::nextafter(farthest, INFINITY) - farthest <= size / 100;
 }
 
 }  // namespace
@@ -125,8 +153,10 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   TRY(suffix.write(" cm\n"));
   TRY(suffix.write(text.bytes()));
   TRY(suffix.write("\nQ\n"));
+  const pdf::Matrix written = placement.as_written();
   return PlacedStamp{.band_height = distance + block.height,
-                     .whole_on_page = lies_on_page(page, placement, block, size)};
+                     .whole_on_page = lies_on_page(page, written, block, size),
+                     .letters_apart = letters_stay_apart(written, block, size)};
 }
 
 support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack, const numbrell::StampSpec& spec,
@@ -145,6 +175,12 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   }
   const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
+  if (!placed.letters_apart) {
+    return pagemillcore::server::error::with_note(
+        numbrell::Unimplemented, "feature",
+        fmt::format("a page so far from the origin that readers cannot tell the letters of a stamp apart (page {})",
+                    context.page_count));
+  }
   if (!placed.whole_on_page) {
     return pagemillcore::server::error::bad_request(
         fmt::format("the stamp of page {} does not lie whole inside the page: its text is too long or too large, "

@@ -24,6 +24,7 @@ support::Result<void> stamp_page(pdfkiln::cos::Document& document, pdfkiln::pdf:
 struct PlacedStamp {
   double band_height = 0;  // from the page's edge to the far side of the text, in page units
   bool whole_on_page = false;
+  bool letters_apart = false;  // readers can still tell its letters' positions apart
 };
 
 // Writes to `suffix` what ends the page's content (what it left open, then the state

@@ -29,7 +29,7 @@ class MutatingWalk {
 
  private:
   Result<bool> object_step(Object& value, Keys rest, int references_followed) {
-    if (const auto id = value.as_ref()) return reference_step(*id, rest, references_followed);
+    if (const auto id = value.as_ref()) return reference_step(value, *id, rest, references_followed);
     if (rest.empty()) {
       TRY(visit_(document_, value));
       return true;
@@ -40,10 +40,23 @@ class MutatingWalk {
   }
 
   // The referenced object is changed as a copy and written back once the steps below
-  // it have succeeded, so the deepest object is written first.
-  Result<bool> reference_step(IndirectId id, Keys rest, int references_followed) {
+  // it have succeeded, so the deepest object is written first. `holder` is where the
+  // first reference of a chain stands.
+  Result<bool> reference_step(Object& holder, IndirectId id, Keys rest, int references_followed) {
     if (references_followed == Resolver::kMaxLookups) return ErrorChain::message("Exceeded indirect pointer limit.");
     Object copy = TRY(document_.get_object(id));
+    // Where the path goes on through an object that is no dictionary (a number, an
+    // array, nothing at all), that object stays as it is, for others may use it as what
+    // it is: the new dictionary takes the reference's place instead.
+    if (const auto next = copy.as_ref()) {
+      const bool visited = TRY(reference_step(holder, *next, rest, references_followed + 1));
+      update_object(document_, id, std::move(copy), options_);
+      return visited;
+    }
+    if (!rest.empty() && copy.dictionary_or_stream_dictionary() == nullptr) {
+      if (!options_.create_missing()) return false;
+      return create_dictionary_step(holder, rest);
+    }
     const bool visited = TRY(object_step(copy, rest, references_followed + 1));
     update_object(document_, id, std::move(copy), options_);
     return visited;

@@ -59,7 +59,7 @@ IoResult<void> write_finite_operands(std::span<const double> values, ByteSink& s
   assert(values.size() <= kMaxOperands);
   for (const double value : values)
     if (!std::isfinite(value)) return invalid_input();
-  std::array<char, kMaxOperands * (support::kMaxFloatDecimal + 1)> text;
+  std::array<char, kMaxOperands * (kMaxContentNumber + 1)> text;
   char* end = text.data();
   for (const double value : values) {
     if (end != text.data()) *end++ = ' ';
@@ -84,6 +84,11 @@ Result<Matrix, MatrixError> Matrix::inverse(const Matrix& m) {
   if (det == 0) return MatrixError::ZeroDeterminant;
   return Matrix{-m.d / det, m.b / det, m.c / det, -m.a / det, (m.d * m.e - m.c * m.f) / det,
                 (m.a * m.f - m.b * m.e) / det};
+}
+
+Matrix Matrix::as_written() const {
+  return {written_content_number(a), written_content_number(b), written_content_number(c),
+          written_content_number(d), written_content_number(e), written_content_number(f)};
 }
 
 Result<Matrix> Matrix::from_object(cos::Resolver& resolver, const cos::Object& object) {

@@ -27,8 +27,11 @@ struct Matrix {
 
   // An array of six numbers, references followed; a wrong kind is a type mismatch.
   static Result<Matrix> from_object(cos::Resolver& resolver, const cos::Object& object);
-  // "a b c d e f" at 32-bit precision; a non-finite value writes nothing and fails.
+  // "a b c d e f" as page content writes its operands (write_content_number); a
+  // non-finite value writes nothing and fails.
   IoResult<void> write_operands(ByteSink& sink) const;
+  // The matrix that readers read back from write_operands.
+  Matrix as_written() const;
 
   friend bool operator==(const Matrix&, const Matrix&) = default;
 };

@@ -11,15 +11,33 @@ namespace {
 
 constexpr const char* kPathTarget = "pdfkiln::cos::path";
 
-// The node that holds the attribute: the page, or for an inheritable key the nearest
-// ancestor that has it.
-const cos::Dictionary* node_with_attribute(const PageStack& stack, std::string_view key) {
+// Readers take a null value, or a reference to nothing, for a key the node does not
+// have: an inheritable attribute then comes from further up the tree.
+bool holds_value(cos::Resolver& resolver, const cos::Object& value) {
+  if (value.is_null()) return false;
+  if (!value.as_ref()) return true;
+  const auto resolved = resolver.resolve(value);
+  return !resolved.ok() || !resolved.value().is_null();
+}
+
+// The node whose value for the key the page takes: the page, or for an inheritable key
+// the nearest node that holds a value; null when none does. Without a resolver only a
+// null written out counts as no value.
+const cos::Dictionary* node_with_value(cos::Resolver* resolver, const PageStack& stack, std::string_view key) {
   const bool inheritable = is_inheritable_page_key(key);
   for (auto node = stack.rbegin(); node != stack.rend(); ++node) {
-    if (node->contains(key)) return &*node;
+    const cos::Object* value = node->get(key);
+    if (value != nullptr && (resolver == nullptr ? !value->is_null() : holds_value(*resolver, *value))) return &*node;
     if (!inheritable) break;
   }
   return nullptr;
+}
+
+const cos::Object* find_value(cos::Resolver* resolver, const PageStack& stack, std::string_view key) {
+  const cos::Dictionary* node = node_with_value(resolver, stack, key);
+  if (node == nullptr) return nullptr;
+  support::log_trace(kPathTarget, "looking up /{}", key);
+  return node->get(key);
 }
 
 struct Rotation {
@@ -52,24 +70,16 @@ bool is_inheritable_page_key(std::string_view key) {
 }
 
 cos::Object page_attribute(const PageStack& stack, std::string_view key) {
-  const cos::Object* value = find_page_attribute(stack, key);
+  const cos::Object* value = find_value(nullptr, stack, key);
   return value == nullptr ? cos::Object() : *value;
 }
 
-const cos::Object* find_page_attribute(const PageStack& stack, std::string_view key) {
-  const bool inheritable = is_inheritable_page_key(key);
-  for (auto node = stack.rbegin(); node != stack.rend(); ++node) {
-    if (const cos::Object* value = node->get(key)) {
-      support::log_trace(kPathTarget, "looking up /{}", key);
-      return value;
-    }
-    if (!inheritable) break;
-  }
-  return nullptr;
+const cos::Object* find_page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key) {
+  return find_value(&resolver, stack, key);
 }
 
 double page_rotation(cos::Resolver& resolver, const PageStack& stack) {
-  const cos::Dictionary* node = node_with_attribute(stack, "Rotate");
+  const cos::Dictionary* node = node_with_value(&resolver, stack, "Rotate");
   if (node == nullptr) return 0;
   const double degrees = std::fmod(cos::get_f64_at_path(resolver, *node, cos::KeyPath{"Rotate"}).value_or(0), 360.0);
   if (!std::isfinite(degrees) || std::fmod(degrees, 90.0) != 0) return 0;
@@ -83,13 +93,13 @@ double page_user_unit(cos::Resolver& resolver, const PageStack& stack) {
 }
 
 Result<Rectangle> page_visible_box(cos::Resolver& resolver, const PageStack& stack) {
-  const cos::Object* crop_box = find_page_attribute(stack, "CropBox");
-  const cos::Object* media_box = find_page_attribute(stack, "MediaBox");
+  const cos::Object* crop_box = find_page_attribute(resolver, stack, "CropBox");
+  const cos::Object* media_box = find_page_attribute(resolver, stack, "MediaBox");
   const cos::Object none;
   auto media = Rectangle::from_object(resolver, media_box == nullptr ? none : *media_box);
   // Most pages have no crop box: their media box shows, and no error need be made for
   // the missing one only to be dropped.
-  if (crop_box == nullptr || crop_box->is_null()) return media;
+  if (crop_box == nullptr) return media;
   auto crop = Rectangle::from_object(resolver, *crop_box);
   if (!crop.ok()) return media;
   if (!media.ok()) return crop;

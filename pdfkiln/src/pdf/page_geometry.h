@@ -19,11 +19,13 @@ using PageStack = std::vector<cos::Dictionary>;
 bool is_inheritable_page_key(std::string_view key);
 
 // The value as the page (or for an inheritable key, its nearest ancestor) holds it,
-// a reference left unresolved; Null when no node has it.
+// a reference left unresolved; Null when no node has it. A null value counts as none, so
+// an inheritable attribute set to null comes from further up, as readers take it.
 cos::Object page_attribute(const PageStack& stack, std::string_view key);
 // The same value where the stack holds it, without a copy; null when no node has it.
-// Valid while the node that holds it is unchanged.
-const cos::Object* find_page_attribute(const PageStack& stack, std::string_view key);
+// A reference to nothing counts as none too. Valid while the node that holds it is
+// unchanged.
+const cos::Object* find_page_attribute(cos::Resolver& resolver, const PageStack& stack, std::string_view key);
 
 // /Rotate in degrees as viewers read it: taken modulo 360 into 0, 90, 180 or 270; a value
 // that is no multiple of 90 (and a missing or unreadable one) counts as 0. A stamp is

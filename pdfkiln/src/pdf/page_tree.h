@@ -20,12 +20,17 @@ inline constexpr std::size_t kMaxPageTreeDepth = 256;
 
 // Visits every page below the node in document order, depth first through the Kids
 // arrays, and writes every node back with the options. Start it with the catalog's
-// /Pages value (none when missing) and an empty stack. A node that is not an indirect
-// dictionary, a node reached a second time (its own ancestor, or listed twice: the
-// tree is then no tree, and its pages would be numbered as if each visit were a page
-// of its own) and a tree deeper than kMaxPageTreeDepth fail with invalid data; pages
-// visited before keep their changes. Since no node is visited twice, the walk ends
-// after at most as many visits as the file has objects.
+// /Pages value (none when missing) and an empty stack. The walk visits exactly the pages
+// readers show, or fails with invalid data: on a node that is not an indirect dictionary
+// (but for a page given directly in its parent's Kids, which is stored as an object of
+// its own once changed, the parent then referring to it), a node reached a second time
+// (its own ancestor, or listed twice: the tree is then no tree, and its pages would be
+// numbered as if each visit were a page of its own), a tree deeper than
+// kMaxPageTreeDepth, the catalog or a node typed neither /Page nor /Pages where a page
+// should be, a /Pages node without kids (a page to some readers, none to others), and a
+// node whose /Count is not the number of pages below it (readers find pages by the
+// counts). Pages visited before keep their changes. Since no node is visited twice, the
+// walk ends after at most as many visits as the file has objects.
 Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
                             cos::PathOptions options, const PageOperation& operation);
 

@@ -72,7 +72,7 @@ std::int64_t alignment_adjustment(TextAlignment alignment, std::int64_t width, s
 
 // " <size> Tf\n<leading> TL\n", put together on the stack and written in one piece.
 IoResult<void> write_font_lines(double font_size, double leading, ByteSink& sink) {
-  std::array<char, 2 * support::kMaxFloatDecimal + 9> text;  // two numbers and " ", " Tf\n", " TL\n"
+  std::array<char, 2 * kMaxContentNumber + 9> text;  // two numbers and " ", " Tf\n", " TL\n"
   const auto put = [](std::string_view part, char* out) { return std::copy(part.begin(), part.end(), out); };
   char* end = put(" ", text.data());
   end = write_content_number(font_size, end);
