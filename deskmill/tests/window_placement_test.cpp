@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 namespace deskmill {
-namespace {
 
-std::ostream& operator<<(std::ostream& out, const Placement& p) {
-  return out << p.x << "," << p.y << " " << p.width << "x" << p.height;
-}
+// How a failed expectation shows a placement; found by the test framework beside the type.
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.x << "," << p.y << " " << p.width << "x" << p.height; }
+
+namespace {
 
 TEST(WindowPlacement, OnlyAStoredSizeAboveZeroIsASavedPlacement) {
   EXPECT_EQ(SavedPlacement({0, 0, 800, 600}), (Placement{0, 0, 800, 600}));
