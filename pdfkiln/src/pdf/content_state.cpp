@@ -7,6 +7,7 @@
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/parsestate.h"
+#include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {
@@ -17,110 +18,30 @@ constexpr const char* kTarget = "pdfkiln::pdf";
 // The keys a stream's decode reads.
 constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeParms"};
 
-// Reads the content token by token and keeps count of what its operators open.
-class ContentScanner {
- public:
-  explicit ContentScanner(std::span<const std::uint8_t> content) : content_(content) {}
+// What the chain of stages decodes of `raw`, read as far as it goes.
+ContentEffect effect_by_chain(const cos::FilterList& filters, Reader& raw) {
+  cos::DecodedBytes decoded;
+  const Result<void> outcome = cos::decode_stream(filters, raw, [&](Reader& data) -> Result<void> {
+    decoded = cos::read_until_failure(data);
+    return {};
+  });
+  if (!outcome.ok() || decoded.failure)
+    support::log_warn(kTarget, "page content read only in part: {}",
+                      outcome.ok() ? decoded.failure->text() : outcome.error().text());
+  return content_effect(decoded.data);
+}
 
-  ContentEffect scan() {
-    while (at_ < content_.size()) {
-      const std::uint8_t byte = content_[at_];
-      if (is_pdf_whitespace(byte)) {
-        ++at_;
-      } else if (byte == '%') {
-        skip_while([](std::uint8_t b) { return b != '\n' && b != '\r'; });
-      } else if (byte == '(') {
-        skip_literal_string();
-      } else if (byte == '<') {
-        ++at_;
-        if (at_ < content_.size() && content_[at_] == '<') {
-          ++at_;
-        } else {
-          skip_while([](std::uint8_t b) { return b != '>'; });
-        }
-      } else if (byte == '/') {
-        ++at_;
-        skip_while(is_pdf_regular);
-      } else if (is_pdf_delimiter(byte)) {
-        ++at_;
-      } else {
-        const std::size_t start = at_;
-        skip_while(is_pdf_regular);
-        operate(std::string_view(reinterpret_cast<const char*>(content_.data() + start), at_ - start));
-      }
-    }
-    return effect_;
-  }
+// Raw data in memory is decoded whole where the whole decoder takes it, else (and
+// always where it is damaged) by the chain, which says how far it got.
+ContentEffect effect_of_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw,
+                            cos::WholeDecoder& decoder) {
+  if (const auto whole = decoder.decode(filters, raw, cos::kMaxDecodedSize)) return content_effect(*whole);
+  SliceReader slice(raw);
+  return effect_by_chain(filters, slice);
+}
 
- private:
-  template <class Predicate>
-  void skip_while(Predicate predicate) {
-    while (at_ < content_.size() && predicate(content_[at_])) ++at_;
-  }
-
-  void skip_literal_string() {
-    std::uint64_t depth = 0;
-    for (; at_ < content_.size(); ++at_) {
-      const std::uint8_t byte = content_[at_];
-      if (byte == '\\') {
-        ++at_;
-      } else if (byte == '(') {
-        ++depth;
-      } else if (byte == ')' && --depth == 0) {
-        ++at_;
-        return;
-      }
-    }
-  }
-
-  // Inline image data runs from one white-space byte after "ID" to an "EI" standing
-  // alone between white space (or the end).
-  void skip_inline_image_data() {
-    ++at_;
-    for (; at_ + 1 < content_.size(); ++at_) {
-      if (content_[at_] != 'E' || content_[at_ + 1] != 'I' || !is_pdf_whitespace(content_[at_ - 1])) continue;
-      if (at_ + 2 == content_.size() || !is_pdf_regular(content_[at_ + 2])) {
-        at_ += 2;
-        return;
-      }
-    }
-    at_ = content_.size();
-  }
-
-  // A closing operator ends what the stream itself opened, or else something from before.
-  static void close(std::uint64_t& opened, std::uint64_t& closed) {
-    if (opened > 0) {
-      --opened;
-    } else {
-      ++closed;
-    }
-  }
-
-  void operate(std::string_view op) {
-    if (op == "q") {
-      ++effect_.saved_states_opened;
-    } else if (op == "Q") {
-      close(effect_.saved_states_opened, effect_.saved_states_closed);
-    } else if (op == "BT") {
-      effect_.in_text_object = true;
-    } else if (op == "ET") {
-      effect_.in_text_object = false;
-    } else if (op == "BMC" || op == "BDC") {
-      ++effect_.marked_sections_opened;
-    } else if (op == "EMC") {
-      close(effect_.marked_sections_opened, effect_.marked_sections_closed);
-    } else if (op == "ID") {
-      skip_inline_image_data();
-    }
-  }
-
-  std::span<const std::uint8_t> content_;
-  std::size_t at_ = 0;
-  ContentEffect effect_;
-};
-
-// The stream's decoded data, or what could be decoded of it before a failure.
-cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
+// The effect of the stream's content, decoded as far as it can be.
+ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder) {
   // The keys that the decode reads are resolved first: the file is lent to the decode
   // alone and cannot look up objects meanwhile. Nearly every content stream gives them
   // directly, and then its own dictionary serves as it is, without a copy.
@@ -140,34 +61,35 @@ cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
   const cos::Dictionary& keys = any_reference ? resolved_keys : stream.dictionary;
   cos::NullResolver no_lookups;
   const std::uint64_t length = cos::stream_length(keys, no_lookups);
-  cos::DecodedBytes decoded;
-  const auto decode = [&](SeekReader* file) -> Result<void> {
+  const auto effect = [&]() -> Result<ContentEffect> {
     const cos::FilterList filters = TRY(cos::read_filter_list(keys, no_lookups));
-    cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, file, length));
-    return cos::decode_stream(filters, window, [&](Reader& data) -> Result<void> {
-      decoded = cos::read_until_failure(data);
-      return {};
-    });
-  };
-  Result<void> outcome;
-  if (stream.in_memory()) {
-    outcome = decode(nullptr);
-  } else if (document.file_box().is_full()) {
+    if (const auto* memory = std::get_if<cos::InMemory>(&stream.source)) {
+      const std::span<const std::uint8_t> held(memory->bytes);
+      return effect_of_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder);
+    }
+    if (!document.file_box().is_full()) return ContentEffect{};
     cos::ReadWriteSeekBox::ReadLoan loan(document.file_box(), "page_open_state");
-    outcome = decode(&loan.reader());
+    cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
+    if (length <= cos::WholeDecoder::kMostRawBytes) {
+      if (const auto raw = decoder.read_raw(window, length); raw.ok()) return effect_of_raw(filters, raw.value(), decoder);
+      // Read again by the chain, which keeps what came before the failure.
+      window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
+    }
+    return effect_by_chain(filters, window);
+  }();
+  if (!effect.ok()) {
+    support::log_warn(kTarget, "page content read only in part: {}", effect.error().text());
+    return ContentEffect{};
   }
-  if (!outcome.ok() || decoded.failure)
-    support::log_warn(kTarget, "page content read only in part: {}",
-                      outcome.ok() ? decoded.failure->text() : outcome.error().text());
-  return std::move(decoded.data);
+  return effect.value();
 }
 
 // The effect recorded for the reference `element`, if it is one already read.
 const ContentEffect* known_effect(const ContentEffects& known, const cos::Object& element) {
   const auto id = element.as_ref();
   if (!id) return nullptr;
-  const auto found = known.find(*id);
-  return found == known.end() ? nullptr : &found->second;
+  const auto found = known.by_stream.find(*id);
+  return found == known.by_stream.end() ? nullptr : &found->second;
 }
 
 // The effect of `resolved` when it is a stream, recorded under `element` when that is
@@ -176,8 +98,8 @@ std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Obj
                                          const cos::Object& resolved, ContentEffects& known) {
   const cos::Stream* stream = resolved.as_stream();
   if (stream == nullptr) return std::nullopt;
-  const ContentEffect effect = content_effect(decoded_content(document, *stream));
-  if (const auto id = element.as_ref()) known.emplace(*id, effect);
+  const ContentEffect effect = stream_effect(document, *stream, known.decoder);
+  if (const auto id = element.as_ref()) known.by_stream.emplace(*id, effect);
   return effect;
 }
 
@@ -189,10 +111,9 @@ OpenContentState ContentEffect::after(const OpenContentState& before) const {
       .saved_states = remaining(before.saved_states, saved_states_closed) + saved_states_opened,
       .in_text_object = in_text_object.value_or(before.in_text_object),
       .marked_sections = remaining(before.marked_sections, marked_sections_closed) + marked_sections_opened,
+      .unfinished = before.unfinished.any() ? UnfinishedObject{.unclosable = true} : ends_inside,
   };
 }
-
-ContentEffect content_effect(std::span<const std::uint8_t> content) { return ContentScanner(content).scan(); }
 
 OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before) {
   return content_effect(content).after(before);
@@ -224,6 +145,16 @@ Result<OpenContentState> page_open_state(cos::Document& document, const PageStac
 }
 
 Result<void> write_closing_operators(const OpenContentState& open, ByteSink& sink) {
+  const UnfinishedObject& object = open.unfinished;
+  if (object.unclosable) return PdfError::unimplemented("page content that ends inside an object that cannot be ended for every reader");
+  if (object.any()) {
+    // A backslash before a line end escapes the line end alone.
+    if (object.after_backslash) TRY(sink.write("\n"));
+    for (std::uint64_t i = 0; i < object.string_depth; ++i) TRY(sink.write(")"));
+    if (object.hex_string) TRY(sink.write(">"));
+    for (std::uint64_t i = 0; i < object.arrays; ++i) TRY(sink.write("]"));
+    TRY(sink.write("\n"));
+  }
   if (open.in_text_object) TRY(sink.write("ET\n"));
   for (std::uint64_t i = 0; i < open.marked_sections; ++i) TRY(sink.write("EMC\n"));
   for (std::uint64_t i = 0; i < open.saved_states; ++i) TRY(sink.write("Q\n"));
