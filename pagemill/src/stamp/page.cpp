@@ -146,8 +146,8 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   if (left_open.unfinished.unclosable) {
     return pagemillcore::server::error::with_note(
         numbrell::Unimplemented, "feature",
-        fmt::format("page content that ends inside a dictionary or an inline image, inside objects nested too "
-                    "deep, or after brackets that do not pair (page {})",
+        fmt::format("page content that ends inside a dictionary, an inline image, an array of more than numbers "
+                    "and strings or strings nested too deep, or after brackets that do not pair (page {})",
                     context.page_count));
   }
   const PlacedStamp placed =

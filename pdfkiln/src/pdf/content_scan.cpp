@@ -1,9 +1,12 @@
-// Reading content for what its operators leave open. Only q/Q, BT/ET, BMC/BDC/EMC and
-// where strings, arrays, dictionaries, comments and inline images begin and end matter;
-// every other byte is passed over as fast as a table lookup allows, since a page of text
-// is kilobytes of strings and operands read on every page stamped.
+// Reading content for what its operators leave open. Only q/Q, BT/ET, BMC/BDC/EMC, BI/ID
+// and where strings, arrays, dictionaries, comments and inline images begin and end
+// matter; every other byte is passed over as fast as a table lookup allows, and the
+// inside of a string eight bytes at a time, since a page of text is kilobytes of strings
+// and operands read on every page stamped.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "pdfkiln/src/parsestate.h"
 #include "pdfkiln/src/pdf/content_state.h"
@@ -13,8 +16,11 @@ namespace {
 
 // What a byte starts outside strings and comments.
 enum class Starts : std::uint8_t {
-  Token,  // an operator, a number, a keyword: a run of regular bytes
-  Nothing,  // white space, and delimiters that stand for themselves: ")", "{", "}"
+  // White space, and regular bytes that begin no operator the scan follows: numbers,
+  // the other operators, keywords.
+  Plain,
+  Operator,  // "q", "Q", "B", "E", "I": an operator followed, at the start of a token
+  Stray,     // delimiters that stand for themselves: ")", "{", "}"
   Comment,
   String,
   Angle,       // "<": a hex string, or "<<" a dictionary
@@ -26,8 +32,11 @@ enum class Starts : std::uint8_t {
 
 constexpr std::array<Starts, 256> kStarts = [] {
   std::array<Starts, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    table[byte] = is_pdf_regular(static_cast<std::uint8_t>(byte)) ? Starts::Token : Starts::Nothing;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto as_byte = static_cast<std::uint8_t>(byte);
+    table[byte] = is_pdf_delimiter(as_byte) ? Starts::Stray : Starts::Plain;
+  }
+  for (const char byte : std::string_view("qQBEI")) table[static_cast<std::uint8_t>(byte)] = Starts::Operator;
   table['%'] = Starts::Comment;
   table['('] = Starts::String;
   table['<'] = Starts::Angle;
@@ -38,35 +47,70 @@ constexpr std::array<Starts, 256> kStarts = [] {
   return table;
 }();
 
-// The bytes that matter inside a literal string.
-constexpr std::array<bool, 256> kInString = [] {
-  std::array<bool, 256> table{};
-  table['('] = table[')'] = table['\\'] = true;
-  return table;
-}();
+// Whether any of the eight bytes of `word` is `byte`: exact for the first such byte,
+// which is all the scan asks for (a byte above one may be flagged falsely).
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t byte) {
+  const std::uint64_t zero_where_equal = word ^ (kEveryByte * byte);
+  return (zero_where_equal - kEveryByte) & ~zero_where_equal & (kEveryByte << 7);
+}
+
+// Where the next "(", ")" or "\\" lies from `at` on, eight bytes at a time: the text of
+// a page is mostly long strings with none of them inside.
+const std::uint8_t* next_string_delimiter(const std::uint8_t* at, const std::uint8_t* end) {
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    const std::uint64_t found = bytes_equal(word, '(') | bytes_equal(word, ')') | bytes_equal(word, '\\');
+    if (found != 0) {
+      // The first byte in memory is the lowest in a little-endian word.
+      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(found) / 8;
+      break;
+    }
+  }
+  for (; at < end; ++at) {
+    if (*at == '(' || *at == ')' || *at == '\\') return at;
+  }
+  return end;
+}
 
 // Dictionaries nested deeper than this are no content any producer writes; content that
 // ends inside one is refused anyway, so past this the nesting is simply not followed.
 constexpr std::size_t kMostDictionaries = 32;
-// Closing costs a byte per open string or array on every page showing the content.
+// Closing costs a byte per open string on every page showing the content.
 constexpr std::uint64_t kMostNestingToClose = 1024;
+
+// A number begins with a digit, a sign or a point.
+constexpr bool begins_number(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || byte == '+' || byte == '-' || byte == '.';
+}
 
 class ContentScanner {
  public:
   explicit ContentScanner(std::span<const std::uint8_t> content)
-      : at_(content.data()), end_(content.data() + content.size()) {}
+      : begin_(content.data()), at_(content.data()), end_(content.data() + content.size()) {}
 
   ContentEffect scan() {
     while (at_ < end_) {
       switch (kStarts[*at_]) {
-        case Starts::Token: {
+        case Starts::Plain:
+          skip_plain();
+          break;
+        case Starts::Operator: {
+          // Inside another token, such as "Tq", it is none.
+          if (at_ != begin_ && is_pdf_regular(at_[-1])) {
+            ++at_;
+            break;
+          }
           const std::uint8_t* start = at_;
           while (++at_ < end_ && is_pdf_regular(*at_)) {
           }
+          not_text_array();
           operate(start, static_cast<std::size_t>(at_ - start));
           break;
         }
-        case Starts::Nothing:
+        case Starts::Stray:
+          not_text_array();
           ++at_;
           break;
         case Starts::Comment:
@@ -78,6 +122,7 @@ class ContentScanner {
           break;
         case Starts::Angle:
           if (at_ + 1 < end_ && at_[1] == '<') {
+            not_text_array();
             open_dictionary();
             at_ += 2;
           } else {
@@ -89,11 +134,12 @@ class ContentScanner {
             close_dictionary();
             at_ += 2;
           } else {
+            not_text_array();
             ++at_;
           }
           break;
         case Starts::Array:
-          ++arrays_[dictionaries_];
+          open_array();
           ++at_;
           break;
         case Starts::ArrayEnd:
@@ -101,6 +147,7 @@ class ContentScanner {
           ++at_;
           break;
         case Starts::Name:
+          not_text_array();
           while (++at_ < end_ && is_pdf_regular(*at_)) {
           }
           break;
@@ -111,10 +158,21 @@ class ContentScanner {
   }
 
  private:
+  void skip_plain() {
+    if (arrays_[0] == 0) {
+      while (++at_ < end_ && kStarts[*at_] == Starts::Plain) {
+      }
+      return;
+    }
+    // Inside an array every token counts: only numbers keep it an array of text.
+    if (is_pdf_regular(*at_) && (at_ == begin_ || !is_pdf_regular(at_[-1])) && !begins_number(*at_))
+      not_text_array();
+    ++at_;
+  }
+
   void skip_literal_string() {
     std::uint64_t depth = 0;
-    for (; at_ < end_; ++at_) {
-      if (!kInString[*at_]) continue;
+    for (; (at_ = next_string_delimiter(at_, end_)) < end_; ++at_) {
       if (*at_ == '\\') {
         if (++at_ == end_) {
           unfinished().after_backslash = true;
@@ -157,6 +215,11 @@ class ContentScanner {
 
   // Arrays are counted by the dictionary they lie in; a closing bracket that does not
   // close the innermost object leaves what readers see open unknown.
+  void open_array() {
+    not_text_array();
+    if (dictionaries_ == 0 && arrays_[0] == 0) text_array_ = true;
+    ++arrays_[dictionaries_];
+  }
   void close_array() {
     if (arrays_[dictionaries_] > 0) {
       --arrays_[dictionaries_];
@@ -179,13 +242,20 @@ class ContentScanner {
     }
   }
 
+  // Anything but a number or a string inside the open array.
+  void not_text_array() {
+    if (arrays_[0] > 0) text_array_ = false;
+  }
+
   UnfinishedObject& unfinished() { return effect_.ends_inside; }
 
   void finish_unfinished() {
     UnfinishedObject& object = unfinished();
-    object.arrays = arrays_[0];
-    const bool too_deep = object.string_depth + object.arrays > kMostNestingToClose;
-    object.unclosable = lost_ || dictionaries_ > 0 || in_inline_image_ || too_deep;
+    object.in_array = arrays_[0] > 0;
+    const bool too_deep = object.string_depth > kMostNestingToClose;
+    const bool closable = !lost_ && dictionaries_ == 0 && !in_inline_image_ && !too_deep &&
+                          (arrays_[0] == 0 || (arrays_[0] == 1 && text_array_));
+    if (!closable) object = UnfinishedObject{.unclosable = true};
   }
 
   // A closing operator ends what the stream itself opened, or else something from before.
@@ -233,12 +303,16 @@ class ContentScanner {
     }
   }
 
+  const std::uint8_t* const begin_;
   const std::uint8_t* at_;
   const std::uint8_t* const end_;
   // Arrays open outside any dictionary, and in each open dictionary, innermost last.
   std::array<std::uint64_t, kMostDictionaries + 1> arrays_{};
   std::size_t dictionaries_ = 0;
   bool lost_ = false;
+  // The array open outside any dictionary has held only numbers and strings so far, as
+  // the array of "TJ" does: the one kind every reader takes when it is ended.
+  bool text_array_ = false;
   bool in_inline_image_ = false;  // after "BI", until the end of its data
   ContentEffect effect_;
 };

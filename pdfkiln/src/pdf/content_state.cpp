@@ -152,7 +152,7 @@ Result<void> write_closing_operators(const OpenContentState& open, ByteSink& sin
     if (object.after_backslash) TRY(sink.write("\n"));
     for (std::uint64_t i = 0; i < object.string_depth; ++i) TRY(sink.write(")"));
     if (object.hex_string) TRY(sink.write(">"));
-    for (std::uint64_t i = 0; i < object.arrays; ++i) TRY(sink.write("]"));
+    if (object.in_array) TRY(sink.write("]"));
     TRY(sink.write("\n"));
   }
   if (open.in_text_object) TRY(sink.write("ET\n"));

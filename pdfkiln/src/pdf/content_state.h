@@ -18,12 +18,14 @@ struct UnfinishedObject {
   std::uint64_t string_depth = 0;  // "(" without its ")", nested
   bool after_backslash = false;    // the string's last byte escapes whatever comes next
   bool hex_string = false;         // "<" without its ">"
-  std::uint64_t arrays = 0;        // "[" without its "]", around the string if any
-  // Inside a dictionary or an inline image, nested deeper than is closed, or after
-  // brackets that do not pair: no bytes added after it end it for every reader.
+  bool in_array = false;           // "[" without its "]", around the string if any
+  // Inside a dictionary, an inline image, an array that holds more than numbers and
+  // strings, strings nested deeper than is closed, or after brackets that do not pair:
+  // no bytes added after it end it for every reader (mupdf reads no other array in
+  // content).
   bool unclosable = false;
 
-  bool any() const { return string_depth > 0 || after_backslash || hex_string || arrays > 0 || unclosable; }
+  bool any() const { return string_depth > 0 || after_backslash || hex_string || in_array || unclosable; }
   friend bool operator==(const UnfinishedObject&, const UnfinishedObject&) = default;
 };
 
@@ -79,7 +81,7 @@ OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContent
 Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known);
 
 // Ends what is open, innermost first: the unfinished object (a line end after a
-// backslash, a ")" per open string, ">" for a hex string, a "]" per array, then a line
+// backslash, a ")" per open string, ">" for a hex string, "]" for the array, then a line
 // end), "ET", an "EMC" per section, a "Q" per state. Nothing at all when nothing is open;
 // an unclosable object is refused as unimplemented.
 Result<void> write_closing_operators(const OpenContentState& open, ByteSink& sink);

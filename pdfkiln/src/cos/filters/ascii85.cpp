@@ -19,6 +19,21 @@ void put_word(std::uint32_t word, std::size_t bytes, std::uint8_t* out) {
 // The digit of `byte`, or a value above kLargestDigit for any byte that is none.
 std::uint32_t digit_of(std::uint8_t byte) { return static_cast<std::uint32_t>(byte) - '!'; }
 
+// Decodes up to `groups` groups of five digits from `in`, stopping before the first
+// group that is not five digits; the count decoded.
+std::size_t whole_groups(const std::uint8_t* in, std::size_t groups, std::uint8_t* out) {
+  for (std::size_t group = 0; group < groups; ++group, in += 5, out += 4) {
+    const std::uint32_t d0 = digit_of(in[0]), d1 = digit_of(in[1]), d2 = digit_of(in[2]), d3 = digit_of(in[3]),
+                        d4 = digit_of(in[4]);
+    // Bitwise, not short-circuit: five comparisons without a branch each.
+    if (!((d0 <= kLargestDigit) & (d1 <= kLargestDigit) & (d2 <= kLargestDigit) & (d3 <= kLargestDigit) &
+          (d4 <= kLargestDigit)))
+      return group;
+    put_word((((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4, 4, out);
+  }
+  return groups;
+}
+
 }  // namespace
 
 Ascii85Decoder::Step Ascii85Decoder::decode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
@@ -28,16 +43,12 @@ Ascii85Decoder::Step Ascii85Decoder::decode(std::span<const std::uint8_t> in, st
   while (step.consumed < size && !finished_ && out.size() - step.produced >= kGroupBytes) {
     // Text as writers lay it out is whole groups between line ends: five digits at a
     // time, with no state kept between them.
-    if (digits_ == 0 && size - step.consumed >= 5) {
-      const std::uint8_t* group = data + step.consumed;
-      const std::uint32_t d0 = digit_of(group[0]), d1 = digit_of(group[1]), d2 = digit_of(group[2]),
-                          d3 = digit_of(group[3]), d4 = digit_of(group[4]);
-      if (std::max({d0, d1, d2, d3, d4}) <= kLargestDigit) {
-        put_word((((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4, kGroupBytes, out.data() + step.produced);
-        step.produced += kGroupBytes;
-        step.consumed += 5;
-        continue;
-      }
+    if (digits_ == 0) {
+      const std::size_t groups = std::min((size - step.consumed) / 5, (out.size() - step.produced) / kGroupBytes);
+      const std::size_t whole = whole_groups(data + step.consumed, groups, out.data() + step.produced);
+      step.consumed += whole * 5;
+      step.produced += whole * kGroupBytes;
+      if (whole > 0) continue;
     }
     const std::uint8_t c = data[step.consumed];
     if (c == '~') {
