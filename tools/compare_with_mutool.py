@@ -9,12 +9,14 @@ place. pagemill is driven over its socket as the desktop program drives it: one 
 request, one save request, then the connection closes and the server ends.
 
     tools/compare_with_mutool.py build/bin/pagemill [--pages 100,1000,5000] [--runs 7] [--content text]
+        [--against OTHER_PAGEMILL]
 
 The pages are tiny (a grey box each, a content stream of a few bytes) or, with
 `--content text`, text pages as a common PDF library writes them: 4-8 KB of decoded
 content each, compressed with Flate, every other page also ASCII85-encoded, one font
 shared by all, and every tenth page showing the content stream of the page before it.
-The time per page is the stamp's whole process divided by the pages.
+The time per page is the stamp's whole process divided by the pages. `--against` times
+another pagemill program (an earlier build) in the same turns, for before and after.
 """
 
 import argparse
@@ -273,12 +275,15 @@ def copy_to_disk(original, path):
     sync_file(path)
 
 
-def median_of_runs(runs, original, path, run):
-    times = []
-    for _ in range(runs + 1):  # the first run warms the caches and is not counted
-        copy_to_disk(original, path)
-        times.append(run())
-    return statistics.median(times[1:])
+def medians_of_runs(runs, original, path, runners):
+    """The median time of each runner. The runners take turns, run after run, so that a
+    machine whose load changes meanwhile weighs on all of them alike."""
+    times = {name: [] for name in runners}
+    for _ in range(runs + 1):  # the first round warms the caches and is not counted
+        for name, run in runners.items():
+            copy_to_disk(original, path)
+            times[name].append(run())
+    return {name: statistics.median(taken[1:]) for name, taken in times.items()}
 
 
 def main():
@@ -287,28 +292,39 @@ def main():
     parser.add_argument("--pages", default="100,1000,5000", help="page counts, separated by commas")
     parser.add_argument("--runs", type=int, default=7, help="counted runs per program and size")
     parser.add_argument("--content", choices=sorted(GENERATORS), default="tiny", help="what the pages show")
+    parser.add_argument("--against", help="another pagemill program (an earlier build), timed in the same turns")
     arguments = parser.parse_args()
     if not shutil.which("mutool"):
         sys.exit("mutool is missing (Debian: mupdf-tools)")
     program = os.path.abspath(arguments.pagemill)
+    other = os.path.abspath(arguments.against) if arguments.against else None
 
     with tempfile.TemporaryDirectory(prefix="pagemill-vs-mutool-") as folder:
         script = os.path.join(folder, "stamp.js")
         with open(script, "w") as out:
             out.write(MUTOOL_SCRIPT)
-        print("%8s %12s %14s %12s %18s %16s %18s" % ("pages", "pagemill ms", "pagemill us/p", "mutool ms",
-                                                     "mutool+sync ms", "pagemill/mutool", "/(mutool+sync)"))
+        columns = ["pages", "pagemill ms", "pagemill us/p", "mutool ms", "mutool+sync ms", "pagemill/mutool",
+                   "/(mutool+sync)"]
+        if other:
+            columns += ["other ms", "other us/p", "pagemill/other"]
+        print(" ".join("%15s" % column for column in columns))
         for pages in (int(text) for text in arguments.pages.split(",")):
             original = os.path.join(folder, "original-%d.pdf" % pages)
             with open(original, "wb") as out:
                 out.write(GENERATORS[arguments.content](pages))
             path = os.path.join(folder, "document.pdf")
-            ours = median_of_runs(arguments.runs, original, path, lambda: run_pagemill(program, path, pages, folder))
-            theirs = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, False))
-            theirs_synced = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, True))
-            print("%8d %12.1f %14.1f %12.1f %18.1f %16.2f %18.2f" % (
-                pages, ours * 1000, ours * 1e6 / pages, theirs * 1000, theirs_synced * 1000, ours / theirs,
-                ours / theirs_synced))
+            runners = {"ours": lambda: run_pagemill(program, path, pages, folder),
+                       "mutool": lambda: run_mutool(script, path, False),
+                       "mutool+sync": lambda: run_mutool(script, path, True)}
+            if other:
+                runners["other"] = lambda: run_pagemill(other, path, pages, folder)
+            median = medians_of_runs(arguments.runs, original, path, runners)
+            ours = median["ours"]
+            row = [pages, ours * 1000, ours * 1e6 / pages, median["mutool"] * 1000, median["mutool+sync"] * 1000,
+                   ours / median["mutool"], ours / median["mutool+sync"]]
+            if other:
+                row += [median["other"] * 1000, median["other"] * 1e6 / pages, ours / median["other"]]
+            print("%15d" % row[0] + "".join(" %15.2f" % value for value in row[1:]))
 
 
 if __name__ == "__main__":

@@ -47,24 +47,24 @@ constexpr std::array<Starts, 256> kStarts = [] {
   return table;
 }();
 
-// Whether any of the eight bytes of `word` is `byte`: exact for the first such byte,
-// which is all the scan asks for (a byte above one may be flagged falsely).
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t byte) {
-  const std::uint64_t zero_where_equal = word ^ (kEveryByte * byte);
-  return (zero_where_equal - kEveryByte) & ~zero_where_equal & (kEveryByte << 7);
-}
+// Sixteen bytes compared at once, by the compiler's vector extension: a lane per byte,
+// all ones where the comparison holds.
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
 
-// Where the next "(", ")" or "\\" lies from `at` on, eight bytes at a time: the text of
-// a page is mostly long strings with none of them inside.
+// Where the next "(", ")" or "\\" lies from `at` on, sixteen bytes at a time: the text
+// of a page is mostly long strings with none of them inside.
 const std::uint8_t* next_string_delimiter(const std::uint8_t* at, const std::uint8_t* end) {
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    const std::uint64_t found = bytes_equal(word, '(') | bytes_equal(word, ')') | bytes_equal(word, '\\');
-    if (found != 0) {
-      // The first byte in memory is the lowest in a little-endian word.
-      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(found) / 8;
+  for (; end - at >= 16; at += 16) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    const auto found = (lanes == '(') | (lanes == ')') | (lanes == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    // The first byte in memory is the lowest of a little-endian half.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (halves[0] != 0) return at + std::countr_zero(halves[0]) / 8;
+      if (halves[1] != 0) return at + 8 + std::countr_zero(halves[1]) / 8;
+    } else if ((halves[0] | halves[1]) != 0) {
       break;
     }
   }
@@ -160,8 +160,14 @@ class ContentScanner {
  private:
   void skip_plain() {
     if (arrays_[0] == 0) {
-      while (++at_ < end_ && kStarts[*at_] == Starts::Plain) {
+      // Four bytes a round, with one test of the end for all four.
+      for (++at_; end_ - at_ >= 4; at_ += 4) {
+        if (kStarts[at_[0]] != Starts::Plain) return;
+        if (kStarts[at_[1]] != Starts::Plain) return void(at_ += 1);
+        if (kStarts[at_[2]] != Starts::Plain) return void(at_ += 2);
+        if (kStarts[at_[3]] != Starts::Plain) return void(at_ += 3);
       }
+      while (at_ < end_ && kStarts[*at_] == Starts::Plain) ++at_;
       return;
     }
     // Inside an array every token counts: only numbers keep it an array of text.
