@@ -227,7 +227,9 @@ TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
     EXPECT_NE(check.exit_code, 2) << check.output;
     // mupdf draws every page without complaint.
     EXPECT_EQ(run_command("mutool draw -q " + quoted(document)).exit_code, 0);
-    if (!crafted.unfinished_content) EXPECT_EQ(run_command("mutool draw -q " + quoted(original)).exit_code, 0);
+    if (!crafted.unfinished_content) {
+      EXPECT_EQ(run_command("mutool draw -q " + quoted(original)).exit_code, 0);
+    }
     const auto pages = words_by_page(document);
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
     for (int page = 1; page <= crafted.pages; ++page) {

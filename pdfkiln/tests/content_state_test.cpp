@@ -148,6 +148,37 @@ TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
   EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
 }
 
+// Viewers read the streams after one that ends inside an object as its continuation.
+TEST(ContentState, ReadsTheStreamsAfterOneEndingInsideAnObjectAsItsContinuation) {
+  struct Case {
+    std::vector<std::string> streams;
+    OpenContentState open;
+  };
+  const Case cases[] = {
+      {{"q BT (split", " string) Tj ET"}, {.saved_states = 1}},
+      {{"BT [ /array", "/split ] pop ET Q"}, {}},
+      {{"q (a", "b", "c"}, {.saved_states = 1, .unfinished = {.string_depth = 1}}},
+      {{"q", "(a", "Q) Q"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       ""};
+    std::string references;
+    for (const std::string& stream : c.streams) {
+      bodies.push_back(test::stream_body(stream));
+      references += std::to_string(bodies.size()) + " 0 R ";
+    }
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /Contents [" + references + "] >>";
+    const std::string file = test::classic_pdf(bodies);
+    cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+    const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+    ContentEffects known;
+    const auto open = page_open_state(document, stack, known);
+    ASSERT_TRUE(open.ok()) << open.error().text();
+    EXPECT_EQ(open.value(), c.open) << c.streams.front();
+  }
+}
+
 // Keys of the decode given by reference are looked up before the file is lent to the
 // decode; given directly, the stream's own dictionary serves. Both read the same content.
 TEST(ContentState, ReadsTheDecodeKeysGivenDirectlyOrByReference) {

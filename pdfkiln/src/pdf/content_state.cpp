@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -18,8 +19,12 @@ constexpr const char* kTarget = "pdfkiln::pdf";
 // The keys a stream's decode reads.
 constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeParms"};
 
+// Hands the content to whoever reads it: decoded data lives in the decoder's buffers
+// or the chain's, only as long as the call.
+using ContentUse = std::function<void(std::span<const std::uint8_t>)>;
+
 // What the chain of stages decodes of `raw`, read as far as it goes.
-ContentEffect effect_by_chain(const cos::FilterList& filters, Reader& raw) {
+void use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse& use) {
   cos::DecodedBytes decoded;
   const Result<void> outcome = cos::decode_stream(filters, raw, [&](Reader& data) -> Result<void> {
     decoded = cos::read_until_failure(data);
@@ -28,20 +33,21 @@ ContentEffect effect_by_chain(const cos::FilterList& filters, Reader& raw) {
   if (!outcome.ok() || decoded.failure)
     support::log_warn(kTarget, "page content read only in part: {}",
                       outcome.ok() ? decoded.failure->text() : outcome.error().text());
-  return content_effect(decoded.data);
+  use(decoded.data);
 }
 
 // Raw data in memory is decoded whole where the whole decoder takes it, else (and
 // always where it is damaged) by the chain, which says how far it got.
-ContentEffect effect_of_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw,
-                            cos::WholeDecoder& decoder) {
-  if (const auto whole = decoder.decode(filters, raw, cos::kMaxDecodedSize)) return content_effect(*whole);
+void use_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw, cos::WholeDecoder& decoder,
+             const ContentUse& use) {
+  if (const auto whole = decoder.decode(filters, raw, cos::kMaxDecodedSize)) return use(*whole);
   SliceReader slice(raw);
-  return effect_by_chain(filters, slice);
+  use_by_chain(filters, slice, use);
 }
 
-// The effect of the stream's content, decoded as far as it can be.
-ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder) {
+// The stream's content, decoded as far as it can be (nothing where it cannot be read).
+void use_stream_content(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder,
+                        const ContentUse& use) {
   // The keys that the decode reads are resolved first: the file is lent to the decode
   // alone and cannot look up objects meanwhile. Nearly every content stream gives them
   // directly, and then its own dictionary serves as it is, without a copy.
@@ -61,27 +67,42 @@ ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, 
   const cos::Dictionary& keys = any_reference ? resolved_keys : stream.dictionary;
   cos::NullResolver no_lookups;
   const std::uint64_t length = cos::stream_length(keys, no_lookups);
-  const auto effect = [&]() -> Result<ContentEffect> {
+  bool used = false;
+  const auto once = [&](std::span<const std::uint8_t> content) {
+    used = true;
+    use(content);
+  };
+  const auto outcome = [&]() -> Result<void> {
     const cos::FilterList filters = TRY(cos::read_filter_list(keys, no_lookups));
     if (const auto* memory = std::get_if<cos::InMemory>(&stream.source)) {
       const std::span<const std::uint8_t> held(memory->bytes);
-      return effect_of_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder);
+      use_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder, once);
+      return {};
     }
-    if (!document.file_box().is_full()) return ContentEffect{};
+    if (!document.file_box().is_full()) return {};
     cos::ReadWriteSeekBox::ReadLoan loan(document.file_box(), "page_open_state");
     cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
     if (length <= cos::WholeDecoder::kMostRawBytes) {
-      if (const auto raw = decoder.read_raw(window, length); raw.ok()) return effect_of_raw(filters, raw.value(), decoder);
+      if (const auto raw = decoder.read_raw(window, length); raw.ok()) {
+        use_raw(filters, raw.value(), decoder, once);
+        return {};
+      }
       // Read again by the chain, which keeps what came before the failure.
       window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
     }
-    return effect_by_chain(filters, window);
+    use_by_chain(filters, window, once);
+    return {};
   }();
-  if (!effect.ok()) {
-    support::log_warn(kTarget, "page content read only in part: {}", effect.error().text());
-    return ContentEffect{};
-  }
-  return effect.value();
+  if (!outcome.ok()) support::log_warn(kTarget, "page content read only in part: {}", outcome.error().text());
+  if (!used) use({});
+}
+
+// The effect of the stream's content.
+ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder) {
+  ContentEffect effect;
+  use_stream_content(document, stream, decoder,
+                     [&](std::span<const std::uint8_t> content) { effect = content_effect(content); });
+  return effect;
 }
 
 // The effect recorded for the reference `element`, if it is one already read.
@@ -101,6 +122,22 @@ std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Obj
   const ContentEffect effect = stream_effect(document, *stream, known.decoder);
   if (const auto id = element.as_ref()) known.by_stream.emplace(*id, effect);
   return effect;
+}
+
+// Viewers read the streams after one that ends inside an object as its continuation:
+// the streams from `first` on as one piece, each on a line of its own as mupdf reads them.
+cos::Bytes joined_content(cos::Document& document, const cos::Array& streams, std::size_t first,
+                          cos::WholeDecoder& decoder) {
+  cos::Bytes joined;
+  for (std::size_t i = first; i < streams.size(); ++i) {
+    const auto resolved = document.resolve(streams[i]);
+    if (!resolved.ok() || resolved.value().as_stream() == nullptr) continue;
+    use_stream_content(document, *resolved.value().as_stream(), decoder, [&](std::span<const std::uint8_t> content) {
+      joined.insert(joined.end(), content.begin(), content.end());
+      joined.push_back('\n');
+    });
+  }
+  return joined;
 }
 
 }  // namespace
@@ -131,15 +168,18 @@ Result<OpenContentState> page_open_state(cos::Document& document, const PageStac
   }
   // An element that cannot be read is passed over as viewers pass over it.
   OpenContentState state;
-  for (const cos::Object& element : *array) {
-    if (const ContentEffect* effect = known_effect(known, element)) {
-      state = effect->after(state);
-      continue;
+  for (std::size_t i = 0; i < array->size(); ++i) {
+    const cos::Object& element = (*array)[i];
+    std::optional<ContentEffect> effect;
+    if (const ContentEffect* known_one = known_effect(known, element)) {
+      effect = *known_one;
+    } else if (const auto element_resolved = document.resolve(element); element_resolved.ok()) {
+      effect = read_effect(document, element, element_resolved.value(), known);
     }
-    const auto element_resolved = document.resolve(element);
-    if (!element_resolved.ok()) continue;
-    if (const auto effect = read_effect(document, element, element_resolved.value(), known))
-      state = effect->after(state);
+    if (!effect) continue;
+    if (effect->ends_inside.any() && i + 1 < array->size())
+      return content_effect(joined_content(document, *array, i, known.decoder)).after(state);
+    state = effect->after(state);
   }
   return state;
 }

@@ -75,7 +75,8 @@ ContentEffect content_effect(std::span<const std::uint8_t> content);
 OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before = {});
 
 // What the content streams of the page on top of the stack leave open, read in their
-// order as viewers read them. A stream that cannot be decoded counts as far as it can
+// order as viewers read them; from a stream that ends inside an object on, the rest are
+// read as one piece, since viewers read the streams after it as its continuation. A stream that cannot be decoded counts as far as it can
 // be read. Streams named by a reference are looked up in `known` and added to it; the
 // walk must not change a stream it has read.
 Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known);
