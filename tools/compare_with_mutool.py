@@ -8,11 +8,21 @@ Both number every page in a new content stream and save an incremental update in
 place. pagemill is driven over its socket as the desktop program drives it: one stamp
 request, one save request, then the connection closes and the server ends.
 
-    tools/compare_with_mutool.py build/bin/pagemill [--pages 100,1000,5000] [--runs 7]
+    tools/compare_with_mutool.py build/bin/pagemill [--pages 100,1000,5000] [--runs 7] [--content text]
+        [--against OTHER_PAGEMILL]
+
+The pages are tiny (a grey box each, a content stream of a few bytes) or, with
+`--content text`, text pages as a common PDF library writes them: 4-8 KB of decoded
+content each, compressed with Flate, every other page also ASCII85-encoded, one font
+shared by all, and every tenth page showing the content stream of the page before it.
+The time per page is the stamp's whole process divided by the pages. `--against` times
+another pagemill program (an earlier build) in the same turns, for before and after.
 """
 
 import argparse
+import base64
 import os
+import random
 import shutil
 import socket
 import statistics
@@ -21,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 MUTOOL_SCRIPT = r"""
 var doc = new PDFDocument(scriptArgs[0]);
@@ -51,19 +62,9 @@ def bates_number(page):
     return "NBL%06d" % page
 
 
-def generated_pdf(pages):
-    """A catalog, a page tree, a shared font and per page a small content stream."""
-    bodies = [None, None, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
-              b"<< /Font << /F1 3 0 R >> >>"]
-    kids = []
-    for _ in range(pages):
-        data = b"0.5 g 10 10 50 50 re f"
-        bodies.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(data), data))
-        bodies.append(b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>"
-                      % len(bodies))
-        kids.append(len(bodies))
-    bodies[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
-    bodies[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages)
+def classic_pdf(bodies):
+    """Objects numbered from 1 in the order given, a cross-reference table and a trailer
+    naming object 1 as the catalog."""
     out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
     offsets = []
     for number, body in enumerate(bodies, start=1):
@@ -75,6 +76,77 @@ def generated_pdf(pages):
         out += b"%010d 00000 n \n" % offset
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
     return bytes(out)
+
+
+def page_tree(bodies, kids, pages):
+    """Fills in the catalog and the page tree, the first two objects."""
+    bodies[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
+    bodies[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages)
+
+
+def generated_pdf(pages):
+    """A catalog, a page tree, a shared font and per page a small content stream."""
+    bodies = [None, None, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+              b"<< /Font << /F1 3 0 R >> >>"]
+    kids = []
+    for _ in range(pages):
+        data = b"0.5 g 10 10 50 50 re f"
+        bodies.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(data), data))
+        bodies.append(b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>"
+                      % len(bodies))
+        kids.append(len(bodies))
+    page_tree(bodies, kids, pages)
+    return classic_pdf(bodies)
+
+
+def vocabulary(rng):
+    """Words of 1 to 11 letters, a few with escaped parentheses, as many as text on real
+    pages compresses about as well as theirs."""
+    letters = "etaoinshrdlucmfwypvbgkqjxz"
+    weights = [12, 9, 8, 8, 7, 7, 6, 6, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1]
+    words = ["".join(rng.choices(letters, weights, k=rng.randrange(1, 12))).encode() for _ in range(2000)]
+    return words + [b"\\(see\\)", b"$1,250.00", b"12.5%", b"\\\\"]
+
+
+def text_page_content(rng, words):
+    """A page of text as a report library draws it: a header rule, then 34 to 57 lines
+    in their own text objects, each placed under a saved state."""
+    lines = [b"q 0.2 w 72 740 m 540 740 l S Q",
+             b"BT /F1 14 Tf 72 750 Td (Page header %d) Tj ET" % rng.randrange(100000)]
+    y = 720.0
+    for _ in range(rng.randrange(34, 58)):
+        text = b" ".join(rng.choice(words) for _ in range(rng.randrange(6, 13)))
+        lines.append(b"q 1 0 0 1 72 %.2f cm BT /F1 10 Tf 12 TL 0 0 Td (%s) Tj ET Q" % (y, text))
+        y -= 9.5
+    return b"\n".join(lines) + b"\n"
+
+
+def text_pdf(pages):
+    """Text pages of 4-8 KB decoded content sharing one font; Flate, and every other page
+    ASCII85 over Flate; every tenth page shows the content stream of the page before."""
+    rng = random.Random(pages)
+    words = vocabulary(rng)
+    bodies = [None, None, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+              b"<< /Font << /F1 3 0 R >> /ProcSet [/PDF /Text] >>"]
+    kids = []
+    contents = None
+    for page in range(pages):
+        if contents is None or page % 10 != 9:
+            data = zlib.compress(text_page_content(rng, words))
+            filters = b"/FlateDecode"
+            if page % 2:
+                data = base64.a85encode(data, wrapcol=76) + b"~>"
+                filters = b"[/ASCII85Decode /FlateDecode]"
+            bodies.append(b"<< /Length %d /Filter %s >>\nstream\n%s\nendstream" % (len(data), filters, data))
+            contents = len(bodies)
+        bodies.append(b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /MediaBox [0 0 612 792] /Resources 4 0 R >>"
+                      % contents)
+        kids.append(len(bodies))
+    page_tree(bodies, kids, pages)
+    return classic_pdf(bodies)
+
+
+GENERATORS = {"tiny": generated_pdf, "text": text_pdf}
 
 
 # The few protobuf messages of numbrell.proto that a stamp and a save need, encoded by hand.
@@ -203,12 +275,15 @@ def copy_to_disk(original, path):
     sync_file(path)
 
 
-def median_of_runs(runs, original, path, run):
-    times = []
-    for _ in range(runs + 1):  # the first run warms the caches and is not counted
-        copy_to_disk(original, path)
-        times.append(run())
-    return statistics.median(times[1:])
+def medians_of_runs(runs, original, path, runners):
+    """The median time of each runner. The runners take turns, run after run, so that a
+    machine whose load changes meanwhile weighs on all of them alike."""
+    times = {name: [] for name in runners}
+    for _ in range(runs + 1):  # the first round warms the caches and is not counted
+        for name, run in runners.items():
+            copy_to_disk(original, path)
+            times[name].append(run())
+    return {name: statistics.median(taken[1:]) for name, taken in times.items()}
 
 
 def main():
@@ -216,27 +291,40 @@ def main():
     parser.add_argument("pagemill", help="the pagemill program")
     parser.add_argument("--pages", default="100,1000,5000", help="page counts, separated by commas")
     parser.add_argument("--runs", type=int, default=7, help="counted runs per program and size")
+    parser.add_argument("--content", choices=sorted(GENERATORS), default="tiny", help="what the pages show")
+    parser.add_argument("--against", help="another pagemill program (an earlier build), timed in the same turns")
     arguments = parser.parse_args()
     if not shutil.which("mutool"):
         sys.exit("mutool is missing (Debian: mupdf-tools)")
     program = os.path.abspath(arguments.pagemill)
+    other = os.path.abspath(arguments.against) if arguments.against else None
 
     with tempfile.TemporaryDirectory(prefix="pagemill-vs-mutool-") as folder:
         script = os.path.join(folder, "stamp.js")
         with open(script, "w") as out:
             out.write(MUTOOL_SCRIPT)
-        print("%8s %12s %12s %18s %16s %18s" % ("pages", "pagemill ms", "mutool ms", "mutool+sync ms",
-                                                "pagemill/mutool", "/(mutool+sync)"))
+        columns = ["pages", "pagemill ms", "pagemill us/p", "mutool ms", "mutool+sync ms", "pagemill/mutool",
+                   "/(mutool+sync)"]
+        if other:
+            columns += ["other ms", "other us/p", "pagemill/other"]
+        print(" ".join("%15s" % column for column in columns))
         for pages in (int(text) for text in arguments.pages.split(",")):
             original = os.path.join(folder, "original-%d.pdf" % pages)
             with open(original, "wb") as out:
-                out.write(generated_pdf(pages))
+                out.write(GENERATORS[arguments.content](pages))
             path = os.path.join(folder, "document.pdf")
-            ours = median_of_runs(arguments.runs, original, path, lambda: run_pagemill(program, path, pages, folder))
-            theirs = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, False))
-            theirs_synced = median_of_runs(arguments.runs, original, path, lambda: run_mutool(script, path, True))
-            print("%8d %12.1f %12.1f %18.1f %16.2f %18.2f" % (pages, ours * 1000, theirs * 1000, theirs_synced * 1000,
-                                                           ours / theirs, ours / theirs_synced))
+            runners = {"ours": lambda: run_pagemill(program, path, pages, folder),
+                       "mutool": lambda: run_mutool(script, path, False),
+                       "mutool+sync": lambda: run_mutool(script, path, True)}
+            if other:
+                runners["other"] = lambda: run_pagemill(other, path, pages, folder)
+            median = medians_of_runs(arguments.runs, original, path, runners)
+            ours = median["ours"]
+            row = [pages, ours * 1000, ours * 1e6 / pages, median["mutool"] * 1000, median["mutool+sync"] * 1000,
+                   ours / median["mutool"], ours / median["mutool+sync"]]
+            if other:
+                row += [median["other"] * 1000, median["other"] * 1e6 / pages, ours / median["other"]]
+            print("%15d" % row[0] + "".join(" %15.2f" % value for value in row[1:]))
 
 
 if __name__ == "__main__":

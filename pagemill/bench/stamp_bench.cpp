@@ -1,7 +1,8 @@
 // Stamping and saving whole documents: every page gets its own Bates number, as in a
 // production run, so the page content streams cannot be merged. Logging runs at warn
 // and memory is kept as in a production server, so that the figures hold no trace
-// texts and each iteration is one more request to the same process.
+// texts and each iteration is one more request to the same process. The pages are tiny
+// (a grey box each), or text pages whose content the stamp must decode and read.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"
+#include "pdfkiln/tests/text_pages.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 
@@ -26,7 +28,7 @@ bool synced_to_disk(const std::filesystem::path& path) {
   return file.ok() && file.value()->sync_all().ok();
 }
 
-void stamp_and_save(benchmark::State& state) {
+void stamp_and_save_document(benchmark::State& state, const std::string& original) {
   // As the server's process runs.
   keep_freed_memory_for_next_requests();
   ::setenv("PAGEMILL_LOG", "warn", 1);
@@ -34,7 +36,6 @@ void stamp_and_save(benchmark::State& state) {
   const int page_count = static_cast<int>(state.range(0));
   const ScratchFolder folder;
   const auto path = folder / "document.pdf";
-  const std::string original = build_pdf({.pages = letter_pages(page_count)});
 
   RequestSpec spec{.num_begin = "NBL000001", .num_end = fmt::format("NBL{:06}", page_count)};
   for (int page = 1; page <= page_count; ++page) spec.stamps.push_back(stamp_spec(fmt::format("NBL{:06}", page)));
@@ -69,10 +70,23 @@ void stamp_and_save(benchmark::State& state) {
   }
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(page_count), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["seconds_per_page"] = benchmark::Counter(
+      static_cast<double>(page_count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes_added_per_page"] = static_cast<double>(added) / page_count;
 }
 
+void stamp_and_save(benchmark::State& state) {
+  stamp_and_save_document(state, build_pdf({.pages = letter_pages(static_cast<int>(state.range(0)))}));
+}
+
+// Text pages of 4-8 KB decoded content each, Flate and ASCII85 over Flate, some
+// sharing a content stream.
+void stamp_and_save_text_pages(benchmark::State& state) {
+  stamp_and_save_document(state, pdfkiln::test::text_pages_pdf(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(stamp_and_save)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stamp_and_save_text_pages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pagemill::server

@@ -124,6 +124,9 @@ struct Crafted {
   std::function<std::string()> build;
   int pages;
   double user_unit = 1;  // poppler draws a unit as a point, mupdf as /UserUnit points
+  // Its content ends inside objects, of which qpdf and mupdf complain; the stamp ends
+  // them, and of the stamped file they complain no more.
+  bool unfinished_content = false;
 };
 
 const Crafted kCrafted[] = {
@@ -148,6 +151,16 @@ const Crafted kCrafted[] = {
      },
      1},
     {"fifty nested q", fifty_saved_states, 1},
+    // Whatever follows content that ends inside a string or an array is read as part of
+    // it: the stamp ends them first.
+    {"content ending inside strings and arrays",
+     [] {
+       const std::string text = std::string(kGrey) + " BT /F1 12 Tf 72 700 Td ";
+       return crafted_pdf({.contents = {text + "(unended", text + R"x((unended \) (after a backslash \)x",
+                                        text + "(nested (unended", text + "[(unended) -250 (array",
+                                        text + "[(unended) 120 <4142", text + "<41 42"}});
+     },
+     6, 1, true},
     {"open marked content of a hidden group", hidden_group_pdf, 1},
     {"page carrying an empty Kids", [] { return page_with_kids_pdf("3"); }, 3},
     {"resources that are a stream", resources_stream_pdf, 1},
@@ -166,10 +179,7 @@ const Crafted kCrafted[] = {
 std::vector<GreyPage> render_pages_mupdf(const std::filesystem::path& pdf, const std::filesystem::path& folder,
                                          double dpi) {
   const std::string prefix = "mupdf-" + pdf.stem().string() + "-";
-  EXPECT_EQ(run_command(fmt::format("mutool draw -q -r {} -c gray -o {} {}", dpi, quoted(folder / (prefix + "%d.pgm")),
-                                    quoted(pdf)))
-                .exit_code,
-            0);
+  run_command(fmt::format("mutool draw -q -r {} -c gray -o {} {}", dpi, quoted(folder / (prefix + "%d.pgm")), quoted(pdf)));
   std::vector<GreyPage> pages;
   for (int page = 1;; ++page) {
     const auto file = folder / (prefix + std::to_string(page) + ".pgm");
@@ -207,8 +217,13 @@ TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
     // Clean, or with no warning but those the crafted file itself earns (a page that
     // carries Kids).
     const CommandResult check = qpdf_check(document);
-    EXPECT_EQ(check.exit_code, qpdf_check(original).exit_code) << check.output;
+    EXPECT_EQ(check.exit_code, crafted.unfinished_content ? 0 : qpdf_check(original).exit_code) << check.output;
     EXPECT_NE(check.exit_code, 2) << check.output;
+    // mupdf draws every page without complaint.
+    EXPECT_EQ(run_command("mutool draw -q " + quoted(document)).exit_code, 0);
+    if (!crafted.unfinished_content) {
+      EXPECT_EQ(run_command("mutool draw -q " + quoted(original)).exit_code, 0);
+    }
     const auto pages = words_by_page(document);
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
     for (int page = 1; page <= crafted.pages; ++page) {
@@ -295,6 +310,32 @@ TEST(StampCrafted, ContentLeavingTooMuchOpenIsRefused) {
     EXPECT_EQ(stamped.error().notes().at("feature"),
               std::string("page content that leaves more than 1024 graphics states and marked-content sections open ") +
                   c.refusal);
+    EXPECT_EQ(read_file(document), bytes);
+  }
+}
+
+// Content that ends inside a dictionary, an inline image or an array of more than
+// numbers and strings cannot be ended for every reader by anything the stamp adds
+// (mupdf reads no other array in content): it is refused and the file stays as it was.
+TEST(StampCrafted, ContentEndingInsideWhatCannotBeEndedIsRefused) {
+  const std::string text = std::string(kGrey) + " BT /F1 12 Tf 72 700 Td ";
+  const std::string cases[] = {
+      text + "/P << /MCID 0",
+      text + "(a) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G",
+      text + "(a) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID x",
+      text + "[(a) >> (b",
+      text + "[[(a)] (b",
+  };
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content);
+    const ScratchFolder folder;
+    const auto document = folder / "document.pdf";
+    const std::string bytes = crafted_pdf({.contents = {kGrey, content}});
+    write_file(document, bytes);
+    const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), stamp_spec("HX000002")}});
+    ASSERT_FALSE(stamped.ok());
+    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
+    EXPECT_TRUE(stamped.error().notes().at("feature").ends_with("(page 2)")) << stamped.error().notes().at("feature");
     EXPECT_EQ(read_file(document), bytes);
   }
 }

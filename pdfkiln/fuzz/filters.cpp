@@ -1,12 +1,15 @@
 // Fuzzes the decode chain: the first bytes choose the filters and their parameters,
 // the rest is the raw stream data. Every decoded byte is pulled through the chain,
-// once as plain data and once cut into cross-reference rows.
+// once as plain data and once cut into cross-reference rows. The whole decoder must
+// give exactly what the chain gives whenever it gives anything.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/cos/stream_xrefrows.h"
+#include "pdfkiln/src/cos/whole_decoder.h"
 #include "support/src/fuzz_logging.h"
 
 namespace {
@@ -57,10 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullResolver resolver;
   constexpr std::uint64_t kLimit = 1 << 20;
 
-  (void)decode_stream_to_bytes(stream, nullptr, resolver, kLimit);
+  const auto by_chain = decode_stream_to_bytes(stream, nullptr, resolver, kLimit);
 
   const auto filters = read_filter_list(stream.dictionary, resolver);
   if (!filters.ok()) return 0;
+  WholeDecoder decoder;
+  if (const auto whole = decoder.decode(filters.value(), input, kLimit)) {
+    if (!by_chain.ok() || !std::ranges::equal(*whole, by_chain.value())) __builtin_trap();
+  }
   auto window = StreamWindow::open(stream.source, nullptr, input.size());
   if (!window.ok()) return 0;
   (void)decode_stream(

@@ -57,6 +57,72 @@ TEST(ContentState, AStreamAfterAnotherCountsAsBothInOnePiece) {
   }
 }
 
+// Content that ends inside an object would take whatever follows into it.
+TEST(ContentState, TellsWhereContentEndsInsideAnObject) {
+  struct Case {
+    std::string content;
+    UnfinishedObject unfinished;
+  };
+  const Case cases[] = {
+      {"BT (Page", {.string_depth = 1}},
+      {"(a (b", {.string_depth = 2}},
+      {"(a (b) c", {.string_depth = 1}},
+      {R"x((a \\) (b \)x", {.string_depth = 1, .after_backslash = true}},
+      {"(a \\)", {.string_depth = 1}},
+      {"(a) Tj <4142", {.hex_string = true}},
+      {"[(a) -250 (b", {.string_depth = 1, .in_array = true}},
+      {"[(a) -250.5 <41", {.hex_string = true, .in_array = true}},
+      // Arrays of anything but numbers and strings, as "TJ" takes, are not ended.
+      {"[[1 2] (a", {.unclosable = true}},
+      {"[(a) /N", {.unclosable = true}},
+      {"[ << /A [1] >> 2", {.unclosable = true}},
+      {"[ true", {.unclosable = true}},
+      {"/P << /MCID 0", {.unclosable = true}},
+      {"<< /A [1 >> ]", {.unclosable = true}},  // brackets that do not pair
+      {"BI /W 1 /H 1 /BPC 8", {.unclosable = true}},
+      {"BI /W 1 /H 1 /BPC 8 ID x", {.unclosable = true}},
+      {std::string(1024, '('), {.string_depth = 1024}},
+      {std::string(1025, '('), {.unclosable = true}},
+      // Ended, or never begun.
+      {"/P << /MCID 0 >> BDC (a) Tj EMC", {}},
+      {"BI /W 1 /H 1 /BPC 8 ID x EI", {}},
+      {"% comment (", {}},
+      {"] >> ) >", {}},
+      {"(a) (b\\)c) <41>", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scan(c.content).unfinished, c.unfinished) << c.content;
+  }
+}
+
+// What a stream reads after one that ended inside an object is not what its scan saw.
+TEST(ContentState, AStreamAfterOneEndingInsideAnObjectLeavesItUnclosable) {
+  const OpenContentState inside = scan("BT (a");
+  EXPECT_EQ(scan_content(std::span<const std::uint8_t>(), inside).unfinished, UnfinishedObject{.unclosable = true});
+  EXPECT_EQ(scan("q").unfinished, UnfinishedObject{});
+  const std::string second = "(b";
+  EXPECT_EQ(scan_content(std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), scan("q"))
+                .unfinished,
+            UnfinishedObject{.string_depth = 1});
+}
+
+TEST(ContentState, EndsTheUnfinishedObjectBeforeAnythingElse) {
+  const auto closing = [](const OpenContentState& open) {
+    VectorSink sink;
+    EXPECT_TRUE(write_closing_operators(open, sink).ok());
+    return std::string(sink.bytes().begin(), sink.bytes().end());
+  };
+  EXPECT_EQ(closing({.saved_states = 1,
+                     .in_text_object = true,
+                     .unfinished = {.string_depth = 2, .after_backslash = true, .in_array = true}}),
+            "\n))]\nET\nQ\n");
+  EXPECT_EQ(closing({.unfinished = {.hex_string = true, .in_array = true}}), ">]\n");
+  VectorSink sink;
+  const auto refused = write_closing_operators({.unfinished = {.unclosable = true}}, sink);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(sink.bytes().empty());
+}
+
 TEST(ContentState, ClosesInnermostFirst) {
   VectorSink sink;
   ASSERT_TRUE(write_closing_operators({.saved_states = 2, .in_text_object = true, .marked_sections = 1}, sink).ok());
@@ -80,6 +146,37 @@ TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
   const auto open = page_open_state(document, stack, known);
   ASSERT_TRUE(open.ok()) << open.error().text();
   EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
+}
+
+// Viewers read the streams after one that ends inside an object as its continuation.
+TEST(ContentState, ReadsTheStreamsAfterOneEndingInsideAnObjectAsItsContinuation) {
+  struct Case {
+    std::vector<std::string> streams;
+    OpenContentState open;
+  };
+  const Case cases[] = {
+      {{"q BT (split", " string) Tj ET"}, {.saved_states = 1}},
+      {{"BT [ /array", "/split ] pop ET Q"}, {}},
+      {{"q (a", "b", "c"}, {.saved_states = 1, .unfinished = {.string_depth = 1}}},
+      {{"q", "(a", "Q) Q"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       ""};
+    std::string references;
+    for (const std::string& stream : c.streams) {
+      bodies.push_back(test::stream_body(stream));
+      references += std::to_string(bodies.size()) + " 0 R ";
+    }
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /Contents [" + references + "] >>";
+    const std::string file = test::classic_pdf(bodies);
+    cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+    const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+    ContentEffects known;
+    const auto open = page_open_state(document, stack, known);
+    ASSERT_TRUE(open.ok()) << open.error().text();
+    EXPECT_EQ(open.value(), c.open) << c.streams.front();
+  }
 }
 
 // Keys of the decode given by reference are looked up before the file is lent to the

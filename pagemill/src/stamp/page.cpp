@@ -173,6 +173,13 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                     "(page {} leaves {})",
                     kMostOpenToClose, context.page_count, open));
   }
+  if (left_open.unfinished.unclosable) {
+    return pagemillcore::server::error::with_note(
+        numbrell::Unimplemented, "feature",
+        fmt::format("page content that ends inside a dictionary, an inline image, an array of more than numbers "
+                    "and strings or strings nested too deep, or after brackets that do not pair (page {})",
+                    context.page_count));
+  }
   const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
   if (!placed.letters_apart) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/parsestate.h"
+#include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {
@@ -17,110 +19,35 @@ constexpr const char* kTarget = "pdfkiln::pdf";
 // The keys a stream's decode reads.
 constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeParms"};
 
-// Reads the content token by token and keeps count of what its operators open.
-class ContentScanner {
- public:
-  explicit ContentScanner(std::span<const std::uint8_t> content) : content_(content) {}
+// Hands the content to whoever reads it: decoded data lives in the decoder's buffers
+// or the chain's, only as long as the call.
+using ContentUse = std::function<void(std::span<const std::uint8_t>)>;
 
-  ContentEffect scan() {
-    while (at_ < content_.size()) {
-      const std::uint8_t byte = content_[at_];
-      if (is_pdf_whitespace(byte)) {
-        ++at_;
-      } else if (byte == '%') {
-        skip_while([](std::uint8_t b) { return b != '\n' && b != '\r'; });
-      } else if (byte == '(') {
-        skip_literal_string();
-      } else if (byte == '<') {
-        ++at_;
-        if (at_ < content_.size() && content_[at_] == '<') {
-          ++at_;
-        } else {
-          skip_while([](std::uint8_t b) { return b != '>'; });
-        }
-      } else if (byte == '/') {
-        ++at_;
-        skip_while(is_pdf_regular);
-      } else if (is_pdf_delimiter(byte)) {
-        ++at_;
-      } else {
-        const std::size_t start = at_;
-        skip_while(is_pdf_regular);
-        operate(std::string_view(reinterpret_cast<const char*>(content_.data() + start), at_ - start));
-      }
-    }
-    return effect_;
-  }
+// What the chain of stages decodes of `raw`, read as far as it goes.
+void use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse& use) {
+  cos::DecodedBytes decoded;
+  const Result<void> outcome = cos::decode_stream(filters, raw, [&](Reader& data) -> Result<void> {
+    decoded = cos::read_until_failure(data);
+    return {};
+  });
+  if (!outcome.ok() || decoded.failure)
+    support::log_warn(kTarget, "page content read only in part: {}",
+                      outcome.ok() ? decoded.failure->text() : outcome.error().text());
+  use(decoded.data);
+}
 
- private:
-  template <class Predicate>
-  void skip_while(Predicate predicate) {
-    while (at_ < content_.size() && predicate(content_[at_])) ++at_;
-  }
+// Raw data in memory is decoded whole where the whole decoder takes it, else (and
+// always where it is damaged) by the chain, which says how far it got.
+void use_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw, cos::WholeDecoder& decoder,
+             const ContentUse& use) {
+  if (const auto whole = decoder.decode(filters, raw, cos::kMaxDecodedSize)) return use(*whole);
+  SliceReader slice(raw);
+  use_by_chain(filters, slice, use);
+}
 
-  void skip_literal_string() {
-    std::uint64_t depth = 0;
-    for (; at_ < content_.size(); ++at_) {
-      const std::uint8_t byte = content_[at_];
-      if (byte == '\\') {
-        ++at_;
-      } else if (byte == '(') {
-        ++depth;
-      } else if (byte == ')' && --depth == 0) {
-        ++at_;
-        return;
-      }
-    }
-  }
-
-  // Inline image data runs from one white-space byte after "ID" to an "EI" standing
-  // alone between white space (or the end).
-  void skip_inline_image_data() {
-    ++at_;
-    for (; at_ + 1 < content_.size(); ++at_) {
-      if (content_[at_] != 'E' || content_[at_ + 1] != 'I' || !is_pdf_whitespace(content_[at_ - 1])) continue;
-      if (at_ + 2 == content_.size() || !is_pdf_regular(content_[at_ + 2])) {
-        at_ += 2;
-        return;
-      }
-    }
-    at_ = content_.size();
-  }
-
-  // A closing operator ends what the stream itself opened, or else something from before.
-  static void close(std::uint64_t& opened, std::uint64_t& closed) {
-    if (opened > 0) {
-      --opened;
-    } else {
-      ++closed;
-    }
-  }
-
-  void operate(std::string_view op) {
-    if (op == "q") {
-      ++effect_.saved_states_opened;
-    } else if (op == "Q") {
-      close(effect_.saved_states_opened, effect_.saved_states_closed);
-    } else if (op == "BT") {
-      effect_.in_text_object = true;
-    } else if (op == "ET") {
-      effect_.in_text_object = false;
-    } else if (op == "BMC" || op == "BDC") {
-      ++effect_.marked_sections_opened;
-    } else if (op == "EMC") {
-      close(effect_.marked_sections_opened, effect_.marked_sections_closed);
-    } else if (op == "ID") {
-      skip_inline_image_data();
-    }
-  }
-
-  std::span<const std::uint8_t> content_;
-  std::size_t at_ = 0;
-  ContentEffect effect_;
-};
-
-// The stream's decoded data, or what could be decoded of it before a failure.
-cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
+// The stream's content, decoded as far as it can be (nothing where it cannot be read).
+void use_stream_content(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder,
+                        const ContentUse& use) {
   // The keys that the decode reads are resolved first: the file is lent to the decode
   // alone and cannot look up objects meanwhile. Nearly every content stream gives them
   // directly, and then its own dictionary serves as it is, without a copy.
@@ -140,34 +67,50 @@ cos::Bytes decoded_content(cos::Document& document, const cos::Stream& stream) {
   const cos::Dictionary& keys = any_reference ? resolved_keys : stream.dictionary;
   cos::NullResolver no_lookups;
   const std::uint64_t length = cos::stream_length(keys, no_lookups);
-  cos::DecodedBytes decoded;
-  const auto decode = [&](SeekReader* file) -> Result<void> {
-    const cos::FilterList filters = TRY(cos::read_filter_list(keys, no_lookups));
-    cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, file, length));
-    return cos::decode_stream(filters, window, [&](Reader& data) -> Result<void> {
-      decoded = cos::read_until_failure(data);
-      return {};
-    });
+  bool used = false;
+  const auto once = [&](std::span<const std::uint8_t> content) {
+    used = true;
+    use(content);
   };
-  Result<void> outcome;
-  if (stream.in_memory()) {
-    outcome = decode(nullptr);
-  } else if (document.file_box().is_full()) {
+  const auto outcome = [&]() -> Result<void> {
+    const cos::FilterList filters = TRY(cos::read_filter_list(keys, no_lookups));
+    if (const auto* memory = std::get_if<cos::InMemory>(&stream.source)) {
+      const std::span<const std::uint8_t> held(memory->bytes);
+      use_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder, once);
+      return {};
+    }
+    if (!document.file_box().is_full()) return {};
     cos::ReadWriteSeekBox::ReadLoan loan(document.file_box(), "page_open_state");
-    outcome = decode(&loan.reader());
-  }
-  if (!outcome.ok() || decoded.failure)
-    support::log_warn(kTarget, "page content read only in part: {}",
-                      outcome.ok() ? decoded.failure->text() : outcome.error().text());
-  return std::move(decoded.data);
+    cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
+    if (length <= cos::WholeDecoder::kMostRawBytes) {
+      if (const auto raw = decoder.read_raw(window, length); raw.ok()) {
+        use_raw(filters, raw.value(), decoder, once);
+        return {};
+      }
+      // Read again by the chain, which keeps what came before the failure.
+      window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
+    }
+    use_by_chain(filters, window, once);
+    return {};
+  }();
+  if (!outcome.ok()) support::log_warn(kTarget, "page content read only in part: {}", outcome.error().text());
+  if (!used) use({});
+}
+
+// The effect of the stream's content.
+ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder) {
+  ContentEffect effect;
+  use_stream_content(document, stream, decoder,
+                     [&](std::span<const std::uint8_t> content) { effect = content_effect(content); });
+  return effect;
 }
 
 // The effect recorded for the reference `element`, if it is one already read.
 const ContentEffect* known_effect(const ContentEffects& known, const cos::Object& element) {
   const auto id = element.as_ref();
   if (!id) return nullptr;
-  const auto found = known.find(*id);
-  return found == known.end() ? nullptr : &found->second;
+  const auto found = known.by_stream.find(*id);
+  return found == known.by_stream.end() ? nullptr : &found->second;
 }
 
 // The effect of `resolved` when it is a stream, recorded under `element` when that is
@@ -176,9 +119,25 @@ std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Obj
                                          const cos::Object& resolved, ContentEffects& known) {
   const cos::Stream* stream = resolved.as_stream();
   if (stream == nullptr) return std::nullopt;
-  const ContentEffect effect = content_effect(decoded_content(document, *stream));
-  if (const auto id = element.as_ref()) known.emplace(*id, effect);
+  const ContentEffect effect = stream_effect(document, *stream, known.decoder);
+  if (const auto id = element.as_ref()) known.by_stream.emplace(*id, effect);
   return effect;
+}
+
+// Viewers read the streams after one that ends inside an object as its continuation:
+// the streams from `first` on as one piece, each on a line of its own as mupdf reads them.
+cos::Bytes joined_content(cos::Document& document, const cos::Array& streams, std::size_t first,
+                          cos::WholeDecoder& decoder) {
+  cos::Bytes joined;
+  for (std::size_t i = first; i < streams.size(); ++i) {
+    const auto resolved = document.resolve(streams[i]);
+    if (!resolved.ok() || resolved.value().as_stream() == nullptr) continue;
+    use_stream_content(document, *resolved.value().as_stream(), decoder, [&](std::span<const std::uint8_t> content) {
+      joined.insert(joined.end(), content.begin(), content.end());
+      joined.push_back('\n');
+    });
+  }
+  return joined;
 }
 
 }  // namespace
@@ -189,10 +148,9 @@ OpenContentState ContentEffect::after(const OpenContentState& before) const {
       .saved_states = remaining(before.saved_states, saved_states_closed) + saved_states_opened,
       .in_text_object = in_text_object.value_or(before.in_text_object),
       .marked_sections = remaining(before.marked_sections, marked_sections_closed) + marked_sections_opened,
+      .unfinished = before.unfinished.any() ? UnfinishedObject{.unclosable = true} : ends_inside,
   };
 }
-
-ContentEffect content_effect(std::span<const std::uint8_t> content) { return ContentScanner(content).scan(); }
 
 OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContentState before) {
   return content_effect(content).after(before);
@@ -210,20 +168,33 @@ Result<OpenContentState> page_open_state(cos::Document& document, const PageStac
   }
   // An element that cannot be read is passed over as viewers pass over it.
   OpenContentState state;
-  for (const cos::Object& element : *array) {
-    if (const ContentEffect* effect = known_effect(known, element)) {
-      state = effect->after(state);
-      continue;
+  for (std::size_t i = 0; i < array->size(); ++i) {
+    const cos::Object& element = (*array)[i];
+    std::optional<ContentEffect> effect;
+    if (const ContentEffect* known_one = known_effect(known, element)) {
+      effect = *known_one;
+    } else if (const auto element_resolved = document.resolve(element); element_resolved.ok()) {
+      effect = read_effect(document, element, element_resolved.value(), known);
     }
-    const auto element_resolved = document.resolve(element);
-    if (!element_resolved.ok()) continue;
-    if (const auto effect = read_effect(document, element, element_resolved.value(), known))
-      state = effect->after(state);
+    if (!effect) continue;
+    if (effect->ends_inside.any() && i + 1 < array->size())
+      return content_effect(joined_content(document, *array, i, known.decoder)).after(state);
+    state = effect->after(state);
   }
   return state;
 }
 
 Result<void> write_closing_operators(const OpenContentState& open, ByteSink& sink) {
+  const UnfinishedObject& object = open.unfinished;
+  if (object.unclosable) return PdfError::unimplemented("page content that ends inside an object that cannot be ended for every reader");
+  if (object.any()) {
+    // A backslash before a line end escapes the line end alone.
+    if (object.after_backslash) TRY(sink.write("\n"));
+    for (std::uint64_t i = 0; i < object.string_depth; ++i) TRY(sink.write(")"));
+    if (object.hex_string) TRY(sink.write(">"));
+    if (object.in_array) TRY(sink.write("]"));
+    TRY(sink.write("\n"));
+  }
   if (open.in_text_object) TRY(sink.write("ET\n"));
   for (std::uint64_t i = 0; i < open.marked_sections; ++i) TRY(sink.write("EMC\n"));
   for (std::uint64_t i = 0; i < open.saved_states; ++i) TRY(sink.write("Q\n"));

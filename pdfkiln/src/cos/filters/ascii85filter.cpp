@@ -1,80 +1,56 @@
 #include "pdfkiln/src/cos/filters/ascii85filter.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-
-#include "pdfkiln/src/cos/filters/bytewise.h"
-#include "pdfkiln/src/cos/filters/whitespace.h"
-#include "support/src/text_encoding.h"
+#include <cstring>
 
 namespace pdfkiln::cos {
 
-using support::IoError;
-using support::IoKind;
-using support::IoResult;
-
-namespace {
-
-std::uint32_t group_value(const std::array<std::uint8_t, 5>& group) {
-  std::uint32_t value = 0;
-  for (const std::uint8_t c : group) value = value * 85 + static_cast<std::uint32_t>(c - '!');  // wraps mod 2^32
-  return value;
-}
-
-}  // namespace
-
-void Ascii85Filter::push_word(std::uint32_t word, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) output_[output_size_++] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
-}
-
-// A final group of n characters stands for n - 1 bytes; "u" pads it as the largest digit.
-void Ascii85Filter::finish_partial_group() {
-  if (group_size_ >= 2) {
-    const std::size_t bytes = group_size_ - 1;
-    std::fill(group_.begin() + static_cast<std::ptrdiff_t>(group_size_), group_.end(), 'u');
-    push_word(group_value(group_), bytes);
-  }
-  group_size_ = 0;
-  finished_ = true;
-}
-
-IoResult<void> Ascii85Filter::fill() {
-  while (output_size_ == 0 && !finished_) {
-    std::uint8_t c = 0;
-    const std::size_t count = TRY(source_.read(std::span(&c, 1)));
-    if (count == 0 || c == '~') {
-      finish_partial_group();
-    } else if (is_pdf_whitespace(c)) {
-      continue;
-    } else if (c == 'z') {
-      push_word(0, 4);
-    } else if (c >= '!' && c <= 'u') {
-      group_[group_size_++] = c;
-      if (group_size_ == group_.size()) {
-        push_word(group_value(group_), 4);
-        group_size_ = 0;
+std::size_t Ascii85Filter::decode_into(std::span<std::uint8_t> out) {
+  for (;;) {
+    if (input_at_ == input_end_ && !source_ended_) {
+      auto count = source_.read(input_);
+      if (!count.ok()) {
+        deferred_ = std::move(count).error();
+        return 0;
       }
+      source_ended_ = count.value() == 0;
+      input_at_ = 0;
+      input_end_ = count.value();
+    }
+    if (input_at_ == input_end_) return decoder_.finish(out);
+    Ascii85Decoder::Step step =
+        decoder_.decode(std::span(input_).subspan(input_at_, input_end_ - input_at_), out);
+    input_at_ += step.consumed;
+    if (step.error) deferred_ = std::move(step.error);
+    if (step.produced > 0 || deferred_ || decoder_.finished()) return step.produced;
+  }
+}
+
+support::IoResult<std::size_t> Ascii85Filter::read(std::span<std::uint8_t> out) {
+  std::size_t written = 0;
+  while (written < out.size()) {
+    if (pending_at_ < pending_end_) {
+      const std::size_t count = std::min(out.size() - written, pending_end_ - pending_at_);
+      std::memcpy(out.data() + written, pending_.data() + pending_at_, count);
+      pending_at_ += count;
+      written += count;
+      continue;
+    }
+    if (deferred_ || decoder_.finished()) break;
+    const std::span<std::uint8_t> room = out.subspan(written);
+    if (room.size() >= Ascii85Decoder::kGroupBytes) {
+      written += decode_into(room);
     } else {
-      return IoError::with_kind(IoKind::InvalidInput,
-                                fmt::format("Invalid character in ASCII85 stream: {} (0x{:02x})",
-                                            support::code_point_to_utf8(c), c));
+      pending_at_ = 0;
+      pending_end_ = decode_into(pending_);
     }
   }
-  return {};
-}
-
-IoResult<std::optional<std::uint8_t>> Ascii85Filter::next_byte() {
-  if (delivered_ == output_size_) {
-    output_size_ = delivered_ = 0;
-    TRY(fill());
-    if (output_size_ == 0) return std::optional<std::uint8_t>();
+  if (written == 0 && deferred_) {
+    support::IoError error = std::move(*deferred_);
+    deferred_.reset();
+    return error;
   }
-  return std::optional<std::uint8_t>(output_[delivered_++]);
-}
-
-IoResult<std::size_t> Ascii85Filter::read(std::span<std::uint8_t> out) {
-  return read_byte_by_byte(out, deferred_, [this] { return next_byte(); });
+  return written;
 }
 
 }  // namespace pdfkiln::cos

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "pdfkiln/src/cos/filters/ascii85.h"
 #include "pdfkiln/src/io/reader.h"
 #include "support/src/io_error.h"
 
 namespace pdfkiln::cos {
 
-// ASCII85Decode over the stage below, which it reads one byte at a time.
+// ASCII85Decode over the stage below, read in blocks.
 class Ascii85Filter final : public Reader {
  public:
   explicit Ascii85Filter(Reader& source) : source_(source) {}
@@ -17,20 +18,21 @@ class Ascii85Filter final : public Reader {
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
  private:
-  // The next decoded byte, or none at the end of the data.
-  support::IoResult<std::optional<std::uint8_t>> next_byte();
-  // Decodes until some bytes are buffered or the data ends.
-  support::IoResult<void> fill();
-  void finish_partial_group();
-  void push_word(std::uint32_t word, std::size_t bytes);
+  // Decodes the next bytes into `out` (of at least a group's room); 0 at the end of the
+  // data, or when a failure is held in deferred_.
+  std::size_t decode_into(std::span<std::uint8_t> out);
 
   Reader& source_;
-  std::array<std::uint8_t, 5> group_{};
-  std::size_t group_size_ = 0;
-  std::array<std::uint8_t, 4> output_{};  // one group
-  std::size_t output_size_ = 0;
-  std::size_t delivered_ = 0;
-  bool finished_ = false;
+  Ascii85Decoder decoder_;
+  std::array<std::uint8_t, 4096> input_{};
+  std::size_t input_at_ = 0;
+  std::size_t input_end_ = 0;
+  bool source_ended_ = false;
+  // A group decoded for a read with less room than a group, handed out over the reads after.
+  std::array<std::uint8_t, Ascii85Decoder::kGroupBytes> pending_{};
+  std::size_t pending_at_ = 0;
+  std::size_t pending_end_ = 0;
+  // A failure, reported by the read after the bytes decoded before it.
   std::optional<support::IoError> deferred_;
 };
 
