@@ -215,10 +215,11 @@ TEST(RunJobWithPagemill, AFileListedThreeTimesIsStampedAndUndoneOneAfterTheOther
   }
 }
 
-// The list holds the page count that the root's /Count gives, which may lie: a run
-// that learns the real count from the stamp answer numbers such documents again, and
-// every page of the run ends with one number of its own, without gap or repeat.
-TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
+// The list may hold another page count than the document now has (a list kept while
+// the document changed): a run that learns the real count from the stamp answer numbers
+// such documents again, and every page of the run ends with one number of its own,
+// without gap or repeat.
+TEST(RunJobWithPagemill, DocumentsListedWithAnotherPageCountEndNumberedOncePerPage) {
   const PoolWorld world(PAGEMILL_PROGRAM);
   const auto page = [](int parent, const std::string& extra) {
     return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 612 792] " + extra + " >>";
@@ -230,12 +231,12 @@ TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
   struct Document {
     const char* name;
     std::string bytes;
-    int listed_pages;  // what the root's /Count says
+    int listed_pages;  // what the list holds
     int real_pages;
   };
   const std::vector<Document> documents = {
-      {"count 1 of 3.pdf", pagemill::testing::pdf_with_pages(3, "1"), 1, 3},
-      {"count 5 of 3.pdf", pagemill::testing::pdf_with_pages(3, "5"), 5, 3},
+      {"listed 1 of 3.pdf", pagemill::testing::pdf_with_pages(3, "3"), 1, 3},
+      {"listed 5 of 3.pdf", pagemill::testing::pdf_with_pages(3, "3"), 5, 3},
       {"page with kids.pdf", page_with_kids, 3, 3},
       {"honest.pdf", pagemill::testing::pdf_with_pages(2, "2"), 2, 2},
   };
@@ -261,19 +262,7 @@ TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SCOPED_TRACE(documents[i].name);
     EXPECT_EQ(qpdf_check(listed[i].first).exit_code, documents[i].name == std::string("page with kids.pdf") ? 3 : 0);
-    // Viewers show as many pages as /Count says; where it lies, qpdf copies every page
-    // of the tree into a tree that counts them rightly (a page that carries Kids it
-    // takes for a node, so that one is read as it is).
-    fs::path readable = listed[i].first;
-    if (documents[i].listed_pages != documents[i].real_pages) {
-      readable = world.root() / ("every page of " + std::string(documents[i].name));
-      ASSERT_EQ(std::system(("qpdf --empty --pages '" + listed[i].first.string() + "' -- '" + readable.string() +
-                             "' 2>/dev/null")
-                                .c_str()) %
-                    256,
-                0);
-    }
-    const auto pages = words_by_page(readable);
+    const auto pages = words_by_page(listed[i].first);
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(documents[i].real_pages));
     for (const auto& shown : pages) {
       ASSERT_EQ(shown.words.size(), 1u) << "page " << next;
@@ -282,11 +271,12 @@ TEST(RunJobWithPagemill, DocumentsWhosePageCountLiesEndNumberedOncePerPage) {
   }
 }
 
-// A one-page PDF whose page tree claims 9,999,999,999 pages: the check refuses whatever
-// count the server gives that the file cannot hold, and a run handed the count anyway
-// (a list of an older version) stamps the document with its real page and the next
-// document with the number after it. The CSV rows follow the list.
-TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesUsesUpOneNumber) {
+// A one-page PDF whose page tree claims 9,999,999,999 pages: readers show as many pages
+// as the tree claims, so the server refuses it at the check; a run handed the count
+// anyway (a list of an older version) is refused it too, uses up no more numbers than
+// the page the file holds, and numbers the next document after it. The CSV rows follow
+// the list.
+TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesIsRefusedAndUsesUpOneNumber) {
   const PoolWorld world(PAGEMILL_PROGRAM);
   const fs::path claims = world.root() / "claims billions.pdf";
   const std::string claims_bytes = pdfkiln::test::classic_pdf(
@@ -305,15 +295,11 @@ TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesUsesUpOneNumber) {
     ProgressReporter reporter(check_sink, true);
     const auto checked = CheckDocuments(reporter, leases, {Utf8ToWide(claims.string()), Utf8ToWide(after.string())}, false);
     ASSERT_TRUE(checked);
-    // Either the server counts the one page the tree holds, or the check refuses its count.
-    ASSERT_EQ(checked->size(), checked->front().path == Utf8ToWide(after.string()) ? 1u : 2u);
-    if (checked->size() == 1) {
-      EXPECT_NE(check_sink.shownText().find(L"more than its " + std::to_wstring(claims_bytes.size()) + L" bytes can hold"),
-                std::wstring::npos)
-          << WideToUtf8(check_sink.shownText());
-    } else {
-      EXPECT_EQ(checked->front().page_count, 1u);
-    }
+    ASSERT_EQ(checked->size(), 1u);
+    EXPECT_EQ(checked->front().path, Utf8ToWide(after.string()));
+    EXPECT_NE(check_sink.shownText().find(Utf8ToWide(claims.string()) + L" is a PDF document that is damaged"),
+              std::wstring::npos)
+        << WideToUtf8(check_sink.shownText());
   }
   StampJob job(PlainBates());
   job.SetRunTotals(2, 1410065409);
@@ -321,7 +307,7 @@ TEST(RunJobWithPagemill, APageTreeThatClaimsBillionsOfPagesUsesUpOneNumber) {
   RunJob(std::move(job), EntriesFor({{claims, 1410065407}, {after, 2}}), sink, leases).ThreadMain();
   const std::vector<std::string> csv = Lines(sink.csvText());
   ASSERT_EQ(csv.size(), 3u) << sink.csvText();
-  EXPECT_EQ(csv[1], "0001,0001," + claims.string() + ",,");
+  EXPECT_TRUE(csv[1].starts_with(",," + claims.string() + ",,\"Not stamped. The file is damaged")) << csv[1];
   EXPECT_EQ(csv[2], "0002,0003," + after.string() + ",,");
   EXPECT_EQ(qpdf_check(after).exit_code, 0);
   const auto pages = words_by_page(after);
@@ -484,9 +470,9 @@ class UnchangeableFolder {
   bool locked_ = false;
 };
 
-// The save writes the update and then cannot rename: the document holds its numbers
-// under its old name, and the log and the CSV say so, so that nobody stamps it again.
-TEST(RunJobWithPagemill, ARenameTheFolderRefusesLeavesTheStampsUnderTheOldNameAndSaysSo) {
+// A rename into a folder that may not be changed: the save is refused before anything
+// is written, and the log and the CSV say the document was not stamped.
+TEST(RunJobWithPagemill, ARenameTheFolderRefusesLeavesTheDocumentUnstampedAndSaysSo) {
   const PoolWorld world(PAGEMILL_PROGRAM);
   const fs::path folder = world.root() / "locked";
   fs::create_directories(folder);
@@ -512,25 +498,15 @@ TEST(RunJobWithPagemill, ARenameTheFolderRefusesLeavesTheStampsUnderTheOldNameAn
 
   EXPECT_FALSE(fs::exists(renamed));
   EXPECT_TRUE(renames.renames.empty());
-  const std::wstring stamped_line = L"0001-0002  " + Utf8ToWide(document.string()) + L"\r\n";
-  const std::wstring kept_line = L"Stamped under its old name: it could not be renamed to " +
-                                 Utf8ToWide(renamed.string()) + L":\r\n";
-  EXPECT_TRUE(sink.shownText().starts_with(stamped_line + kept_line)) << WideToUtf8(sink.shownText());
+  // The server refuses the rename before it writes anything, so the document stays as it
+  // was and the user is told why in plain words.
+  EXPECT_TRUE(ReadText(document) == original) << "the document changed";
+  const std::wstring refused = Utf8ToWide(document.string()) + L" was not stamped and is unchanged:\r\n";
+  EXPECT_TRUE(sink.shownText().starts_with(refused)) << WideToUtf8(sink.shownText());
+  EXPECT_NE(sink.shownText().find(L"Make them writable for you"), std::wstring::npos) << WideToUtf8(sink.shownText());
   const std::vector<std::string> csv = Lines(sink.csvText());
   ASSERT_GE(csv.size(), 2u) << sink.csvText();
-  EXPECT_TRUE(csv[1].starts_with("0001,0002," + document.string() + ",,\"Stamped under its old name")) << csv[1];
-  const auto pages = words_by_page(document);
-  ASSERT_EQ(pages.size(), 2u);
-  for (std::size_t page = 0; page < 2; ++page)
-    EXPECT_TRUE(std::any_of(pages[page].words.begin(), pages[page].words.end(),
-                            [&](const auto& word) { return word.text == Numbered(static_cast<std::int64_t>(page) + 1); }));
-  EXPECT_EQ(qpdf_check(document).exit_code, 0);
-
-  // Undo finds the stamps under the name the document kept, in the folder as it is.
-  RecordingSink undo_sink;
-  RunJob(EntriesFor({{document, 2}}), undo_sink, leases).ThreadMain();
-  EXPECT_EQ(undo_sink.shownText(), L"Removed Bates numbers from " + Utf8ToWide(document.string()) + L".\r\n");
-  EXPECT_TRUE(ReadText(document) == original) << "the document differs after undo";
+  EXPECT_TRUE(csv[1].starts_with(",," + document.string() + ",,\"Not stamped.")) << csv[1];
 }
 
 // A document handed over without its count, and two documents that a rename template

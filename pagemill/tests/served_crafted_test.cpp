@@ -115,17 +115,10 @@ class Connection {
   ServerState state_;
 };
 
-// The text of each page as pdftotext reads it. Of a file whose /Count lies, poppler
-// (like mupdf) shows as many pages as /Count says, and none at all when it says more
-// than the file has objects: its pages are read from qpdf's copy of the page tree.
-std::vector<std::string> numbers_shown(const std::filesystem::path& pdf, bool count_lies, int pages) {
-  std::filesystem::path read = pdf;
-  if (count_lies) {
-    read = pdf.parent_path() / "pages-of-the-tree.pdf";
-    EXPECT_EQ(run_command("qpdf --empty --pages " + quoted(pdf) + " -- " + quoted(read)).exit_code, 0);
-  }
+// The text of each page as pdftotext reads it.
+std::vector<std::string> numbers_shown(const std::filesystem::path& pdf, int pages) {
   std::vector<std::string> texts;
-  for (int page = 1; page <= pages; ++page) texts.push_back(page_text(read, page, page));
+  for (int page = 1; page <= pages; ++page) texts.push_back(page_text(pdf, page, page));
   return texts;
 }
 
@@ -140,19 +133,21 @@ struct Served {
   std::string refused_target = "";
   std::string refused_reply = "";
   std::string target = "";  // where the saved document goes; empty: in place
-  bool count_lies = false;  // the page tree's /Count is not the number of its pages
 };
 
 const Served kServed[] = {
     {"hybrid file whose stream and table lead to the same section", [] { return hybrid_pdf(false); },
      "count_pages 2", 2, "stamp 2"},
     {"sections that lead back to themselves", [] { return hybrid_pdf(true); }, "error Corrupt", 2, "error Corrupt"},
+    // Readers show as many pages as /Count says: a count other than the tree's pages, or
+    // one that does not fit 32 bits, is refused rather than answered wrapped or stamped
+    // on pages no reader shows.
     {"/Count 9,999,999,999 over one page", [] { return pagemill::testing::pdf_with_pages(1, "9999999999"); },
-     "count_pages 1", 1, "stamp 1", "", "", "", true},
-    {"/Count 2 over three pages", [] { return pagemill::testing::pdf_with_pages(3, "2"); }, "count_pages 3", 3,
-     "stamp 3", "", "", "", true},
-    {"/Count 12 over one page", [] { return pagemill::testing::pdf_with_pages(1, "12"); }, "count_pages 1", 1,
-     "stamp 1", "", "", "", true},
+     "error Corrupt", 1, "error Corrupt"},
+    {"/Count 2 over three pages", [] { return pagemill::testing::pdf_with_pages(3, "2"); }, "error Corrupt", 3,
+     "error Corrupt"},
+    {"/Count 12 over one page", [] { return pagemill::testing::pdf_with_pages(1, "12"); }, "error Corrupt", 1,
+     "error Corrupt"},
     {"renaming save into a missing folder, then beside the document",
      [] { return build_pdf({.pages = letter_pages(2)}); }, "count_pages 2", 2, "stamp 2", "missing/b.pdf",
      "error NotFound", "b.pdf"},
@@ -186,7 +181,7 @@ TEST(ServedCrafted, EachAnswerHoldsForTheFileOnDisk) {
     EXPECT_EQ(read_file(saved).substr(0, original.size()), original);
     EXPECT_NE(qpdf_check(saved).exit_code, 2) << qpdf_check(saved).output;
     EXPECT_EQ(connection.count(saved), served.count_reply);
-    const std::vector<std::string> shown = numbers_shown(saved, served.count_lies, served.pages);
+    const std::vector<std::string> shown = numbers_shown(saved, served.pages);
     for (int page = 1; page <= served.pages; ++page)
       EXPECT_EQ(shown[static_cast<std::size_t>(page - 1)], page_number(page)) << "page " << page;
 
