@@ -90,14 +90,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     event.Skip();
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive() && placing_) {
-      placing_ = false;
-      // By its first activation the window manager has placed and sized the window by
-      // its own rules; on a loaded machine its size can arrive after the one move that
-      // is put back. The opening placement is asked for once more, now that the window
-      // is the manager's to keep.
-      ApplyOpeningPlacement();
-    }
+    if (event.GetActive()) placing_ = false;
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();
   });
