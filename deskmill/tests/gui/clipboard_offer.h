@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -13,7 +14,18 @@
 
 namespace deskmill::gui::testing {
 
-// Waits until the clipboard offers `format`; the bound only proves that nothing hangs.
+// Whether the clipboard serves exactly DATA as FORMAT.
+inline bool ClipboardServes(const std::string& format, const std::string& data) {
+  const wxClipboardLocker open;
+  if (!open || !wxTheClipboard->IsSupported(wxDataFormat(format))) return false;
+  wxCustomDataObject served{wxDataFormat(format)};
+  return wxTheClipboard->GetData(served) &&
+         std::string(static_cast<const char*>(served.GetData()), served.GetSize()) == data;
+}
+
+// Waits until the clipboard serves this very data: xclip takes the clipboard in a child of
+// its own after it has exited, so until then the previous owner may still offer the same
+// format. The bound only proves that nothing hangs.
 inline void OfferWithXclip(const std::string& format, const std::string& data) {
   const std::string command = "xclip -selection clipboard -t " + format;
   FILE* const pipe = ::popen(command.c_str(), "w");
@@ -22,13 +34,10 @@ inline void OfferWithXclip(const std::string& format, const std::string& data) {
   ASSERT_EQ(::pclose(pipe), 0) << command;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
-    {
-      const wxClipboardLocker open;
-      if (!!open && wxTheClipboard->IsSupported(wxDataFormat(format))) return;
-    }
+    if (ClipboardServes(format, data)) return;
     wxMilliSleep(50);
   }
-  FAIL() << "the clipboard never offered " << format;
+  FAIL() << "the clipboard never served the data offered as " << format;
 }
 
 }  // namespace deskmill::gui::testing
