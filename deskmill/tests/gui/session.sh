@@ -64,9 +64,8 @@ gui_logged_times() {
 
 # Types TEXT into the window titled TITLE.
 gui_type() {
-  local window
-  window=$(gui_shown_window_id "$1")
-  xdotool windowfocus --sync "$window" type --delay 20 "$2"
+  gui_focus "$1" > /dev/null
+  xdotool type --delay 20 "$2"
 }
 
 # Whether the settings store of the started program holds VALUE under NAME, written as
@@ -75,14 +74,37 @@ gui_setting_is() {
   tr -d ' \n' < "$GUI_HOME/config/Tarnwick/Numbrell/1.0.reg" | grep -qF "\"$1\":$2"
 }
 
-# Types KEYS... (xdotool's names) into the window titled TITLE: with no window manager
-# the window is given the focus first, and the keys come as real input, which GTK
-# takes where it ignores sent events.
+# Types KEYS... (xdotool's names) into the window titled TITLE. The keys come as real
+# input, which GTK takes where it ignores sent events.
 gui_keys() {
-  local window
-  window=$(gui_shown_window_id "$1")
+  gui_focus "$1" > /dev/null
   shift
-  xdotool windowfocus --sync "$window" key "$@"
+  xdotool key "$@"
+}
+
+# Gives the window titled TITLE the keyboard, as a window manager would, and prints its
+# id. The main window that gets it from elsewhere hands it to its page only after it
+# has seen itself activated: a key sent before that is lost, so the wait is for the
+# program to say that its page has the keyboard.
+gui_focus() {
+  local window focused
+  window=$(gui_shown_window_id "$1")
+  # With the focus nowhere (PointerRoot), xdotool fails to name it.
+  focused=$(xdotool getwindowfocus 2> /dev/null || echo 0)
+  if ((focused == window)) || ! gui_is_main_window_title "$1"; then
+    xdotool windowfocus --sync "$window"
+  else
+    local said
+    said=$(grep -cF "the page shown has the keyboard" "$GUI_HOME/program.log" || true)
+    xdotool windowfocus --sync "$window"
+    gui_poll "the page shown to have the keyboard" gui_logged_times $((said + 1)) "the page shown has the keyboard"
+  fi
+  echo "$window"
+}
+
+# Whether TITLE is the main window's: the program's name, or it and a document list's.
+gui_is_main_window_title() {
+  [[ $1 == Numbrell || $1 == "Numbrell - "* ]]
 }
 
 # The id of the viewable top-level window titled TITLE.

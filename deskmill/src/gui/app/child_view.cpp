@@ -234,7 +234,12 @@ void CChildView::OnPageShown() {
 
 void CChildView::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case kFocusCurrentPage: FocusCurrentPage(); break;
+    case kFocusCurrentPage:
+      FocusCurrentPage();
+      // Tests drive the window with real keys and wait for this before the first key
+      // after they give it the focus: a key that comes before finds no page to go to.
+      support::log_debug(kLogTarget, "the page shown has the keyboard");
+      break;
     case kDeferredStartup: RunDeferredStartupOnce(); break;
     case kSaveSettings: files_->SaveSettings(); break;
     case kCommandLineRequest: HandleCommandLineRequest(); break;
