@@ -17,10 +17,10 @@ std::string WithDump(std::string_view text, const Obj& object) {
 }  // namespace
 
 Error::Error(RefCPtr<const Obj> object, std::string_view text)
-    : object_(std::move(object)), message_(WithDump(text, *object_)) {}
+    : TextException(WithDump(text, *object)), object_(std::move(object)) {}
 
 Error::Error(RefCPtr<const Obj> object, std::string message, WholeMessage)
-    : object_(std::move(object)), message_(std::move(message)) {}
+    : TextException(std::move(message)), object_(std::move(object)) {}
 
 Error::Error(const Error&) = default;
 Error& Error::operator=(const Error&) = default;

@@ -1,10 +1,9 @@
 #pragma once
 
-// Every failure of the Cos library is an exception with a fixed English text. An error
+// Every failure of the Cos library is a TextException with a fixed English text. An error
 // about one object carries it and shows its dump after the text.
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -28,13 +27,12 @@ class ParseError : public TextException {
 };
 
 // An error about one object: its text, a line feed and the object's dump.
-class Error : public std::exception {
+class Error : public TextException {
  public:
   Error(const Error&);
   Error& operator=(const Error&);
   ~Error() override;
 
-  const char* what() const noexcept override { return message_.c_str(); }
   const RefCPtr<const Obj>& Object() const { return object_; }
 
  protected:
@@ -44,7 +42,6 @@ class Error : public std::exception {
 
  private:
   RefCPtr<const Obj> object_;
-  std::string message_;
 };
 
 // An object of the wrong kind was asked.

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/tests/stand_in_pages.h"
 #include "support/tests/scratch.h"
 

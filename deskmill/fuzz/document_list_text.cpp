@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/tests/stand_in_pages.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <clocale>
 
-#include "deskmill/src/core/pages/field_exchange.h"
+#include "deskmill/src/core/app/field_exchange.h"
 #include "deskmill/tests/recording_feedback.h"
 
 namespace deskmill {

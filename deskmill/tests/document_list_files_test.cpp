@@ -1,4 +1,4 @@
-#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/document_list_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

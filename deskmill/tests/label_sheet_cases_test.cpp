@@ -257,7 +257,7 @@ TEST(LabelSheetFile, MissingFolderFailsWithTheCosErrorAndCreatesNothing) {
   try {
     BegunWriter(path);
     FAIL() << "no error";
-  } catch (const Cos::FileOpenFailedError& error) {
+  } catch (const FileNotCreatedError& error) {
     EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
   }
   EXPECT_TRUE(FolderNames(folder.path()).empty());
@@ -267,7 +267,7 @@ TEST(LabelSheetFile, ReadOnlyFolderFails) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
   ScratchFolder folder;
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_THROW(BegunWriter(folder / "labels.pdf"), Cos::FileOpenFailedError);
+  EXPECT_THROW(BegunWriter(folder / "labels.pdf"), FileNotCreatedError);
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
   EXPECT_TRUE(FolderNames(folder.path()).empty());
 }

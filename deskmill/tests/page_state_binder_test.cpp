@@ -1,4 +1,4 @@
-#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 
 #include <gtest/gtest.h>
 

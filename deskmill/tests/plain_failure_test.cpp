@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <map>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "deskmill/src/core/app/exceptions.h"
@@ -79,6 +82,27 @@ TEST(PlainFailure, ConnectionAndStartFailuresSayWhatHappened) {
             "then try again. (Failed to create process /usr/bin/pagemill connect-to-server /run/x)");
   // The program's own failures are already worded for the user.
   EXPECT_EQ(PlainFailure(WhatException("Could not find pagemill.")), "Could not find pagemill.");
+}
+
+// What a window's last catch tells: its own failures as above, the rest in plain words,
+// and nothing for a cancel.
+TEST(PlainFailure, AnEscapedFailureIsToldAndACancelIsNot) {
+  const struct {
+    std::exception_ptr escaped;
+    std::optional<std::string> told;
+  } cases[] = {
+      {std::make_exception_ptr(UserCanceledException()), std::nullopt},
+      {std::make_exception_ptr(WhatException("Could not find pagemill.")), "Could not find pagemill."},
+      {std::make_exception_ptr(std::bad_alloc()),
+       "The computer ran short of memory. Close other programs, then try again."},
+      {std::make_exception_ptr(std::out_of_range("vector::at")),
+       "Numbrell stopped what it was doing after a failure it did not expect. Try again; if it fails again, "
+       "restart Numbrell. (vector::at)"},
+      {std::make_exception_ptr(42),
+       "Numbrell stopped what it was doing after a failure it did not expect. Try again; if it fails again, "
+       "restart Numbrell."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainEscapedFailure(c.escaped), c.told);
 }
 
 }  // namespace

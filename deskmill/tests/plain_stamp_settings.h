@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/labels/stamp_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 
 namespace deskmill::testing {

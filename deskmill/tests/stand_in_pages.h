@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "deskmill/src/core/storage/document_list_files.h"
-#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/pages/document_list_files.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/pages/wizard_page_roles.h"
 

@@ -26,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/file_uri_list.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/app/text.h"
@@ -645,6 +646,33 @@ TEST_F(ListPageWindow, ProgressDialogCancelShowsCanceledAndWaitsForClose) {
   EXPECT_EQ(worker.answer, false);
   EXPECT_EQ(status, "Canceled");
   EXPECT_EQ(button, "&Close");
+}
+
+// A worker that fails where nothing of its own catches the failure.
+class FailingWorker : public CProgressThread {
+ public:
+  void Run(ProgressSink& sink) override {
+    ProgressReporter reporter(sink, true);
+    reporter.SetRange(0, 2);
+    reporter.Step();
+    throw WhatException("The temporary folder /gone cannot be written.");
+  }
+};
+
+TEST_F(ListPageWindow, AWorkersFailureStaysInTheProgressDialogUntilClosed) {
+  FailingWorker worker;
+  CProgressDlg dialog(frame_, worker);
+  wxString status;
+  const PollingTimer user([&] {
+    const auto* const close = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
+    if (close == nullptr || close->GetLabel() != "&Close") return false;
+    status = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1008))->GetValue();
+    Screenshot("progress-worker-failure");
+    dialog.PressCancel();
+    return true;
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(status, "The temporary folder /gone cannot be written.");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "deskmill/src/core/documents/document_insert.h"
 
 #include "deskmill/src/core/documents/file_names.h"
-#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 #include "deskmill/src/core/app/text.h"
 
 namespace deskmill {

@@ -14,15 +14,15 @@
 namespace deskmill {
 
 // The check cannot run at all (the servers cannot be started); the text says why.
-class CheckUnavailable : public DesktopException {
+class CheckUnavailable : public DesktopError<ErrorKind::kUnavailable> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 // The user cancelled the check of a list being opened: the list stays as it was.
 class ListCheckCanceled : public DesktopException {
  public:
-  ListCheckCanceled() : DesktopException("The check of the list's documents was cancelled.") {}
+  ListCheckCanceled() : DesktopException(ErrorKind::kCanceled, "The check of the list's documents was cancelled.") {}
 };
 
 // The check that documents pass before they get a row: in the program a worker thread
@@ -80,9 +80,9 @@ inline constexpr std::size_t kMaxListRows = 100000;
 inline constexpr std::size_t kMaxPathBytes = 4096;
 
 // A section that passes the bounds above or names a path with a control character.
-class SectionBoundsError : public DesktopException {
+class SectionBoundsError : public DesktopError<ErrorKind::kRefused> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 }  // namespace deskmill

@@ -17,7 +17,7 @@ PageCountLimit MostPagesPossible(const std::wstring& path) {
 }
 
 ImpossiblePageCountException::ImpossiblePageCountException(std::uint64_t count, const PageCountLimit& limit)
-    : DesktopException("The document claims " + std::to_string(count) + " pages, more than " + DescribeLimit(limit) +
+    : DesktopException(ErrorKind::kDocument, "The document claims " + std::to_string(count) + " pages, more than " + DescribeLimit(limit) +
                        "."),
       count_(count),
       limit_(limit) {}

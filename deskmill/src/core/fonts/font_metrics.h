@@ -70,7 +70,7 @@ class TabledFontMetrics final : public FontMetrics {
 
 class NoSuchBaseFontException : public DesktopException {
  public:
-  explicit NoSuchBaseFontException(unsigned index) : DesktopException("No such base font."), index_(index) {}
+  explicit NoSuchBaseFontException(unsigned index) : DesktopException(ErrorKind::kRefused, "No such base font."), index_(index) {}
   unsigned index() const { return index_; }
 
  private:

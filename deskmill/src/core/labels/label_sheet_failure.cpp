@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cosforge/src/errors.h"
+#include "deskmill/src/core/storage/replacing_file.h"
 
 namespace deskmill {
 
@@ -18,7 +19,8 @@ std::string LabelSheetFailureText(const std::exception& failure, const std::stri
            ": its disk is full, or the folder may no longer be written to. Nothing was left there. Make room on "
            "that disk, or start Numbrell with TMPDIR set to a folder on a disk with room, and try again.";
   }
-  if (dynamic_cast<const Cos::FileOpenFailedError*>(&failure) != nullptr) {
+  if (dynamic_cast<const Cos::FileOpenFailedError*>(&failure) != nullptr ||
+      dynamic_cast<const FileNotCreatedError*>(&failure) != nullptr) {
     return "The label sheet could not be created in the folder " + folder +
            ": the folder is missing, full, or may not be written to. Start Numbrell with TMPDIR set to a "
            "folder you may write to, and try again.";

@@ -11,7 +11,7 @@
 #include "cosforge/src/page_tree_writer.h"
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/storage/replacing_file.h"
-#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/labels/stamp_job.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 
 namespace deskmill {

@@ -8,9 +8,9 @@
 namespace deskmill {
 
 // A label sheet refused before it starts: its text would not show whole on its stock.
-class LabelTextTooLargeError : public DesktopException {
+class LabelTextTooLargeError : public DesktopError<ErrorKind::kRefused> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 // Throws LabelTextTooLargeError, naming `stock_name` and the text, when a label of

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "deskmill/src/core/pages/field_exchange.h"
+#include "deskmill/src/core/app/field_exchange.h"
 #include "deskmill/src/core/labels/label_layout.h"
 
 namespace deskmill {

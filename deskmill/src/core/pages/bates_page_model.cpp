@@ -1,8 +1,8 @@
 #include "deskmill/src/core/pages/bates_page_model.h"
 
-#include "deskmill/src/core/pages/field_exchange.h"
+#include "deskmill/src/core/app/field_exchange.h"
 #include "deskmill/src/core/fonts/font_metrics.h"
-#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"

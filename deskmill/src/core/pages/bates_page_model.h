@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "deskmill/src/core/pages/page_feedback.h"
-#include "deskmill/src/core/pages/page_state_binder.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 #include "deskmill/src/core/pages/wizard_page_roles.h"
 
 namespace deskmill {

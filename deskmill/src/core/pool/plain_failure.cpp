@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -185,6 +186,24 @@ std::string PlainFailure(const std::exception& failure) {
                  "Check that pagemill is installed and that the disk has room, then try again."},
                 failure.what());
   return failure.what();
+}
+
+std::optional<std::string> PlainEscapedFailure(const std::exception_ptr& escaped) {
+  const Words unexpected{"Numbrell stopped what it was doing after a failure it did not expect.",
+                         "Try again; if it fails again, restart Numbrell."};
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const UserCanceledException&) {
+    return std::nullopt;
+  } catch (const DesktopException& failure) {
+    return PlainFailure(failure);
+  } catch (const std::bad_alloc&) {
+    return Told({"The computer ran short of memory.", "Close other programs, then try again."}, {});
+  } catch (const std::exception& failure) {
+    return Told(unexpected, failure.what());
+  } catch (...) {
+    return Told(unexpected, {});
+  }
 }
 
 }  // namespace deskmill

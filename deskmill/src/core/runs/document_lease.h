@@ -12,7 +12,7 @@
 
 #include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/pool/server_leases.h"
-#include "deskmill/src/core/runs/stamp_job.h"
+#include "deskmill/src/core/labels/stamp_job.h"
 #include "platform/src/same_file.h"
 
 namespace deskmill {

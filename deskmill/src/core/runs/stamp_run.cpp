@@ -113,7 +113,7 @@ class RunJob::StampQueue final : public RunQueue {
       run_.pool_.release(lease);
       retries_.push_front(std::move(next));
       throw;
-    } catch (const std::exception& failure) {
+    } catch (const DesktopException& failure) {
       // The document is dropped and its server replaced; the numbers it was counted with
       // stay used up. It is told in its turn, after the documents before it.
       run_.pool_.release(lease);
@@ -261,7 +261,7 @@ class RunJob::StampQueue final : public RunQueue {
       // Not saved: it is named with the others the run did not stamp.
       stamps_.push_front(std::move(stamp));
       throw;
-    } catch (const std::exception& failure) {
+    } catch (const DesktopException& failure) {
       stamp->SetFailure(PlainFailure(failure));
       Settle(std::move(stamp));
     }
@@ -295,7 +295,7 @@ class RunJob::StampQueue final : public RunQueue {
     } catch (const IoException& failure) {
       ReportPartlySaved(*save, "The stamping server stopped while saving it.", failure.what());
       return;
-    } catch (const std::exception& failure) {
+    } catch (const DesktopException& failure) {
       if (SavedUnderOldName(response)) {
         const std::wstring kept = FormatString(StringId::StampedNotRenamed, {std::wstring_view(save->newPath()),
                                                                               std::string_view(PlainFailure(failure))});

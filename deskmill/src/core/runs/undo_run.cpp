@@ -46,7 +46,7 @@ class RunJob::UndoQueue final : public RunQueue {
       run_.pool_.send(request, lease, true, &run_.reporter_.CancelEvent());
     } catch (const UserCanceledException&) {
       throw;  // not sent: named with the documents the run did not reach
-    } catch (const std::exception& failure) {
+    } catch (const DesktopException& failure) {
       // Not sent even to a replacement: its server is replaced as the lease ends, and
       // the failure is told in its turn.
       undo.failure = PlainFailure(failure);
@@ -115,14 +115,14 @@ class RunJob::UndoQueue final : public RunQueue {
         run_.pool_.receive(response, undo.lease(), cancel);
       } catch (const IoException&) {
         throw;  // the connection broke: the server may be half way through the undo
-      } catch (const std::exception&) {
+      } catch (const DesktopException&) {
         undo.SetDone(true);  // an Error answer: the server answered properly
         throw;
       }
       undo.SetDone(true);
       run_.reporter_.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(current)});
       if (response.undo().has_new_file_path()) undo.document().Rename(WideFromOsString(response.undo().new_file_path()));
-    } catch (const std::exception& failure) {
+    } catch (const DesktopException& failure) {
       ReportFailure(current, PlainFailure(failure));
     }
   }

@@ -1,6 +1,5 @@
 #include "deskmill/src/core/storage/replacing_file.h"
 
-#include "cosforge/src/errors.h"
 #include "deskmill/src/core/app/exceptions.h"
 #include "support/src/io_error.h"
 
@@ -13,11 +12,14 @@ namespace {
 
 platform::TemporarySibling TemporaryBeside(const std::string& utf8_final_path) {
   support::IoResult<platform::TemporarySibling> made = platform::TemporarySibling::beside(utf8_final_path);
-  if (!made) throw Cos::FileOpenFailedError(utf8_final_path);
+  if (!made) throw FileNotCreatedError(utf8_final_path);
   return std::move(made).value();
 }
 
 }  // namespace
+
+FileNotCreatedError::FileNotCreatedError(const std::string& utf8_path)
+    : DesktopError("Error while attempting to open file " + utf8_path) {}
 
 ReplacingFile::ReplacingFile(std::string utf8_final_path)
     : final_path_(std::move(utf8_final_path)),
@@ -26,7 +28,7 @@ ReplacingFile::ReplacingFile(std::string utf8_final_path)
 
 void ReplacingFile::Commit() {
   if (!temporary_.put_in_place(final_path_, platform::FinalMode::kAsNewFile))
-    throw Cos::FileOpenFailedError(final_path_);
+    throw FileNotCreatedError(final_path_);
 }
 
 void ReplaceFileContents(const std::string& utf8_path, std::string_view bytes) {
@@ -38,7 +40,7 @@ bool WriteWholeFile(const std::string& utf8_path, std::string_view bytes) {
   try {
     ReplaceFileContents(utf8_path, bytes);
     return true;
-  } catch (const std::exception&) {
+  } catch (const DesktopException&) {
     return false;
   }
 }

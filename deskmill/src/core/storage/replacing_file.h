@@ -3,9 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "platform/src/temporary_sibling.h"
 
 namespace deskmill {
+
+// A file that could not be created beside its final name or put in place there; the
+// text names its final path, as the sheet's own writer names a file it cannot open.
+class FileNotCreatedError : public DesktopError<ErrorKind::kFile> {
+ public:
+  explicit FileNotCreatedError(const std::string& utf8_path);
+};
 
 // A file that another writer (the label sheet's) fills through a temporary path and that
 // takes its final name only once complete and synced, as a platform::TemporarySibling
@@ -13,7 +21,7 @@ namespace deskmill {
 class ReplacingFile {
  public:
   // Creates the temporary file (exclusively, readable by its owner only).
-  // FileOpenFailedError with the final path when that is not possible.
+  // FileNotCreatedError when that is not possible.
   explicit ReplacingFile(std::string utf8_final_path);
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -21,7 +29,7 @@ class ReplacingFile {
   const std::string& temporaryPath() const { return temporary_path_; }
 
   // Gives the file the mode of a newly created file and puts it at the final name.
-  // FileOpenFailedError with the final path on failure.
+  // FileNotCreatedError on failure.
   void Commit();
 
  private:

@@ -27,9 +27,9 @@ inline constexpr int kCounterCount = 8;
 
 // Thrown when a counter would leave the signed 64-bit range: a Bates number must never
 // wrap around into a negative one.
-class CounterOverflowError : public DesktopException {
+class CounterOverflowError : public DesktopError<ErrorKind::kRefused> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 // value + step for the counter of `kind`, or CounterOverflowError naming that counter.

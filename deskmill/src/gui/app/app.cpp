@@ -7,12 +7,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/pool/server_pool_start.h"
 #include "deskmill/src/gui/app/app_events.h"
 #include "deskmill/src/gui/app/main_frame.h"
+#include "support/src/log.h"
 
 namespace deskmill::gui {
 namespace {
@@ -136,6 +141,20 @@ void NumbrellApp::StartServerPoolOnce() {
                   [this](const std::string& why) {
                     messages_->Show(wxString::FromUTF8(why), wxOK | wxICON_EXCLAMATION);
                   });
+}
+
+bool NumbrellApp::OnExceptionInMainLoop() {
+  TellEscapedFailure();
+  return true;
+}
+
+void NumbrellApp::OnUnhandledException() { TellEscapedFailure(); }
+
+void NumbrellApp::TellEscapedFailure() {
+  const std::optional<std::string> text = PlainEscapedFailure(std::current_exception());
+  if (!text) return;
+  support::log_error("deskmill::app", "a failure reached the event loop: {}", *text);
+  if (messages_) messages_->Show(wxString::FromUTF8(*text), wxOK | wxICON_ERROR);
 }
 
 int NumbrellApp::OnExit() {

@@ -23,6 +23,10 @@ class NumbrellApp : public wxApp {
   NumbrellApp();
   bool OnInit() override;
   int OnExit() override;
+  // The one place where a failure that no handler caught reaches the user: in plain
+  // words, after which the window goes on (or, out of the loop, the program ends).
+  bool OnExceptionInMainLoop() override;
+  void OnUnhandledException() override;
 
   // The running instance's end of the signal of later starts; none leaves this process
   // deaf to them. Given before the toolkit starts.
@@ -32,6 +36,7 @@ class NumbrellApp : public wxApp {
   void StartInstanceWatcher(wxFrame& frame);
   void StopInstanceWatcher();
   void StartServerPoolOnce();
+  void TellEscapedFailure();
 
   std::optional<platform::InstanceSignal> instance_signal_;
   std::unique_ptr<InstanceWatcher> watcher_;

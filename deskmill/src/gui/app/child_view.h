@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/src/core/app/command_ids.h"
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/storage/recent_files.h"

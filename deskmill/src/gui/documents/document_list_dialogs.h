@@ -2,7 +2,7 @@
 
 #include <wx/window.h>
 
-#include "deskmill/src/core/storage/document_list_files.h"
+#include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/src/gui/app/message_service.h"
 
 namespace deskmill::gui {

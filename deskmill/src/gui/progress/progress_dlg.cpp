@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "deskmill/src/core/app/string_table.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "support/src/log.h"
 
 namespace deskmill::gui {
@@ -67,9 +68,11 @@ void CProgressDlg::OnInitDialog(wxInitDialogEvent& event) {
   worker_ = std::thread([this] {
     try {
       thread_.Run(*this);
-    } catch (const std::exception& failure) {
-      // A worker that fails outside its own handling still ends, and the dialog with it.
-      support::log_error(kLogTarget, "a progress worker failed: {}", failure.what());
+    } catch (...) {
+      // A worker that fails outside its own handling still ends; the dialog then stays
+      // to tell the user, who would otherwise see the work vanish without a word.
+      worker_failure_ = PlainEscapedFailure(std::current_exception());
+      if (worker_failure_) support::log_error(kLogTarget, "a progress worker failed: {}", *worker_failure_);
     }
     // The worker's last word; nothing it posted can follow it.
     Post(FinishedEvent{});
@@ -127,11 +130,19 @@ void CProgressDlg::OnWorkerFinished() {
   finished_ = true;
   if (worker_.joinable()) worker_.join();
   flush_timer_.Stop();
-  if (!cancels_.IsCancelRequested()) {
+  // Joined above, the worker's failure is this thread's to read.
+  if (worker_failure_) {
+    wxBell();
+    WaitForClose(wxString::FromUTF8(*worker_failure_));
+  } else if (cancels_.IsCancelRequested()) {
+    WaitForClose(Text(StringId::Canceled));
+  } else {
     EndModal(wxID_CANCEL);
-    return;
   }
-  status_->ChangeValue(Text(StringId::Canceled));
+}
+
+void CProgressDlg::WaitForClose(const wxString& status) {
+  status_->ChangeValue(status);
   cancel_->SetLabel(Text(StringId::Close));
   cancel_->Enable();
   cancel_->SetFocus();

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "deskmill/src/core/progress/cancel_registry.h"
@@ -43,6 +44,8 @@ class CProgressDlg : public wxDialog, public ProgressSink {
   void Handle(ProgressEvent& event);
   void ShowBar();
   void OnWorkerFinished();
+  // Shows `status` and turns Cancel into Close, which ends the dialog.
+  void WaitForClose(const wxString& status);
   void DisableKeepingFocusAway(wxButton& button);
 
   CProgressThread& thread_;
@@ -56,6 +59,8 @@ class CProgressDlg : public wxDialog, public ProgressSink {
   std::optional<ContinueSignal> waiting_;
   ProgressBarState bar_;
   bool finished_ = false;
+  // Written by the worker before its last word, read once it is joined.
+  std::optional<std::string> worker_failure_;
 };
 
 }  // namespace deskmill::gui

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/pages/field_exchange.h"
+#include "deskmill/src/core/app/field_exchange.h"
 
 #include <charconv>
 #include <limits>

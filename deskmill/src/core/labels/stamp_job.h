@@ -25,16 +25,16 @@ struct BatesNumberRange {
 
 // Thrown for a rendered document name that could reach outside the document's folder
 // or name no file at all; the document is then not renamed and not saved.
-class InvalidDocumentNameError : public DesktopException {
+class InvalidDocumentNameError : public DesktopError<ErrorKind::kRefused> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 // Thrown for a document whose stamps would pass the largest request the server reads
 // (a page tree that claims two billion pages); its numbers stay used up.
-class StampRequestTooLargeError : public DesktopException {
+class StampRequestTooLargeError : public DesktopError<ErrorKind::kRefused> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 // The settings of one stamp run or label sheet, and the counters that number its

@@ -26,9 +26,9 @@ inline constexpr std::string_view kLastListValue = "file";
 
 // A document-list text that does not hold what the pages need; its text says what and,
 // for a section, which one.
-class DocumentListError : public DesktopException {
+class DocumentListError : public DesktopError<ErrorKind::kFile> {
  public:
-  using DesktopException::DesktopException;
+  using DesktopError::DesktopError;
 };
 
 enum class SaveAnswer { kYes, kNo, kCancel };
