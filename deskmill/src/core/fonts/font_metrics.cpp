@@ -8,19 +8,19 @@ namespace {
 
 // By font index.
 constexpr std::array<TabledFontMetrics, kBaseFontCount> kBaseFonts = {{
-    {"Times-Roman", L"Times", kRegularStyle, font_tables::kTimesRoman},
-    {"Times-Bold", L"Times", kBoldStyle, font_tables::kTimesBold},
-    {"Times-Italic", L"Times", kItalicStyle, font_tables::kTimesItalic},
-    {"Times-BoldItalic", L"Times", kBoldItalicStyle, font_tables::kTimesBoldItalic},
-    {"Helvetica", L"Arial", kRegularStyle, font_tables::kHelvetica},
-    {"Helvetica-Bold", L"Arial", kBoldStyle, font_tables::kHelveticaBold},
-    {"Helvetica-Oblique", L"Arial", kItalicStyle, font_tables::kHelveticaOblique},
-    {"Helvetica-BoldOblique", L"Arial", kBoldItalicStyle, font_tables::kHelveticaBoldOblique},
+    {"Times-Roman", kRegularStyle, font_tables::kTimesRoman},
+    {"Times-Bold", kBoldStyle, font_tables::kTimesBold},
+    {"Times-Italic", kItalicStyle, font_tables::kTimesItalic},
+    {"Times-BoldItalic", kBoldItalicStyle, font_tables::kTimesBoldItalic},
+    {"Helvetica", kRegularStyle, font_tables::kHelvetica},
+    {"Helvetica-Bold", kBoldStyle, font_tables::kHelveticaBold},
+    {"Helvetica-Oblique", kItalicStyle, font_tables::kHelveticaOblique},
+    {"Helvetica-BoldOblique", kBoldItalicStyle, font_tables::kHelveticaBoldOblique},
     // Courier's tables hold no kerning pairs, so every Courier pair answers 0.
-    {"Courier", L"Courier New", kRegularStyle, font_tables::kCourier},
-    {"Courier-Bold", L"Courier New", kBoldStyle, font_tables::kCourierBold},
-    {"Courier-Oblique", L"Courier New", kItalicStyle, font_tables::kCourierOblique},
-    {"Courier-BoldOblique", L"Courier New", kBoldItalicStyle, font_tables::kCourierBoldOblique},
+    {"Courier", kRegularStyle, font_tables::kCourier},
+    {"Courier-Bold", kBoldStyle, font_tables::kCourierBold},
+    {"Courier-Oblique", kItalicStyle, font_tables::kCourierOblique},
+    {"Courier-BoldOblique", kBoldItalicStyle, font_tables::kCourierBoldOblique},
 }};
 
 }  // namespace

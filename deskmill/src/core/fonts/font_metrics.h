@@ -31,8 +31,6 @@ class FontMetrics {
   virtual int CodeCount() const = 0;
   virtual const double* Widths() const = 0;
   virtual int FirstCode() const = 0;
-  // The face a Windows font dialog knows the font by: "Times", "Arial" or "Courier New".
-  virtual const wchar_t* WindowsFaceName() const = 0;
   virtual int Style() const = 0;
 
   // The width of the code's low byte; 0 for a code outside the table (the controls
@@ -48,9 +46,8 @@ class FontMetrics {
 // The metrics of a font whose widths and kerning pairs come from generated tables.
 class TabledFontMetrics final : public FontMetrics {
  public:
-  constexpr TabledFontMetrics(const char* postscript_name, const wchar_t* windows_face_name, int style,
-                              const font_tables::FontTables& tables)
-      : postscript_name_(postscript_name), windows_face_name_(windows_face_name), style_(style), tables_(tables) {}
+  constexpr TabledFontMetrics(const char* postscript_name, int style, const font_tables::FontTables& tables)
+      : postscript_name_(postscript_name), style_(style), tables_(tables) {}
   ~TabledFontMetrics() = default;
 
   int Kerning(int first, int second) const override;
@@ -58,12 +55,10 @@ class TabledFontMetrics final : public FontMetrics {
   int CodeCount() const override { return static_cast<int>(tables_.widths.size()); }
   const double* Widths() const override { return tables_.widths.data(); }
   int FirstCode() const override { return 32; }
-  const wchar_t* WindowsFaceName() const override { return windows_face_name_; }
   int Style() const override { return style_; }
 
  private:
   const char* postscript_name_;
-  const wchar_t* windows_face_name_;
   int style_;
   const font_tables::FontTables& tables_;
 };
