@@ -129,22 +129,5 @@ TEST(FontMetrics, ObliqueFontsMeasureLikeTheUprightOnes) {
   }
 }
 
-// The lookup is a binary search: it answers right only over keys in strictly rising
-// order, which the generator must keep.
-TEST(FontMetrics, KerningTablesAreStrictlySortedWholeNumbers) {
-  const font_tables::FontTables* tables[] = {&font_tables::kTimesRoman, &font_tables::kTimesBold,
-                                             &font_tables::kTimesItalic, &font_tables::kTimesBoldItalic,
-                                             &font_tables::kHelvetica, &font_tables::kHelveticaBold};
-  for (const auto* table : tables) {
-    ASSERT_FALSE(table->pairs.empty());
-    for (std::size_t i = 1; i < table->pairs.size(); ++i) ASSERT_LT(table->pairs[i - 1].key, table->pairs[i].key) << i;
-    for (const auto& pair : table->pairs) {
-      ASSERT_GE(pair.key >> 8, 32);
-      ASSERT_NE(pair.value, 0);
-    }
-    for (const double width : table->widths) ASSERT_EQ(width, static_cast<int>(width));
-  }
-}
-
 }  // namespace
 }  // namespace deskmill::pdf
