@@ -3,26 +3,21 @@
 #include <cstdint>
 
 #include "deskmill/src/core/fonts/font_metrics.h"
+#include "support/standard_fonts/tests/answers_digest.h"
 
 namespace deskmill::pdf {
 namespace {
 
 // Every width (through Width and the Widths table) and every kerning answer of one
-// font, folded in code order (FNV-1a over the answers' four bytes), so that a change
-// to any single value shows.
+// font, in code order.
 std::uint64_t AnswersDigest(const FontMetrics& metrics) {
-  std::uint64_t digest = 14695981039346656037u;
-  const auto fold = [&digest](std::int32_t answer) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      digest ^= (static_cast<std::uint32_t>(answer) >> shift) & 0xFF;
-      digest *= 1099511628211u;
-    }
-  };
-  for (int code = 0; code < 256; ++code) fold(metrics.Width(code));
-  for (int entry = 0; entry < metrics.CodeCount(); ++entry) fold(static_cast<std::int32_t>(metrics.Widths()[entry]));
+  support::standard_fonts::AnswersDigest digest;
+  for (int code = 0; code < 256; ++code) digest.fold(metrics.Width(code));
+  for (int entry = 0; entry < metrics.CodeCount(); ++entry)
+    digest.fold(static_cast<std::int32_t>(metrics.Widths()[entry]));
   for (int first = 0; first < 256; ++first)
-    for (int second = 0; second < 256; ++second) fold(metrics.Kerning(first, second));
-  return digest;
+    for (int second = 0; second < 256; ++second) digest.fold(metrics.Kerning(first, second));
+  return digest.value();
 }
 
 // Every answer of every font index as the tables gave it when they were checked against

@@ -3,25 +3,19 @@
 #include <cstdint>
 
 #include "pdfkiln/src/pdf/standard_fonts.h"
+#include "support/standard_fonts/tests/answers_digest.h"
 
 namespace pdfkiln::pdf {
 namespace {
 
-// Every width and every kerning answer of one font, folded in code order (FNV-1a over
-// the answers' four bytes), so that a change to any single value shows.
+// Every width and every kerning answer of one font, in code order.
 std::uint64_t answers_digest(const StandardFontMetrics& metrics) {
-  std::uint64_t digest = 14695981039346656037u;
-  const auto fold = [&digest](std::int32_t answer) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      digest ^= (static_cast<std::uint32_t>(answer) >> shift) & 0xFF;
-      digest *= 1099511628211u;
-    }
-  };
-  for (int code = 0; code < 256; ++code) fold(metrics.width(static_cast<std::uint8_t>(code)));
+  support::standard_fonts::AnswersDigest digest;
+  for (int code = 0; code < 256; ++code) digest.fold(metrics.width(static_cast<std::uint8_t>(code)));
   for (int left = 0; left < 256; ++left)
     for (int right = 0; right < 256; ++right)
-      fold(metrics.kerning(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right)));
-  return digest;
+      digest.fold(metrics.kerning(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right)));
+  return digest.value();
 }
 
 // Every answer of every accepted name as the tables gave it when they were checked against
