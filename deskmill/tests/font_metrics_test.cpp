@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <utility>
 
 namespace deskmill::pdf {
@@ -73,23 +72,21 @@ TEST(FontMetrics, TellingWidthsAndKerningPairs) {
   }
 }
 
-TEST(FontMetrics, NamesFacesAndStylesByFontIndex) {
+TEST(FontMetrics, NamesAndStylesByFontIndex) {
   const struct {
     const char* postscript_name;
-    const wchar_t* face;
     int style;
   } fonts[kBaseFontCount] = {
-      {"Times-Roman", L"Times", 0},          {"Times-Bold", L"Times", 1},
-      {"Times-Italic", L"Times", 2},         {"Times-BoldItalic", L"Times", 3},
-      {"Helvetica", L"Arial", 0},            {"Helvetica-Bold", L"Arial", 1},
-      {"Helvetica-Oblique", L"Arial", 2},    {"Helvetica-BoldOblique", L"Arial", 3},
-      {"Courier", L"Courier New", 0},        {"Courier-Bold", L"Courier New", 1},
-      {"Courier-Oblique", L"Courier New", 2}, {"Courier-BoldOblique", L"Courier New", 3},
+      {"Times-Roman", 0},       {"Times-Bold", 1},
+      {"Times-Italic", 2},      {"Times-BoldItalic", 3},
+      {"Helvetica", 0},         {"Helvetica-Bold", 1},
+      {"Helvetica-Oblique", 2}, {"Helvetica-BoldOblique", 3},
+      {"Courier", 0},           {"Courier-Bold", 1},
+      {"Courier-Oblique", 2},   {"Courier-BoldOblique", 3},
   };
   for (unsigned index = 0; index < kBaseFontCount; ++index) {
     const FontMetrics& metrics = GetBaseFontMetrics(index);
     EXPECT_STREQ(metrics.PostScriptName(), fonts[index].postscript_name) << index;
-    EXPECT_EQ(std::wstring(metrics.WindowsFaceName()), fonts[index].face) << index;
     EXPECT_EQ(metrics.Style(), fonts[index].style) << index;
     EXPECT_EQ(metrics.FirstCode(), 32) << index;
     EXPECT_EQ(metrics.CodeCount(), 224) << index;
@@ -129,23 +126,6 @@ TEST(FontMetrics, ObliqueFontsMeasureLikeTheUprightOnes) {
       ASSERT_EQ(a.Width(first), b.Width(first)) << first;
       for (int second = 0; second < 256; ++second) ASSERT_EQ(a.Kerning(first, second), b.Kerning(first, second));
     }
-  }
-}
-
-// The lookup is a binary search: it answers right only over keys in strictly rising
-// order, which the generator must keep.
-TEST(FontMetrics, KerningTablesAreStrictlySortedWholeNumbers) {
-  const font_tables::FontTables* tables[] = {&font_tables::kTimesRoman, &font_tables::kTimesBold,
-                                             &font_tables::kTimesItalic, &font_tables::kTimesBoldItalic,
-                                             &font_tables::kHelvetica, &font_tables::kHelveticaBold};
-  for (const auto* table : tables) {
-    ASSERT_FALSE(table->pairs.empty());
-    for (std::size_t i = 1; i < table->pairs.size(); ++i) ASSERT_LT(table->pairs[i - 1].key, table->pairs[i].key) << i;
-    for (const auto& pair : table->pairs) {
-      ASSERT_GE(pair.key >> 8, 32);
-      ASSERT_NE(pair.value, 0);
-    }
-    for (const double width : table->widths) ASSERT_EQ(width, static_cast<int>(width));
   }
 }
 

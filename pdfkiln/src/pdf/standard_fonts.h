@@ -5,12 +5,9 @@
 #include <string_view>
 
 #include "support/src/result.h"
+#include "support/standard_fonts/src/standard_font_tables.h"
 
 namespace pdfkiln::pdf {
-
-namespace font_tables {
-struct FontTables;
-}
 
 // A font name that is not one of the twelve (Symbol and ZapfDingbats included).
 struct UnknownStandardFont {
@@ -33,10 +30,12 @@ class StandardFontMetrics {
  private:
   friend support::Result<StandardFontMetrics, UnknownStandardFont> standard_font_metrics(
       std::string_view name);
-  // Null tables: the fixed-pitch Courier family.
-  explicit StandardFontMetrics(const font_tables::FontTables* tables) : tables_(tables) {}
+  explicit StandardFontMetrics(const support::standard_fonts::FontTables& tables);
 
-  const font_tables::FontTables* tables_;
+  const support::standard_fonts::FontTables* tables_;
+  // What a code without a glyph measures: the whole-number part of the mean width of
+  // the codes with one (600 throughout Courier).
+  std::int32_t default_width_;
 };
 
 // The name is compared exactly: letter case and blanks count.

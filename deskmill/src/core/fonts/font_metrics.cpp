@@ -1,27 +1,51 @@
 #include "deskmill/src/core/fonts/font_metrics.h"
 
-#include <algorithm>
 #include <array>
+#include <utility>
+
+#include "support/standard_fonts/src/standard_fonts.h"
 
 namespace deskmill::pdf {
 namespace {
 
-// By font index.
-constexpr std::array<TabledFontMetrics, kBaseFontCount> kBaseFonts = {{
-    {"Times-Roman", L"Times", kRegularStyle, font_tables::kTimesRoman},
-    {"Times-Bold", L"Times", kBoldStyle, font_tables::kTimesBold},
-    {"Times-Italic", L"Times", kItalicStyle, font_tables::kTimesItalic},
-    {"Times-BoldItalic", L"Times", kBoldItalicStyle, font_tables::kTimesBoldItalic},
-    {"Helvetica", L"Arial", kRegularStyle, font_tables::kHelvetica},
-    {"Helvetica-Bold", L"Arial", kBoldStyle, font_tables::kHelveticaBold},
-    {"Helvetica-Oblique", L"Arial", kItalicStyle, font_tables::kHelveticaOblique},
-    {"Helvetica-BoldOblique", L"Arial", kBoldItalicStyle, font_tables::kHelveticaBoldOblique},
-    // Courier's tables hold no kerning pairs, so every Courier pair answers 0.
-    {"Courier", L"Courier New", kRegularStyle, font_tables::kCourier},
-    {"Courier-Bold", L"Courier New", kBoldStyle, font_tables::kCourierBold},
-    {"Courier-Oblique", L"Courier New", kItalicStyle, font_tables::kCourierOblique},
-    {"Courier-BoldOblique", L"Courier New", kBoldItalicStyle, font_tables::kCourierBoldOblique},
-}};
+constexpr int kFirstCode = 32;
+constexpr int kCodeCount = 256 - kFirstCode;
+// A code that WinAnsiEncoding leaves undefined measures as bullet.
+constexpr std::uint8_t kBullet = 0x95;
+
+class TabledFontMetrics final : public FontMetrics {
+ public:
+  TabledFontMetrics(const support::standard_fonts::StandardFont& font, int style)
+      : postscript_name_(font.postscript_name), style_(style), tables_(font.tables) {
+    for (int code = kFirstCode; code < 256; ++code) {
+      const auto glyph = static_cast<std::uint8_t>(tables_.has_glyph(static_cast<std::uint8_t>(code)) ? code : kBullet);
+      widths_[code - kFirstCode] = tables_.widths[glyph];
+    }
+  }
+  ~TabledFontMetrics() = default;
+
+  int Kerning(int first, int second) const override {
+    return tables_.kerning(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+  }
+  const char* PostScriptName() const override { return postscript_name_; }
+  int CodeCount() const override { return kCodeCount; }
+  const double* Widths() const override { return widths_.data(); }
+  int FirstCode() const override { return kFirstCode; }
+  int Style() const override { return style_; }
+
+ private:
+  const char* postscript_name_;
+  int style_;
+  const support::standard_fonts::FontTables& tables_;
+  std::array<double, kCodeCount> widths_{};
+};
+
+// Each family lists its faces in the order of the style codes: regular, bold, italic
+// (oblique), bold italic.
+template <std::size_t... Index>
+std::array<TabledFontMetrics, sizeof...(Index)> MakeBaseFonts(std::index_sequence<Index...>) {
+  return {{TabledFontMetrics(support::standard_fonts::kStandardFonts[Index], static_cast<int>(Index % 4))...}};
+}
 
 }  // namespace
 
@@ -31,15 +55,10 @@ int FontMetrics::Width(int code) const {
   return static_cast<int>(Widths()[index]);
 }
 
-int TabledFontMetrics::Kerning(int first, int second) const {
-  const std::int32_t key = ((first & 0xFF) << 8) | (second & 0xFF);
-  const auto found = std::ranges::lower_bound(tables_.pairs, key, {}, &font_tables::KerningPair::key);
-  return found != tables_.pairs.end() && found->key == key ? found->value : 0;
-}
-
 const FontMetrics& GetBaseFontMetrics(unsigned index) {
-  if (index >= kBaseFonts.size()) throw NoSuchBaseFontException(index);
-  return kBaseFonts[index];
+  static const auto base_fonts = MakeBaseFonts(std::make_index_sequence<kBaseFontCount>());
+  if (index >= base_fonts.size()) throw NoSuchBaseFontException(index);
+  return base_fonts[index];
 }
 
 }  // namespace deskmill::pdf

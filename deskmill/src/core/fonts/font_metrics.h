@@ -4,15 +4,8 @@
 // measured and named without loading a font file.
 
 #include "deskmill/src/core/app/exceptions.h"
-#include "deskmill/src/core/fonts/winansi_font_tables.h"
 
 namespace deskmill::pdf {
-
-// The values of FontMetrics::Style.
-inline constexpr int kRegularStyle = 0;
-inline constexpr int kBoldStyle = 1;
-inline constexpr int kItalicStyle = 2;  // italic or oblique
-inline constexpr int kBoldItalicStyle = 3;
 
 // The number of standard fonts that GetBaseFontMetrics knows.
 inline constexpr unsigned kBaseFontCount = 12;
@@ -31,8 +24,7 @@ class FontMetrics {
   virtual int CodeCount() const = 0;
   virtual const double* Widths() const = 0;
   virtual int FirstCode() const = 0;
-  // The face a Windows font dialog knows the font by: "Times", "Arial" or "Courier New".
-  virtual const wchar_t* WindowsFaceName() const = 0;
+  // 0 regular, 1 bold, 2 italic or oblique, 3 bold italic or bold oblique.
   virtual int Style() const = 0;
 
   // The width of the code's low byte; 0 for a code outside the table (the controls
@@ -43,29 +35,6 @@ class FontMetrics {
   constexpr FontMetrics() = default;
   // Never destroyed through this class: every object is static.
   ~FontMetrics() = default;
-};
-
-// The metrics of a font whose widths and kerning pairs come from generated tables.
-class TabledFontMetrics final : public FontMetrics {
- public:
-  constexpr TabledFontMetrics(const char* postscript_name, const wchar_t* windows_face_name, int style,
-                              const font_tables::FontTables& tables)
-      : postscript_name_(postscript_name), windows_face_name_(windows_face_name), style_(style), tables_(tables) {}
-  ~TabledFontMetrics() = default;
-
-  int Kerning(int first, int second) const override;
-  const char* PostScriptName() const override { return postscript_name_; }
-  int CodeCount() const override { return static_cast<int>(tables_.widths.size()); }
-  const double* Widths() const override { return tables_.widths.data(); }
-  int FirstCode() const override { return 32; }
-  const wchar_t* WindowsFaceName() const override { return windows_face_name_; }
-  int Style() const override { return style_; }
-
- private:
-  const char* postscript_name_;
-  const wchar_t* windows_face_name_;
-  int style_;
-  const font_tables::FontTables& tables_;
 };
 
 class NoSuchBaseFontException : public DesktopException {
