@@ -69,19 +69,16 @@ void rename_note_for(const std::filesystem::path& path) {
 }
 
 // A handler's first step: the file's kind by its extension.
-bool known_kind(const std::filesystem::path& path) {
-  const std::string extension = pdfkiln::lowercase_extension(path);
-  return extension == "pdf" || pdfkiln::is_supported_extension(extension);
-}
+bool known_kind(const std::filesystem::path& path) { return pdfkiln::document_format(path).has_value(); }
 
 HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMap& fonts) {
   const std::filesystem::path path = request_path(request.file_path());
   for (const numbrell::StampSpec& spec : request.stamp_specs()) (void)core::location_from_i32(spec.location());
   (void)fonts.lookup(request.font());
   rename_note_for(path);
-  const std::string extension = pdfkiln::lowercase_extension(path);
+  const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
   Stamped stamped;
-  if (extension == "pdf") {
+  if (format == support::DocumentFormat::Pdf) {
     // A document in memory under the request's path: a renaming save compares the
     // target with it.
     static const std::string kBytes =
@@ -89,7 +86,7 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
         "trailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n29\n%%EOF\n";
     stamped.pending.result = PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
         pdfkiln::cos::Document::from_bytes({kBytes.begin(), kBytes.end()}, path).value())};
-  } else if (pdfkiln::is_supported_extension(extension)) {
+  } else if (format) {
     // No stamped copy, so that dropping the pending save removes no file.
     stamped.pending.result = PendingSave::Image{path, {}};
   } else {

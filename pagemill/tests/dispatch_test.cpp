@@ -186,17 +186,13 @@ TEST(Dispatch, UndecodableBodyIsABadRequest) {
   ServerState state;
   state.pending = PendingSave{PendingSave::Image{"/d/a.tif", {}}};
   EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
-            "error BadRequest {explanation=failed to parse request as json \x08\xC2\x80;}");
+            "error BadRequest {explanation=the request is not a protocol message (2 bytes);}");
   EXPECT_TRUE(state.pending.has_value());
 
-  // Each byte above 0x7F takes two bytes of UTF-8; the cut never splits one.
+  // The body's bytes are not echoed back, however many arrive.
   const std::string body = std::string(1, '\xFF') + std::string(300, '\xE9');
-  numbrell::ResponseWrapper reply;
-  ASSERT_TRUE(reply.ParseFromString(*handle_message(state, handlers, body)));
-  const std::string& explanation = reply.error().notes().at("explanation");
-  EXPECT_EQ(explanation.size(), 200u);
-  EXPECT_TRUE(explanation.starts_with("failed to parse request as json \xC3\xBF\xC3\xA9"));
-  EXPECT_TRUE(explanation.ends_with("\xC3\xA9"));
+  EXPECT_EQ(describe(handle_message(state, handlers, body)),
+            "error BadRequest {explanation=the request is not a protocol message (301 bytes);}");
 }
 
 TEST(Dispatch, TracesRequestAndReply) {
@@ -209,7 +205,7 @@ TEST(Dispatch, TracesRequestAndReply) {
   (void)handle_message(state, handlers, r.SerializeAsString());
   EXPECT_EQ(capture.texts(support::LogLevel::Trace),
             (std::vector<std::string>{
-                "Receieved message RequestWrapper { id: \"7\", uri: \"/nbl/save\", request: Save(SaveRequest { "
+                "Received message RequestWrapper { id: \"7\", uri: \"/nbl/save\", request: Save(SaveRequest { "
                 "file_path: None }) }",
                 "Responding with ResponseWrapper { request_id: \"7\", response: Error(Error { error_code: "
                 "NoPendingSave, notes: {} }) }"}));
@@ -218,7 +214,7 @@ TEST(Dispatch, TracesRequestAndReply) {
   support::LogCapture fonts_capture;
   EXPECT_FALSE(handle_message(state, handlers, request("/nbl/initialize_fonts").SerializeAsString()));
   ASSERT_EQ(fonts_capture.records().size(), 1u);
-  EXPECT_TRUE(fonts_capture.records()[0].text.starts_with("Receieved message "));
+  EXPECT_TRUE(fonts_capture.records()[0].text.starts_with("Received message "));
 }
 
 TEST(Dispatch, UndoDirCreatesTheFolderItAnswers) {

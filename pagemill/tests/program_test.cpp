@@ -130,7 +130,7 @@ TEST(Program, ServesAClientOnItsSocket) {
   EXPECT_EQ(server.program().wait(), 1);
   EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
   EXPECT_FALSE(fs::exists(server.socket()));
-  EXPECT_NE(server.program().out().find("Receieved message RequestWrapper { id: \"1\""), std::string::npos);
+  EXPECT_NE(server.program().out().find("Received message RequestWrapper { id: \"1\""), std::string::npos);
 }
 
 TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {

@@ -310,6 +310,9 @@ TEST(StampCrafted, ContentLeavingTooMuchOpenIsRefused) {
     EXPECT_EQ(stamped.error().notes().at("feature"),
               std::string("page content that leaves more than 1024 graphics states and marked-content sections open ") +
                   c.refusal);
+    EXPECT_TRUE(stamped.error().notes().at("message").ends_with(std::string(c.refusal) +
+                                                                " is not implemented.  Please contact support.\r\n"))
+        << stamped.error().notes().at("message");
     EXPECT_EQ(read_file(document), bytes);
   }
 }

@@ -44,11 +44,11 @@ TEST(ProtocolError, FromIoErrorByKind) {
             "No such file or directory (os error 2)");
 }
 
-TEST(ProtocolError, FromIoErrorLogsItsDebugLine) {
+TEST(ProtocolError, FromIoErrorLogsOneErrorLine) {
   support::LogCapture capture;
   (void)error::from_io_error(IoError::from_errno(ENOENT));
   ASSERT_EQ(capture.records().size(), 1u);
-  EXPECT_EQ(capture.records()[0].level, LogLevel::Debug);
+  EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
   EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
   EXPECT_EQ(capture.records()[0].text,
             "from_io_error: IoError { errno: 2, kind: NotFound, message: \"No such file or directory "
@@ -84,10 +84,10 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
        {{"message", "The file is encrypted.\r\n"}}},
       {"type mismatch is corrupt", ErrorChain(pdfkiln::PdfError::type_mismatch("u32", "array")),
        numbrell::Corrupt, {{"message", "Type mismatch. Expected u32, found array.\r\n"}}},
-      {"protocol error keeps code and notes", ErrorChain(bad_request).context("stamp"),
+      {"protocol error keeps code and notes, its explanation ends the message", ErrorChain(bad_request).context("stamp"),
        numbrell::BadRequest,
        {{"explanation", "why"},
-        {"message", "stamp\r\nerror_code: BadRequest notes { key: \"explanation\" value: \"why\" }\r\n"}}},
+        {"message", "stamp\r\nwhy\r\n"}}},
       {"protocol Corrupt without notes has an empty text", ErrorChain(error::with_code(numbrell::Corrupt)),
        numbrell::Corrupt, {{"message", "\r\n"}}},
       {"plain message is internal", ErrorChain::message("no fonts folder"), numbrell::Internal,
@@ -103,14 +103,13 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
   }
 }
 
-TEST(ProtocolError, FromAnyErrorLogsTheChainFirst) {
+TEST(ProtocolError, FromAnyErrorLogsTheChainOnce) {
   support::LogCapture capture;
   (void)error::from_any_error(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()"));
-  ASSERT_EQ(capture.records().size(), 2u);
+  ASSERT_EQ(capture.records().size(), 1u);
   EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
   EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
   EXPECT_EQ(capture.records()[0].text, "save_changes()\r\nNo such file or directory (os error 2)\r\n");
-  EXPECT_EQ(capture.records()[1].level, LogLevel::Debug);
 }
 
 TEST(ProtocolError, Constructors) {

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "pdfkiln/src/io/reversereader.h"
 #include "pdfkiln/tests/test_doubles.h"
@@ -53,13 +56,22 @@ TEST(RandomNameSource, DrawsLowerCaseLettersAndDigits) {
   for (const char c : drawn) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << c;
 }
 
-TEST(Extensions, LowerCasedAndSupported) {
+TEST(Extensions, LowerCased) {
   EXPECT_EQ(lowercase_extension("/scans/Scan.TIFF"), "tiff");
   EXPECT_EQ(lowercase_extension("/scans/Scan"), "");
   EXPECT_EQ(lowercase_extension("/scans/a.tar.GZ"), "gz");
   EXPECT_EQ(lowercase_extension("/scans/x.\xC3\x89"), "\xC3\xA9");
-  for (const char* yes : {"pdf", "jpg", "jpe", "tif", "jpeg", "tiff"}) EXPECT_TRUE(is_supported_extension(yes)) << yes;
-  for (const char* no : {"PDF", "png", "jfif", ""}) EXPECT_FALSE(is_supported_extension(no)) << no;
+}
+
+TEST(Extensions, DocumentFormatByNameInAnyAsciiCase) {
+  using support::DocumentFormat;
+  const std::vector<std::pair<const char*, std::optional<DocumentFormat>>> cases = {
+      {"/d/a.pdf", DocumentFormat::Pdf},   {"/d/a.PdF", DocumentFormat::Pdf},    {"/d/a.JPE", DocumentFormat::Jpeg},
+      {"/d/a.Jpeg", DocumentFormat::Jpeg}, {"/d/a.tif", DocumentFormat::Tiff},   {"/d/a.TIFF", DocumentFormat::Tiff},
+      {"/d/a.png", std::nullopt},          {"/d/pdf", std::nullopt},             {"/d.pdf/a", std::nullopt},
+      {"/d/a.pdf.gz", std::nullopt},       {"/d/.pdf", std::nullopt},
+  };
+  for (const auto& [path, format] : cases) EXPECT_EQ(document_format(path), format) << path;
 }
 
 TEST(CopyFileContents, CopiesExactlyTheCountAsked) {

@@ -25,8 +25,8 @@ std::optional<ImageFormat> format_of_signature(std::string_view head) {
   return std::nullopt;
 }
 
-std::optional<ImageFormat> format_of_extension(std::string_view extension) {
-  switch (support::document_format_of(extension).value_or(support::DocumentFormat::Pdf)) {
+std::optional<ImageFormat> format_of_name(const std::filesystem::path& path) {
+  switch (pdfkiln::document_format(path).value_or(support::DocumentFormat::Pdf)) {
     case support::DocumentFormat::Tiff: return ImageFormat::Tiff;
     case support::DocumentFormat::Jpeg: return ImageFormat::Jpeg;
     case support::DocumentFormat::Pdf: return std::nullopt;
@@ -61,7 +61,7 @@ support::Result<OpenImage> open_image(const std::filesystem::path& path) {
   const std::string head = TRY(read_head(file->descriptor()));
   const std::optional<ImageFormat> format = format_of_signature(head);
   if (!format) return unknown_format(path.string() + " is neither a TIFF nor a JPEG image");
-  const std::optional<ImageFormat> named = format_of_extension(pdfkiln::lowercase_extension(path));
+  const std::optional<ImageFormat> named = format_of_name(path);
   if (named && named != format)
     return unknown_format(path.string() + " holds a " + std::string(format_text(*format)) + " image under the name of a " +
                           std::string(format_text(*named)));

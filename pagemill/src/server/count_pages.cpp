@@ -49,9 +49,9 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
 HandlerResult<numbrell::CountPagesResponse> count_pages(const numbrell::CountPagesRequest& request,
                                                         const ImageFrameCounter& count_image_frames) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
-  const std::string extension = pdfkiln::lowercase_extension(path);
-  if (extension == "pdf") return count_pdf_pages(path);
-  if (!pdfkiln::is_supported_extension(extension)) return error::with_code(numbrell::UnknownFileFormat);
+  const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
+  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (format == support::DocumentFormat::Pdf) return count_pdf_pages(path);
   support::Result<std::uint32_t> frames = count_image_frames(path);
   if (!frames.ok()) return error::from_any_error(std::move(frames).error());
   return with_count(frames.value());

@@ -1,5 +1,6 @@
 #include "pagemill/src/server/dispatch.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -8,7 +9,6 @@
 #include "pagemillcore/src/server/message_text.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"
-#include "support/src/text_encoding.h"
 
 namespace pagemill::server {
 namespace {
@@ -16,18 +16,10 @@ namespace {
 namespace error = pagemillcore::server::error;
 using pagemillcore::server::message_text;
 
-// The explanation of an undecodable body: the body's bytes as characters, cut so that
-// a large body does not come back whole.
-constexpr std::size_t kExplanationLimit = 200;
-
+// The body is not echoed: it is whatever bytes arrived, and the log and the client only
+// need to know that they did not form a request.
 std::string undecodable_explanation(const std::string& body) {
-  std::string text = "failed to parse request as json " + support::latin1_to_utf8(body);
-  if (text.size() > kExplanationLimit) {
-    std::size_t cut = kExplanationLimit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-  }
-  return text;
+  return "the request is not a protocol message (" + std::to_string(body.size()) + " bytes)";
 }
 
 std::string encode(const numbrell::ResponseWrapper& reply) {
@@ -153,7 +145,7 @@ std::optional<std::string> handle_message(ServerState& state, const Handlers& ha
   }
   body = {};
   if (support::log_enabled(support::LogLevel::Trace))
-    support::log_trace(kLogTarget, "Receieved message {}", message_text(request));
+    support::log_trace(kLogTarget, "Received message {}", message_text(request));
   return dispatch(state, handlers, std::move(request));
 }
 

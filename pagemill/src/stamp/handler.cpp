@@ -53,17 +53,15 @@ HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
   support::log_info("pagemill::server::stamp", "stamping {}", support::lossy_utf8(path.native()));
 
-  const std::string extension = pdfkiln::lowercase_extension(path);
-  if (extension == "pdf") {
+  const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
+  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (format == support::DocumentFormat::Pdf) {
     return stamp_pdf(request, path, stamp_date_text_now(),
                      [](std::size_t n) { return support::random_lowercase_alnum(n); });
   }
-  if (pdfkiln::is_supported_extension(extension)) {
-    auto stamped = stamp_image(request, fonts);
-    if (!stamped.ok()) return error::from_any_error(std::move(stamped).error());
-    return std::move(stamped).value();
-  }
-  return error::with_code(numbrell::UnknownFileFormat);
+  auto stamped = stamp_image(request, fonts);
+  if (!stamped.ok()) return error::from_any_error(std::move(stamped).error());
+  return std::move(stamped).value();
 }
 
 }  // namespace pagemill::server

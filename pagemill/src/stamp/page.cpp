@@ -14,6 +14,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
+#include "pdfkiln/src/pdferror.h"
 
 namespace pagemill::server {
 
@@ -167,15 +168,13 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   suffix.bytes().reserve(kStampContentRoom);
   const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack, context.content_effects));
   if (const std::uint64_t open = left_open.saved_states + left_open.marked_sections; open > kMostOpenToClose) {
-    return pagemillcore::server::error::with_note(
-        numbrell::Unimplemented, "feature",
+    return pdfkiln::PdfError::unimplemented(
         fmt::format("page content that leaves more than {} graphics states and marked-content sections open "
                     "(page {} leaves {})",
                     kMostOpenToClose, context.page_count, open));
   }
   if (left_open.unfinished.unclosable) {
-    return pagemillcore::server::error::with_note(
-        numbrell::Unimplemented, "feature",
+    return pdfkiln::PdfError::unimplemented(
         fmt::format("page content that ends inside a dictionary, an inline image, an array of more than numbers "
                     "and strings or strings nested too deep, or after brackets that do not pair (page {})",
                     context.page_count));
@@ -183,8 +182,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   const PlacedStamp placed =
       TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
   if (!placed.letters_apart) {
-    return pagemillcore::server::error::with_note(
-        numbrell::Unimplemented, "feature",
+    return pdfkiln::PdfError::unimplemented(
         fmt::format("a page so far from the origin that readers cannot tell the letters of a stamp apart (page {})",
                     context.page_count));
   }

@@ -16,11 +16,9 @@ using pagemillcore::server::HandlerResult;
 
 HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
-  const std::string extension = pdfkiln::lowercase_extension(path);
-  if (extension != "pdf") {
-    if (pdfkiln::is_supported_extension(extension)) return undo_image(path);
-    return error::with_code(numbrell::UnknownFileFormat);
-  }
+  const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
+  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (format != support::DocumentFormat::Pdf) return undo_image(path);
 
   auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
   if (!opened.ok()) return error::from_io_error(std::move(opened).error());

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <iterator>
+#include <vector>
 
 #include "pagemillcore/src/server/message_text.h"
 #include "support/src/log.h"
@@ -33,6 +34,25 @@ const KindMapping& mapping_for(support::IoKind kind) {
   return kKindMappings[std::size(kKindMappings) - 1];
 }
 
+// The chain's own line already tells the failure, so its file-system root is mapped
+// without a line of its own: one failure, one line, at one level.
+Error unlogged_from_io_error(const support::IoError& io_error) {
+  Error error;
+  error.set_error_code(mapping_for(io_error.kind).code);
+  (*error.mutable_notes())["message"] = io_error.message;
+  return error;
+}
+
+// A refusal's own words stand for it in the joined texts: its display text would repeat
+// the whole Error, notes and all, inside one of its own notes.
+std::string root_line(const support::ErrorChain& chain) {
+  if (const auto* protocol_error = chain.find<Error>()) {
+    const auto explanation = protocol_error->notes().find("explanation");
+    if (explanation != protocol_error->notes().end()) return explanation->second;
+  }
+  return chain.chain().back();
+}
+
 }  // namespace
 
 Error with_code(ErrorCode code) {
@@ -55,10 +75,9 @@ Error bad_request(std::string explanation) {
 
 Error from_io_error(support::IoError io_error) {
   const KindMapping& mapping = mapping_for(io_error.kind);
-  Error error = with_note(mapping.code, "message", io_error.message);
-  if (support::log_enabled(support::LogLevel::Debug))
-    support::log_debug(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
-                       io_error.os_errno, mapping.name, io_error.message, message_text(error));
+  Error error = unlogged_from_io_error(io_error);
+  support::log_error(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
+                     io_error.os_errno, mapping.name, io_error.message, message_text(error));
   return error;
 }
 
@@ -76,9 +95,10 @@ Error from_pdf_error(const pdfkiln::PdfError& pdf_error) {
 }
 
 Error from_any_error(support::ErrorChain chain) {
+  const std::vector<std::string> texts = chain.chain();
   std::string joined;
-  for (const std::string& text : chain.chain()) {
-    joined += text;
+  for (std::size_t layer = 0; layer < texts.size(); ++layer) {
+    joined += layer + 1 == texts.size() ? root_line(chain) : texts[layer];
     joined += "\r\n";
   }
   support::log_error(kLogTarget, "{}", joined);
@@ -89,7 +109,7 @@ Error from_any_error(support::ErrorChain chain) {
   } else if (const auto* protocol_error = chain.find<Error>()) {
     error = *protocol_error;
   } else if (const auto* io_error = chain.find<support::IoError>()) {
-    error = from_io_error(*io_error);
+    error = unlogged_from_io_error(*io_error);
   } else {
     error = with_code(numbrell::Internal);
   }

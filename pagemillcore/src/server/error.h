@@ -26,11 +26,13 @@ Error no_such_uri(std::string uri);
 // BadRequest with the note "explanation".
 Error bad_request(std::string explanation);
 
-// A file-system error by its kind, with its text in the note "message".
+// A file-system error by its kind, with its text in the note "message". Each conversion
+// logs the failure once, at level ERROR.
 Error from_io_error(support::IoError error);
 Error from_pdf_error(const pdfkiln::PdfError& error);
 // An error chain by its root (PdfError, then Error, then IoError, else Internal), with
-// the texts of every layer, each followed by CR LF, in the note "message".
+// the texts of every layer, each followed by CR LF, in the note "message"; a root Error
+// with an "explanation" is written there as that explanation.
 Error from_any_error(support::ErrorChain error);
 
 }  // namespace pagemillcore::server::error

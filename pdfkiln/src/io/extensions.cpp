@@ -4,7 +4,6 @@
 #include <locale>
 #include <stdexcept>
 
-#include "support/src/document_extensions.h"
 #include "support/src/text_encoding.h"
 
 namespace pdfkiln {
@@ -53,8 +52,13 @@ std::string lowercase_extension(const std::filesystem::path& path) {
   return to_lower(extension.string().substr(1));
 }
 
-bool is_supported_extension(std::string_view extension) {
-  return support::document_format_of(extension).has_value();
+std::optional<support::DocumentFormat> document_format(const std::filesystem::path& path) {
+  const std::filesystem::path extension = path.filename().extension();
+  if (extension.empty()) return std::nullopt;
+  std::string lowered = extension.string().substr(1);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return support::document_format_of(lowered);
 }
 
 }  // namespace pdfkiln
