@@ -23,9 +23,11 @@ Stream::Stream(Doc& document, RefCPtr<Obj> dict)
     : Obj(document), dict_(StreamDict(document, dict)), factory_(std::make_unique<MemReaderFactory>("")) {}
 
 RefCPtr<Obj> Stream::Clone(Doc& target) const {
-  // Only a stream whose bytes lie in a file could share them, and the library reads no file.
+  // The dictionary's references name objects of this document only.
   if (&target != &GetDoc()) throw NotImplementedError("(Across different docs) Stream::Clone");
-  throw NotImplementedError("(Non-file streams) Stream::Clone");
+  RefCPtr<Stream> copy(new Stream(target, dict_->Clone(target)));
+  copy->factory_ = factory_;
+  return target.MakeIndirect(copy);
 }
 
 bool Stream::IsShared() const { return RefCount() > 1 || dict_->IsShared(); }

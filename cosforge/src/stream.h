@@ -15,8 +15,8 @@ class Stream : public Obj {
   // until it is given a reader factory.
   Stream(Doc& document, RefCPtr<Obj> dict);
 
-  // Only a file-backed stream can be cloned, and only into its own document, where the
-  // copy becomes a new indirect object; the result is a reference to it.
+  // Only into its own document, where the copy becomes a new indirect object with a copy
+  // of the dictionary and the same bytes; the result is a reference to it.
   RefCPtr<Obj> Clone(Doc& target) const override;
   bool IsShared() const override;
   bool IsDirty() const override;
@@ -38,7 +38,8 @@ class Stream : public Obj {
 
  private:
   RefCPtr<DictBase> dict_;
-  std::unique_ptr<ReaderFactory> factory_;
+  // Shared with the stream's clones: a factory only ever reads its bytes.
+  std::shared_ptr<const ReaderFactory> factory_;
 };
 
 }  // namespace Cos

@@ -88,8 +88,6 @@ TEST_F(ErrorsTest, NotImplementedTexts) {
   const RefCPtr<Obj> stream = doc->NewStream("data");
   EXPECT_EQ(ThrownText<NotImplementedError>([&] { stream->Compare(*doc->NewStream("other")); }),
             "The function Stream::Compare() has not yet been implemented.");
-  EXPECT_EQ(ThrownText<NotImplementedError>([&] { stream->Duplicate(); }),
-            "The function (Non-file streams) Stream::Clone() has not yet been implemented.");
   const testing::ClosingDoc other;
   EXPECT_EQ(ThrownText<NotImplementedError>([&] { stream->Clone(*other); }),
             "The function (Across different docs) Stream::Clone() has not yet been implemented.");

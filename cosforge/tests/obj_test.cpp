@@ -179,6 +179,22 @@ TEST_F(ObjTest, CloneIntoAnotherDocument) {
   EXPECT_EQ(copy->DumpText(), "<</Kids [1]>>");
 }
 
+// A stream's copy is a new indirect object, as every stream of a file is, with a
+// dictionary of its own and the same bytes; an array's copy refers to it.
+TEST_F(ObjTest, CloneOfAStreamIsANewIndirectStreamWithTheSameBytes) {
+  const RefCPtr<Obj> array = Array();
+  array->Append(doc->NewStream("0123456789"));
+  const RefCPtr<Obj> copy = array->Duplicate();
+  EXPECT_EQ(copy->DumpText(), "[2 0 R]");
+  const RefCPtr<Obj> stream = copy->Get(0u)->Deref();
+  EXPECT_TRUE(stream->IsDirty());
+  stream->GetDict()->Set("Extra", Int(1));
+  EXPECT_EQ(array->DumpText(), "[<</Length 10>> stream ...]");
+  EXPECT_EQ(stream->DumpText(), "<</Length 10 /Extra 1>> stream ...");
+  char buffer[16];
+  EXPECT_EQ(std::string(buffer, stream->GetReaderFactory().CreateReader()->Read(buffer, 16)), "0123456789");
+}
+
 TEST_F(ObjTest, MergeAllAndMergeMissing) {
   const RefCPtr<Obj> target = Dict();
   target->Set("Keep", Int(1));

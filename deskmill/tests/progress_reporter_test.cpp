@@ -231,7 +231,6 @@ TEST(StringTable, RunTextsFormatTheirArguments) {
 TEST(StringTable, MismatchedArgumentsAreRefused) {
   using Arguments = std::vector<FormatArgument>;
   EXPECT_THROW(FormatText(L"%s", Arguments{}), std::invalid_argument);
-  EXPECT_THROW(FormatText(L"%s", Arguments{std::string_view("narrow")}), std::invalid_argument);
   EXPECT_THROW(FormatText(L"%hs", Arguments{std::string_view("a"), std::string_view("b")}), std::invalid_argument);
   EXPECT_THROW(FormatText(L"%d", Arguments{}), std::invalid_argument);
   EXPECT_EQ(FormatText(L"100%%", Arguments{}), L"100%");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "deskmill/src/core/storage/registry_names.h"
+
 namespace deskmill {
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "support/src/result.h"
 
-// The manual-reset event of Windows as an eventfd: once set it stays set until reset,
-// and it can be waited for together with a socket or a process.
+// A flag on an eventfd: once set it stays set until reset, and it can be waited for
+// together with a socket or a process.
 namespace platform {
 
 class Event {

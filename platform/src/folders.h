@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// The per-user folders that Windows calls known folders, mapped to XDG.
+// The per-user folders, as the XDG variables name them.
 std::filesystem::path local_app_data_dir();  // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path app_data_dir();        // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path temp_dir();            // $TMPDIR or /tmp

@@ -24,7 +24,6 @@ namespace {
 using support::IoError;
 using support::IoResult;
 
-constexpr std::string_view kWindowsPrefix = "\\\\.\\pipe\\";
 constexpr std::string_view kLogTarget = "platform::pipe";
 
 IoError last_error() { return IoError::from_errno(errno); }
@@ -128,7 +127,6 @@ IoResult<void> ensure_private_folder(const std::filesystem::path& folder) {
 
 IoResult<std::filesystem::path> pipe_path(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
-  if (name.starts_with(kWindowsPrefix)) name.remove_prefix(kWindowsPrefix.size());
   if (name.empty() || name == "." || name == "..")
     return IoError::with_kind(support::IoKind::InvalidInput,
                               "invalid pipe name \"" + std::string(name) + "\"");
@@ -156,7 +154,7 @@ IoResult<std::size_t> PipeStream::read(std::span<std::uint8_t> buffer) {
     const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR) continue;
-    // The other end has gone: the broken pipe of Windows, read as the end of the data.
+    // The other end has gone with data unread: the end of the data, as a plain close is.
     if (errno == ECONNRESET) return std::size_t{0};
     return last_error();
   }

@@ -10,9 +10,9 @@
 #include "platform/src/same_file.h"
 #include "support/src/result.h"
 
-// The named pipes of Windows as Unix domain stream sockets, private to the user: the
-// folder that holds them is 0700 and ours, a socket is 0600, and both ends check that
-// the peer runs as the same user.
+// Pipes between the desktop program and its servers: Unix domain stream sockets,
+// private to the user: the folder that holds them is 0700 and ours, a socket is 0600,
+// and both ends check that the peer runs as the same user.
 namespace platform {
 
 // The longest socket path a listener can take: the socket address holds 108 bytes with
@@ -29,10 +29,10 @@ std::filesystem::path short_pipe_folder();
 // user, closed to everyone else: there other users could place or watch our sockets.
 support::IoResult<void> ensure_private_folder(const std::filesystem::path& folder);
 
-// Where the pipe of a name lives: "\\.\pipe\NAME" and a bare NAME both map to NAME in
-// $XDG_RUNTIME_DIR/numbrell (without that variable, /tmp/numbrell-UID); a name holding
-// "/" is the socket path itself. Creates the folder when missing and refuses one that
-// is not a directory of ours. A NAME of "", "." or ".." is refused: it is no file name.
+// Where the pipe of a name lives: a bare NAME maps to NAME in $XDG_RUNTIME_DIR/numbrell
+// (without that variable, /tmp/numbrell-UID); a name holding "/" is the socket path
+// itself. Creates the folder when missing and refuses one that is not a directory of
+// ours. A NAME of "", "." or ".." is refused: it is no file name.
 support::IoResult<std::filesystem::path> pipe_path(std::string_view name);
 
 // One connected end of a pipe. Reads take the other end's close (EOF or ECONNRESET)

@@ -1,10 +1,10 @@
 #pragma once
 
-// The named event of Windows that makes a program a single instance, as a lock file and
-// a socket in the runtime folder of the pipes: the running instance holds the lock and
-// listens; a later one finds the lock taken, connects and sends one byte (the event
-// being set). The kernel drops the lock of a process that has died, and a socket file
-// left behind by it is replaced, so a crash never stops the next start.
+// What makes a program a single instance: a lock file and a socket in the runtime folder
+// of the pipes. The running instance holds the lock and listens; a later one finds the
+// lock taken, connects and sends one byte to wake it. The kernel drops the lock of a
+// process that has died, and a socket file left behind by it is replaced, so a crash
+// never stops the next start.
 
 #include <optional>
 #include <string_view>

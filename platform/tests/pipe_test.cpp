@@ -37,7 +37,6 @@ TEST(PipePath, MapsNamesIntoThePrivateFolder) {
     std::string path;
   };
   const std::vector<Case> cases = {
-      {"\\\\.\\pipe\\Numbrell-0F2D", (folder / "Numbrell-0F2D").string()},
       {"numbrell-1000-run", (folder / "numbrell-1000-run").string()},
       {"/somewhere/else.sock", "/somewhere/else.sock"},
       {"./here.sock", "./here.sock"},
@@ -53,7 +52,7 @@ TEST(PipePath, MapsNamesIntoThePrivateFolder) {
 
 TEST(PipePath, RefusesNamesThatAreNoFileName) {
   const RuntimeDir runtime;
-  for (const std::string name : {"", ".", "..", "\\\\.\\pipe\\", "\\\\.\\pipe\\.."}) {
+  for (const std::string name : {"", ".", ".."}) {
     SCOPED_TRACE(name);
     const support::IoResult<fs::path> path = pipe_path(name);
     ASSERT_FALSE(path.ok());

@@ -21,20 +21,22 @@ void random_bytes(std::span<std::uint8_t> bytes) {
   }
 }
 
-std::string random_lowercase_alnum(std::size_t n) {
-  constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Bytes from 252 up are drawn again, so that every character is equally likely.
-  constexpr std::uint8_t kLimit = 256 - 256 % kAlphabet.size();
+std::string random_text(std::size_t n, std::string_view alphabet) {
+  // Bytes from the largest multiple of the alphabet's size up are drawn again, so that
+  // every character is equally likely.
+  const std::size_t limit = 256 - 256 % alphabet.size();
   std::string out;
   out.reserve(n);
   std::vector<std::uint8_t> bytes(n);
   while (out.size() < n) {
     random_bytes(bytes);
     for (const std::uint8_t byte : bytes) {
-      if (byte < kLimit && out.size() < n) out += kAlphabet[byte % kAlphabet.size()];
+      if (byte < limit && out.size() < n) out += alphabet[byte % alphabet.size()];
     }
   }
   return out;
 }
+
+std::string random_lowercase_alnum(std::size_t n) { return random_text(n, "abcdefghijklmnopqrstuvwxyz0123456789"); }
 
 }  // namespace support

@@ -116,16 +116,17 @@ std::string utf16_to_wtf8(std::span<const std::uint16_t> units) {
 
 std::vector<std::uint16_t> wtf8_to_utf16(std::string_view wtf8) {
   std::vector<std::uint16_t> out;
-  for (std::size_t pos = 0; pos < wtf8.size();) {
-    const char32_t cp = decode_one(wtf8, pos, true);
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<std::uint16_t>(cp));
-    }
-  }
+  for (std::size_t pos = 0; pos < wtf8.size();) append_utf16(out, decode_one(wtf8, pos, true));
   return out;
+}
+
+void append_utf16(std::vector<std::uint16_t>& out, char32_t code_point) {
+  if (code_point >= 0x10000) {
+    out.push_back(static_cast<std::uint16_t>(0xD800 + ((code_point - 0x10000) >> 10)));
+    out.push_back(static_cast<std::uint16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF)));
+  } else {
+    out.push_back(static_cast<std::uint16_t>(code_point));
+  }
 }
 
 }  // namespace support

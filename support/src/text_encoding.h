@@ -19,9 +19,11 @@ std::string lossy_utf8(std::string_view bytes);
 std::string code_point_to_utf8(char32_t code_point);
 
 // UTF-16 code units to WTF-8: lone surrogates are kept as three-byte sequences so that
-// a Windows-style name with one survives the round trip.
+// a name with one survives the round trip.
 std::string utf16_to_wtf8(std::span<const std::uint16_t> units);
 // WTF-8 (and so UTF-8) back to UTF-16 code units; invalid bytes become U+FFFD.
 std::vector<std::uint16_t> wtf8_to_utf16(std::string_view wtf8);
+// One code point as UTF-16: one unit, or a surrogate pair beyond U+FFFF.
+void append_utf16(std::vector<std::uint16_t>& out, char32_t code_point);
 
 }  // namespace support

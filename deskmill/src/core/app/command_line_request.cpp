@@ -8,6 +8,7 @@
 
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/documents/document_failure.h"
+#include "deskmill/src/core/storage/registry_names.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 

@@ -14,12 +14,6 @@
 
 namespace deskmill {
 
-// The request carried out next.
-inline constexpr std::string_view kNextFileValue = "nextfile";
-inline constexpr std::string_view kToDoValue = "todo";
-inline constexpr std::string_view kPageCountValue = "pagecount";
-// The requests waiting behind it, oldest first.
-inline constexpr std::string_view kLaterRequestsValue = "laterrequests";
 // More than a user starts by hand; beyond it a start is turned away rather than the
 // store growing without end.
 inline constexpr std::size_t kMaxWaitingRequests = 64;

@@ -12,28 +12,28 @@ std::wstring_view LoadString(StringId id) {
     case StringId::Checking: return L"Checking %s";
     case StringId::FileEncrypted: return L"%s is encrypted and cannot be modified.";
     case StringId::NotValidDocument: return L"%s is not a valid PDF or TIFF document.";
-    case StringId::ErrorText: return L"Error: %hs";
+    case StringId::ErrorText: return L"Error: %s";
     case StringId::Close: return L"&Close";
     case StringId::Canceled: return L"Canceled";
     case StringId::RemovedBatesNumbers: return L"Removed Bates numbers from %s.";
-    case StringId::ErrorWhileRemoving: return L"Bates numbers were not removed from %s:\r\n%hs";
-    case StringId::BatesRangeAndPath: return L"%hs %s";
-    case StringId::ErrorWhileStamping: return L"%s was not stamped and is unchanged:\r\n%hs";
-    case StringId::StampedNotRenamed: return L"Stamped under its old name: it could not be renamed to %s:\r\n%hs";
-    case StringId::ErrorWhileSaving: return L"%s may be partly saved:\r\n%hs";
+    case StringId::ErrorWhileRemoving: return L"Bates numbers were not removed from %s:\r\n%s";
+    case StringId::BatesRangeAndPath: return L"%s %s";
+    case StringId::ErrorWhileStamping: return L"%s was not stamped and is unchanged:\r\n%s";
+    case StringId::StampedNotRenamed: return L"Stamped under its old name: it could not be renamed to %s:\r\n%s";
+    case StringId::ErrorWhileSaving: return L"%s may be partly saved:\r\n%s";
     case StringId::MayBePartlySaved: return L"Undo Stamps takes back what was saved; then stamp it again.";
     case StringId::PrintedAsQuestionMarks:
-      return L"%s: the standard fonts cannot show %hs; printed as \"?\".";
+      return L"%s: the standard fonts cannot show %s; printed as \"?\".";
     case StringId::WaitingForServer:
-      return L"Waiting for a stamping server to start; if none is ready within %hs seconds, the work stops.";
-    case StringId::NotStampedBecause: return L"%s was not stamped: %hs";
-    case StringId::NotUndoneBecause: return L"Bates numbers were not removed from %s: %hs";
+      return L"Waiting for a stamping server to start; if none is ready within %s seconds, the work stops.";
+    case StringId::NotStampedBecause: return L"%s was not stamped: %s";
+    case StringId::NotUndoneBecause: return L"Bates numbers were not removed from %s: %s";
     case StringId::UndoOutcomeUnknown:
       return L"%s: the undo was under way when the run ended, so its Bates numbers may or may not be removed. "
              L"Look at it before you undo it again.";
-    case StringId::RunStopped: return L"The run stopped. %hs";
+    case StringId::RunStopped: return L"The run stopped. %s";
     case StringId::ImpossiblePageCount:
-      return L"%s claims %hs pages, more than %hs. It is damaged or made to mislead, so it was left out; use "
+      return L"%s claims %s pages, more than %s. It is damaged or made to mislead, so it was left out; use "
              L"another copy.";
     case StringId::DocumentWithoutName: return L"A row of the list names no file; it was left out.";
     case StringId::UnexpectedSaveError: return L"Unexpected error while saving:\r\n%s";
@@ -46,7 +46,7 @@ std::wstring_view LoadString(StringId id) {
     case StringId::DocumentListExtension: return L".nbl4";
     case StringId::SettingsFileName: return L"Numbrell4.settings";
     case StringId::DamagedSettingsKept:
-      return L"The settings of the last session could not be read:\r\n%hs\r\n\r\nThe damaged file was kept as %s; "
+      return L"The settings of the last session could not be read:\r\n%s\r\n\r\nThe damaged file was kept as %s; "
              L"the program starts with its default settings.";
     case StringId::SameFilesLeftOut:
       return L"These documents are already in the list under another name and were not added again:\r\n%s";
@@ -56,10 +56,10 @@ std::wstring_view LoadString(StringId id) {
       return L"The name of %s is not UTF-8 text, so the file cannot be opened by that name. Rename it and add it "
              L"again.";
     case StringId::DocumentNotAFile: return L"%s is a folder or device, not a document.";
-    case StringId::DocumentUnreadable: return L"%s cannot be read: %hs";
-    case StringId::DocumentKindMismatch: return L"%s is named as %hs but holds %hs.";
+    case StringId::DocumentUnreadable: return L"%s cannot be read: %s";
+    case StringId::DocumentKindMismatch: return L"%s is named as %s but holds %s.";
     case StringId::DocumentUnknownKind: return L"%s is not a PDF document, a TIFF image or a JPEG image.";
-    case StringId::DocumentDamaged: return L"%s is %hs that is damaged and cannot be read.%hs";
+    case StringId::DocumentDamaged: return L"%s is %s that is damaged and cannot be read.%s";
     case StringId::ServerStoppedChecking:
       return L"The stamping server stopped while checking %s. The document may be too large or damaged.";
     case StringId::DocumentNameHoldsControl:
@@ -118,13 +118,11 @@ std::wstring_view LoadString(StringId id) {
 std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments) {
   std::wstring out;
   auto next = arguments.begin();
-  const auto take = [&](bool narrow) {
+  const auto take = [&] {
     if (next == arguments.end()) throw std::invalid_argument("too few arguments for the format");
     const FormatArgument& argument = *next++;
-    if (narrow != std::holds_alternative<std::string_view>(argument))
-      throw std::invalid_argument("argument of the wrong kind for the format");
-    if (narrow)
-      out += Utf8ToWide(std::get<std::string_view>(argument));
+    if (const auto* const utf8 = std::get_if<std::string_view>(&argument))
+      out += Utf8ToWide(*utf8);
     else
       out += std::get<std::wstring_view>(argument);
   };
@@ -138,11 +136,8 @@ std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument
       out += L'%';
       i += 1;
     } else if (rest.starts_with(L"s") || rest.starts_with(L"c")) {
-      take(false);
+      take();
       i += 1;
-    } else if (rest.starts_with(L"hs")) {
-      take(true);
-      i += 2;
     } else {
       throw std::invalid_argument("unsupported field in the format");
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The program's message texts by their string-table number, and the printf-style
-// formatting that fills them in. Only "%s" and "%c" (a wide text), "%hs" (a UTF-8 text)
-// and "%%" occur in the table, so only they are understood.
+// formatting that fills them in. Only "%s" and "%c" (a text, wide or UTF-8) and "%%"
+// occur in the table, so only they are understood.
 
 #include <initializer_list>
 #include <span>
@@ -17,23 +17,23 @@ enum class StringId : int {
   Checking = 61214,                // "Checking %s"
   FileEncrypted = 61220,           // "%s is encrypted and cannot be modified."
   NotValidDocument = 61305,        // "%s is not a valid PDF or TIFF document."
-  ErrorText = 61306,               // "Error: %hs"
+  ErrorText = 61306,               // "Error: %s"
   Close = 61211,                   // "&Close"
   Canceled = 61212,                // "Canceled"
   RemovedBatesNumbers = 61314,     // "Removed Bates numbers from %s."
-  ErrorWhileRemoving = 61316,      // "Bates numbers were not removed from %s:\r\n%hs"
-  BatesRangeAndPath = 61317,       // "%hs %s"
-  ErrorWhileStamping = 61318,      // "%s was not stamped and is unchanged:\r\n%hs"
-  StampedNotRenamed = 61332,       // "Stamped under its old name: it could not be renamed to %s:\r\n%hs"
-  ErrorWhileSaving = 61333,        // "%s may be partly saved:\r\n%hs"
+  ErrorWhileRemoving = 61316,      // "Bates numbers were not removed from %s:\r\n%s"
+  BatesRangeAndPath = 61317,       // "%s %s"
+  ErrorWhileStamping = 61318,      // "%s was not stamped and is unchanged:\r\n%s"
+  StampedNotRenamed = 61332,       // "Stamped under its old name: it could not be renamed to %s:\r\n%s"
+  ErrorWhileSaving = 61333,        // "%s may be partly saved:\r\n%s"
   MayBePartlySaved = 61334,        // "Undo Stamps takes back what was saved; then stamp it again."
-  PrintedAsQuestionMarks = 61335,  // "%s: the standard fonts cannot show %hs; printed as \"?\"."
+  PrintedAsQuestionMarks = 61335,  // "%s: the standard fonts cannot show %s; printed as \"?\"."
   WaitingForServer = 61337,        // "Waiting for a stamping server to start; ..."
-  NotStampedBecause = 61338,       // "%s was not stamped: %hs"
-  NotUndoneBecause = 61339,        // "Bates numbers were not removed from %s: %hs"
+  NotStampedBecause = 61338,       // "%s was not stamped: %s"
+  NotUndoneBecause = 61339,        // "Bates numbers were not removed from %s: %s"
   UndoOutcomeUnknown = 61340,      // "%s: the undo was under way when the run ended; ..."
-  RunStopped = 61341,              // "The run stopped. %hs"
-  ImpossiblePageCount = 61342,     // "%s claims %hs pages, more than %hs. ..."
+  RunStopped = 61341,              // "The run stopped. %s"
+  ImpossiblePageCount = 61342,     // "%s claims %s pages, more than %s. ..."
   DocumentWithoutName = 61343,     // "A row of the list names no file; it was left out."
   UnexpectedSaveError = 61275,     // "Unexpected error while saving:\r\n%s"
   SaveChangedList = 61276,         // "This document list has changed.\r\n\r\nSave it?"
@@ -51,10 +51,10 @@ enum class StringId : int {
   DocumentNotFound = 61324,        // "%s was not found."
   DocumentNameNotText = 61325,     // "The name of %s is not UTF-8 text ..."
   DocumentNotAFile = 61326,        // "%s is a folder or device, not a document."
-  DocumentUnreadable = 61327,      // "%s cannot be read: %hs"
-  DocumentKindMismatch = 61328,    // "%s is named as %hs but holds %hs."
+  DocumentUnreadable = 61327,      // "%s cannot be read: %s"
+  DocumentKindMismatch = 61328,    // "%s is named as %s but holds %s."
   DocumentUnknownKind = 61329,     // "%s is not a PDF document, a TIFF image or a JPEG image."
-  DocumentDamaged = 61330,         // "%s is %hs that is damaged ..."
+  DocumentDamaged = 61330,         // "%s is %s that is damaged ..."
   ServerStoppedChecking = 61331,   // "The stamping server stopped while checking %s. ..."
   DocumentNameHoldsControl = 61336,  // "The name of %s holds a control character ..."
   NotALocalFile = 61350,           // "%s names no file on this computer ..."
@@ -95,11 +95,11 @@ enum class StringId : int {
 
 std::wstring_view LoadString(StringId id);
 
-// A wide text fills "%s", a UTF-8 text "%hs".
+// A wide or a UTF-8 text; either fills a field.
 using FormatArgument = std::variant<std::wstring_view, std::string_view>;
 
 // Throws std::invalid_argument when the arguments do not match the format's fields in
-// number and kind.
+// number.
 std::wstring FormatText(std::wstring_view format, std::span<const FormatArgument> arguments);
 // The text of `id` filled with `arguments`.
 std::wstring FormatString(StringId id, std::initializer_list<FormatArgument> arguments);

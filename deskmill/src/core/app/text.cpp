@@ -29,9 +29,9 @@ bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-std::string WideToUtf8(std::wstring_view wide) {
-  std::string utf8;
-  utf8.reserve(wide.size());
+std::u32string CodePointsOf(std::wstring_view wide) {
+  std::u32string code_points;
+  code_points.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
     // wchar_t may be signed; a negative unit is no character either.
     char32_t unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
@@ -41,8 +41,15 @@ std::string WideToUtf8(std::wstring_view wide) {
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF) {
       unit = kReplacement;
     }
-    utf8 += support::code_point_to_utf8(unit);
+    code_points += unit;
   }
+  return code_points;
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
+  std::string utf8;
+  utf8.reserve(wide.size());
+  for (const char32_t code_point : CodePointsOf(wide)) utf8 += support::code_point_to_utf8(code_point);
   return utf8;
 }
 

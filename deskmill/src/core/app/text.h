@@ -12,6 +12,9 @@ namespace deskmill {
 // UTF-8 side is always valid; no input makes a conversion fail.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
+// The characters of a wide text as WideToUtf8 encodes them: a surrogate pair is one
+// character, and a lone surrogate or a unit beyond U+10FFFF is U+FFFD.
+std::u32string CodePointsOf(std::wstring_view wide);
 
 // The names the windows use for the same two conversions.
 inline std::string CStringToUtf8(std::wstring_view wide) { return WideToUtf8(wide); }

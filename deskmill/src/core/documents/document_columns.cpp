@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "deskmill/src/core/storage/registry_names.h"
+
 namespace deskmill {
-namespace {
-
-std::string ValueName(int column) { return "listcol" + std::to_string(column); }
-
-}  // namespace
 
 int StoredColumnWidth(CRWRegistry& registry, int column, int default_width) {
-  const std::uint32_t stored = registry.ReadDword(ValueName(column), 0) & 0xFFFFu;
+  const std::uint32_t stored = registry.ReadDword(ListColumnValueName(column), 0) & 0xFFFFu;
   return stored == 0 ? default_width : static_cast<int>(stored);
 }
 
 void StoreColumnWidth(CRWRegistry& registry, int column, int width, int default_width) {
-  registry.WriteDword(ValueName(column), width == default_width ? 0u : static_cast<std::uint32_t>(width));
+  registry.WriteDword(ListColumnValueName(column), width == default_width ? 0u : static_cast<std::uint32_t>(width));
 }
 
 int FillingColumn::Fit(int present, int others, int room) {

@@ -45,7 +45,7 @@ class PendingCount {
     numbrell::RequestWrapper request;
     request.set_id(NewGuidText());
     request.set_uri("/nbl/countpages");
-    *request.mutable_count_pages()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(path_));
+    *request.mutable_count_pages()->mutable_file_path() = OsStringFromWide(path_);
     try {
       leases_.send(request, lease_, true, &cancel);
     } catch (...) {

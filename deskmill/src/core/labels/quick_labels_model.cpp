@@ -4,20 +4,15 @@
 
 #include "deskmill/src/core/app/field_exchange.h"
 #include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/storage/registry_names.h"
 
 namespace deskmill {
-namespace {
-
-constexpr char kCountValue[] = "LabelCount";
-constexpr char kPaperValue[] = "LabelPaper";
-
-}  // namespace
 
 QuickLabelsModel::QuickLabelsModel(CRWRegistry& registry)
     : registry_(registry),
       // The store holds the last count as typed, a refused 0 or a negative one too.
-      label_count_(static_cast<std::int32_t>(registry.ReadDword(kCountValue, 1))),
-      paper_(static_cast<int>(registry.ReadDword(kPaperValue, 0))) {
+      label_count_(static_cast<std::int32_t>(registry.ReadDword(kLabelCountValue, 1))),
+      paper_(static_cast<int>(registry.ReadDword(kLabelPaperValue, 0))) {
   if (paper_ < 0 || static_cast<std::size_t>(paper_) >= kLabelStockCount) paper_ = -1;
 }
 
@@ -34,8 +29,8 @@ std::optional<PageMessage> QuickLabelsModel::Accept(std::wstring_view count_text
     else
       paper_ = paper_selection;
   }
-  registry_.WriteDword(kCountValue, static_cast<std::uint32_t>(label_count_));
-  registry_.WriteDword(kPaperValue, static_cast<std::uint32_t>(paper_));
+  registry_.WriteDword(kLabelCountValue, static_cast<std::uint32_t>(label_count_));
+  registry_.WriteDword(kLabelPaperValue, static_cast<std::uint32_t>(paper_));
   return refusal;
 }
 

@@ -68,7 +68,7 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
   wrapper.Clear();
   wrapper.set_uri("/nbl/stamp");
   numbrell::StampRequest& request = *wrapper.mutable_stamp();
-  *request.mutable_file_path() = OsStringFromUtf8(WideToUtf8(path));
+  *request.mutable_file_path() = OsStringFromWide(path);
   request.set_font(font_metrics_->PostScriptName());
 
   const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;

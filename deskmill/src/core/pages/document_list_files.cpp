@@ -13,6 +13,7 @@
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/storage/damaged_file_name.h"
 #include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/storage/registry_names.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"

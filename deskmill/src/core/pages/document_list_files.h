@@ -21,9 +21,6 @@
 
 namespace deskmill {
 
-// The document-list file open at the last orderly exit.
-inline constexpr std::string_view kLastListValue = "file";
-
 // A document-list text that does not hold what the pages need; its text says what and,
 // for a section, which one.
 class DocumentListError : public DesktopError<ErrorKind::kFile> {

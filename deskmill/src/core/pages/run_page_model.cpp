@@ -9,6 +9,7 @@
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/labels/label_text_check.h"
 #include "deskmill/src/core/app/string_table.h"
+#include "deskmill/src/core/storage/registry_names.h"
 #include "deskmill/src/core/storage/temp_file_name.h"
 #include "deskmill/src/core/app/text.h"
 #include "support/src/log.h"

@@ -47,8 +47,6 @@ enum class RunAction : int {
 inline constexpr int kStampAndSaveCommand = 1079;
 inline constexpr int kStampAndPrintCommand = 1080;
 
-inline constexpr std::string_view kShowWarningValue = "show_warning";
-
 inline constexpr std::wstring_view kLabelSheetPrefix = L"NumbrellLabels_";
 inline constexpr std::wstring_view kRunLogPrefix = L"NumbrellRunLog_";
 

@@ -7,13 +7,24 @@
 #include "support/src/text_encoding.h"
 
 namespace deskmill {
+namespace {
 
-numbrell::OsString OsStringFromUtf8(std::string_view utf8) {
+numbrell::OsString OsStringOfUnits(const std::vector<std::uint16_t>& units) {
   numbrell::OsString os_string;
-  const std::vector<std::uint16_t> units = support::wtf8_to_utf16(utf8);
   os_string.mutable_chars()->Reserve(static_cast<int>(units.size()));
   for (const std::uint16_t unit : units) os_string.add_chars(unit);
   return os_string;
+}
+
+}  // namespace
+
+numbrell::OsString OsStringFromUtf8(std::string_view utf8) { return OsStringOfUnits(support::wtf8_to_utf16(utf8)); }
+
+numbrell::OsString OsStringFromWide(std::wstring_view wide) {
+  std::vector<std::uint16_t> units;
+  units.reserve(wide.size());
+  for (const char32_t code_point : CodePointsOf(wide)) support::append_utf16(units, code_point);
+  return OsStringOfUnits(units);
 }
 
 std::wstring WideFromOsString(const numbrell::OsString& os_string) {

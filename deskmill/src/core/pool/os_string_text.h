@@ -11,6 +11,8 @@ namespace deskmill {
 
 // A path in UTF-8 as its UTF-16 code units.
 numbrell::OsString OsStringFromUtf8(std::string_view utf8);
+// A wide path as the UTF-16 code units of its characters (CodePointsOf).
+numbrell::OsString OsStringFromWide(std::wstring_view wide);
 
 // Each element narrowed to one UTF-16 code unit; surrogate pairs join into one wide
 // character, a lone surrogate becomes U+FFFD.

@@ -39,7 +39,7 @@ void AwaitReady(platform::PipeStream& stream, short events, const platform::Even
   }
 }
 
-// Fills `out` completely; the end of the data first is the broken pipe of Windows.
+// Fills `out` completely; the end of the data first is a broken pipe.
 void ReadExact(platform::PipeStream& stream, std::span<std::uint8_t> out, const platform::Event* cancel) {
   while (!out.empty()) {
     const support::IoResult<std::optional<std::size_t>> got = stream.read_nowait(out);

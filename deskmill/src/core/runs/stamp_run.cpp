@@ -252,7 +252,7 @@ class RunJob::StampQueue final : public RunQueue {
       numbrell::RequestWrapper save;
       save.set_uri("/nbl/save");
       if (!stamp->newPath().empty())
-        *save.mutable_save()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(stamp->newPath()));
+        *save.mutable_save()->mutable_file_path() = OsStringFromWide(stamp->newPath());
       // A few bytes that never wait for room; the stamp is done, so the save goes out
       // even when a cancel came meanwhile.
       run_.pool_.send(save, stamp->lease(), false, nullptr);

@@ -41,7 +41,7 @@ class RunJob::UndoQueue final : public RunQueue {
     InFlight undo{std::make_unique<DocumentLease>(document, run_.pool_, lease, run_.reporter_), std::nullopt};
     numbrell::RequestWrapper request;
     request.set_uri("/nbl/undo");
-    *request.mutable_undo()->mutable_file_path() = OsStringFromUtf8(WideToUtf8(document.path));
+    *request.mutable_undo()->mutable_file_path() = OsStringFromWide(document.path);
     try {
       run_.pool_.send(request, lease, true, &run_.reporter_.CancelEvent());
     } catch (const UserCanceledException&) {

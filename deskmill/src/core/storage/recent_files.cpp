@@ -49,6 +49,4 @@ std::wstring RecentFiles::Label(std::size_t index) const {
   return label + L"..." + EscapeMnemonics(std::wstring_view(path).substr(path.size() - kShownTail));
 }
 
-std::string RecentFileValueName(std::size_t number) { return "recent" + std::to_string(number); }
-
 }  // namespace deskmill

@@ -39,8 +39,4 @@ class RecentFiles {
   std::vector<int> free_ids_;
 };
 
-// What the settings store keeps of the list: values "recent0" (the oldest) up to
-// "recent3", read until the first missing or empty one.
-std::string RecentFileValueName(std::size_t number);
-
 }  // namespace deskmill

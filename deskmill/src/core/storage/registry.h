@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "deskmill/src/core/storage/registry_names.h"
 #include "deskmill/src/core/storage/registry_values.h"
 
 namespace deskmill {

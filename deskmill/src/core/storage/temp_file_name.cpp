@@ -1,7 +1,6 @@
 #include "deskmill/src/core/storage/temp_file_name.h"
 
-#include <array>
-#include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,22 +12,11 @@
 namespace deskmill {
 namespace {
 
-std::uint32_t CryptographicRandom() {
-  std::array<std::uint8_t, sizeof(std::uint32_t)> bytes{};
-  support::random_bytes(bytes);
-  std::uint32_t number = 0;
-  for (const std::uint8_t byte : bytes) number = number << 8 | byte;
-  return number;
-}
-
-std::wstring LowerHex(std::uint32_t number) {
-  constexpr wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), kDigits[number % 16]);
-    number /= 16;
-  } while (number != 0);
-  return digits;
+// A random 32-bit number in lower-case hexadecimal without leading zeros.
+std::wstring RandomLowerHex() {
+  const std::string digits = support::random_text(8, "0123456789abcdef");
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return Utf8ToWide(digits.substr(first));
 }
 
 // The folder the standard library takes for temporary files ($TMPDIR, else /tmp), or
@@ -55,7 +43,7 @@ std::string TemporaryFolder() {
 
 std::wstring TempFileName(std::wstring_view prefix, std::wstring_view extension) {
   const std::wstring folder = Utf8ToWide(TemporaryFolder());
-  return JoinPath(folder, std::wstring(prefix) + LowerHex(CryptographicRandom()) + std::wstring(extension));
+  return JoinPath(folder, std::wstring(prefix) + RandomLowerHex() + std::wstring(extension));
 }
 
 }  // namespace deskmill

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 namespace deskmill {
 
@@ -14,12 +13,6 @@ struct Placement {
 
   friend bool operator==(const Placement&, const Placement&) = default;
 };
-
-// The settings-store names of the main window's left, top, width and height.
-inline constexpr std::string_view kFrameX = "frame_x";
-inline constexpr std::string_view kFrameY = "frame_y";
-inline constexpr std::string_view kFrameWidth = "frame_cx";
-inline constexpr std::string_view kFrameHeight = "frame_cy";
 
 // A placement kept from an earlier run, or none when its size is not above 0 (a first
 // start stores none).

@@ -8,6 +8,7 @@
 #include "deskmill/src/core/app/command_ids.h"
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/pages/edit_commands.h"
+#include "deskmill/src/core/storage/registry_names.h"
 #include "deskmill/src/core/documents/document_transfer.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/gui/app/app_events.h"

@@ -12,6 +12,7 @@
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/app/command_ids.h"
+#include "deskmill/src/core/storage/registry_names.h"
 #include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/app_events.h"
 #include "deskmill/src/gui/app/program_icon.h"
