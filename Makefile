@@ -21,7 +21,7 @@ build: configure
 # itself), the real-world corpus (whose summary lines are shown even when it passes), then
 # the unit tests again under ASan and UBSan.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'slow|wm'
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
 	  then sed -n 's/^[0-9]*: \(.* tried, .*\)/\1/p' corpus.log; else cat corpus.log; exit 1; fi
 	$(MAKE) test-asan
@@ -29,7 +29,7 @@ test: build
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'slow|wm'
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The desktop program, which starts its own stamping servers: it needs a display, which
 # is checked before anything is installed or built, and only the two programs, not the

@@ -170,6 +170,7 @@ void CMainFrame::OnMove(wxMoveEvent& event) {
 }
 
 void CMainFrame::OnSize(wxSizeEvent&) {
+  KeepSizeAsFrameArrives();
   // A window manager may size the window to its frame alone for a moment as it takes it
   // over, and a small screen may have less room than the pages need in a large font:
   // laid out in less than its smallest size, the pages' controls would get sizes below
@@ -179,6 +180,37 @@ void CMainFrame::OnSize(wxSizeEvent&) {
   size.IncTo(GetSizer()->GetMinSize());
   view_->SetSize(size);
   LogPlacement();
+}
+
+void CMainFrame::KeepSizeAsFrameArrives() {
+  // The toolkit holds a new window back until the window manager has told it the size of
+  // the frame it puts around it, but only for a second: a manager that answers later, as
+  // on a busy machine, finds the window on the screen with the whole size asked for as its
+  // content, and the toolkit then counts the frame on top. The window would open larger
+  // than asked, off centre, and grow by its frame at every start. The frame takes its room
+  // from the content instead, as it does when the answer comes in time. A size the user or
+  // the manager gives the window changes its content, so this never undoes one.
+  if (resizing_) return;
+  const wxSize content = GetClientSize();
+  const wxSize frame = GetSize() - content;
+  if (content == content_ && frame != frame_) {
+    late_frame_ = LateFrame{content_ + frame_, content};
+    support::log_debug(kLogTarget, "the window's frame arrived late; the window keeps its size {} x {}",
+                       late_frame_->kept_size.x, late_frame_->kept_size.y);
+  }
+  content_ = content;
+  frame_ = frame;
+  if (!late_frame_) return;
+  // Until the toolkit has heard back, it reports the content it had when the frame arrived
+  // and the size asked for again: the size is asked for once more. Any other content is the
+  // size asked for, or one the user or the manager chose since.
+  if (content != late_frame_->stale_content) {
+    late_frame_.reset();
+    return;
+  }
+  resizing_ = true;
+  SetSize(late_frame_->kept_size);
+  resizing_ = false;
 }
 
 void CMainFrame::LogPlacement() {

@@ -4,6 +4,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <optional>
 
 #include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/child_view.h"
@@ -23,6 +24,9 @@ class CMainFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void OnMove(wxMoveEvent& event);
   void OnSize(wxSizeEvent& event);
+  // Takes the room of a window manager's frame that the toolkit learns of only once the
+  // window shows from the window's content, not on top of it.
+  void KeepSizeAsFrameArrives();
   void LogPlacement();
   void OnAppMessage(wxCommandEvent& event);
   void StopWatcherAndClose();
@@ -47,6 +51,19 @@ class CMainFrame : public wxFrame {
   bool placing_ = true;
   // Whether the window manager's own choice of place has been undone.
   bool put_back_ = false;
+  // The content area and the frame around it as the toolkit last reported them.
+  wxSize content_;
+  wxSize frame_;
+  // The size the window keeps while the toolkit catches up with a late frame, and the
+  // content the toolkit reports until it has.
+  struct LateFrame {
+    wxSize kept_size;
+    wxSize stale_content;
+  };
+  std::optional<LateFrame> late_frame_;
+  // Whether the window is being given the size it keeps: the toolkit reports that size
+  // before the window has it.
+  bool resizing_ = false;
   // Tries the last step again while a modal dialog's loop runs.
   wxTimer close_retry_;
 };
