@@ -41,15 +41,34 @@ std::optional<ContentEffect> ContentReadAhead::take(cos::Document& document, cos
   const auto found = std::ranges::find(jobs_, id, &Job::id);
   if (found == jobs_.end()) return std::nullopt;
   const auto count = static_cast<std::size_t>(found - jobs_.begin()) + 1;
-  // The threads start jobs in order, so those before it are done or under way.
-  finished_.wait(lock, [&] { return std::all_of(jobs_.begin(), jobs_.begin() + count, [](const Job& job) { return job.done; }); });
-  std::optional<ContentEffect> effect = std::move(jobs_[count - 1].effect);
+  Job& job = jobs_[count - 1];
+  if (next_job_ < count) {
+    // No reading thread has come to it: on a busy machine they may get no processor for
+    // a while, and the walk then reads it itself rather than wait. The unstarted jobs
+    // before it are passed over.
+    for (std::size_t i = next_job_; i + 1 < count; ++i) jobs_[i].done = true;
+    next_job_ = count;
+    lock.unlock();
+    read(job, raw_reader_);
+    lock.lock();
+    job.done = true;
+  }
+  // Those before it are done or under way.
+  finished_.wait(lock, [&] {
+    return std::all_of(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const Job& earlier) { return earlier.done; });
+  });
+  std::optional<ContentEffect> effect = std::move(job.effect);
   for (std::size_t i = 0; i < count; ++i) {
     queued_raw_bytes_ -= jobs_.front().raw.size();
     jobs_.pop_front();
   }
   next_job_ -= count;
   return effect;
+}
+
+void ContentReadAhead::read(Job& job, cos::WholeDecoder& decoder) {
+  if (const auto whole = decoder.decode(job.filters, job.raw, kMostDecoded)) job.effect = content_effect(*whole);
 }
 
 void ContentReadAhead::hand_out(cos::Document& document) {
@@ -104,7 +123,7 @@ void ContentReadAhead::read_jobs() {
     if (stopping_) return;
     Job& job = jobs_[next_job_++];
     lock.unlock();
-    if (const auto whole = decoder.decode(job.filters, job.raw, kMostDecoded)) job.effect = content_effect(*whole);
+    read(job, decoder);
     lock.lock();
     job.done = true;
     finished_.notify_one();

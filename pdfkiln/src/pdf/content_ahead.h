@@ -22,8 +22,9 @@ namespace pdfkiln::pdf {
 // kMostDecoded; the walk reads every other stream itself, as before. So every effect is
 // the one the walk would find, and the decode cap of the walk stands.
 //
-// The walk's thread hands out and takes; the reading threads see only the raw bytes
-// and filters of their jobs. Handing out stays a bounded stretch ahead of the walk, so
+// The walk's thread hands out and takes, and reads a job itself where no reading thread
+// has started it by the time the walk needs it; the reading threads see only the raw
+// bytes and filters of their jobs. Handing out stays a bounded stretch ahead of the walk, so
 // that a long document's content never lies in memory all at once.
 class ContentReadAhead {
  public:
@@ -57,11 +58,15 @@ class ContentReadAhead {
   void start_threads();
   std::optional<Job> job_for(cos::Document& document, cos::IndirectId id);
   void read_jobs();
+  // The job's effect, where its stream decodes whole within kMostDecoded.
+  static void read(Job& job, cos::WholeDecoder& decoder);
 
   const std::vector<cos::IndirectId> streams_;
   std::size_t next_stream_ = 0;  // the first stream not yet looked at
   const std::size_t thread_count_;
-  cos::WholeDecoder raw_reader_;  // its buffer takes each stream's raw bytes in turn
+  // The walk's own: it reads each stream's raw bytes, and decodes the streams the walk
+  // reaches before any reading thread does.
+  cos::WholeDecoder raw_reader_;
   std::uint64_t queued_raw_bytes_ = 0;
 
   std::mutex mutex_;
