@@ -38,37 +38,36 @@ ContentReadAhead::~ContentReadAhead() {
 std::optional<ContentEffect> ContentReadAhead::take(cos::Document& document, cos::IndirectId id) {
   hand_out(document);
   std::unique_lock lock(mutex_);
-  const auto found = std::ranges::find(jobs_, id, &Job::id);
+  const auto found = std::ranges::find_if(jobs_, [&](const Job& job) { return job.id == id && !job.taken; });
   if (found == jobs_.end()) return std::nullopt;
   const auto count = static_cast<std::size_t>(found - jobs_.begin()) + 1;
-  Job& job = jobs_[count - 1];
-  if (next_job_ < count) {
-    // No reading thread has come to it: on a busy machine they may get no processor for
-    // a while, and the walk then reads it itself rather than wait. The unstarted jobs
-    // before it are passed over.
-    for (std::size_t i = next_job_; i + 1 < count; ++i) jobs_[i].done = true;
-    next_job_ = count;
+  Job& job = *found;
+  // The walk never waits for a reading thread: on a busy machine one may get no
+  // processor for a while. What none has finished the walk reads itself; the unstarted
+  // jobs before it are passed over, and one under way is left to end on its own.
+  std::optional<ContentEffect> effect;
+  const bool done = job.done;
+  if (done) effect = std::move(job.effect);
+  for (std::size_t i = next_job_; i < count; ++i) jobs_[i].done = true;
+  next_job_ = std::max(next_job_, count);
+  for (std::size_t i = 0; i < count; ++i) jobs_[i].taken = true;
+  if (!done) {
     lock.unlock();
-    read(job, raw_reader_);
+    effect = read(job, raw_reader_);
     lock.lock();
-    job.done = true;
   }
-  // Those before it are done or under way.
-  finished_.wait(lock, [&] {
-    return std::all_of(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count),
-                       [](const Job& earlier) { return earlier.done; });
-  });
-  std::optional<ContentEffect> effect = std::move(job.effect);
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t passed = 0;
+  for (; passed < jobs_.size() && jobs_.front().taken && jobs_.front().done; ++passed) {
     queued_raw_bytes_ -= jobs_.front().raw.size();
     jobs_.pop_front();
   }
-  next_job_ -= count;
+  next_job_ -= passed;
   return effect;
 }
 
-void ContentReadAhead::read(Job& job, cos::WholeDecoder& decoder) {
-  if (const auto whole = decoder.decode(job.filters, job.raw, kMostDecoded)) job.effect = content_effect(*whole);
+std::optional<ContentEffect> ContentReadAhead::read(const Job& job, cos::WholeDecoder& decoder) {
+  const auto whole = decoder.decode(job.filters, job.raw, kMostDecoded);
+  return whole ? std::optional(content_effect(*whole)) : std::nullopt;
 }
 
 void ContentReadAhead::hand_out(cos::Document& document) {
@@ -123,10 +122,10 @@ void ContentReadAhead::read_jobs() {
     if (stopping_) return;
     Job& job = jobs_[next_job_++];
     lock.unlock();
-    read(job, decoder);
+    std::optional<ContentEffect> effect = read(job, decoder);
     lock.lock();
+    job.effect = std::move(effect);
     job.done = true;
-    finished_.notify_one();
   }
 }
 

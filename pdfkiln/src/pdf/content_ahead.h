@@ -23,7 +23,7 @@ namespace pdfkiln::pdf {
 // the one the walk would find, and the decode cap of the walk stands.
 //
 // The walk's thread hands out and takes, and reads a job itself where no reading thread
-// has started it by the time the walk needs it; the reading threads see only the raw
+// has finished it by the time the walk needs it; the reading threads see only the raw
 // bytes and filters of their jobs. Handing out stays a bounded stretch ahead of the walk, so
 // that a long document's content never lies in memory all at once.
 class ContentReadAhead {
@@ -40,9 +40,9 @@ class ContentReadAhead {
   ContentReadAhead(const ContentReadAhead&) = delete;
   ContentReadAhead& operator=(const ContentReadAhead&) = delete;
 
-  // The effect of stream `id` if it went ahead and decoded whole, waiting for it; none
-  // otherwise. First hands out the streams to come, as far as the bounds allow; the
-  // jobs handed out before `id`'s are dropped, the walk having passed them.
+  // The effect of stream `id` if it went ahead and decodes whole; none otherwise. First
+  // hands out the streams to come, as far as the bounds allow; the jobs handed out
+  // before `id`'s are dropped, the walk having passed them.
   std::optional<ContentEffect> take(cos::Document& document, cos::IndirectId id);
 
  private:
@@ -51,7 +51,8 @@ class ContentReadAhead {
     cos::FilterList filters;
     cos::Bytes raw;
     std::optional<ContentEffect> effect;
-    bool done = false;
+    bool done = false;   // read, or passed over
+    bool taken = false;  // the walk has come to it or passed it
   };
 
   void hand_out(cos::Document& document);
@@ -59,7 +60,7 @@ class ContentReadAhead {
   std::optional<Job> job_for(cos::Document& document, cos::IndirectId id);
   void read_jobs();
   // The job's effect, where its stream decodes whole within kMostDecoded.
-  static void read(Job& job, cos::WholeDecoder& decoder);
+  static std::optional<ContentEffect> read(const Job& job, cos::WholeDecoder& decoder);
 
   const std::vector<cos::IndirectId> streams_;
   std::size_t next_stream_ = 0;  // the first stream not yet looked at
@@ -70,8 +71,7 @@ class ContentReadAhead {
   std::uint64_t queued_raw_bytes_ = 0;
 
   std::mutex mutex_;
-  std::condition_variable work_;      // a job to start, or stop
-  std::condition_variable finished_;  // a job done
+  std::condition_variable work_;  // a job to start, or stop
   // Jobs are added at the back and dropped from the front, which keeps every other job
   // where it lies while a reading thread works on it.
   std::deque<Job> jobs_;
