@@ -18,7 +18,7 @@ constexpr std::size_t kMostJobs = 64;
 constexpr std::uint64_t kMostQueuedRawBytes = std::uint64_t{8} << 20;
 // Threads cost more to start than a few pages' content takes to read.
 constexpr std::size_t kLeastStreams = 32;
-// Beside the walk's thread and the compressing one; more would only wait on the walk.
+// Beside the walk's thread and the compressing ones; more would only wait on the walk.
 constexpr std::size_t kMostThreads = 2;
 
 }  // namespace
