@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "pdfkiln/src/cos/deflate.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/filters/ascii85.h"
 #include "pdfkiln/src/cos/whole_decoder.h"
+#include "pdfkiln/src/pdf/content_ahead.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "pdfkiln/tests/text_pages.h"
@@ -71,7 +73,9 @@ void decode_text_page(benchmark::State& state) {
 }
 BENCHMARK(decode_text_page)->Arg(0)->Arg(1);
 
-// What every page of a document leaves open, read from the file as a stamp reads it.
+// What every page of a document leaves open, read from the file as a stamp reads it:
+// by the walk alone (0), or with the content read ahead on two other threads (1), the
+// time then being the walk's own.
 void open_state_of_every_page(benchmark::State& state) {
   ::setenv("PAGEMILL_LOG", "warn", 1);
   support::init_logging();
@@ -84,6 +88,7 @@ void open_state_of_every_page(benchmark::State& state) {
     const std::optional<cos::Object> pages = cos::Object(cos::IndirectId{2, 0});
     state.ResumeTiming();
     ContentEffects known;
+    if (state.range(0) == 1) known.ahead = std::make_unique<ContentReadAhead>(page_content_streams(document), 2);
     PageStack stack;
     const auto walked = walk_page_tree(document, pages, stack, cos::PathOptions::defaults(),
                                        [&](cos::Document& doc, PageStack& page) -> Result<void> {
@@ -96,7 +101,7 @@ void open_state_of_every_page(benchmark::State& state) {
   state.counters["seconds_per_page"] = benchmark::Counter(
       static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(open_state_of_every_page)->Unit(benchmark::kMillisecond);
+BENCHMARK(open_state_of_every_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pdfkiln::pdf

@@ -16,6 +16,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/xreftable.h"
+#include "pdfkiln/src/pdf/content_ahead.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/log.h"
@@ -119,6 +120,7 @@ HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request,
                           .options = cos::PathOptions::defaults(),
                           .font = font,
                           .date = date};
+  pdf::read_content_ahead(document, context.content_effects);
   auto walked = cos::mutate_at_path(document, cos::KeyPath{"Root"}, context.options,
                                         [&](cos::Document& doc, cos::Object& catalog) -> support::Result<void> {
                                           return walk_pages(doc, catalog, context);

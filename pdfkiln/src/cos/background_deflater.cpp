@@ -1,29 +1,32 @@
 #include "pdfkiln/src/cos/background_deflater.h"
 
-#include <sched.h>
-
+#include <algorithm>
 #include <system_error>
 #include <utility>
+
+#include "pdfkiln/src/cos/processors.h"
 
 namespace pdfkiln::cos {
 namespace {
 
-// The compressing thread is woken once this many inputs wait, not for each: waking a
+// A compressing thread is woken once this many inputs wait, not for each: waking a
 // sleeping thread costs more than compressing one page's content.
 constexpr std::size_t kInputsPerWake = 16;
 
-// Whether a thread of this process may run on another processor beside this one.
-bool another_processor_at_hand() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+// Where the count is unknown, another processor is taken to be at hand. A walk over pages
+// of text that leaves their decoding to other threads makes new streams faster than one
+// thread compresses them: a second one is started where a third processor is at hand.
+std::size_t worker_count(std::size_t processors) {
+  if (processors == 0) return 1;
+  return std::min<std::size_t>(processors - 1, 2);
 }
 
 }  // namespace
 
-BackgroundDeflater::BackgroundDeflater() : behind_(another_processor_at_hand()) {}
+BackgroundDeflater::BackgroundDeflater()
+    : worker_count_(worker_count(processors_at_hand())) {}
 
-BackgroundDeflater::~BackgroundDeflater() { stop_worker(); }
+BackgroundDeflater::~BackgroundDeflater() { stop_workers(); }
 
 void BackgroundDeflater::add(IndirectId id, std::span<const std::uint8_t> input) {
   Job job{id, std::vector<std::uint8_t>(input.begin(), input.end()),
@@ -34,8 +37,8 @@ void BackgroundDeflater::add(IndirectId id, std::span<const std::uint8_t> input)
     jobs_.push_back(std::move(job));
     wake = jobs_.size() - next_ >= kInputsPerWake;
   }
-  if (!worker_.joinable()) {
-    start_worker();
+  if (workers_.empty()) {
+    start_workers();
   } else if (wake) {
     work_.notify_one();
   }
@@ -56,7 +59,7 @@ void BackgroundDeflater::finish(const Take& take) {
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return finished_at_front() == jobs_.size(); });
   }
-  stop_worker();
+  stop_workers();
   hand_over(jobs_.size(), take);
 }
 
@@ -76,26 +79,28 @@ void BackgroundDeflater::compress_jobs(Deflater& deflater, bool until_drained) {
   }
 }
 
-void BackgroundDeflater::start_worker() {
+void BackgroundDeflater::start_workers() {
   stopping_ = false;
   try {
-    worker_ = std::jthread([this] {
-      Deflater deflater;
-      compress_jobs(deflater, false);
-    });
+    for (std::size_t i = 0; i < worker_count_; ++i) {
+      workers_.emplace_back([this] {
+        Deflater deflater;
+        compress_jobs(deflater, false);
+      });
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: finish() compresses everything on the caller's.
+    // No thread (or no more) to be had: finish() compresses what is left on the caller's.
   }
 }
 
-void BackgroundDeflater::stop_worker() {
-  if (!worker_.joinable()) return;
+void BackgroundDeflater::stop_workers() {
+  if (workers_.empty()) return;
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  work_.notify_one();
-  worker_.join();
+  work_.notify_all();
+  workers_.clear();
 }
 
 void BackgroundDeflater::hand_over(std::size_t count, const Take& take) {

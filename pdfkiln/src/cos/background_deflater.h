@@ -16,13 +16,13 @@
 namespace pdfkiln::cos {
 
 // Compresses many small inputs in a row (a long document's new content streams, one per
-// page) on a thread of its own, so that their maker goes on with the next page
-// meanwhile: compressing was a third of stamping a page. Every output is exactly what
+// page) on threads of their own (two where processors allow), so that their maker goes
+// on with the next page meanwhile: compressing was a third of stamping a page. Every output is exactly what
 // Deflater gives for its input. Each input carries the id of the stream it is for;
 // outputs come back in the order their inputs went in.
 //
-// One thread adds, takes and finishes; the compressing thread only ever sees the
-// inputs. A compressing thread that cannot be started leaves the work to finish().
+// One thread adds, takes and finishes; the compressing threads only ever see the
+// inputs. Compressing threads that cannot be started leave the work to finish().
 // Where the process may run on one processor only, a second thread would only take
 // turns with the first: behind() is then false, and the caller compresses each input
 // at once with compress_here() instead. So it is for a document's first
@@ -44,7 +44,7 @@ class BackgroundDeflater {
   static constexpr std::size_t kInputsBeforeAThread = 256;
 
   // Whether the next input goes to add(), not to compress_here().
-  bool behind() const { return behind_ && compressed_here_ >= kInputsBeforeAThread; }
+  bool behind() const { return worker_count_ > 0 && compressed_here_ >= kInputsBeforeAThread; }
   support::IoResult<std::vector<std::uint8_t>> compress_here(std::span<const std::uint8_t> input) {
     ++compressed_here_;
     return own_deflater_.compress(input);
@@ -56,7 +56,7 @@ class BackgroundDeflater {
   // never waits.
   void take_finished(const Take& take);
   // Compresses what is left, on this thread too, and hands over every output; the
-  // compressing thread then ends, and a later add starts another.
+  // compressing threads then end, and a later add starts others.
   void finish(const Take& take);
 
  private:
@@ -72,8 +72,8 @@ class BackgroundDeflater {
   // Compresses jobs until none is left to start, and then, unless `until_drained`, waits
   // for more until told to stop.
   void compress_jobs(Deflater& deflater, bool until_drained);
-  void start_worker();
-  void stop_worker();
+  void start_workers();
+  void stop_workers();
   // Hands over the first `count` jobs, which are finished, each dropped as it goes.
   void hand_over(std::size_t count, const Take& take);
   std::size_t finished_at_front() const;  // with mutex_ held
@@ -88,9 +88,9 @@ class BackgroundDeflater {
   std::deque<Job> jobs_;
   std::size_t next_ = 0;  // the first job not yet started
   bool stopping_ = false;
-  const bool behind_;  // another processor is at hand
+  const std::size_t worker_count_;  // none where no other processor is at hand
   Deflater own_deflater_;  // for the inputs this thread compresses itself
-  std::jthread worker_;
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace pdfkiln::cos

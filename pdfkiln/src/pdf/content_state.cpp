@@ -8,6 +8,8 @@
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/parsestate.h"
+#include "pdfkiln/src/pdf/content_ahead.h"
+#include "pdfkiln/src/pdf/content_raw.h"
 #include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
 
@@ -15,9 +17,6 @@ namespace pdfkiln::pdf {
 namespace {
 
 constexpr const char* kTarget = "pdfkiln::pdf";
-
-// The keys a stream's decode reads.
-constexpr std::array<const char*, 3> kDecodeKeys = {"Length", "Filter", "DecodeParms"};
 
 // Hands the content to whoever reads it: decoded data lives in the decoder's buffers
 // or the chain's, only as long as the call.
@@ -51,10 +50,7 @@ void use_stream_content(cos::Document& document, const cos::Stream& stream, cos:
   // The keys that the decode reads are resolved first: the file is lent to the decode
   // alone and cannot look up objects meanwhile. Nearly every content stream gives them
   // directly, and then its own dictionary serves as it is, without a copy.
-  const bool any_reference = std::ranges::any_of(kDecodeKeys, [&](const char* key) {
-    const cos::Object* value = stream.dictionary.get(key);
-    return value != nullptr && value->is_ref();
-  });
+  const bool any_reference = !decode_keys_direct(stream);
   cos::Dictionary resolved_keys;
   if (any_reference) {
     for (const char* key : kDecodeKeys) {
@@ -79,17 +75,15 @@ void use_stream_content(cos::Document& document, const cos::Stream& stream, cos:
       use_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder, once);
       return {};
     }
+    if (const auto raw = read_whole_raw(document, stream, length, decoder)) {
+      use_raw(filters, *raw, decoder, once);
+      return {};
+    }
+    // Too long to read whole, or read again by the chain, which keeps what came before
+    // a failure.
     if (!document.file_box().is_full()) return {};
     cos::ReadWriteSeekBox::ReadLoan loan(document.file_box(), "page_open_state");
     cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
-    if (length <= cos::WholeDecoder::kMostRawBytes) {
-      if (const auto raw = decoder.read_raw(window, length); raw.ok()) {
-        use_raw(filters, raw.value(), decoder, once);
-        return {};
-      }
-      // Read again by the chain, which keeps what came before the failure.
-      window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
-    }
     use_by_chain(filters, window, once);
     return {};
   }();
@@ -119,8 +113,10 @@ std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Obj
                                          const cos::Object& resolved, ContentEffects& known) {
   const cos::Stream* stream = resolved.as_stream();
   if (stream == nullptr) return std::nullopt;
-  const ContentEffect effect = stream_effect(document, *stream, known.decoder);
-  if (const auto id = element.as_ref()) known.by_stream.emplace(*id, effect);
+  const auto id = element.as_ref();
+  std::optional<ContentEffect> effect = id && known.ahead ? known.ahead->take(document, *id) : std::nullopt;
+  if (!effect) effect = stream_effect(document, *stream, known.decoder);
+  if (id) known.by_stream.emplace(*id, *effect);
   return effect;
 }
 
@@ -141,6 +137,9 @@ cos::Bytes joined_content(cos::Document& document, const cos::Array& streams, st
 }
 
 }  // namespace
+
+ContentEffects::ContentEffects() = default;
+ContentEffects::~ContentEffects() = default;
 
 OpenContentState ContentEffect::after(const OpenContentState& before) const {
   const auto remaining = [](std::uint64_t open, std::uint64_t closed) { return open > closed ? open - closed : 0; };

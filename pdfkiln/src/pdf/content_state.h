@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -57,13 +58,22 @@ struct ContentEffect {
   OpenContentState after(const OpenContentState& before) const;
 };
 
+class ContentReadAhead;
+
 // What one walk over the pages keeps from page to page: the effects of the content
 // streams read so far, by the reference that names each stream (pages that share a
 // stream, or a /Contents array that lists it many times, then cost one decode, not one
 // per mention), and the decoder whose buffers serve every stream.
 struct ContentEffects {
+  ContentEffects();
+  ~ContentEffects();
+  ContentEffects(const ContentEffects&) = delete;
+  ContentEffects& operator=(const ContentEffects&) = delete;
+
   std::map<cos::IndirectId, ContentEffect> by_stream;
   cos::WholeDecoder decoder;
+  // Reads the streams of the pages to come on other threads, where started.
+  std::unique_ptr<ContentReadAhead> ahead;
 };
 
 // The operators of the content, followed from nothing open. Operands, strings, comments,
@@ -78,7 +88,7 @@ OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContent
 // order as viewers read them; from a stream that ends inside an object on, the rest are
 // read as one piece, since viewers read the streams after it as its continuation. A stream that cannot be decoded counts as far as it can
 // be read. Streams named by a reference are looked up in `known` and added to it; the
-// walk must not change a stream it has read.
+// walk must not change a stream it has read, nor, reading ahead, one it will read.
 Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known);
 
 // Ends what is open, innermost first: the unfinished object (a line end after a

@@ -203,18 +203,22 @@ Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Ob
   return PageTreeWalk(document, options, operation).visit(node, stack);
 }
 
-Result<std::uint64_t> count_page_tree(cos::Document& document) {
+Result<void> visit_catalog_pages(cos::Document& document, const PageOperation& operation) {
   const cos::Object root_value = TRY(cos::get_at_path(document, document.trailer(), {"Root"}));
   const cos::Object catalog = TRY(document.resolve(root_value));
   const cos::Dictionary* root = catalog.as_dictionary();
   const cos::Object* pages = root ? root->get("Pages") : nullptr;
   PageStack stack;
+  return walk_page_tree(document, pages ? std::optional(*pages) : std::nullopt, stack, cos::PathOptions::none(),
+                        operation);
+}
+
+Result<std::uint64_t> count_page_tree(cos::Document& document) {
   std::uint64_t count = 0;
-  TRY(walk_page_tree(document, pages ? std::optional(*pages) : std::nullopt, stack, cos::PathOptions::none(),
-                     [&count](cos::Document&, PageStack&) -> Result<void> {
-                       ++count;
-                       return {};
-                     }));
+  TRY(visit_catalog_pages(document, [&count](cos::Document&, PageStack&) -> Result<void> {
+    ++count;
+    return {};
+  }));
   return count;
 }
 

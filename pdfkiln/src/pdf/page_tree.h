@@ -34,6 +34,10 @@ inline constexpr std::size_t kMaxPageTreeDepth = 256;
 Result<void> walk_page_tree(cos::Document& document, const std::optional<cos::Object>& node, PageStack& stack,
                             cos::PathOptions options, const PageOperation& operation);
 
+// Runs `operation` on every page of the catalog's page tree as walk_page_tree visits
+// them, changing nothing; fails where that walk would.
+Result<void> visit_catalog_pages(cos::Document& document, const PageOperation& operation);
+
 // Walks the catalog's page tree as walk_page_tree does, changing nothing: the number of
 // pages it visits, which are the pages a stamp numbers; fails where that walk would.
 Result<std::uint64_t> count_page_tree(cos::Document& document);
