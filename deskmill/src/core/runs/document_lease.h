@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,13 +83,13 @@ class StampLease : public DocumentLease {
 // The file that `path` names now, links followed; none when it cannot be examined.
 std::optional<platform::FileIdentity> IdentityOfFile(const std::wstring& path);
 
-// Whether one of `leases` (pointers to leases) is working on the file at `path`, under
-// that name or another.
-template <typename Leases>
-bool AnyLeaseOn(const Leases& leases, const std::wstring& path) {
+// Whether one of `leases` (pointers to leases, or what `lease_of` takes a pointer from)
+// is working on the file at `path`, under that name or another.
+template <typename Leases, typename LeaseOf = std::identity>
+bool AnyLeaseOn(const Leases& leases, const std::wstring& path, LeaseOf lease_of = {}) {
   if (std::ranges::empty(leases)) return false;
   const std::optional<platform::FileIdentity> identity = IdentityOfFile(path);
-  return std::ranges::any_of(leases, [&](const auto& lease) { return lease->IsOn(path, identity); });
+  return std::ranges::any_of(leases, [&](const auto& lease) { return lease->IsOn(path, identity); }, lease_of);
 }
 
 }  // namespace deskmill

@@ -2,7 +2,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -33,8 +32,7 @@ class RunJob::UndoQueue final : public RunQueue {
   // once would both cut back the same last stamp.
   bool HasRequestToSend() override {
     if (cursor_ >= run_.documents_.size()) return false;
-    const auto leases = undos_ | std::views::transform([](const InFlight& undo) { return undo.lease.get(); });
-    return !AnyLeaseOn(leases, run_.documents_[cursor_].path);
+    return !AnyLeaseOn(undos_, run_.documents_[cursor_].path, &InFlight::lease);
   }
   void SendNext(std::uint64_t lease) override {
     const DocumentEntry& document = run_.documents_[cursor_];
