@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pagemill/src/server/dispatch.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
@@ -17,7 +17,8 @@
 namespace pagemill::server {
 namespace {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
+using pagemillcore::server::Refusal;
 using support::ErrorChain;
 using support::IoError;
 using support::IoKind;
@@ -52,9 +53,9 @@ Told told(const std::function<Counted()>& failure) {
   return {reply.error(), error_lines};
 }
 
-Counted with_saved_as(numbrell::Error error) {
-  (*error.mutable_notes())["saved_as"] = "/d/a.pdf";
-  return error;
+Counted with_saved_as(HandlerFailure failure) {
+  failure.add_note("saved_as", "/d/a.pdf");
+  return failure;
 }
 
 struct Row {
@@ -66,48 +67,48 @@ struct Row {
 
 TEST(FailureAnswers, EveryRoadKeepsItsCodeNotesAndTexts) {
   const std::vector<Row> rows = {
-      {"refusal alone", [] { return Counted(error::with_code(numbrell::UnknownFileFormat)); },
+      {"refusal alone", [] { return Counted(Refusal(Refusal::Kind::UnknownFileFormat)); },
        numbrell::UnknownFileFormat, {}},
-      {"refusal of the default code", [] { return Counted(error::with_code(numbrell::Corrupt)); }, numbrell::Corrupt,
+      {"refusal of the default code", [] { return Counted(Refusal(Refusal::Kind::Corrupt)); }, numbrell::Corrupt,
        {}},
       {"refusal with a message",
-       [] { return Counted(error::with_note(numbrell::OtherIoError, "message", "changed since stamped")); },
+       [] { return Counted(Refusal(Refusal::Kind::OtherIoError, "changed since stamped")); },
        numbrell::OtherIoError, {{"message", "changed since stamped"}}},
-      {"refusal with an explanation", [] { return Counted(error::bad_request("nothing to do")); },
+      {"refusal with an explanation", [] { return Counted(Refusal(Refusal::Kind::BadRequest, "nothing to do")); },
        numbrell::BadRequest, {{"explanation", "nothing to do"}}},
       {"refusal with a feature",
-       [] { return Counted(error::with_note(numbrell::Unimplemented, "feature", "object numbers above 8")); },
+       [] { return Counted(Refusal(Refusal::Kind::Unimplemented, "object numbers above 8")); },
        numbrell::Unimplemented, {{"feature", "object numbers above 8"}}},
-      {"io error not found", [] { return Counted(error::from_io_error(IoError::from_errno(ENOENT))); },
+      {"io error not found", [] { return Counted(HandlerFailure::of_io_error(IoError::from_errno(ENOENT))); },
        numbrell::NotFound, {{"message", kNotFound}}},
-      {"io error permission", [] { return Counted(error::from_io_error(IoError::from_errno(EACCES))); },
+      {"io error permission", [] { return Counted(HandlerFailure::of_io_error(IoError::from_errno(EACCES))); },
        numbrell::Permission, {{"message", "Permission denied (os error 13)"}}},
       {"io error invalid data",
-       [] { return Counted(error::from_io_error(IoError::with_kind(IoKind::InvalidData, "bad xref"))); },
+       [] { return Counted(HandlerFailure::of_io_error(IoError::with_kind(IoKind::InvalidData, "bad xref"))); },
        numbrell::Corrupt, {{"message", "bad xref"}}},
-      {"io error of another kind", [] { return Counted(error::from_io_error(IoError::from_errno(EEXIST))); },
+      {"io error of another kind", [] { return Counted(HandlerFailure::of_io_error(IoError::from_errno(EEXIST))); },
        numbrell::OtherIoError, {{"message", "File exists (os error 17)"}}},
       {"io error with the saved path",
-       [] { return with_saved_as(error::from_io_error(IoError::from_errno(EEXIST))); }, numbrell::OtherIoError,
+       [] { return with_saved_as(HandlerFailure::of_io_error(IoError::from_errno(EEXIST))); }, numbrell::OtherIoError,
        {{"message", "File exists (os error 17)"}, {"saved_as", "/d/a.pdf"}}},
       {"io error as a chain without context",
-       [] { return Counted(error::from_any_error(ErrorChain(IoError::from_errno(ENOENT)))); }, numbrell::NotFound,
+       [] { return Counted(HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)))); }, numbrell::NotFound,
        {{"message", kNotFound + "\r\n"}}},
       {"io error as a chain under a context",
        [] {
-         return Counted(error::from_any_error(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
+         return Counted(HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
        },
        numbrell::NotFound, {{"message", "save_changes()\r\n" + kNotFound + "\r\n"}}},
       {"io error as a chain with the saved path",
        [] {
          return with_saved_as(
-             error::from_any_error(ErrorChain(IoError::from_errno(EEXIST)).context("rename(/d/a.pdf, /d/b.pdf)")));
+             HandlerFailure::of_chain(ErrorChain(IoError::from_errno(EEXIST)).context("rename(/d/a.pdf, /d/b.pdf)")));
        },
        numbrell::OtherIoError,
        {{"message", "rename(/d/a.pdf, /d/b.pdf)\r\nFile exists (os error 17)\r\n"}, {"saved_as", "/d/a.pdf"}}},
       {"pdf error unimplemented under two contexts",
        [] {
-         return Counted(error::from_any_error(ErrorChain(pdfkiln::PdfError::unimplemented("/Filter /JBIG2Decode"))
+         return Counted(HandlerFailure::of_chain(ErrorChain(pdfkiln::PdfError::unimplemented("/Filter /JBIG2Decode"))
                                                   .context("load stream 4 0 R")
                                                   .context("count_pages")));
        },
@@ -117,32 +118,35 @@ TEST(FailureAnswers, EveryRoadKeepsItsCodeNotesAndTexts) {
          "count_pages\r\nload stream 4 0 R\r\n/Filter /JBIG2Decode is not implemented.  Please contact "
          "support.\r\n"}}},
       {"pdf error encrypted",
-       [] { return Counted(error::from_any_error(ErrorChain(pdfkiln::PdfError::encrypted()))); },
+       [] { return Counted(HandlerFailure::of_chain(ErrorChain(pdfkiln::PdfError::encrypted()))); },
        numbrell::Encrypted, {{"message", "The file is encrypted.\r\n"}}},
       {"pdf error of mismatched types",
-       [] { return Counted(error::from_any_error(ErrorChain(pdfkiln::PdfError::type_mismatch("u32", "array")))); },
+       [] { return Counted(HandlerFailure::of_chain(ErrorChain(pdfkiln::PdfError::type_mismatch("u32", "array")))); },
        numbrell::Corrupt, {{"message", "Type mismatch. Expected u32, found array.\r\n"}}},
       {"refusal under a context ends with its explanation",
-       [] { return Counted(error::from_any_error(ErrorChain(error::bad_request("why")).context("stamp"))); },
+       [] {
+         return Counted(
+             HandlerFailure::of_chain(ErrorChain(Refusal(Refusal::Kind::BadRequest, "why")).context("stamp")));
+       },
        numbrell::BadRequest, {{"explanation", "why"}, {"message", "stamp\r\nwhy\r\n"}}},
       {"refusal under a context ends with its text form",
        [] {
-         return Counted(error::from_any_error(
-             ErrorChain(error::with_code(numbrell::UnknownFileFormat)).context("ImageMagick could not identify x")));
+         return Counted(HandlerFailure::of_chain(
+             ErrorChain(Refusal(Refusal::Kind::UnknownFileFormat)).context("ImageMagick could not identify x")));
        },
        numbrell::UnknownFileFormat,
        {{"message", "ImageMagick could not identify x\r\nerror_code: UnknownFileFormat\r\n"}}},
       {"refusal with a message under a context",
        [] {
-         return Counted(error::from_any_error(
-             ErrorChain(error::with_note(numbrell::OtherIoError, "message", "m")).context("ctx")));
+         return Counted(HandlerFailure::of_chain(
+             ErrorChain(Refusal(Refusal::Kind::OtherIoError, "m")).context("ctx")));
        },
        numbrell::OtherIoError,
        {{"message", "ctx\r\nerror_code: OtherIoError notes { key: \"message\" value: \"m\" }\r\n"}}},
       {"refusal of the default code as a chain",
-       [] { return Counted(error::from_any_error(ErrorChain(error::with_code(numbrell::Corrupt)))); },
+       [] { return Counted(HandlerFailure::of_chain(ErrorChain(Refusal(Refusal::Kind::Corrupt)))); },
        numbrell::Corrupt, {{"message", "\r\n"}}},
-      {"plain message", [] { return Counted(error::from_any_error(ErrorChain::message("no fonts folder"))); },
+      {"plain message", [] { return Counted(HandlerFailure::of_chain(ErrorChain::message("no fonts folder"))); },
        numbrell::Internal, {{"message", "no fonts folder\r\n"}}},
   };
   for (const Row& row : rows) {
@@ -155,10 +159,10 @@ TEST(FailureAnswers, EveryRoadKeepsItsCodeNotesAndTexts) {
 
 // A refusal is the answer itself; a failure from below is written once, at level ERROR.
 TEST(FailureAnswers, AFailureFromBelowIsLoggedOnceAtError) {
-  const Told refused = told([] { return Counted(error::with_code(numbrell::UnknownFileFormat)); });
+  const Told refused = told([] { return Counted(Refusal(Refusal::Kind::UnknownFileFormat)); });
   EXPECT_TRUE(refused.error_lines.empty());
 
-  const Told io = told([] { return Counted(error::from_io_error(IoError::from_errno(ENOENT))); });
+  const Told io = told([] { return Counted(HandlerFailure::of_io_error(IoError::from_errno(ENOENT))); });
   ASSERT_EQ(io.error_lines.size(), 1u);
   EXPECT_EQ(io.error_lines[0].target, "pagemillcore::server::error");
   EXPECT_EQ(io.error_lines[0].text,
@@ -166,7 +170,7 @@ TEST(FailureAnswers, AFailureFromBelowIsLoggedOnceAtError) {
                 "\" } -> Error { error_code: NotFound, notes: {\"message\": \"" + kNotFound + "\"} }");
 
   const Told chain = told([] {
-    return Counted(error::from_any_error(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
+    return Counted(HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
   });
   ASSERT_EQ(chain.error_lines.size(), 1u);
   EXPECT_EQ(chain.error_lines[0].target, "pagemillcore::server::error");
