@@ -11,6 +11,7 @@
 #include "pagemill/src/server/heap.h"
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/records.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"
@@ -56,11 +57,11 @@ void stamp_and_save_document(benchmark::State& state, const std::string& origina
 
     auto stamped = stamp_pdf(request, path, stamp_date_text_now(), random);
     if (!stamped.ok()) {
-      state.SkipWithError(stamped.error().DebugString().c_str());
+      state.SkipWithError(protocol_error(stamped).DebugString().c_str());
       break;
     }
     if (auto saved = save(stamped.value()); !saved.ok()) {
-      state.SkipWithError(saved.error().DebugString().c_str());
+      state.SkipWithError(protocol_error(saved).DebugString().c_str());
       break;
     }
 

@@ -15,7 +15,7 @@
 
 #include "pagemill/src/server/framing.h"
 #include "pagemill/src/server/serve.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/location.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pagemillcore/src/server/protobuf_log.h"
@@ -29,6 +29,7 @@ namespace {
 
 using namespace pagemill::server;
 namespace core = pagemillcore::server;
+using core::Refusal;
 
 void require(bool holds) {
   if (!holds) std::abort();
@@ -90,7 +91,7 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
     // No stamped copy, so that dropping the pending save removes no file.
     stamped.pending.result = PendingSave::Image{path, {}};
   } else {
-    return core::error::with_code(numbrell::UnknownFileFormat);
+    return Refusal(Refusal::Kind::UnknownFileFormat);
   }
   stamped.response.set_page_count(static_cast<std::uint32_t>(request.stamp_specs_size()));
   return stamped;
@@ -99,14 +100,14 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
 Handlers path_handlers() {
   Handlers handlers;
   handlers.count_pages = [](const numbrell::CountPagesRequest& request) -> HandlerResult<numbrell::CountPagesResponse> {
-    if (!known_kind(request_path(request.file_path()))) return core::error::with_code(numbrell::UnknownFileFormat);
+    if (!known_kind(request_path(request.file_path()))) return Refusal(Refusal::Kind::UnknownFileFormat);
     numbrell::CountPagesResponse response;
     response.set_page_count(1);
     return response;
   };
   handlers.handle_undo = [](const numbrell::UndoRequest& request) -> HandlerResult<numbrell::UndoResponse> {
     const std::filesystem::path path = request_path(request.file_path());
-    if (!known_kind(path)) return core::error::with_code(numbrell::UnknownFileFormat);
+    if (!known_kind(path)) return Refusal(Refusal::Kind::UnknownFileFormat);
     numbrell::UndoResponse response;
     response.set_allocated_new_file_path(core::os_string_box_from_path(path).release());
     return response;

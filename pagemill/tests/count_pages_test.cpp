@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdf_fixture.h"
 
@@ -33,8 +34,9 @@ class CountPages : public ::testing::Test {
       return 5;
     });
     if (counted.ok()) return std::to_string(counted.value().page_count());
-    std::string out = numbrell::ErrorCode_Name(counted.error().error_code());
-    const std::map<std::string, std::string> notes(counted.error().notes().begin(), counted.error().notes().end());
+    const numbrell::Error error = protocol_error(counted);
+    std::string out = numbrell::ErrorCode_Name(error.error_code());
+    const std::map<std::string, std::string> notes(error.notes().begin(), error.notes().end());
     for (const auto& [key, value] : notes) out += " " + key;
     return out;
   }
@@ -89,8 +91,8 @@ TEST_F(CountPages, AFileWithoutCrossReferenceDataIsCorruptWithAText) {
   request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(dir_ / "damaged.pdf").release());
   const auto counted = count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> { return 1; });
   ASSERT_FALSE(counted.ok());
-  EXPECT_EQ(counted.error().error_code(), numbrell::Corrupt);
-  EXPECT_EQ(counted.error().notes().at("message"), "invalid data\r\n");
+  EXPECT_EQ(protocol_error(counted).error_code(), numbrell::Corrupt);
+  EXPECT_EQ(protocol_error(counted).notes().at("message"), "invalid data\r\n");
 }
 
 TEST_F(CountPages, ImagesAreCountedByTheirFrames) {

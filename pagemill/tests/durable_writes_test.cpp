@@ -10,6 +10,7 @@
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/marker_note.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "platform/tests/recorded_syncs.h"
 
@@ -59,7 +60,7 @@ TEST(DurableWrites, APdfCutByACopySyncsTheCopyAndItsFolder) {
   const auto note = server::read_marker_note(*read_only.value(), marker);
   ASSERT_TRUE(note.ok());
   const auto cut = server::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value());
-  ASSERT_TRUE(cut.ok()) << cut.error().DebugString();
+  ASSERT_TRUE(cut.ok()) << protocol_error(cut).DebugString();
   EXPECT_EQ(testing::read_file(document), saved.substr(0, marker));
   EXPECT_TRUE(recorded.synced_in_order({sync_of(document), sync_of(document.parent_path())}));
 }

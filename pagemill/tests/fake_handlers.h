@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pagemill/src/server/handlers.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pagemill/tests/pdf_fixture.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -17,7 +17,7 @@ struct FakeHandlers {
   std::vector<std::string> calls;
 
   Handlers handlers() {
-    namespace error = pagemillcore::server::error;
+    using pagemillcore::server::Refusal;
     using pagemillcore::server::path_from_os_string;
     Handlers h;
     h.count_pages = [this](const numbrell::CountPagesRequest& request) -> HandlerResult<numbrell::CountPagesResponse> {
@@ -28,7 +28,7 @@ struct FakeHandlers {
     };
     h.handle_undo = [this](const numbrell::UndoRequest& request) -> HandlerResult<numbrell::UndoResponse> {
       calls.push_back("handle_undo " + path_from_os_string(request.file_path()).string());
-      return error::with_code(numbrell::NoUndoHistory);
+      return Refusal(Refusal::Kind::NoUndoHistory);
     };
     h.handle_stamp = [this](const numbrell::StampRequest& request, const FontMap& fonts) -> HandlerResult<Stamped> {
       const std::string path = path_from_os_string(request.file_path()).string();
@@ -45,7 +45,7 @@ struct FakeHandlers {
         stamped.pending.result = PendingSave::Image{path, {}};
         return stamped;
       }
-      return error::with_code(numbrell::Corrupt);
+      return Refusal(Refusal::Kind::Corrupt);
     };
     h.save_pdf = [this](PendingSave::Pdf, const std::filesystem::path& target) -> HandlerResult<numbrell::SaveResponse> {
       calls.push_back("save_pdf '" + target.string() + "'");

@@ -7,6 +7,7 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 
 namespace pagemill::magick {
@@ -88,7 +89,7 @@ TEST_F(FontFiles, AFontNameThatImageMagickWouldReadAsSyntaxIsRefused) {
     SCOPED_TRACE(font);
     auto stamped = stamp_image(stamp_request(page, {{"Wj 0123"}}, font), FontMap());
     ASSERT_FALSE(stamped.ok());
-    const numbrell::Error error = pagemillcore::server::error::from_any_error(std::move(stamped).error());
+    const numbrell::Error error = protocol_error(std::move(stamped).error());
     EXPECT_EQ(error.error_code(), numbrell::BadRequest);
     EXPECT_NE(error.notes().at("explanation").find(font), std::string::npos);
     EXPECT_EQ(scratch_.snapshot(), before) << "the image is untouched, and no undo copy is left";

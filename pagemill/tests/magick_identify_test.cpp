@@ -6,6 +6,7 @@
 
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/tests/magick_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 #include "support/src/log.h"
 
@@ -16,7 +17,7 @@ using testing::FakeMagickHome;
 using testing::ScopedEnv;
 
 numbrell::ErrorCode code_of(support::ErrorChain error) {
-  return pagemillcore::server::error::from_any_error(std::move(error)).error_code();
+  return protocol_error(std::move(error)).error_code();
 }
 
 TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
@@ -141,7 +142,7 @@ TEST(IdentifyOutput, ShortLinesAreCorruptAndBadNumbersInternal) {
   for (const char* line : {"LZW x 1 1 1", "LZW 1 1 1 1e", "LZW 1 -- 1 1", "LZW 1 1 0x1 1"}) {
     const auto pages = parse_identify_output(line);
     ASSERT_FALSE(pages.ok()) << line;
-    const numbrell::Error error = pagemillcore::server::error::from_any_error(pages.error());
+    const numbrell::Error error = protocol_error(pages.error());
     EXPECT_EQ(error.error_code(), numbrell::Internal) << line;
     EXPECT_NE(error.notes().at("message").find("invalid float literal"), std::string::npos);
   }
@@ -205,7 +206,7 @@ TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
     ScopedEnv home("MAGICK_HOME", std::nullopt);
     const auto count = count_image_frames(scan.path());
     ASSERT_FALSE(count.ok());
-    const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
+    const numbrell::Error error = protocol_error(count.error());
     EXPECT_EQ(error.error_code(), numbrell::Internal);
     EXPECT_EQ(error.notes().at("message"),
               "Set the environment variable MAGICK_HOME to your local ImageMagick home directory.\r\n");
@@ -213,7 +214,7 @@ TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
   const FakeMagickHome empty({});
   const auto count = count_image_frames(scan.path());
   ASSERT_FALSE(count.ok());
-  const numbrell::Error error = pagemillcore::server::error::from_any_error(count.error());
+  const numbrell::Error error = protocol_error(count.error());
   EXPECT_EQ(error.error_code(), numbrell::Internal);
   EXPECT_NE(error.notes().at("message").find(empty.path().string()), std::string::npos);
 }

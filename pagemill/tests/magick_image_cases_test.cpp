@@ -18,6 +18,7 @@
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/error.h"
 
@@ -140,7 +141,7 @@ TEST_F(ImageCases, EveryKindShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSa
     }
 
     const auto undone = undo_image(image);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     EXPECT_EQ(read_file(image), before);
     fs::remove(image);
     fs::remove(original);
@@ -183,7 +184,7 @@ TEST_F(ImageCases, APixelBombIsRefusedFromItsHeaderAtOnce) {
   // The fault was a hang of most of a minute that filled the disk.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_FALSE(stamped.ok());
-  const numbrell::Error error = pagemillcore::server::error::from_any_error(stamped.error());
+  const numbrell::Error error = protocol_error(stamped.error());
   EXPECT_EQ(error.error_code(), numbrell::OtherIoError);
   EXPECT_NE(error.notes().at("message").find("claims 900 megapixels in frame 1"), std::string::npos);
   EXPECT_EQ(scratch_.snapshot(), before);
@@ -216,8 +217,8 @@ TEST_F(ImageCases, AnImageEditedAfterItsSaveIsNotUndone) {
 
   const auto undone = undo_image(image);
   ASSERT_FALSE(undone.ok());
-  EXPECT_EQ(undone.error().error_code(), numbrell::OtherIoError);
-  EXPECT_NE(undone.error().notes().at("message").find("undo would lose those changes"), std::string::npos);
+  EXPECT_EQ(protocol_error(undone).error_code(), numbrell::OtherIoError);
+  EXPECT_NE(protocol_error(undone).notes().at("message").find("undo would lose those changes"), std::string::npos);
   EXPECT_EQ(scratch_.snapshot(), before) << "the edit and the undo copy are both kept";
 }
 
@@ -247,10 +248,10 @@ TEST(ImageAsNobody, ReadOnlyImageIsRefusedWithPermission) {
   if (image == nullptr) GTEST_SKIP() << "run as nobody by the read-only image test";
   const auto stamped = stamp_image(stamp_request(image, {{"X"}}), ImageScratch::liberation_fonts());
   ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::Permission);
+  EXPECT_EQ(protocol_error(stamped.error()).error_code(), numbrell::Permission);
   const auto undone = undo_image(image);
   ASSERT_FALSE(undone.ok());
-  EXPECT_EQ(undone.error().error_code(), numbrell::Permission);
+  EXPECT_EQ(protocol_error(undone).error_code(), numbrell::Permission);
 }
 
 TEST(ImageReadOnly, AReadOnlyImageIsNeitherStampedNorUndone) {

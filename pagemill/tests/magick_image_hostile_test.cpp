@@ -24,6 +24,7 @@
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
 
@@ -246,7 +247,7 @@ class ImageHostile : public ::testing::Test {
     }
     fs::remove(saved);
     const auto undone = undo_image(image);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     expect_untouched(image, before);
   }
 
@@ -263,7 +264,7 @@ TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) 
     auto stamped = stamp_image(stamp_request(image, c.stamps), ImageScratch::liberation_fonts());
     if (c.stamp_refused) {
       ASSERT_FALSE(stamped.ok());
-      const numbrell::Error error = pagemillcore::server::error::from_any_error(stamped.error());
+      const numbrell::Error error = protocol_error(stamped.error());
       EXPECT_EQ(error.error_code(), c.stamp_refused->code);
       EXPECT_NE(error.notes().at("explanation").find(c.stamp_refused->says), std::string::npos)
           << error.DebugString();
@@ -282,12 +283,12 @@ TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) 
         save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), target);
     if (c.save_refused) {
       ASSERT_FALSE(saved.ok());
-      EXPECT_EQ(saved.error().error_code(), c.save_refused->code);
-      EXPECT_NE(saved.error().notes().at("message").find(c.save_refused->says), std::string::npos)
-          << saved.error().DebugString();
+      EXPECT_EQ(protocol_error(saved).error_code(), c.save_refused->code);
+      EXPECT_NE(protocol_error(saved).notes().at("message").find(c.save_refused->says), std::string::npos)
+          << protocol_error(saved).DebugString();
       expect_untouched(image, left);
     } else {
-      ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
+      ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
       expect_stamped_whole(c, image, before);
     }
     fs::remove(image);
@@ -337,9 +338,10 @@ std::string answer_within(const std::function<std::string()>& road, std::chrono:
 template <typename Response>
 std::string told(const pagemillcore::server::HandlerResult<Response>& result) {
   if (result.ok()) return "answered";
-  const auto message = result.error().notes().find("message");
-  return numbrell::ErrorCode_Name(result.error().error_code()) + ": " +
-         (message == result.error().notes().end() ? std::string() : message->second);
+  const numbrell::Error error = protocol_error(result);
+  const auto message = error.notes().find("message");
+  return numbrell::ErrorCode_Name(error.error_code()) + ": " +
+         (message == error.notes().end() ? std::string() : message->second);
 }
 
 TEST_F(ImageHostile, APipeUnderADocumentsNameIsRefusedAtOnceOnEveryRoad) {

@@ -13,6 +13,7 @@
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/os_string.h"
 
 namespace pagemill::magick {
@@ -97,12 +98,12 @@ TEST(ImageOnAnotherFileSystem, IsStampedSavedAndUndoneToTheSameBytes) {
     ASSERT_EQ(::stat(scan.parent_path().c_str(), &folder), 0);
     EXPECT_EQ(copy.st_dev, folder.st_dev) << "the stamped copy lies on the image's file system";
     const auto saved = save_image(std::move(pending), {});
-    ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
+    ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
     EXPECT_NE(read_file(scan), original);
     EXPECT_EQ(names(scan.parent_path()), std::vector<std::string>{"scan.tif"});
 
     const auto undone = undo_image(scan);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     EXPECT_EQ(read_file(scan), original);
     EXPECT_EQ(names(scan.parent_path()), std::vector<std::string>{"scan.tif"});
     EXPECT_TRUE(names(scratch.undo_folder()).empty());
@@ -122,7 +123,7 @@ TEST(ImageWithTwoNames, BothShowTheStampAndBothGetTheOriginalBack) {
 
     const fs::path saved_as = target.empty() ? scan : scratch.file(target);
     const auto saved = save_image(stamped_image(scan), target.empty() ? fs::path() : saved_as);
-    ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
+    ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
     EXPECT_NE(read_file(saved_as), original);
     EXPECT_TRUE(fs::equivalent(saved_as, exhibit)) << "one file under both names";
     std::vector<std::string> both = {saved_as.filename(), "exhibit.tif"};
@@ -133,7 +134,7 @@ TEST(ImageWithTwoNames, BothShowTheStampAndBothGetTheOriginalBack) {
     EXPECT_EQ(read_file(scratch.undo_folder() / copies.front()), original) << "the undo copy is a file of its own";
 
     const auto undone = undo_image(saved_as);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     EXPECT_EQ(undone->has_new_file_path(), !target.empty());
     EXPECT_EQ(read_file(scan), original);
     EXPECT_EQ(read_file(exhibit), original);

@@ -12,6 +12,7 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/error.h"
 
@@ -27,9 +28,9 @@ using testing::stamp_request;
 // The answer to stamping the image and, when that went well, saving it in place.
 numbrell::Error stamp_and_save_failure(const fs::path& image) {
   auto stamped = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
-  if (!stamped.ok()) return pagemillcore::server::error::from_any_error(std::move(stamped).error());
+  if (!stamped.ok()) return protocol_error(std::move(stamped).error());
   auto saved = save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {});
-  if (!saved.ok()) return std::move(saved).error();
+  if (!saved.ok()) return protocol_error(saved);
   ADD_FAILURE() << "stamped and saved " << image;
   return {};
 }

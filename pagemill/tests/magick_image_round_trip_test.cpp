@@ -6,6 +6,7 @@
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/os_string.h"
 
@@ -41,7 +42,7 @@ class ImageRoundTrip : public ::testing::Test {
   static numbrell::ErrorCode undo_error(const fs::path& image) {
     const auto undone = undo_image(image);
     EXPECT_FALSE(undone.ok());
-    return undone.ok() ? numbrell::ErrorCode{} : undone.error().error_code();
+    return undone.ok() ? numbrell::ErrorCode{} : protocol_error(undone).error_code();
   }
 
   // Without the claims that a pending stamp's server holds on its copy.
@@ -115,7 +116,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   EXPECT_EQ(identify_format("%C\n", scan), "LZW\nNone\nGroup4\n");
 
   const auto undone = undo_image(scan);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_FALSE(undone->has_new_file_path());
   EXPECT_EQ(read_file(scan), original);
   EXPECT_EQ(std::distance(fs::directory_iterator(scan.parent_path()), fs::directory_iterator()), 1)
@@ -134,7 +135,7 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   EXPECT_EQ(read_file(renamed), read_file(output));
 
   const auto undone = undo_image(renamed);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone->has_new_file_path());
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), scan);
   EXPECT_EQ(read_file(scan), original);
@@ -169,7 +170,7 @@ TEST_F(ImageRoundTrip, HyphenatedStemRoundTrips) {
   ASSERT_TRUE(save_image(take_image(stamped), {}).ok());
   EXPECT_NE(read_file(image), original);
   const auto undone = undo_image(image);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_FALSE(undone->has_new_file_path());
   EXPECT_EQ(read_file(image), original);
 }
@@ -183,7 +184,7 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
   const fs::path renamed = scratch_.file("ABC0009");
   ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   const auto undone = undo_image(renamed);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), plain);
   EXPECT_EQ(read_file(plain), original);
 }
@@ -268,7 +269,7 @@ TEST_F(ImageRoundTrip, ABackslashInTheNameIsNoUndoHistoryAndIsNeverStamped) {
   before = scratch_.snapshot();
   const auto stamped = stamp_image(stamp_request(named, {{"ABC 1", 0}}), ImageScratch::liberation_fonts());
   ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(pagemillcore::server::error::from_any_error(stamped.error()).error_code(), numbrell::BadRequest);
+  EXPECT_EQ(protocol_error(stamped.error()).error_code(), numbrell::BadRequest);
   EXPECT_EQ(scratch_.snapshot(), before);
 }
 
@@ -301,7 +302,7 @@ TEST_F(ImageRoundTrip, ATiffNamedAsAJpegIsAnUnknownFormatAndLeavesNothingBehind)
   const auto before = scratch_.snapshot();
   const auto stamped = stamp_image(stamp_request(image, {{"A"}}), ImageScratch::liberation_fonts());
   ASSERT_FALSE(stamped.ok());
-  const numbrell::Error error = pagemillcore::server::error::from_any_error(stamped.error());
+  const numbrell::Error error = protocol_error(stamped.error());
   EXPECT_EQ(error.error_code(), numbrell::UnknownFileFormat);
   EXPECT_NE(error.notes().at("message").find("holds a TIFF image under the name of a JPEG"), std::string::npos);
   EXPECT_EQ(scratch_.snapshot(), before);

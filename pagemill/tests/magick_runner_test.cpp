@@ -4,6 +4,7 @@
 
 #include "pagemill/src/magick/script_tokens.h"
 #include "pagemill/tests/magick_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 
 namespace pagemill::magick {
@@ -51,7 +52,7 @@ TEST(MagickRunner, SixScriptThatCannotBeReadIsItsFileError) {
   const FakeMagickHome home({"convert", "identify"});
   const auto result = run_magick({"-script", (home.path() / "missing").string()}, MagickTimeLimits{}.identify);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(pagemillcore::server::error::from_any_error(result.error()).error_code(), numbrell::NotFound);
+  EXPECT_EQ(protocol_error(result.error()).error_code(), numbrell::NotFound);
 }
 
 TEST(MagickRunner, OurPolicyUnlessTheUserChoseAConfiguration) {

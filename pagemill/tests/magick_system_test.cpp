@@ -3,6 +3,7 @@
 
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/tests/magick_fixtures.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
 
 namespace pagemill::magick {
@@ -23,7 +24,7 @@ class SystemMagick : public ::testing::Test {
   numbrell::ErrorCode count_error(const std::filesystem::path& path) const {
     const auto count = count_image_frames(path);
     EXPECT_FALSE(count.ok());
-    return count.ok() ? numbrell::ErrorCode{} : pagemillcore::server::error::from_any_error(count.error()).error_code();
+    return count.ok() ? numbrell::ErrorCode{} : protocol_error(count.error()).error_code();
   }
 
   ScratchFolder folder_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 
 namespace pagemill::server::testing {
@@ -58,15 +59,15 @@ TEST(SaveChanged, AFileChangedSinceItsStampIsLeftAsTheOtherWriterLeftIt) {
       const std::filesystem::path target = renaming ? folder / "b.pdf" : std::filesystem::path();
       write_file(document, build_pdf({.pages = letter_pages(2)}));
       auto stamped = stamp(document, kStamp);
-      ASSERT_TRUE(stamped.ok()) << stamped.error().DebugString();
+      ASSERT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
       change.make(document);
       const std::string left = read_file(document);
 
       auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
       ASSERT_FALSE(saved.ok());
-      EXPECT_EQ(saved.error().error_code(), numbrell::OtherIoError);
-      EXPECT_NE(saved.error().notes().at("message").find("changed since it was stamped"), std::string::npos)
-          << saved.error().DebugString();
+      EXPECT_EQ(protocol_error(saved).error_code(), numbrell::OtherIoError);
+      EXPECT_NE(protocol_error(saved).notes().at("message").find("changed since it was stamped"), std::string::npos)
+          << protocol_error(saved).DebugString();
       EXPECT_EQ(read_file(document), left);
       EXPECT_FALSE(std::filesystem::exists(folder / "b.pdf"));
     }
@@ -82,7 +83,7 @@ TEST(SaveChanged, AFileDeletedSinceItsStampIsNotFoundAndNothingAppears) {
   std::filesystem::remove(document);
   auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), {});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().error_code(), numbrell::NotFound);
+  EXPECT_EQ(protocol_error(saved).error_code(), numbrell::NotFound);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "support/src/log.h"
 
@@ -79,9 +80,9 @@ HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
 template <class Answer>
 void expect_refused_naming_undo(const HandlerResult<Answer>& answer) {
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().error_code(), numbrell::Corrupt);
-  EXPECT_NE(answer.error().notes().at("message").find("Undo the stamp"), std::string::npos)
-      << answer.error().DebugString();
+  EXPECT_EQ(protocol_error(answer).error_code(), numbrell::Corrupt);
+  EXPECT_NE(protocol_error(answer).notes().at("message").find("Undo the stamp"), std::string::npos)
+      << protocol_error(answer).DebugString();
 }
 
 // What a file left by a stopped save answers: a whole update is counted as any stamped
@@ -90,7 +91,7 @@ void expect_answers_then_undone(const fs::path& document, const std::string& ori
   const std::string left = read_file(document);
   if (whole) {
     auto counted = count(document);
-    ASSERT_TRUE(counted.ok()) << counted.error().DebugString();
+    ASSERT_TRUE(counted.ok()) << protocol_error(counted).DebugString();
     EXPECT_EQ(counted.value().page_count(), static_cast<std::uint32_t>(kPages));
   } else {
     expect_refused_naming_undo(count(document));
@@ -98,7 +99,7 @@ void expect_answers_then_undone(const fs::path& document, const std::string& ori
     EXPECT_TRUE(read_file(document) == left);
   }
   auto undone = undo(document);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_FALSE(undone.value().has_new_file_path());
   EXPECT_TRUE(read_file(document) == original) << "undo left " << read_file(document).size() << " bytes";
 }

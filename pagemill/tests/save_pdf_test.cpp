@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/src/cos/path_read.h"
 
@@ -38,7 +39,7 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
 
   auto undone = undo(document);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_FALSE(undone.value().has_new_file_path());
   EXPECT_EQ(read_file(document), original);
 }
@@ -77,13 +78,13 @@ TEST(SavePdf, AnOriginalWithAnyTailIsUndoneToItsBytes) {
     for (const std::size_t length : {marker_end, (marker_end + saved.size()) / 2, saved.size() - 3}) {
       write_file(document, saved.substr(0, length));
       auto undone = undo(document);
-      ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << undone.error().DebugString();
+      ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << protocol_error(undone).DebugString();
       EXPECT_EQ(read_file(document), c.original) << "cut at " << length;
     }
 
     write_file(document, saved);
     auto undone = undo(document);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     EXPECT_FALSE(undone.value().has_new_file_path());
     EXPECT_EQ(read_file(document), c.original);
   }
@@ -99,7 +100,7 @@ TEST(SavePdf, AnOriginalCutOffWithinItsLastLineIsRefusedUntouched) {
   write_file(document, original);
   const auto stamped = stamp(document, kStamp);
   ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(stamped.error().error_code(), numbrell::Corrupt);
+  EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Corrupt);
   EXPECT_EQ(read_file(document), original);
 }
 
@@ -115,7 +116,7 @@ TEST(SavePdf, UndoOfAnUpdateCutOffAnywhereGivesBackTheOriginal) {
        length += (end_mark - length > 64 && length > original.size() + UndoMarker::kSize ? 97 : 1)) {
     write_file(document, saved.substr(0, length));
     auto undone = undo(document);
-    ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << protocol_error(undone).DebugString();
     EXPECT_EQ(read_file(document), original) << "cut at " << length;
   }
 }
@@ -140,7 +141,7 @@ TEST(SavePdf, RenamingSaveRecordsTheOldNameAndUndoGivesItBack) {
   EXPECT_EQ(recorded.value(), "a.pdf");
 
   auto undone = undo(b);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone.value().has_new_file_path());
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.value().new_file_path()), a);
   EXPECT_EQ(read_file(a), original);
@@ -199,10 +200,10 @@ TEST(SavePdf, ATargetOutOfARenamesReachIsRefusedBeforeAnythingIsWritten) {
     ASSERT_TRUE(stamped.ok());
     auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), c.target);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().error_code(), c.code) << saved.error().DebugString();
-    EXPECT_NE(saved.error().notes().at("message").find(c.message), std::string::npos)
-        << saved.error().notes().at("message");
-    EXPECT_FALSE(saved.error().notes().contains("saved_as"));
+    EXPECT_EQ(protocol_error(saved).error_code(), c.code) << protocol_error(saved).DebugString();
+    EXPECT_NE(protocol_error(saved).notes().at("message").find(c.message), std::string::npos)
+        << protocol_error(saved).notes().at("message");
+    EXPECT_FALSE(protocol_error(saved).notes().contains("saved_as"));
     EXPECT_EQ(read_file(document), original);
   }
 }
@@ -217,8 +218,8 @@ TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {
     ASSERT_TRUE(stamped.ok());
     auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), folder / "b.pdf");
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().error_code(), numbrell::BadRequest);
-    EXPECT_FALSE(saved.error().notes().contains("saved_as"));
+    EXPECT_EQ(protocol_error(saved).error_code(), numbrell::BadRequest);
+    EXPECT_FALSE(protocol_error(saved).notes().contains("saved_as"));
     EXPECT_EQ(read_file(document), original);
     EXPECT_FALSE(std::filesystem::exists(folder / "b.pdf"));
   }

@@ -12,6 +12,7 @@
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 
@@ -43,10 +44,10 @@ std::filesystem::path stamp_and_save(const std::filesystem::path& path, const Re
   auto stamped = stamp_pdf(stamp_request(path, spec), path, kDate, [round](std::size_t n) {
     return std::string("abcdefghijklmnopqrstuvwxyz0123456789").substr(static_cast<std::size_t>(round), n);
   });
-  EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : stamped.error().DebugString());
+  EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : protocol_error(stamped).DebugString());
   if (!stamped.ok()) return path;
   const auto saved = save_pdf(std::move(std::get<PendingSave::Pdf>(stamped.value().pending.result)), target);
-  EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().DebugString());
+  EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : protocol_error(saved).DebugString());
   return target.empty() ? path : target;
 }
 

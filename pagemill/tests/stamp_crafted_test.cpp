@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 
 // Crafted files that used to be stamped wrongly while the answer said success: each
@@ -269,9 +270,9 @@ TEST(StampCrafted, AStampThatWouldNotLieWholeOnItsPageIsRefused) {
     write_file(document, bytes);
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), c.second_page}});
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error().error_code(), numbrell::BadRequest);
-    EXPECT_TRUE(stamped.error().notes().at("explanation").starts_with("the stamp of page 2 does not lie whole"))
-        << stamped.error().notes().at("explanation");
+    EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::BadRequest);
+    EXPECT_TRUE(protocol_error(stamped).notes().at("explanation").starts_with("the stamp of page 2 does not lie whole"))
+        << protocol_error(stamped).notes().at("explanation");
     EXPECT_EQ(read_file(document), bytes);
   }
 }
@@ -302,17 +303,17 @@ TEST(StampCrafted, ContentLeavingTooMuchOpenIsRefused) {
     write_file(document, bytes);
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), stamp_spec("HX000002")}});
     if (c.refusal == nullptr) {
-      EXPECT_TRUE(stamped.ok()) << stamped.error().DebugString();
+      EXPECT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
       continue;
     }
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
-    EXPECT_EQ(stamped.error().notes().at("feature"),
+    EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(protocol_error(stamped).notes().at("feature"),
               std::string("page content that leaves more than 1024 graphics states and marked-content sections open ") +
                   c.refusal);
-    EXPECT_TRUE(stamped.error().notes().at("message").ends_with(std::string(c.refusal) +
+    EXPECT_TRUE(protocol_error(stamped).notes().at("message").ends_with(std::string(c.refusal) +
                                                                 " is not implemented.  Please contact support.\r\n"))
-        << stamped.error().notes().at("message");
+        << protocol_error(stamped).notes().at("message");
     EXPECT_EQ(read_file(document), bytes);
   }
 }
@@ -337,8 +338,9 @@ TEST(StampCrafted, ContentEndingInsideWhatCannotBeEndedIsRefused) {
     write_file(document, bytes);
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001"), stamp_spec("HX000002")}});
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
-    EXPECT_TRUE(stamped.error().notes().at("feature").ends_with("(page 2)")) << stamped.error().notes().at("feature");
+    EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Unimplemented);
+    EXPECT_TRUE(protocol_error(stamped).notes().at("feature").ends_with("(page 2)"))
+        << protocol_error(stamped).notes().at("feature");
     EXPECT_EQ(read_file(document), bytes);
   }
 }
@@ -536,8 +538,8 @@ TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefused) {
     write_file(document, bytes);
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented);
-    EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
+    EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Unimplemented);
+    EXPECT_EQ(protocol_error(stamped).notes().at("feature"), "object numbers above 8388607");
     EXPECT_EQ(read_file(document), bytes);
   }
 }
@@ -563,8 +565,8 @@ TEST(StampCrafted, ObjectNumbersPastWhatReadersTakeAreRefusedInCrossReferenceStr
     write_file(document, bytes);
     const auto stamped = stamp(document, {.stamps = {stamp_spec("HX000001")}});
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error().error_code(), numbrell::Unimplemented) << stamped.error().DebugString();
-    EXPECT_EQ(stamped.error().notes().at("feature"), "object numbers above 8388607");
+    EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Unimplemented) << protocol_error(stamped).DebugString();
+    EXPECT_EQ(protocol_error(stamped).notes().at("feature"), "object numbers above 8388607");
     EXPECT_EQ(read_file(document), bytes);
   }
 }

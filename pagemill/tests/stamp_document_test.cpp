@@ -4,6 +4,7 @@
 
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/records.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -29,7 +30,7 @@ class StampDocument : public ::testing::Test {
     path_ = folder_ / "document.pdf";
     write_file(path_, bytes);
     auto result = stamp_pdf(stamp_request(path_, spec), path_, kDate, random);
-    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().DebugString());
+    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : protocol_error(result).DebugString());
     stamped_ = std::move(result).value();
     return *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
   }
@@ -165,7 +166,7 @@ TEST_F(StampDocument, ARandomSourceThatGivesOnlyTakenNamesFailsTheStamp) {
   write_file(path_, holding);
   const auto result = stamp_pdf(stamp_request(path_, {.stamps = {stamp_spec("1")}}), path_, kDate, alphabet_start);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().error_code(), numbrell::Internal);
+  EXPECT_EQ(protocol_error(result).error_code(), numbrell::Internal);
   EXPECT_EQ(read_file(path_), holding) << "nothing is written";
 }
 

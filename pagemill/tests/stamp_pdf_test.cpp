@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pagemill/src/server/dispatch.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pagemill/tests/stamp_tools.h"
@@ -35,10 +36,10 @@ class StampPdf : public ::testing::Test {
   // Stamps, saves in place and checks the result with qpdf.
   numbrell::StampResponse stamp_and_save(const std::filesystem::path& path, const RequestSpec& spec) {
     auto stamped = stamp(path, spec);
-    EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : stamped.error().DebugString());
+    EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : protocol_error(stamped).DebugString());
     if (!stamped.ok()) return {};
     auto saved = save(stamped.value());
-    EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().DebugString());
+    EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : protocol_error(saved).DebugString());
     const CommandResult check = qpdf_check(path);
     EXPECT_EQ(check.exit_code, 0) << check.output;
     return stamped.value().response;
@@ -283,9 +284,9 @@ TEST_F(StampPdf, RefusesWhatItCannotStamp) {
     SCOPED_TRACE(c.path.filename().string() + " " + c.spec.font);
     const auto result = stamp(c.path, c.spec);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().error_code(), c.code);
+    EXPECT_EQ(protocol_error(result).error_code(), c.code);
     if (c.explanation) {
-      EXPECT_EQ(result.error().notes().at("explanation"), c.explanation);
+      EXPECT_EQ(protocol_error(result).notes().at("explanation"), c.explanation);
     }
   }
   EXPECT_EQ(read_file(encrypted), encrypted_bytes);
@@ -330,9 +331,9 @@ TEST_F(StampPdf, ADirectKidIsStampedWhenItIsAPage) {
     const auto result = stamp(path, {.stamps = {stamp_spec("X")}});
     if (c.refusal) {
       ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error().error_code(), *c.refusal);
+      EXPECT_EQ(protocol_error(result).error_code(), *c.refusal);
     } else {
-      ASSERT_TRUE(result.ok()) << result.error().DebugString();
+      ASSERT_TRUE(result.ok()) << protocol_error(result).DebugString();
       EXPECT_EQ(result.value().response.page_stamped_count(), 1u);
     }
   }

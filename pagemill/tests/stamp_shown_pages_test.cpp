@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 
 // Crafted files whose page trees and pages readers take otherwise than they are
@@ -238,9 +239,9 @@ TEST(StampShownPages, EveryPageReadersShowGetsItsNumberOrTheFileIsRefusedUntouch
     if (row.refusal) {
       const auto refused = stamp(document, spec);
       ASSERT_FALSE(refused.ok());
-      EXPECT_EQ(refused.error().error_code(), row.refusal->code) << refused.error().DebugString();
-      EXPECT_NE(refused.error().DebugString().find(row.refusal->text), std::string::npos)
-          << refused.error().DebugString();
+      EXPECT_EQ(protocol_error(refused).error_code(), row.refusal->code) << protocol_error(refused).DebugString();
+      EXPECT_NE(protocol_error(refused).DebugString().find(row.refusal->text), std::string::npos)
+          << protocol_error(refused).DebugString();
       EXPECT_EQ(read_file(document), bytes);
       continue;
     }

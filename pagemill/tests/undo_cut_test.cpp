@@ -8,6 +8,7 @@
 
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/undo.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/os_string.h"
@@ -42,8 +43,8 @@ numbrell::UndoRequest undo_request(const std::filesystem::path& path) {
 
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
   return handle_undo(undo_request(path), [](const std::filesystem::path&) {
-    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(
-        pagemillcore::server::error::with_code(numbrell::Internal));
+    using pagemillcore::server::Refusal;
+    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(Refusal(Refusal::Kind::Internal));
   });
 }
 
@@ -80,7 +81,7 @@ TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
     testing::write_file(document, head + (c.update == "update" ? update_behind(head) : c.update));
 
     auto answer = undo(document);
-    ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+    ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     if (c.restored_name.empty()) {
       EXPECT_FALSE(answer.value().has_new_file_path());
       EXPECT_EQ(testing::read_file(document), kBefore);
@@ -116,8 +117,8 @@ TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
 
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
-  EXPECT_NE(answer.error().notes().at("message").find("File exists"), std::string::npos)
-      << answer.error().DebugString();
+  EXPECT_NE(protocol_error(answer).notes().at("message").find("File exists"), std::string::npos)
+      << protocol_error(answer).DebugString();
   EXPECT_EQ(testing::read_file(document), stamped);
   EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's a.pdf");
 }
@@ -146,7 +147,7 @@ TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
   for (const char* name : {"notes.txt", "noextension", ""}) {
     auto answer = handle_undo(undo_request(name[0] ? folder.path() / name : std::filesystem::path()), image_undo);
     ASSERT_FALSE(answer.ok()) << name;
-    EXPECT_EQ(answer.error().error_code(), numbrell::UnknownFileFormat) << name;
+    EXPECT_EQ(protocol_error(answer).error_code(), numbrell::UnknownFileFormat) << name;
   }
   const auto document = folder.path() / "Report.PDF";
   testing::write_file(document, kBefore + marker() + update_behind(kBefore + marker()));
@@ -174,7 +175,7 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
     const auto note = read_marker_note(*read_only.value(), kBefore.size());
     ASSERT_TRUE(note.ok());
     auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size(), note.value());
-    ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+    ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     EXPECT_EQ(answer.value().has_new_file_path(), c.restored_name != "b.pdf");
     EXPECT_EQ(testing::read_file(folder.path() / c.restored_name), kBefore);
     EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
@@ -186,7 +187,7 @@ TEST(UndoAsNobody, ReadOnlyFileAnswersPermission) {
   if (document == nullptr) GTEST_SKIP() << "run as nobody by the read-only tests";
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().error_code(), numbrell::Permission) << answer.error().DebugString();
+  EXPECT_EQ(protocol_error(answer).error_code(), numbrell::Permission) << protocol_error(answer).DebugString();
 }
 
 TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -89,7 +90,7 @@ TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) 
   ASSERT_EQ(read_file(rewritten).find(marker_text()), std::string::npos);
 
   auto undone = undo(rewritten);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_FALSE(undone.value().has_new_file_path());
   EXPECT_EQ(qpdf_check(rewritten).exit_code, 0) << qpdf_check(rewritten).output;
   expect_no_stamp_records(rewritten);
@@ -99,7 +100,7 @@ TEST(UndoInDocument, DocumentRewrittenByAnotherProgramLosesItsStampsAndShrinks) 
   const std::string after_first = read_file(rewritten);
   auto again = undo(rewritten);
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error().error_code(), numbrell::NoUndoHistory);
+  EXPECT_EQ(protocol_error(again).error_code(), numbrell::NoUndoHistory);
   EXPECT_EQ(read_file(rewritten), after_first);
 }
 
@@ -110,7 +111,7 @@ TEST(UndoInDocument, KeepsTheChangeOfAnUpdateAppendedAfterOurSave) {
   const std::string edited = read_file(document);
 
   auto undone = undo(document);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   const std::string after = read_file(document);
   EXPECT_EQ(after.substr(0, edited.size()), edited);  // nothing was cut
   EXPECT_EQ(after.substr(edited.size(), 1), "\n");
@@ -129,7 +130,7 @@ TEST(UndoInDocument, RecordedFileNameRenamesTheDocumentBack) {
   ASSERT_EQ(run_command("qpdf --replace-input " + quoted(b)).exit_code, 0);
 
   auto undone = undo(b);
-  ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone.value().has_new_file_path());
   EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.value().new_file_path()), a);
   EXPECT_FALSE(std::filesystem::exists(b));
@@ -143,8 +144,8 @@ TEST(UndoInDocument, NeverStampedDocumentHasNoUndoHistory) {
   const std::string original = read_file(document);
   auto undone = undo(document);
   ASSERT_FALSE(undone.ok());
-  EXPECT_EQ(undone.error().error_code(), numbrell::NoUndoHistory);
-  EXPECT_TRUE(undone.error().notes().empty());
+  EXPECT_EQ(protocol_error(undone).error_code(), numbrell::NoUndoHistory);
+  EXPECT_TRUE(protocol_error(undone).notes().empty());
   EXPECT_EQ(read_file(document), original);
 }
 

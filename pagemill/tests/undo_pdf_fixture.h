@@ -12,6 +12,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/src/undo/undo.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pagemill/tests/stamp_tools.h"
 #include "pagemillcore/src/server/os_string.h"
@@ -29,16 +30,17 @@ inline numbrell::StampSpec dodge_spec(const std::string& text, int location = nu
 inline void stamp_and_save(const std::filesystem::path& path, const RequestSpec& spec,
                            const std::filesystem::path& target = {}) {
   auto stamped = stamp(path, spec);
-  ASSERT_TRUE(stamped.ok()) << stamped.error().DebugString();
+  ASSERT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
   auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
-  ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
+  ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
 }
 
 inline HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
   numbrell::UndoRequest request;
   *request.mutable_file_path() = pagemillcore::server::os_string_from_path(path);
   return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
-    return pagemillcore::server::error::with_code(numbrell::Internal);
+    using pagemillcore::server::Refusal;
+    return Refusal(Refusal::Kind::Internal);
   });
 }
 

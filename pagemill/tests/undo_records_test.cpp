@@ -4,6 +4,7 @@
 
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/in_document.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_fixture.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
@@ -59,7 +60,7 @@ TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
   testing::write_file(document_path, stamped);
 
   auto answer = undo_in_document(document_path);
-  ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+  ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
   const auto restored = folder.path() / "a.pdf";
   EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
   EXPECT_FALSE(std::filesystem::exists(document_path));
@@ -104,7 +105,7 @@ TEST(UndoRecords, RecordedNameThatIsNoPlainNameWithTheDocumentsExtensionRestores
     const auto document_path = folder.path() / "b.pdf";
     testing::write_file(document_path, stamped_by_hand(name));
     auto answer = undo_in_document(document_path);
-    ASSERT_TRUE(answer.ok()) << answer.error().DebugString();
+    ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     EXPECT_FALSE(answer.value().has_new_file_path());
     EXPECT_TRUE(std::filesystem::exists(document_path));
   }
@@ -119,7 +120,7 @@ TEST(UndoRecords, AnotherFileOfTheRecordedNameStopsTheUndoBeforeAnythingIsWritte
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
-  EXPECT_NE(answer.error().notes().at("message").find("File exists"), std::string::npos);
+  EXPECT_NE(protocol_error(answer).notes().at("message").find("File exists"), std::string::npos);
   EXPECT_EQ(testing::read_file(document_path), stamped);
   EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's");
 }
@@ -135,7 +136,7 @@ TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().error_code(), numbrell::Corrupt);
+  EXPECT_EQ(protocol_error(answer).error_code(), numbrell::Corrupt);
   EXPECT_EQ(testing::read_file(document_path), pdf.text());
 }
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "pagemill/src/server/count_pages.h"
+#include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 
 namespace pagemill::server::testing {
@@ -39,14 +40,14 @@ TEST(XrefRows, EveryRowLengthIsCountedStampedSavedAndUndone) {
     const std::string original = read_file(document);
 
     const auto counted = count(document);
-    ASSERT_TRUE(counted.ok()) << counted.error().DebugString();
+    ASSERT_TRUE(counted.ok()) << protocol_error(counted).DebugString();
     EXPECT_EQ(counted.value().page_count(), 2u);
 
     auto stamped = stamp(document, kStamp);
-    ASSERT_TRUE(stamped.ok()) << stamped.error().DebugString();
+    ASSERT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
     EXPECT_EQ(stamped.value().response.page_stamped_count(), 2u);
     const auto saved = save(stamped.value());
-    ASSERT_TRUE(saved.ok()) << saved.error().DebugString();
+    ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
     const std::string updated = read_file(document);
     EXPECT_EQ(updated.substr(0, original.size()), original);
     // The update writes its rows as the format fixes them, whatever the file used.
@@ -57,7 +58,7 @@ TEST(XrefRows, EveryRowLengthIsCountedStampedSavedAndUndone) {
     EXPECT_EQ(page_text(document, 2, 2), "ROW-000002");
 
     const auto undone = undo(document);
-    ASSERT_TRUE(undone.ok()) << undone.error().DebugString();
+    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
     EXPECT_EQ(read_file(document), original);
   }
 }
@@ -74,15 +75,15 @@ TEST(XrefRows, TableWithRowsOfMixedLengthIsRefusedUntouched) {
 
   const auto counted = count(document);
   ASSERT_FALSE(counted.ok());
-  EXPECT_EQ(counted.error().error_code(), numbrell::Corrupt);
-  EXPECT_NE(counted.error().notes().at("message").find(refusal), std::string::npos)
-      << counted.error().notes().at("message");
+  EXPECT_EQ(protocol_error(counted).error_code(), numbrell::Corrupt);
+  EXPECT_NE(protocol_error(counted).notes().at("message").find(refusal), std::string::npos)
+      << protocol_error(counted).notes().at("message");
 
   const auto stamped = stamp(document, kStamp);
   ASSERT_FALSE(stamped.ok());
-  EXPECT_EQ(stamped.error().error_code(), numbrell::Corrupt);
-  EXPECT_NE(stamped.error().notes().at("message").find(refusal), std::string::npos)
-      << stamped.error().notes().at("message");
+  EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Corrupt);
+  EXPECT_NE(protocol_error(stamped).notes().at("message").find(refusal), std::string::npos)
+      << protocol_error(stamped).notes().at("message");
 
   EXPECT_FALSE(undo(document).ok());
   EXPECT_EQ(read_file(document), pdf);

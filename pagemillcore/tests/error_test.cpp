@@ -5,11 +5,14 @@
 #include <map>
 #include <string>
 
+#include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
 
 namespace {
 
 namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
+using pagemillcore::server::Refusal;
 using support::ErrorChain;
 using support::IoError;
 using support::IoKind;
@@ -36,17 +39,17 @@ TEST(ProtocolError, FromIoErrorByKind) {
   };
   for (const IoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const numbrell::Error converted = error::from_io_error(c.io_error);
+    const numbrell::Error converted = error::to_protocol(HandlerFailure::of_io_error(c.io_error));
     EXPECT_EQ(converted.error_code(), c.code);
     EXPECT_EQ(notes_of(converted), (std::map<std::string, std::string>{{"message", c.io_error.message}}));
   }
-  EXPECT_EQ(error::from_io_error(IoError::from_errno(ENOENT)).notes().at("message"),
+  EXPECT_EQ(error::to_protocol(HandlerFailure::of_io_error(IoError::from_errno(ENOENT))).notes().at("message"),
             "No such file or directory (os error 2)");
 }
 
 TEST(ProtocolError, FromIoErrorLogsOneErrorLine) {
   support::LogCapture capture;
-  (void)error::from_io_error(IoError::from_errno(ENOENT));
+  (void)error::to_protocol(HandlerFailure::of_io_error(IoError::from_errno(ENOENT)));
   ASSERT_EQ(capture.records().size(), 1u);
   EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
   EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
@@ -65,7 +68,7 @@ struct ChainCase {
 
 TEST(ProtocolError, FromAnyErrorByRoot) {
   const std::string not_found = "No such file or directory (os error 2)";
-  numbrell::Error bad_request = error::bad_request("why");
+  const Refusal bad_request(Refusal::Kind::BadRequest, "why");
   const std::vector<ChainCase> cases = {
       {"file-system error under a context",
        ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()"),
@@ -88,7 +91,7 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
        numbrell::BadRequest,
        {{"explanation", "why"},
         {"message", "stamp\r\nwhy\r\n"}}},
-      {"protocol Corrupt without notes has an empty text", ErrorChain(error::with_code(numbrell::Corrupt)),
+      {"protocol Corrupt without notes has an empty text", ErrorChain(Refusal(Refusal::Kind::Corrupt)),
        numbrell::Corrupt, {{"message", "\r\n"}}},
       {"plain message is internal", ErrorChain::message("no fonts folder"), numbrell::Internal,
        {{"message", "no fonts folder\r\n"}}},
@@ -97,7 +100,7 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const numbrell::Error converted = error::from_any_error(c.chain);
+    const numbrell::Error converted = error::to_protocol(HandlerFailure::of_chain(c.chain));
     EXPECT_EQ(converted.error_code(), c.code);
     EXPECT_EQ(notes_of(converted), c.notes);
   }
@@ -105,7 +108,8 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
 
 TEST(ProtocolError, FromAnyErrorLogsTheChainOnce) {
   support::LogCapture capture;
-  (void)error::from_any_error(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()"));
+  (void)error::to_protocol(
+      HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
   ASSERT_EQ(capture.records().size(), 1u);
   EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
   EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
@@ -113,19 +117,19 @@ TEST(ProtocolError, FromAnyErrorLogsTheChainOnce) {
 }
 
 TEST(ProtocolError, Constructors) {
-  EXPECT_EQ(error::with_code(numbrell::Corrupt).SerializeAsString(), "");
-  const numbrell::Error uri = error::no_such_uri("/nbl/SAVE");
+  EXPECT_EQ(error::to_protocol(Refusal(Refusal::Kind::Corrupt)).SerializeAsString(), "");
+  const numbrell::Error uri = error::to_protocol(Refusal(Refusal::Kind::NoSuchUri, "/nbl/SAVE"));
   EXPECT_EQ(uri.error_code(), numbrell::NoSuchUri);
   EXPECT_EQ(notes_of(uri), (std::map<std::string, std::string>{{"uri", "/nbl/SAVE"}}));
-  const numbrell::Error font = error::with_note(numbrell::BadRequest, "explanation", "Arial");
+  const numbrell::Error font = error::to_protocol(Refusal(Refusal::Kind::BadRequest, "Arial"));
   EXPECT_EQ(notes_of(font), (std::map<std::string, std::string>{{"explanation", "Arial"}}));
 }
 
 TEST(ProtocolError, DisplayTextIsOneLineTextFormat) {
-  EXPECT_EQ(numbrell::describe_error(error::with_code(numbrell::UnknownFileFormat)),
-            "error_code: UnknownFileFormat");
-  EXPECT_EQ(numbrell::describe_error(error::with_code(numbrell::Corrupt)), "");
-  EXPECT_EQ(numbrell::describe_error(error::with_note(numbrell::NotFound, "message", "line\r\n\"é\"")),
+  EXPECT_EQ(describe_error(Refusal(Refusal::Kind::UnknownFileFormat)), "error_code: UnknownFileFormat");
+  EXPECT_EQ(describe_error(Refusal(Refusal::Kind::Corrupt)), "");
+  const IoError not_found = IoError::with_kind(IoKind::NotFound, "line\r\n\"é\"");
+  EXPECT_EQ(numbrell::describe_error(error::to_protocol(HandlerFailure::of_io_error(not_found))),
             "error_code: NotFound notes { key: \"message\" value: \"line\\r\\n\\\"é\\\"\" }");
 }
 

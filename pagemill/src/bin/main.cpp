@@ -28,7 +28,8 @@ int count_pages_command(const std::string& file_name) {
   numbrell::CountPagesRequest request;
   request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(file_name).release());
   const auto counted = pagemill::server::real_handlers().count_pages(request);
-  if (!counted.ok()) return fail(numbrell::describe_error(counted.error()));
+  // Printed as a client of the server would be told it.
+  if (!counted.ok()) return fail(numbrell::describe_error(pagemillcore::server::error::to_protocol(counted.error())));
   std::printf("%u\n", counted.value().page_count());
   std::fflush(stdout);
   return 0;

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "support/src/log.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
 namespace {
 
-namespace protocol_error = pagemillcore::server::error;
+using pagemillcore::server::Refusal;
 
 constexpr float kTallestPageInches = 11.0f;
 // Pages are scanned or drawn between these resolutions, faxes and small pictures at the
@@ -107,7 +107,7 @@ std::uint8_t quarter_turns_of_fields(const std::vector<std::string_view>& fields
 
 support::Result<PageInfo> parse_frame_line(std::string_view line) {
   const std::vector<std::string_view> fields = split_fields(line);
-  if (fields.size() < 5) return protocol_error::with_code(numbrell::Corrupt);
+  if (fields.size() < 5) return Refusal(Refusal::Kind::Corrupt);
   PageInfo page;
   page.compression = std::string(fields[0]);
   page.width = TRY(parse_float(fields[1]));

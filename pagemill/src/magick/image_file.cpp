@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <optional>
 
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "support/src/document_extensions.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 constexpr std::size_t kSignatureLength = 4;
@@ -50,7 +53,7 @@ support::IoResult<std::string> read_head(int fd) {
 }
 
 support::ErrorChain unknown_format(std::string text) {
-  return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::UnknownFileFormat))
+  return support::ErrorChain(Refusal(Refusal::Kind::UnknownFileFormat))
       .context(std::move(text));
 }
 

@@ -3,15 +3,18 @@
 #include <cmath>
 #include <string>
 
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 std::string megapixels(double pixels) { return std::to_string(static_cast<long long>(std::ceil(pixels / 1e6))); }
 
 support::ErrorChain too_large(const std::filesystem::path& image, const std::string& what) {
-  return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::OtherIoError))
+  return support::ErrorChain(Refusal(Refusal::Kind::OtherIoError))
       .context(image.string() + " claims " + what + "; images this large are not stamped");
 }
 

@@ -20,7 +20,7 @@
 namespace pagemill::magick {
 namespace {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
 using server::PendingSave;
 
@@ -47,7 +47,7 @@ support::Result<std::filesystem::path> undo_copy_path(const PendingSave::Image& 
 HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::filesystem::path& undo_copy) {
   if (undo_copy.empty()) return {};
   if (auto parted = part_from_image(undo_copy, pending.original); !parted.ok())
-    return error::from_any_error(support::ErrorChain(parted.error()).context("keeping the undo copy apart"));
+    return HandlerFailure::of_chain(support::ErrorChain(parted.error()).context("keeping the undo copy apart"));
   auto written = platform::copy_in_place(pending.stamped.fd(), pending.original);
   if (written.ok()) return {};
   if (const auto restored = copy_into_image(undo_copy, pending.original); !restored.ok()) {
@@ -55,7 +55,7 @@ HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::files
                        pending.original.string(), undo_copy.string());
     pending.undo_copy.hand_on();
   }
-  return error::from_any_error(
+  return HandlerFailure::of_chain(
       support::ErrorChain(written.error()).context("writing the stamp into " + pending.original.string()));
 }
 
@@ -70,8 +70,8 @@ HandlerResult<numbrell::SaveResponse> save_linked_image(PendingSave::Image pendi
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
   if (auto renamed = platform::rename_without_replacing(pending.original, destination); !renamed.ok()) {
     // As for a PDF: the client learns that the image is stamped under its old name.
-    numbrell::Error failed = error::from_io_error(renamed.error());
-    (*failed.mutable_notes())[std::string(server::kSavedAsNote)] = support::lossy_utf8(pending.original.native());
+    HandlerFailure failed = HandlerFailure::of_io_error(renamed.error());
+    failed.add_note(std::string(server::kSavedAsNote), support::lossy_utf8(pending.original.native()));
     return failed;
   }
   return numbrell::SaveResponse();
@@ -86,28 +86,28 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
   // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.
-  if (const auto refused = pdfkiln::write_refused(pending.original)) return error::from_io_error(*refused);
+  if (const auto refused = pdfkiln::write_refused(pending.original)) return HandlerFailure::of_io_error(*refused);
   const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(pending.original, destination);
-  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   auto undo_copy = undo_copy_path(pending);
-  if (!undo_copy.ok()) return error::from_any_error(std::move(undo_copy).error());
+  if (!undo_copy.ok()) return HandlerFailure::of_chain(std::move(undo_copy).error());
   if (auto recorded = record_save(pending, undo_copy.value()); !recorded.ok())
-    return error::from_any_error(std::move(recorded).error());
+    return HandlerFailure::of_chain(std::move(recorded).error());
   const support::IoResult<bool> linked = has_other_names(pending.original, undo_copy.value());
-  if (!linked.ok()) return error::from_io_error(linked.error());
+  if (!linked.ok()) return HandlerFailure::of_io_error(linked.error());
   if (linked.value()) return save_linked_image(std::move(pending), undo_copy.value(), destination, occupant.value());
 
   if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
-    return error::from_any_error(support::ErrorChain(placed.error())
-                                     .context("putting the stamped copy in place of " + destination.string()));
+    return HandlerFailure::of_chain(support::ErrorChain(placed.error())
+                                        .context("putting the stamped copy in place of " + destination.string()));
   pending.undo_copy.hand_on();
 
   const support::IoResult<bool> same = platform::same_file(destination, pending.original);
-  if (!same.ok()) return error::from_io_error(same.error());
+  if (!same.ok()) return HandlerFailure::of_io_error(same.error());
   if (!same.value()) {
     std::error_code removed;
     std::filesystem::remove(pending.original, removed);
-    if (removed) return error::from_io_error(support::IoError::from_errno(removed.value()));
+    if (removed) return HandlerFailure::of_io_error(support::IoError::from_errno(removed.value()));
   }
   return numbrell::SaveResponse();
 }

@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "pagemill/src/server/pending_save.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/failure.h"
 
 namespace pagemill::magick {
 

@@ -27,7 +27,7 @@
 namespace pagemill::magick {
 namespace {
 
-namespace protocol_error = pagemillcore::server::error;
+using pagemillcore::server::Refusal;
 
 // The descriptor numbers the stamped copy and the font file are handed to ImageMagick
 // on, after the image.
@@ -59,14 +59,14 @@ support::Result<StampFont> open_font(const std::filesystem::path& font) {
   if (file.get() >= 0 && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
     return StampFont{std::move(file), "/dev/fd/" + std::to_string(kFontFd)};
   if (is_font_syntax(font.native()))
-    return support::ErrorChain(protocol_error::bad_request("the font \"" + font.string() +
-                                                           "\" names no font file, and a font name cannot begin "
-                                                           "with \"@\", \"-\" or \"^\""));
+    return support::ErrorChain(Refusal(Refusal::Kind::BadRequest, "the font \"" + font.string() +
+                                                                      "\" names no font file, and a font name cannot "
+                                                                      "begin with \"@\", \"-\" or \"^\""));
   return StampFont{platform::UniqueFd(), font.string()};
 }
 
 support::ErrorChain corrupt(std::string context) {
-  return support::ErrorChain(protocol_error::with_code(numbrell::Corrupt)).context(std::move(context));
+  return support::ErrorChain(Refusal(Refusal::Kind::Corrupt)).context(std::move(context));
 }
 
 double pixel_count(const std::vector<PageInfo>& frames) {

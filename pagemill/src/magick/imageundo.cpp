@@ -22,8 +22,9 @@
 namespace pagemill::magick {
 namespace {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 constexpr std::string_view kNotePrefix = "NumbrellUndo:";
 
@@ -50,23 +51,23 @@ bool is_regular_file_entry(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-numbrell::Error io_failure(const std::error_code& failure) {
-  return error::from_io_error(support::IoError::from_errno(failure.value()));
+HandlerFailure io_failure(const std::error_code& failure) {
+  return HandlerFailure::of_io_error(support::IoError::from_errno(failure.value()));
 }
 
 // Undo gives back the image as it was before the stamp; an image that was changed after
 // our save (another program drew on it) would lose that change for good.
 HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std::filesystem::path& record) {
   auto recorded = read_saved_record(record);
-  if (!recorded.ok()) return error::from_any_error(std::move(recorded).error());
+  if (!recorded.ok()) return HandlerFailure::of_chain(std::move(recorded).error());
   if (!recorded.value()) return {};
   const support::IoResult<SavedImage> now = describe_content(image.fd());
-  if (!now.ok()) return error::from_io_error(now.error());
+  if (!now.ok()) return HandlerFailure::of_io_error(now.error());
   if (now.value() == *recorded.value()) return {};
-  return error::with_note(numbrell::OtherIoError, "message",
-                          image.path.string() +
-                              " was changed after its stamp was saved; undo would lose those changes, so the file "
-                              "is left as it is.");
+  return Refusal(Refusal::Kind::OtherIoError,
+                 image.path.string() +
+                     " was changed after its stamp was saved; undo would lose those changes, so the file is left as "
+                     "it is.");
 }
 
 // An image with other names gets its old content back in its own file, so that every
@@ -75,11 +76,11 @@ HandlerResult<numbrell::UndoResponse> undo_linked_image(const std::filesystem::p
                                                         const std::filesystem::path& copy,
                                                         const std::filesystem::path& restored,
                                                         server::TargetOccupant occupant) {
-  if (auto copied = copy_into_image(copy, image); !copied.ok()) return error::from_io_error(copied.error());
+  if (auto copied = copy_into_image(copy, image); !copied.ok()) return HandlerFailure::of_io_error(copied.error());
   remove_undo_copy(copy.filename().native());
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::UndoResponse();
   if (auto renamed = platform::rename_without_replacing(image, restored); !renamed.ok())
-    return error::from_io_error(renamed.error());
+    return HandlerFailure::of_io_error(renamed.error());
   return server::renamed_to(restored);
 }
 
@@ -99,45 +100,45 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
   if (failure) return io_failure(failure);
   auto opened = open_image(absolute);
-  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  if (!opened.ok()) return HandlerFailure::of_chain(std::move(opened).error());
   const OpenImage& image = opened.value();
-  if (const auto refused = pdfkiln::write_refused(image.path)) return error::from_io_error(*refused);
+  if (const auto refused = pdfkiln::write_refused(image.path)) return HandlerFailure::of_io_error(*refused);
 
   // The note is only ever written on the first frame. Asking for that frame alone keeps
   // the output within the file's size: the comments of all frames may be one long text
   // that every frame of a crafted file shares, printed once per frame.
   auto identify = run_magick({"identify", "-format", "%c\\n", magick_fd_name(image.format, kImageFd) + "[0]"},
                              limits.identify, {image.fd()});
-  if (!identify.ok()) return error::from_any_error(std::move(identify).error());
-  if (!identify->success()) return error::from_any_error(identify_failure(image.path, *identify));
+  if (!identify.ok()) return HandlerFailure::of_chain(std::move(identify).error());
+  if (!identify->success()) return HandlerFailure::of_chain(identify_failure(image.path, *identify));
 
   const std::optional<UndoNote> note = find_undo_note(identify->output);
   const std::string restore_name = note ? note->stem + note->extension : std::string();
   if (!note || !platform::is_plain_file_name(note->copy_name) || !platform::is_plain_file_name(restore_name))
-    return error::with_code(numbrell::NoUndoHistory);
+    return Refusal(Refusal::Kind::NoUndoHistory);
 
   auto folder = server::undo_dir();
-  if (!folder.ok()) return error::from_any_error(support::ErrorChain(std::move(folder).error()));
+  if (!folder.ok()) return HandlerFailure::of_chain(support::ErrorChain(std::move(folder).error()));
   const std::filesystem::path copy = folder.value() / note->copy_name;
   if (std::filesystem::exists(std::filesystem::symlink_status(copy, failure)) && !is_regular_file_entry(copy))
-    return error::with_code(numbrell::NoUndoHistory);
+    return Refusal(Refusal::Kind::NoUndoHistory);
   const std::filesystem::path record = saved_record_path(folder.value(), note->copy_name);
   if (auto unchanged = refuse_changed_since_save(image, record); !unchanged.ok()) return std::move(unchanged).error();
 
   const std::filesystem::path restored = image.path.parent_path() / restore_name;
   // The same rule as for a PDF: a file that took the old name since is someone else's.
   const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(image.path, restored);
-  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   const support::IoResult<bool> other_names = has_other_names(image.path, {});
-  if (!other_names.ok()) return error::from_io_error(other_names.error());
+  if (!other_names.ok()) return HandlerFailure::of_io_error(other_names.error());
   if (other_names.value()) return undo_linked_image(image.path, copy, restored, occupant.value());
-  if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return error::from_io_error(linked.error());
+  if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return HandlerFailure::of_io_error(linked.error());
   // The copy has served; the restored image holds its content now.
   remove_undo_copy(note->copy_name);
 
   // When that cannot be told, the stamped file may be the restored one: it stays.
   const support::IoResult<bool> same = platform::same_file(image.path, restored);
-  if (!same.ok()) return error::from_io_error(same.error());
+  if (!same.ok()) return HandlerFailure::of_io_error(same.error());
   if (same.value()) return numbrell::UndoResponse();
 
   std::filesystem::remove(image.path, failure);

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/bindings.h"
+#include "pagemillcore/src/server/failure.h"
 
 namespace pagemill::magick {
 

@@ -11,7 +11,7 @@
 
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/dir.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/random_names.h"
 #include "platform/src/fd_io.h"
 #include "platform/src/file_name.h"
@@ -20,6 +20,9 @@
 #include "support/src/log.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 constexpr std::string_view kClaimSuffix = ".claim";
@@ -104,10 +107,12 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
   // Undo follows only a note that names a plain file; a copy it would refuse to follow
   // would make this stamp one that can never be taken back.
   if (!platform::is_plain_file_name(name))
-    return support::ErrorChain(pagemillcore::server::error::bad_request(
+    return support::ErrorChain(Refusal(
+        Refusal::Kind::BadRequest,
         "the image's name is no plain file name (it holds a backslash), which undo could not give back"));
   if (holds_control_character(name))
-    return support::ErrorChain(pagemillcore::server::error::bad_request(
+    return support::ErrorChain(Refusal(
+        Refusal::Kind::BadRequest,
         "the image's name holds a line break or another control character, which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
   remove_orphaned_copies(folder);

@@ -9,10 +9,13 @@
 #include <system_error>
 
 #include "pagemill/src/magick/script_tokens.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 constexpr const char* kTarget = "pagemill::magick";
@@ -135,7 +138,7 @@ std::string describe_failed_run(std::string what, const platform::CompletedProce
 }
 
 support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run) {
-  return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::UnknownFileFormat))
+  return support::ErrorChain(Refusal(Refusal::Kind::UnknownFileFormat))
       .context(describe_failed_run("ImageMagick could not identify " + image.string(), run));
 }
 

@@ -9,11 +9,14 @@
 #include <span>
 #include <string>
 
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "platform/src/temporary_sibling.h"
 #include "platform/src/unique_fd.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
@@ -78,7 +81,7 @@ support::Result<std::optional<SavedImage>> read_saved_record(const std::filesyst
           ? std::nullopt
           : parse_number(text.substr(blank + 1, text.size() - blank - 2), 16);
   if (!size || !digest)
-    return support::ErrorChain(pagemillcore::server::error::with_code(numbrell::Corrupt))
+    return support::ErrorChain(Refusal(Refusal::Kind::Corrupt))
         .context("the save record " + record.string() + " does not read as one");
   return std::optional<SavedImage>(SavedImage{*size, *digest});
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "pagemill/src/magick/imagescript.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/pdf/standard_fonts.h"
 #include "pdfkiln/src/pdf/text_block.h"
@@ -15,6 +15,9 @@
 #include "support/src/winansi.h"
 
 namespace pagemill::magick {
+
+using pagemillcore::server::Refusal;
+
 namespace {
 
 // ImageMagick spaces lines by the font's height (ascent, descent and line gap): 1.15
@@ -73,7 +76,7 @@ support::Result<void> refuse_unfit_stamps(const std::vector<PageInfo>& frames,
     const FrameSize frame = sizes[i];
     const double size = stamp_pixel_size(spec, page);
     if (!(size >= kSmallestReadableSize))
-      return support::ErrorChain(pagemillcore::server::error::bad_request(fmt::format(
+      return support::ErrorChain(Refusal(Refusal::Kind::BadRequest, fmt::format(
           "the stamp of page {} would be drawn {:.1f} pixels high on its frame of {}x{} pixels at {} pixels per "
           "inch, too small to be read",
           i + 1, size, frame.width, frame.height, std::lround(page.y_resolution))));
@@ -84,7 +87,7 @@ support::Result<void> refuse_unfit_stamps(const std::vector<PageInfo>& frames,
         text.width + offset * (centred(pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()))) ? 2 : 1);
     const double needed_height = text.height + offset;
     if (!(needed_width <= frame.width && needed_height <= frame.height))
-      return support::ErrorChain(pagemillcore::server::error::bad_request(fmt::format(
+      return support::ErrorChain(Refusal(Refusal::Kind::BadRequest, fmt::format(
           "the stamp of page {} does not lie whole inside its frame of {}x{} pixels: with its distance from the "
           "edge it needs {}x{} pixels",
           i + 1, frame.width, frame.height, std::lround(std::ceil(needed_width)),

@@ -13,8 +13,9 @@
 namespace pagemill::server {
 namespace {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 // What counting builds in memory per object the file numbers: the page-tree nodes and
 // whatever their object streams hold beside them (measured by the page faults of
@@ -35,12 +36,12 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
   HandlerResult<pdfkiln::cos::Document> opened = open_pdf(path);
   if (!opened.ok()) return std::move(opened).error();
   pdfkiln::cos::Document& document = opened.value();
-  if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  if (document.is_encrypted()) return Refusal(Refusal::Kind::Encrypted);
   prepare_heap(kHeapPerObject * document.next_object_number());
   const support::Result<std::uint64_t> count = pdfkiln::pdf::count_page_tree(document);
-  if (!count.ok()) return error::from_any_error(count.error());
+  if (!count.ok()) return HandlerFailure::of_chain(count.error());
   if (count.value() > std::numeric_limits<std::uint32_t>::max())
-    return error::with_note(numbrell::Corrupt, "message", "The document has more pages than a count can hold.");
+    return Refusal(Refusal::Kind::Corrupt, "The document has more pages than a count can hold.");
   return with_count(static_cast<std::uint32_t>(count.value()));
 }
 
@@ -50,10 +51,10 @@ HandlerResult<numbrell::CountPagesResponse> count_pages(const numbrell::CountPag
                                                         const ImageFrameCounter& count_image_frames) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
-  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format == support::DocumentFormat::Pdf) return count_pdf_pages(path);
   support::Result<std::uint32_t> frames = count_image_frames(path);
-  if (!frames.ok()) return error::from_any_error(std::move(frames).error());
+  if (!frames.ok()) return HandlerFailure::of_chain(std::move(frames).error());
   return with_count(frames.value());
 }
 

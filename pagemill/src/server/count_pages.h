@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {

@@ -6,6 +6,7 @@
 
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
+#include "pagemillcore/src/server/error.h"
 #include "pagemillcore/src/server/message_text.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "support/src/log.h"
@@ -13,8 +14,9 @@
 namespace pagemill::server {
 namespace {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::message_text;
+using pagemillcore::server::Refusal;
 
 // The body is not echoed: it is whatever bytes arrived, and the log and the client only
 // need to know that they did not form a request.
@@ -28,17 +30,21 @@ std::string encode(const numbrell::ResponseWrapper& reply) {
   return reply.SerializeAsString();
 }
 
-// Puts a handler's response, or its Error, into the reply.
+using Reply = numbrell::ResponseWrapper;
+
+// Every failure reaches the client through here, told as the protocol's Error.
+void tell_failure(Reply& reply, const HandlerFailure& failure) {
+  *reply.mutable_error() = pagemillcore::server::error::to_protocol(failure);
+}
+
+// Puts a handler's response, or its failure, into the reply.
 template <class Response>
-void answer(numbrell::ResponseWrapper& reply, HandlerResult<Response> result,
-            Response* (numbrell::ResponseWrapper::*member)()) {
+void answer(Reply& reply, HandlerResult<Response> result, Response* (Reply::*member)()) {
   if (result.ok())
     *(reply.*member)() = std::move(result).value();
   else
-    *reply.mutable_error() = std::move(result).error();
+    tell_failure(reply, result.error());
 }
-
-using Reply = numbrell::ResponseWrapper;
 
 std::optional<std::string> path_refusal(const numbrell::RequestWrapper& request) {
   using pagemillcore::server::path_refusal;
@@ -67,7 +73,7 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
                  Reply& reply) {
   HandlerResult<Stamped> stamped = handlers.handle_stamp(request.stamp(), state.fonts);
   if (!stamped.ok()) {
-    *reply.mutable_error() = std::move(stamped).error();
+    tell_failure(reply, stamped.error());
     return true;
   }
   *reply.mutable_stamp() = std::move(stamped.value().response);
@@ -80,11 +86,11 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
 // other failed save does not give the pending save back: the stamp has to be made again.
 HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, const Handlers& handlers,
                                            const numbrell::SaveRequest& request) {
-  if (!pending) return error::with_code(numbrell::NoPendingSave);
+  if (!pending) return Refusal(Refusal::Kind::NoPendingSave);
   const std::filesystem::path target = pagemillcore::server::path_from_os_string(request.file_path());
   if (!target.empty()) {
     const support::IoResult<TargetOccupant> occupant = target_occupant(pending->document_path(), target);
-    if (!occupant.ok()) return error::from_io_error(occupant.error());
+    if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   }
   PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
   if (auto* pdf = std::get_if<PendingSave::Pdf>(&taken.result)) return handlers.save_pdf(std::move(*pdf), target);
@@ -100,7 +106,7 @@ bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestW
 bool serve_get_undo_dir(ServerState&, const Handlers&, numbrell::RequestWrapper&, Reply& reply) {
   const support::IoResult<std::filesystem::path> folder = undo_dir();
   if (!folder.ok()) {
-    *reply.mutable_error() = error::with_code(numbrell::Internal);
+    tell_failure(reply, Refusal(Refusal::Kind::Internal));
     return true;
   }
   reply.mutable_undo_dir()->set_allocated_undo_dir(
@@ -139,8 +145,8 @@ std::optional<std::string> handle_message(ServerState& state, const Handlers& ha
   if (!request.ParseFromString(body)) {
     const std::string explanation = undecodable_explanation(body);
     support::log_warn(kLogTarget, "{}", explanation);
-    numbrell::ResponseWrapper reply;
-    *reply.mutable_error() = error::bad_request(explanation);
+    Reply reply;
+    tell_failure(reply, Refusal(Refusal::Kind::BadRequest, explanation));
     return encode(reply);
   }
   body = {};
@@ -156,7 +162,7 @@ std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers
   for (const RouteEntry& route : kRoutes) {
     if (request.uri() != route.uri) continue;
     if (auto refusal = path_refusal(request)) {
-      *reply.mutable_error() = error::bad_request(std::move(*refusal));
+      tell_failure(reply, Refusal(Refusal::Kind::BadRequest, std::move(*refusal)));
       return encode(reply);
     }
     if (!route.keeps_pending) state.pending.reset();
@@ -164,7 +170,7 @@ std::optional<std::string> dispatch(ServerState& state, const Handlers& handlers
     return encode(reply);
   }
   // An unknown uri leaves the pending save alone.
-  *reply.mutable_error() = error::no_such_uri(request.uri());
+  tell_failure(reply, Refusal(Refusal::Kind::NoSuchUri, request.uri()));
   return encode(reply);
 }
 

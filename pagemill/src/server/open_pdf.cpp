@@ -8,21 +8,22 @@
 
 namespace pagemill::server {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
+using pagemillcore::server::Refusal;
 
 pagemillcore::server::HandlerResult<pdfkiln::cos::Document> open_pdf(const std::filesystem::path& path) {
   auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
-  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  if (!opened.ok()) return HandlerFailure::of_chain(std::move(opened).error());
   std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
   auto cut_off = cut_off_save(*file);
-  if (!cut_off.ok()) return error::from_any_error(std::move(cut_off).error());
+  if (!cut_off.ok()) return HandlerFailure::of_chain(std::move(cut_off).error());
   if (cut_off.value()) {
-    return error::with_note(numbrell::Corrupt, "message",
-                            "The document's last save was cut off before it ended (the stamping server stopped "
-                            "during it). Undo the stamp to get the document back as it was before that save.");
+    return Refusal(Refusal::Kind::Corrupt,
+                   "The document's last save was cut off before it ended (the stamping server stopped during it). "
+                   "Undo the stamp to get the document back as it was before that save.");
   }
   auto document = pdfkiln::cos::Document::from_source(std::move(file), path);
-  if (!document.ok()) return error::from_any_error(std::move(document).error());
+  if (!document.ok()) return HandlerFailure::of_chain(std::move(document).error());
   return std::move(document).value();
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/cos/doc.h"
 
 namespace pagemill::server {

@@ -2,17 +2,18 @@
 
 namespace pagemill::server {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
+using pagemillcore::server::Refusal;
 
-std::optional<numbrell::Error> changed_since_stamped(const std::filesystem::path& path,
-                                                     const std::optional<platform::FileVersion>& stamped) {
+std::optional<HandlerFailure> changed_since_stamped(const std::filesystem::path& path,
+                                                   const std::optional<platform::FileVersion>& stamped) {
   if (!stamped) return std::nullopt;
   const support::IoResult<platform::FileVersion> now = platform::version_of(path);
-  if (!now.ok()) return error::from_io_error(now.error());
+  if (!now.ok()) return HandlerFailure::of_io_error(now.error());
   if (now.value() == *stamped) return std::nullopt;
-  return error::with_note(numbrell::OtherIoError, "message",
-                          "The document changed since it was stamped (another program or server wrote, replaced "
-                          "or cut it); nothing was saved. Stamp it again.");
+  return Refusal(Refusal::Kind::OtherIoError,
+                 "The document changed since it was stamped (another program or server wrote, replaced or cut it); "
+                 "nothing was saved. Stamp it again.");
 }
 
 }  // namespace pagemill::server

@@ -25,8 +25,9 @@ namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 namespace {
 
@@ -38,8 +39,7 @@ constexpr std::string_view kLogTarget = "pagemill::server::stamp";
 constexpr std::uint64_t kHighestReadableObjectNumber = 8388607;
 
 auto numbering_past_readers() {
-  return error::with_note(numbrell::Unimplemented, "feature",
-                          "object numbers above " + std::to_string(kHighestReadableObjectNumber));
+  return Refusal(Refusal::Kind::Unimplemented, "object numbers above " + std::to_string(kHighestReadableObjectNumber));
 }
 
 std::uint32_t to_u32(std::uint64_t count) {
@@ -111,7 +111,7 @@ struct PageCounts {
 HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request, cos::Document& document,
                                           cos::IndirectId font, const cos::Object& date, const RandomText& random) {
   auto metrics = pdf::standard_font_metrics(request.font());
-  if (!metrics.ok()) return error::bad_request(describe_error(metrics.error()));
+  if (!metrics.ok()) return Refusal(Refusal::Kind::BadRequest, describe_error(metrics.error()));
 
   PagePassContext context{.specs = request.stamp_specs(),
                           .resource_name = draw_resource_name(random),
@@ -125,7 +125,7 @@ HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request,
                                         [&](cos::Document& doc, cos::Object& catalog) -> support::Result<void> {
                                           return walk_pages(doc, catalog, context);
                                         });
-  if (!walked.ok()) return error::from_any_error(std::move(walked).error());
+  if (!walked.ok()) return HandlerFailure::of_chain(std::move(walked).error());
   return PageCounts{context.page_count, context.stamped_count, context.saved_state.folded_uses()};
 }
 
@@ -146,19 +146,19 @@ void set_info_bates_keys(const numbrell::StampRequest& request, cos::Dictionary&
 
 HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& request, cos::Document& document,
                                               std::string_view date_text, const RandomText& random) {
-  if (document.is_encrypted()) return error::with_code(numbrell::Encrypted);
+  if (document.is_encrypted()) return Refusal(Refusal::Kind::Encrypted);
   // Refused before anything is numbered after them: past 2^64 - 1 there is no next number.
   if (cos::highest_object_number(document.sections()) > kHighestReadableObjectNumber) return numbering_past_readers();
   const cos::Object date = cos::Object::parens_string(pdf::text_string_bytes(pdf_date(date_text)));
 
   if (auto written = write_info_keys(document, request, date); !written.ok()) {
-    return error::from_any_error(std::move(written).error());
+    return HandlerFailure::of_chain(std::move(written).error());
   }
 
   PageCounts pages;
   if (!request.stamp_specs().empty()) {
     auto font = create_stamp_font(document, request.font());
-    if (!font.ok()) return error::from_any_error(std::move(font).error());
+    if (!font.ok()) return HandlerFailure::of_chain(std::move(font).error());
     pages = TRY(stamp_pdf_pages(request, document, font.value(), date, random));
   }
 
@@ -167,11 +167,11 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
     std::uint64_t page_count = pages.pages;
     if (page_count == 0) {
       auto count = cos::get_u32_at_path(document, document.trailer(), cos::KeyPath{"Root", "Pages", "Count"});
-      if (!count.ok()) return error::from_any_error(std::move(count).error());
+      if (!count.ok()) return HandlerFailure::of_chain(std::move(count).error());
       page_count = count.value();
     }
     auto labelled = write_page_labels(document, request.page_labels(), page_count);
-    if (!labelled.ok()) return error::from_any_error(std::move(labelled).error());
+    if (!labelled.ok()) return HandlerFailure::of_chain(std::move(labelled).error());
     renamed = labelled.value();
     pages.pages = page_count;
   }

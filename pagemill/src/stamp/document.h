@@ -6,7 +6,7 @@
 
 #include "pagemill/src/stamp/context.h"
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/cos/object.h"
 
 namespace pdfkiln::cos {

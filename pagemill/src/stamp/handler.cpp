@@ -17,7 +17,8 @@
 namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
+using pagemillcore::server::Refusal;
 
 namespace {
 
@@ -32,12 +33,12 @@ constexpr std::size_t kHeapPerStampedPage = 3 * 1024;
 HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const std::filesystem::path& path,
                                  std::string_view date_text, const RandomText& random) {
   if (request.stamp_specs().empty() && request.page_labels().empty()) {
-    return error::bad_request("labels and stamp both empty: nothing to do");
+    return Refusal(Refusal::Kind::BadRequest, "labels and stamp both empty: nothing to do");
   }
   prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
   // Taken before the file is read, so that any change from here on shows at the save.
   auto version = platform::version_of(path);
-  if (!version.ok()) return error::from_io_error(std::move(version).error());
+  if (!version.ok()) return HandlerFailure::of_io_error(std::move(version).error());
   auto document = std::make_shared<cos::Document>(TRY(open_pdf(path)));
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
@@ -54,13 +55,13 @@ HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const
   support::log_info("pagemill::server::stamp", "stamping {}", support::lossy_utf8(path.native()));
 
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
-  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format == support::DocumentFormat::Pdf) {
     return stamp_pdf(request, path, stamp_date_text_now(),
                      [](std::size_t n) { return support::random_lowercase_alnum(n); });
   }
   auto stamped = stamp_image(request, fonts);
-  if (!stamped.ok()) return error::from_any_error(std::move(stamped).error());
+  if (!stamped.ok()) return HandlerFailure::of_chain(std::move(stamped).error());
   return std::move(stamped).value();
 }
 

@@ -8,7 +8,7 @@
 #include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/dodge.h"
 #include "pagemill/src/stamp/alignment.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
@@ -20,6 +20,7 @@ namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
+using pagemillcore::server::Refusal;
 
 namespace {
 
@@ -187,7 +188,8 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                     context.page_count));
   }
   if (!placed.whole_on_page) {
-    return pagemillcore::server::error::bad_request(
+    return Refusal(
+        Refusal::Kind::BadRequest,
         fmt::format("the stamp of page {} does not lie whole inside the page: its text is too long or too large, "
                     "or its distance from the edge too great",
                     context.page_count));

@@ -18,8 +18,9 @@
 namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 namespace {
 
@@ -50,10 +51,10 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
 
   const support::IoResult<TargetOccupant> occupant =
       target.empty() ? TargetOccupant::TheDocument : target_occupant(path, target);
-  if (!occupant.ok()) return error::from_io_error(occupant.error());
+  if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   if (occupant.value() == TargetOccupant::TheDocument) {
     if (auto saved = save_behind(std::move(*document), marker); !saved.ok())
-      return error::from_any_error(std::move(saved).error());
+      return HandlerFailure::of_chain(std::move(saved).error());
     return numbrell::SaveResponse();
   }
 
@@ -61,22 +62,23 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   // The note is one comment line: a line break in the name would end it early, and undo
   // would give the file back under another name.
   if (old_name.find_first_of("\r\n") != std::string::npos)
-    return error::bad_request("the file's name holds a line break, which a renaming save cannot record for undo");
+    return Refusal(Refusal::Kind::BadRequest,
+                   "the file's name holds a line break, which a renaming save cannot record for undo");
   if (auto recorded = record_file_name(*document, old_name); !recorded.ok()) {
-    return error::from_any_error(std::move(recorded).error());
+    return HandlerFailure::of_chain(std::move(recorded).error());
   }
   // The save closes the file before it moves.
   const std::string separator = marker + pagemillcore::server::RenameNote::for_old_name(old_name);
   if (auto saved = save_behind(std::move(*document), separator); !saved.ok()) {
-    return error::from_any_error(std::move(saved).error());
+    return HandlerFailure::of_chain(std::move(saved).error());
   }
   if (auto renamed = platform::rename_without_replacing(path, target); !renamed.ok()) {
     // The update is written: the client must learn that the document is stamped under
     // its old name, or a second run would stamp it again.
-    numbrell::Error failed = error::from_any_error(support::ErrorChain(std::move(renamed).error())
-                                                       .context("rename(" + support::lossy_utf8(path.native()) + ", " +
-                                                                support::lossy_utf8(target.native()) + ")"));
-    (*failed.mutable_notes())[std::string(kSavedAsNote)] = support::lossy_utf8(path.native());
+    HandlerFailure failed = HandlerFailure::of_chain(
+        support::ErrorChain(std::move(renamed).error())
+            .context("rename(" + support::lossy_utf8(path.native()) + ", " + support::lossy_utf8(target.native()) + ")"));
+    failed.add_note(std::string(kSavedAsNote), support::lossy_utf8(path.native()));
     return failed;
   }
   return numbrell::SaveResponse();

@@ -5,11 +5,11 @@
 
 #include "pagemill/src/server/pending_save.h"
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 
 namespace pagemill::server {
 
-// The note of a renaming save's Error that says the update was written but the rename
+// The note of a renaming save's failure that says the update was written but the rename
 // failed; it holds the path the document keeps.
 inline constexpr std::string_view kSavedAsNote = "saved_as";
 

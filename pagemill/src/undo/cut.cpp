@@ -6,14 +6,14 @@
 
 namespace pagemill::server {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
 
 HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln::File> file,
                                                          const std::filesystem::path& path,
                                                          std::uint64_t marker_offset, const MarkerNote& note) {
   auto restore_path = restore_path_for(path, note.recorded_name);
-  if (!restore_path.ok()) return error::from_io_error(std::move(restore_path).error());
+  if (!restore_path.ok()) return HandlerFailure::of_io_error(std::move(restore_path).error());
 
   if (!file->set_len(marker_offset).ok()) {
     return copy_up_to_marker(std::move(file), path, restore_path.value(), marker_offset);
@@ -21,7 +21,7 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   file.reset();
   if (!restore_path.value()) return numbrell::UndoResponse();
   if (auto renamed = platform::rename_without_replacing(path, *restore_path.value()); !renamed.ok()) {
-    return error::from_io_error(std::move(renamed).error());
+    return HandlerFailure::of_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path.value());
 }

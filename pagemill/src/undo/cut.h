@@ -6,7 +6,7 @@
 
 #include "pagemill/src/undo/marker_note.h"
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
 
 // Undo of a PDF that ends in our own save: the file is cut back at the save's undo

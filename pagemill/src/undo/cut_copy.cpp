@@ -9,37 +9,37 @@
 #include "platform/src/temporary_sibling.h"
 
 namespace pagemill::server {
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
     std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& restore_path, std::uint64_t marker_offset) {
-  if (const auto refused = pdfkiln::write_refused(path)) return error::from_io_error(*refused);
+  if (const auto refused = pdfkiln::write_refused(path)) return HandlerFailure::of_io_error(*refused);
   const std::filesystem::path& target = restore_path ? *restore_path : path;
   auto sibling = platform::TemporarySibling::beside(target);
-  if (!sibling.ok()) return error::from_io_error(std::move(sibling).error());
+  if (!sibling.ok()) return HandlerFailure::of_io_error(std::move(sibling).error());
   {
     auto opened = pdfkiln::File::open(sibling->path(), pdfkiln::OpenMode::ReadWrite);
-    if (!opened.ok()) return error::from_io_error(std::move(opened).error());
+    if (!opened.ok()) return HandlerFailure::of_io_error(std::move(opened).error());
     const std::unique_ptr<pdfkiln::File> copy = std::move(opened).value();
-    if (auto at_start = file->seek(0); !at_start.ok()) return error::from_io_error(std::move(at_start).error());
+    if (auto at_start = file->seek(0); !at_start.ok()) return HandlerFailure::of_io_error(std::move(at_start).error());
     auto copied = pdfkiln::copy_file_contents(*file, *copy, marker_offset);
-    if (!copied.ok()) return error::from_io_error(std::move(copied).error());
+    if (!copied.ok()) return HandlerFailure::of_io_error(std::move(copied).error());
   }
   file.reset();
   if (!restore_path) {
     if (auto placed = sibling->put_in_place(path, platform::FinalMode::kAsNewFile); !placed.ok())
-      return error::from_io_error(placed.error());
+      return HandlerFailure::of_io_error(placed.error());
     return numbrell::UndoResponse();
   }
   if (auto placed = sibling->put_in_place(*restore_path, platform::FinalMode::kAsNewFile, platform::Existing::kKept);
       !placed.ok())
-    return error::from_io_error(placed.error());
+    return HandlerFailure::of_io_error(placed.error());
   if (::unlink(path.c_str()) != 0) {
     // Not both names: the document stays as it was.
     const support::IoError failed = support::IoError::from_errno(errno);
     ::unlink(restore_path->c_str());
-    return error::from_io_error(failed);
+    return HandlerFailure::of_io_error(failed);
   }
   return renamed_to(*restore_path);
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
 
 namespace pagemill::server {

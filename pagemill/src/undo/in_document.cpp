@@ -21,8 +21,9 @@
 namespace pagemill::server {
 
 namespace cos = pdfkiln::cos;
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 namespace {
 
@@ -135,7 +136,7 @@ support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(co
 HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfkiln::File> file,
                                                            const std::filesystem::path& path) {
   auto opened = cos::Document::from_source(std::move(file), path);
-  if (!opened.ok()) return error::from_any_error(std::move(opened).error());
+  if (!opened.ok()) return HandlerFailure::of_chain(std::move(opened).error());
   cos::Document& document = opened.value();
 
   std::optional<std::filesystem::path> restore_path;
@@ -143,33 +144,33 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
       cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root", kPieceInfoKey, kProductKey});
   if (record.ok()) {
     if (auto removed = remove_undo_data(document); !removed.ok())
-      return error::from_any_error(std::move(removed).error());
+      return HandlerFailure::of_chain(std::move(removed).error());
     if (auto removed = remove_bates_info_keys(document); !removed.ok()) {
-      return error::from_any_error(std::move(removed).error());
+      return HandlerFailure::of_chain(std::move(removed).error());
     }
     if (auto blanked = blank_stamp_fonts(document, record.value()); !blanked.ok()) {
-      return error::from_any_error(std::move(blanked).error());
+      return HandlerFailure::of_chain(std::move(blanked).error());
     }
     auto restore = recorded_restore_path(document, record.value(), path);
-    if (!restore.ok()) return error::from_io_error(std::move(restore).error());
+    if (!restore.ok()) return HandlerFailure::of_io_error(std::move(restore).error());
     restore_path = std::move(restore).value();
     if (auto labels = restore_page_labels(document, record.value()); !labels.ok()) {
-      return error::from_any_error(std::move(labels).error());
+      return HandlerFailure::of_chain(std::move(labels).error());
     }
   }
-  if (!document.has_changes()) return error::with_code(numbrell::NoUndoHistory);
+  if (!document.has_changes()) return Refusal(Refusal::Kind::NoUndoHistory);
 
-  if (auto pages = undo_page_tree(document); !pages.ok()) return error::from_any_error(std::move(pages).error());
+  if (auto pages = undo_page_tree(document); !pages.ok()) return HandlerFailure::of_chain(std::move(pages).error());
   cos::merge_duplicate_objects(document);
   static constexpr std::uint8_t kSeparator[] = {'\n'};
   if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
-    return error::from_any_error(std::move(saved).error());
+    return HandlerFailure::of_chain(std::move(saved).error());
   }
 
   if (!restore_path) return numbrell::UndoResponse();
   // The document's file is still open: renaming it is fine on this platform.
   if (auto renamed = platform::rename_without_replacing(path, *restore_path); !renamed.ok()) {
-    return error::from_io_error(std::move(renamed).error());
+    return HandlerFailure::of_io_error(std::move(renamed).error());
   }
   return renamed_to(*restore_path);
 }

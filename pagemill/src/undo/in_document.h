@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
 
 namespace pagemill::server {

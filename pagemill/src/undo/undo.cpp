@@ -11,31 +11,32 @@
 
 namespace pagemill::server {
 
-namespace error = pagemillcore::server::error;
+using pagemillcore::server::HandlerFailure;
 using pagemillcore::server::HandlerResult;
+using pagemillcore::server::Refusal;
 
 HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
   const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
-  if (!format) return error::with_code(numbrell::UnknownFileFormat);
+  if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format != support::DocumentFormat::Pdf) return undo_image(path);
 
   auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
-  if (!opened.ok()) return error::from_io_error(std::move(opened).error());
+  if (!opened.ok()) return HandlerFailure::of_io_error(std::move(opened).error());
   std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
 
   // A save killed midway never renamed the file: cutting its update off is all.
   auto cut_off = cut_off_save(*file);
-  if (!cut_off.ok()) return error::from_io_error(std::move(cut_off).error());
+  if (!cut_off.ok()) return HandlerFailure::of_io_error(std::move(cut_off).error());
   if (const auto offset = cut_off.value()) return cut_at_undo_marker(std::move(file), path, *offset, MarkerNote{});
 
   auto marker = pdfkiln::reverse_find(*file, UndoMarker::bytes());
-  if (!marker.ok()) return error::from_any_error(std::move(marker).error());
+  if (!marker.ok()) return HandlerFailure::of_chain(std::move(marker).error());
   if (const auto offset = marker.value()) {
     auto note = read_marker_note(*file, *offset);
-    if (!note.ok()) return error::from_io_error(std::move(note).error());
+    if (!note.ok()) return HandlerFailure::of_io_error(std::move(note).error());
     auto ours = only_our_save_follows(*file, *offset, note.value());
-    if (!ours.ok()) return error::from_io_error(std::move(ours).error());
+    if (!ours.ok()) return HandlerFailure::of_io_error(std::move(ours).error());
     if (ours.value()) return cut_at_undo_marker(std::move(file), path, *offset, note.value());
   }
   return undo_pdf_in_document(std::move(file), path);

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/server/failure.h"
 
 namespace pagemill::server {
 

@@ -2,17 +2,29 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
+#include <cstddef>
 #include <vector>
 
 #include "pagemillcore/src/server/message_text.h"
+#include "pdfkiln/src/pdferror.h"
 #include "support/src/log.h"
 
 namespace pagemillcore::server::error {
 namespace {
 
+using numbrell::Error;
+using numbrell::ErrorCode;
+
+// The row of a table of kinds for `kind`; the last row stands for any kind not listed.
+template <class Row, std::size_t count, class Kind>
+const Row& row_for(const Row (&rows)[count], Kind kind) {
+  for (const Row& row : rows)
+    if (row.kind == kind) return row;
+  return rows[count - 1];
+}
+
 // What each kind of file-system error becomes in the protocol, and the name the log
-// gives it; the last row stands for any kind not listed.
+// gives it.
 struct KindMapping {
   support::IoKind kind;
   ErrorCode code;
@@ -28,73 +40,81 @@ constexpr KindMapping kKindMappings[] = {
     {support::IoKind::Other, numbrell::OtherIoError, "Other"},
 };
 
-const KindMapping& mapping_for(support::IoKind kind) {
-  for (const KindMapping& mapping : kKindMappings)
-    if (mapping.kind == kind) return mapping;
-  return kKindMappings[std::size(kKindMappings) - 1];
+// What each kind of refusal becomes in the protocol, and the note its words go under.
+struct RefusalMapping {
+  Refusal::Kind kind;
+  ErrorCode code;
+  std::string_view note;
+};
+
+constexpr std::string_view kExplanationNote = "explanation";
+
+constexpr RefusalMapping kRefusalMappings[] = {
+    {Refusal::Kind::Corrupt, numbrell::Corrupt, "message"},
+    {Refusal::Kind::Encrypted, numbrell::Encrypted, "message"},
+    {Refusal::Kind::Internal, numbrell::Internal, "message"},
+    {Refusal::Kind::UnknownFileFormat, numbrell::UnknownFileFormat, "message"},
+    {Refusal::Kind::NoSuchUri, numbrell::NoSuchUri, "uri"},
+    {Refusal::Kind::Unimplemented, numbrell::Unimplemented, "feature"},
+    {Refusal::Kind::BadRequest, numbrell::BadRequest, kExplanationNote},
+    {Refusal::Kind::NoUndoHistory, numbrell::NoUndoHistory, "message"},
+    {Refusal::Kind::NoPendingSave, numbrell::NoPendingSave, "message"},
+    {Refusal::Kind::OtherIoError, numbrell::OtherIoError, "message"},
+};
+
+Error from_refusal(const Refusal& refusal) {
+  const RefusalMapping& mapping = row_for(kRefusalMappings, refusal.kind());
+  Error error;
+  error.set_error_code(mapping.code);
+  if (refusal.words()) (*error.mutable_notes())[std::string(mapping.note)] = *refusal.words();
+  return error;
 }
 
 // The chain's own line already tells the failure, so its file-system root is mapped
 // without a line of its own: one failure, one line, at one level.
 Error unlogged_from_io_error(const support::IoError& io_error) {
   Error error;
-  error.set_error_code(mapping_for(io_error.kind).code);
+  error.set_error_code(row_for(kKindMappings, io_error.kind).code);
   (*error.mutable_notes())["message"] = io_error.message;
   return error;
 }
 
-// A refusal's own words stand for it in the joined texts: its display text would repeat
-// the whole Error, notes and all, inside one of its own notes.
-std::string root_line(const support::ErrorChain& chain) {
-  if (const auto* protocol_error = chain.find<Error>()) {
-    const auto explanation = protocol_error->notes().find("explanation");
-    if (explanation != protocol_error->notes().end()) return explanation->second;
-  }
-  return chain.chain().back();
-}
-
-}  // namespace
-
-Error with_code(ErrorCode code) {
-  Error error;
-  error.set_error_code(code);
-  return error;
-}
-
-Error with_note(ErrorCode code, std::string key, std::string value) {
-  Error error = with_code(code);
-  (*error.mutable_notes())[std::move(key)] = std::move(value);
-  return error;
-}
-
-Error no_such_uri(std::string uri) { return with_note(numbrell::NoSuchUri, "uri", std::move(uri)); }
-
-Error bad_request(std::string explanation) {
-  return with_note(numbrell::BadRequest, "explanation", std::move(explanation));
-}
-
-Error from_io_error(support::IoError io_error) {
-  const KindMapping& mapping = mapping_for(io_error.kind);
+Error from_io_error(const support::IoError& io_error) {
   Error error = unlogged_from_io_error(io_error);
   support::log_error(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
-                     io_error.os_errno, mapping.name, io_error.message, message_text(error));
+                     io_error.os_errno, row_for(kKindMappings, io_error.kind).name, io_error.message,
+                     message_text(error));
   return error;
 }
 
 Error from_pdf_error(const pdfkiln::PdfError& pdf_error) {
+  Error error;
   switch (pdf_error.kind()) {
     case pdfkiln::PdfError::Kind::Encrypted:
-      return with_code(numbrell::Encrypted);
+      error.set_error_code(numbrell::Encrypted);
+      return error;
     case pdfkiln::PdfError::Kind::Unimplemented:
-      return with_note(numbrell::Unimplemented, "feature", pdf_error.feature());
+      error.set_error_code(numbrell::Unimplemented);
+      (*error.mutable_notes())["feature"] = pdf_error.feature();
+      return error;
     case pdfkiln::PdfError::Kind::TypeMismatch:
     case pdfkiln::PdfError::Kind::BadNameTree:
-      return with_code(numbrell::Corrupt);
+      break;
   }
-  return with_code(numbrell::Corrupt);
+  error.set_error_code(numbrell::Corrupt);
+  return error;
 }
 
-Error from_any_error(support::ErrorChain chain) {
+// A refusal's own words stand for it in the joined texts when they explain it: its
+// display text would repeat the whole Error, notes and all, inside one of its own notes.
+std::string root_line(const support::ErrorChain& chain) {
+  const auto* refusal = chain.find<Refusal>();
+  if (refusal && refusal->words() && row_for(kRefusalMappings, refusal->kind()).note == kExplanationNote)
+    return *refusal->words();
+  return chain.chain().back();
+}
+
+Error from_any_error(const support::ErrorChain& chain) {
   const std::vector<std::string> texts = chain.chain();
   std::string joined;
   for (std::size_t layer = 0; layer < texts.size(); ++layer) {
@@ -106,23 +126,46 @@ Error from_any_error(support::ErrorChain chain) {
   Error error;
   if (const auto* pdf_error = chain.find<pdfkiln::PdfError>()) {
     error = from_pdf_error(*pdf_error);
-  } else if (const auto* protocol_error = chain.find<Error>()) {
-    error = *protocol_error;
+  } else if (const auto* refusal = chain.find<Refusal>()) {
+    error = from_refusal(*refusal);
   } else if (const auto* io_error = chain.find<support::IoError>()) {
     error = unlogged_from_io_error(*io_error);
   } else {
-    error = with_code(numbrell::Internal);
+    error.set_error_code(numbrell::Internal);
   }
   (*error.mutable_notes())["message"] = std::move(joined);
   return error;
 }
 
+}  // namespace
+
+Error to_protocol(const HandlerFailure& failure) {
+  Error error;
+  switch (failure.road()) {
+    case HandlerFailure::Road::Refusal:
+      error = from_refusal(*failure.chain().find<Refusal>());
+      break;
+    case HandlerFailure::Road::IoError:
+      error = from_io_error(*failure.chain().find<support::IoError>());
+      break;
+    case HandlerFailure::Road::Chain:
+      error = from_any_error(failure.chain());
+      break;
+  }
+  for (const auto& [key, value] : failure.added_notes()) (*error.mutable_notes())[key] = value;
+  return error;
+}
+
 }  // namespace pagemillcore::server::error
+
+namespace pagemillcore::server {
+
+std::string describe_error(const Refusal& refusal) { return numbrell::describe_error(error::from_refusal(refusal)); }
+
+}  // namespace pagemillcore::server
 
 namespace numbrell {
 
-std::string describe_error(const Error& error) {
-  return pagemillcore::server::one_line_text_format(error);
-}
+std::string describe_error(const Error& error) { return pagemillcore::server::one_line_text_format(error); }
 
 }  // namespace numbrell
