@@ -393,7 +393,7 @@ TEST_F(RunPageModelTest, SectionWithoutACheckedActionOrAKnownStockRunsNothing) {
 
 TEST_F(RunPageModelTest, MissingMemberFailsTheLoadAndKeepsWhatLoadedBefore) {
   nlohmann::json section = {{"Log", "kept\r\n"}, {"AddBates", true}};
-  EXPECT_THROW(model_.LoadState(section), nlohmann::json::exception);
+  EXPECT_THROW(model_.LoadState(section), SectionError);
   EXPECT_EQ(model_.log(), L"kept\r\n");
   EXPECT_TRUE(model_.IsExportEnabled());
 }
