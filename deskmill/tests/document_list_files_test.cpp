@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -538,6 +539,26 @@ TEST_F(DocumentListFilesTest, NoSettingsAreWrittenByAProcessWhoseStartUpNeverRan
   session.files.SaveSettings();
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "config"));
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "1.0.reg"));
+}
+
+// Settings that could not be read for a reason that is no fault of the file (memory) are
+// neither kept aside as damaged nor written over at the exit: the next start reads them.
+TEST_F(DocumentListFilesTest, SettingsNotReadForAnUnexpectedFailureStayForTheNextStart) {
+  {
+    Session session(scratch_);
+    session.files.RestoreStartupState();
+    Fill(session.pages);
+    session.files.SaveSettings();
+  }
+  const std::filesystem::path settings = scratch_ / "config" / "Numbrell4.settings";
+  const std::string saved = read_file(settings);
+  Session next(scratch_);
+  next.pages.documents.check_failure = std::make_exception_ptr(std::bad_alloc());
+  EXPECT_THROW(next.files.RestoreStartupState(), std::bad_alloc);
+  next.files.SaveSettings();
+  EXPECT_EQ(read_file(settings), saved);
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "config" / "Numbrell4.settings.damaged"));
+  EXPECT_TRUE(next.dialogs.errors.empty());
 }
 
 TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedOut) {
