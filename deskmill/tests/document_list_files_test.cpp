@@ -544,21 +544,20 @@ TEST_F(DocumentListFilesTest, NoSettingsAreWrittenByAProcessWhoseStartUpNeverRan
 // Settings that could not be read for a reason that is no fault of the file (memory) are
 // neither kept aside as damaged nor written over at the exit: the next start reads them.
 TEST_F(DocumentListFilesTest, SettingsNotReadForAnUnexpectedFailureStayForTheNextStart) {
-  {
-    Session session(scratch_);
-    session.files.RestoreStartupState();
-    Fill(session.pages);
-    session.files.SaveSettings();
-  }
+  Session filled(scratch_);
+  Fill(filled.pages);
+  const std::string saved = filled.files.DumpDocumentJson();
   const std::filesystem::path settings = scratch_ / "config" / "Numbrell4.settings";
-  const std::string saved = read_file(settings);
-  Session next(scratch_);
-  next.pages.documents.check_failure = std::make_exception_ptr(std::bad_alloc());
-  EXPECT_THROW(next.files.RestoreStartupState(), std::bad_alloc);
-  next.files.SaveSettings();
+  std::filesystem::create_directories(settings.parent_path());
+  write_file(settings, saved);
+  // The next start's pages hold their defaults until the file is read.
+  Session session(scratch_);
+  session.pages.documents.check_failure = std::make_exception_ptr(std::bad_alloc());
+  EXPECT_THROW(session.files.RestoreStartupState(), std::bad_alloc);
+  session.files.SaveSettings();
   EXPECT_EQ(read_file(settings), saved);
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "config" / "Numbrell4.settings.damaged"));
-  EXPECT_TRUE(next.dialogs.errors.empty());
+  EXPECT_TRUE(session.dialogs.errors.empty());
 }
 
 TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedOut) {
