@@ -1,7 +1,7 @@
 // Loads arbitrary "Bates" and "Rename" sections of a document-list file into the two
 // pages' models, as opening a list does. Whatever the file holds, a section either
-// loads or fails with the JSON library's exception, and values that pass the pages'
-// checks make a stamp job whose new document names stay plain file names.
+// loads or fails with a SectionError, and values that pass the pages' checks make a
+// stamp job whose new document names stay plain file names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +29,7 @@ void LoadSection(deskmill::PageState& page, nlohmann::json& file, const char* ke
   if (!file.contains(key)) return;
   try {
     page.LoadState(file[key]);
-  } catch (const nlohmann::json::exception&) {
+  } catch (const deskmill::SectionError&) {
   }
 }
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       deskmill::MapServerError(response);
     } catch (const deskmill::IoException&) {
       return 0;
-    } catch (const std::exception&) {
+    } catch (const deskmill::DesktopException&) {
       // A server's Error, mapped: the next answer follows.
     }
   }

@@ -213,7 +213,7 @@ TEST_F(BatesPage, AFileCannotSlipPastTheChecks) {
   EXPECT_EQ(feedback_.messages.at(0).text, kRangeMessage);
 
   nlohmann::json mistyped = nlohmann::json::parse(R"({"Distance":"3","FontSize":10})");
-  EXPECT_THROW(page_.LoadState(mistyped), nlohmann::json::type_error);
+  EXPECT_THROW(page_.LoadState(mistyped), SectionError);
   EXPECT_EQ(page_.fields().distance, L"3");
   EXPECT_EQ(feedback_.shown, 2);
 }

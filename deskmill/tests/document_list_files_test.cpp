@@ -8,12 +8,15 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/pages/run_page_model.h"
 #include "deskmill/tests/stand_in_pages.h"
@@ -338,6 +341,48 @@ TEST_F(DocumentListFilesTest, AFailedSaveIsReportedAndKeepsTheChangesUnsaved) {
   EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
 }
 
+// What goes wrong in reading or writing a list reaches the pages' handlers as one of the
+// program's own failures, with the kind and the words the user is shown.
+TEST_F(DocumentListFilesTest, AListFileFailsAsADesktopErrorWithItsText) {
+  const std::filesystem::path nowhere = scratch_ / "no such folder" / "list.nbl4";
+  write_file(ListPath("a file"), "");
+  const std::filesystem::path under_a_file = ListPath("a file") / "list.nbl4";
+  struct Case {
+    const char* name;
+    std::function<void(DocumentListFiles&)> action;
+    ErrorKind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"broken JSON", [](DocumentListFiles& files) { files.LoadDocumentText("{\"Bates\":", false); },
+       ErrorKind::kFile, "The file is not a document list: its text breaks off or goes wrong at character 10."},
+      {"a section that is no group", [](DocumentListFiles& files) { files.LoadDocumentText(R"({"Bates":12})", false); },
+       ErrorKind::kFile, "The \"Bates\" section is a number, not a group of settings."},
+      {"a missing setting",
+       [](DocumentListFiles& files) { files.LoadDocumentText(R"({"Bates":{"Distance":"1"}})", false); },
+       ErrorKind::kFile, "The \"Bates\" section has no \"FontSize\" setting."},
+      {"a file that is not there",
+       [this](DocumentListFiles& files) { files.LoadDocumentJson(Wide(ListPath("missing.nbl4")), false); },
+       ErrorKind::kFile, "No such file or directory (os error 2)"},
+      {"a folder that is not there", [&](DocumentListFiles& files) { files.SaveDocumentJson(Wide(nowhere)); },
+       ErrorKind::kFailure, "Could not write " + nowhere.string() + ": No such file or directory (os error 2)"},
+      {"a file where its folder belongs", [&](DocumentListFiles& files) { files.SaveDocumentJson(Wide(under_a_file)); },
+       ErrorKind::kFailure, "Could not write " + under_a_file.string() + ": Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(scratch_);
+    Fill(session.pages);
+    try {
+      c.action(session.files);
+      ADD_FAILURE() << "no failure";
+    } catch (const DesktopException& failure) {
+      EXPECT_EQ(failure.kind(), c.kind);
+      EXPECT_EQ(failure.what(), c.text);
+    }
+  }
+}
+
 // The disk fills up part-way through the file: the list on disk stays the old one whole,
 // no temporary file is left beside it, and the failure is told.
 TEST_F(DocumentListFilesTest, ADiskFullMidWriteLeavesTheOldListWhole) {
@@ -494,6 +539,25 @@ TEST_F(DocumentListFilesTest, NoSettingsAreWrittenByAProcessWhoseStartUpNeverRan
   session.files.SaveSettings();
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "config"));
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "1.0.reg"));
+}
+
+// Settings that could not be read for a reason that is no fault of the file (memory) are
+// neither kept aside as damaged nor written over at the exit: the next start reads them.
+TEST_F(DocumentListFilesTest, SettingsNotReadForAnUnexpectedFailureStayForTheNextStart) {
+  Session filled(scratch_);
+  Fill(filled.pages);
+  const std::string saved = filled.files.DumpDocumentJson();
+  const std::filesystem::path settings = scratch_ / "config" / "Numbrell4.settings";
+  std::filesystem::create_directories(settings.parent_path());
+  write_file(settings, saved);
+  // The next start's pages hold their defaults until the file is read.
+  Session session(scratch_);
+  session.pages.documents.check_failure = std::make_exception_ptr(std::bad_alloc());
+  EXPECT_THROW(session.files.RestoreStartupState(), std::bad_alloc);
+  session.files.SaveSettings();
+  EXPECT_EQ(read_file(settings), saved);
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "config" / "Numbrell4.settings.damaged"));
+  EXPECT_TRUE(session.dialogs.errors.empty());
 }
 
 TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedOut) {

@@ -337,7 +337,7 @@ TEST(ListState, AnEmptyListSavesAnEmptyArrayAndABadSectionLeavesTheListAsItWas) 
   try {
     LoadListState(list, check, mixed, CanceledListCheck::kKeepCurrentList);
     ADD_FAILURE() << "a number among the paths must fail the load";
-  } catch (const nlohmann::json::type_error& error) {
+  } catch (const SectionError& error) {
     EXPECT_NE(std::string(error.what()).find("holds a number in row 2, where a document's path belongs"),
               std::string::npos)
         << error.what();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deskmill/src/core/app/command_line_request.h"
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/instance_watcher.h"
 #include "deskmill/src/core/pool/server_pool_start.h"
 #include "pagemill/tests/scratch.h"
@@ -196,7 +197,7 @@ TEST(StartServerPool, AFailureIsReportedOnceAndTheNextUseTriesAgain) {
   const auto report = [&](const std::string& why) { reports.push_back(why); };
   const auto failing = [&] {
     ++builds;
-    throw std::runtime_error("Could not find pagemill.");
+    throw WhatException("Could not find pagemill.");
   };
   EXPECT_FALSE(StartServerPool(failing, report));
   EXPECT_EQ(reports, std::vector<std::string>{"Could not find pagemill."});

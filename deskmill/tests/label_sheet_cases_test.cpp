@@ -297,7 +297,7 @@ TEST(LabelSheetFile, FullDiskFailsTheSaveAndKeepsTheOldFile) {
   const rlimit small{4096, saved.rlim_max};
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
   ::setrlimit(RLIMIT_FSIZE, &small);
-  EXPECT_THROW(writer->Finish(), Cos::WriterError);
+  EXPECT_THROW(writer->Finish(), LabelSheetError);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(read_file(path), "old sheet");

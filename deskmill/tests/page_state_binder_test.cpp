@@ -42,18 +42,18 @@ TEST(PageStateBinder, MissingOrMistypedMemberFailsAndKeepsWhatLoadedBefore) {
   Values values;
   nlohmann::json missing = nlohmann::json::parse(R"({"Checked":true})");
   PageStateBinder from_missing(missing, StateDirection::kLoad);
-  EXPECT_THROW(values.Bind(from_missing), nlohmann::json::out_of_range);
+  EXPECT_THROW(values.Bind(from_missing), SectionError);
   EXPECT_TRUE(values.checked);
   EXPECT_FALSE(missing.contains("Selection")) << "a failed load must not add the member";
 
   nlohmann::json mistyped = nlohmann::json::parse(R"({"Checked":false,"Selection":1,"Text":7})");
   PageStateBinder from_mistyped(mistyped, StateDirection::kLoad);
-  EXPECT_THROW(values.Bind(from_mistyped), nlohmann::json::type_error);
+  EXPECT_THROW(values.Bind(from_mistyped), SectionError);
   EXPECT_EQ(values.selection, 1);
 
   nlohmann::json null_section;
   PageStateBinder from_null(null_section, StateDirection::kLoad);
-  EXPECT_THROW(values.Bind(from_null), nlohmann::json::type_error);
+  EXPECT_THROW(values.Bind(from_null), SectionError);
 }
 
 TEST(PageStateBinder, ASelectionNoIntHoldsFailsInsteadOfWrapping) {
@@ -61,7 +61,7 @@ TEST(PageStateBinder, ASelectionNoIntHoldsFailsInsteadOfWrapping) {
     nlohmann::json section = nlohmann::json::parse(std::string(R"({"Selection":)") + number + "}");
     int selection = 7;
     PageStateBinder load(section, StateDirection::kLoad);
-    EXPECT_THROW(load.Bind("Selection", selection), nlohmann::json::out_of_range) << number;
+    EXPECT_THROW(load.Bind("Selection", selection), SectionError) << number;
     EXPECT_EQ(selection, 7) << number;
   }
   for (const auto& [number, expected] : {std::pair{"2147483647", 2147483647}, std::pair{"-2147483648", -2147483647 - 1},
@@ -83,7 +83,7 @@ TEST(PageStateBinder, ANullListSectionLoadsNoTextsAndAnyOtherNonArrayFails) {
   texts = {L"/old.pdf"};
   for (const char* section_text : {R"("/a.pdf")", "{}", "false"}) {
     nlohmann::json section = nlohmann::json::parse(section_text);
-    EXPECT_THROW(PageStateBinder(section, StateDirection::kLoad).BindElements(texts), nlohmann::json::type_error)
+    EXPECT_THROW(PageStateBinder(section, StateDirection::kLoad).BindElements(texts), SectionError)
         << section_text;
     EXPECT_EQ(texts, std::vector<std::wstring>{L"/old.pdf"}) << section_text;
   }

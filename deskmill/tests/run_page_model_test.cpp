@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/tests/run_page_fixture.h"
@@ -393,7 +394,7 @@ TEST_F(RunPageModelTest, SectionWithoutACheckedActionOrAKnownStockRunsNothing) {
 
 TEST_F(RunPageModelTest, MissingMemberFailsTheLoadAndKeepsWhatLoadedBefore) {
   nlohmann::json section = {{"Log", "kept\r\n"}, {"AddBates", true}};
-  EXPECT_THROW(model_.LoadState(section), nlohmann::json::exception);
+  EXPECT_THROW(model_.LoadState(section), SectionError);
   EXPECT_EQ(model_.log(), L"kept\r\n");
   EXPECT_TRUE(model_.IsExportEnabled());
 }
@@ -406,6 +407,18 @@ TEST_F(RunPageModelTest, PoolThatCannotStartIsLoggedAndLeavesThePageIdle) {
   model.DoRunAction(Id(RunAction::kStampAllPages));
   EXPECT_FALSE(model.IsRunning());
   EXPECT_EQ(model.log(), L"Error: Could not find pagemill.\r\n");
+  queue_.Attach(model_);
+}
+
+// A failure that is none of the program's own goes on to the window's boundary, which
+// tells it; the page is idle again all the same, so the next Run is not refused.
+TEST_F(RunPageModelTest, AnUnexpectedFailureAtTheStartGoesOnAndLeavesThePageIdle) {
+  RunPageModel model(view_, queue_, Services([]() -> ServerLeases& { throw std::bad_alloc(); }));
+  Attach(model);
+  List({{"/d/a.pdf", 1}});
+  EXPECT_THROW(model.DoRunAction(Id(RunAction::kStampAllPages)), std::bad_alloc);
+  EXPECT_FALSE(model.IsRunning());
+  EXPECT_EQ(model.log(), L"");
   queue_.Attach(model_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,9 +107,11 @@ struct StandInDocumentsPage : PageState, DocumentRowsRole {
   // check at all.
   void LoadRows(nlohmann::json& section, CanceledListCheck on_cancel) override {
     struct OnePageEach : DocumentCheck {
+      std::exception_ptr failure;
       std::optional<std::string> unavailable;
       bool cancel = false;
       std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs, bool) override {
+        if (failure) std::rethrow_exception(failure);
         if (unavailable) throw CheckUnavailable(*unavailable);
         if (cancel) return std::nullopt;
         std::vector<CheckedDocument> documents;
@@ -116,6 +119,7 @@ struct StandInDocumentsPage : PageState, DocumentRowsRole {
         return documents;
       }
     } check;
+    check.failure = check_failure;
     check.unavailable = unavailable;
     check.cancel = cancel_check;
     DocumentList list;
@@ -124,6 +128,8 @@ struct StandInDocumentsPage : PageState, DocumentRowsRole {
     for (std::size_t row = 0; row < list.RowCount(); ++row) rows.push_back(WideToUtf8(list.RowPath(row)));
   }
 
+  // What the check throws, before anything else it does.
+  std::exception_ptr check_failure;
   std::optional<std::string> unavailable;
   bool cancel_check = false;
   LoadedList loaded;

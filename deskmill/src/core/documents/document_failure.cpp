@@ -115,7 +115,7 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
     return reporter.Ask(StringId::FileEncrypted, {shown});
   } catch (const ControlCharacterNameException&) {
     return reporter.Ask(StringId::DocumentNameHoldsControl, {std::wstring_view(ShownPath(path))});
-  } catch (const std::exception&) {
+  } catch (const DesktopException&) {
     const LocalLook look = LookAt(path);
     if (look.error_number == ENOENT || look.error_number == ENOTDIR) {
       // A name that is no UTF-8 reached the program with its bad bytes replaced.
@@ -139,7 +139,7 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
     } catch (const UnreadableDocumentException& damaged) {
       const std::string detail = DetailOf(damaged);
       return reporter.Ask(StringId::DocumentDamaged, {shown, KindInWords(look.content), std::string_view(detail)});
-    } catch (const std::exception& other) {
+    } catch (const DesktopException& other) {
       return reporter.Ask(StringId::ErrorText, {std::string_view(PlainFailure(other))});
     }
   }

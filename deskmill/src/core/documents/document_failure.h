@@ -17,9 +17,10 @@ DocumentKind KindByContent(std::string_view bytes);
 // cannot be read.
 DocumentKind KindOfFile(const std::wstring& path);
 
-// Called inside the handler of a document's failed check: tells the user the true reason
-// (not found, not the kind its name says, damaged, a stopped server...), as far as a look
-// at the file shows it, and asks whether to go on; false when cancelled.
+// Called inside the handler of a document's failed check, which caught a
+// DesktopException: tells the user the true reason (not found, not the kind its name
+// says, damaged, a stopped server...), as far as a look at the file shows it, and asks
+// whether to go on; false when cancelled.
 bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path);
 
 }  // namespace deskmill

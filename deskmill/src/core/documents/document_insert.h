@@ -10,6 +10,7 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/document_checker.h"
 #include "deskmill/src/core/documents/document_list.h"
+#include "deskmill/src/core/storage/page_state_binder.h"
 
 namespace deskmill {
 
@@ -68,8 +69,8 @@ struct LoadedList {
 // The "List" section of a document-list or settings file: the paths in row order.
 // Loading checks every path again (no folder search, no selection) and only then
 // replaces the rows, so the list stays whole while the check runs; a section that does
-// not hold sane paths throws the JSON library's exception (or SectionBoundsError) and
-// changes nothing. When no check can be made the rows are listed unchecked.
+// not hold sane paths throws SectionError (SectionBoundsError beyond the bounds below)
+// and changes nothing. When no check can be made the rows are listed unchecked.
 void SaveListState(const DocumentList& list, nlohmann::json& section);
 LoadedList LoadListState(DocumentList& list, DocumentCheck& check, nlohmann::json& section,
                          CanceledListCheck on_cancel);
@@ -80,9 +81,9 @@ inline constexpr std::size_t kMaxListRows = 100000;
 inline constexpr std::size_t kMaxPathBytes = 4096;
 
 // A section that passes the bounds above or names a path with a control character.
-class SectionBoundsError : public DesktopError<ErrorKind::kRefused> {
+class SectionBoundsError : public SectionError {
  public:
-  using DesktopError::DesktopError;
+  using SectionError::SectionError;
 };
 
 }  // namespace deskmill

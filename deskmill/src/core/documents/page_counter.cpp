@@ -108,9 +108,7 @@ class CountQueue final : public RequestQueue {
     pending_.pop_front();
     try {
       counts.push_back(oldest->Receive(reporter_.CancelEvent()));
-    } catch (const UserCanceledException&) {
-      throw;
-    } catch (...) {
+    } catch (const DesktopException&) {
       counts.push_back(0);
       if (!AskAfterFailure(reporter_, oldest->path())) throw UserCanceledException();
     }

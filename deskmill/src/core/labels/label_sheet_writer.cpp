@@ -88,25 +88,38 @@ std::optional<std::string> LabelSheetWriter::FirstTextThatCannotFit() const {
   return std::nullopt;
 }
 
-void LabelSheetWriter::BeginDocument() {
-  BeginEntries(*job_);
-
-  const std::string utf8_path = WideToUtf8(output_path_);
-  file_.emplace(utf8_path);
-  document_ = Cos::CreateDocFile(file_->temporaryPath(), true);
-  Cos::Doc& document = *document_;
-  const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
-  catalog->Set("Type", document.NewName("Catalog"));
-  page_tree_.emplace(document, kHeader);
-  const Cos::RefCPtr<Cos::Array> media_box = document.NewArray();
-  for (const double number : {0.0, 0.0, layout_.page_width, layout_.page_height}) {
-    media_box->Append(document.NewNumber(number));
+template <typename Step>
+auto LabelSheetWriter::AsSheetStep(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Cos::TextException& failure) {
+    throw LabelSheetError(failure, WideToUtf8(output_path_));
   }
-  media_box_ = document.MakeIndirect(media_box);
-  font_ = job_->PrepareDocument(document, utf8_path);
 }
 
-bool LabelSheetWriter::NextLabel() {
+void LabelSheetWriter::BeginDocument() {
+  AsSheetStep([this] {
+    BeginEntries(*job_);
+
+    const std::string utf8_path = WideToUtf8(output_path_);
+    file_.emplace(utf8_path);
+    document_ = Cos::CreateDocFile(file_->temporaryPath(), true);
+    Cos::Doc& document = *document_;
+    const Cos::RefCPtr<Cos::Obj> catalog = document.GetRoot();
+    catalog->Set("Type", document.NewName("Catalog"));
+    page_tree_.emplace(document, kHeader);
+    const Cos::RefCPtr<Cos::Array> media_box = document.NewArray();
+    for (const double number : {0.0, 0.0, layout_.page_width, layout_.page_height}) {
+      media_box->Append(document.NewNumber(number));
+    }
+    media_box_ = document.MakeIndirect(media_box);
+    font_ = job_->PrepareDocument(document, utf8_path);
+  });
+}
+
+bool LabelSheetWriter::NextLabel() { return AsSheetStep([this] { return DrawNextLabel(); }); }
+
+bool LabelSheetWriter::DrawNextLabel() {
   if (entry_index_ >= entries_.size()) return false;
   if (row_ == 0 && column_ == 0) NewPage();
   const LabelCell cell{column_ * layout_.horizontal_pitch + layout_.left_margin,
@@ -137,9 +150,11 @@ bool LabelSheetWriter::NextLabel() {
 }
 
 void LabelSheetWriter::Finish() {
-  page_tree_->Finish();
-  document_->Save(kHeader);
-  file_->Commit();
+  AsSheetStep([this] {
+    page_tree_->Finish();
+    document_->Save(kHeader);
+    file_->Commit();
+  });
 }
 
 void LabelSheetWriter::NewPage() {

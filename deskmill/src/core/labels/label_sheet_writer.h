@@ -10,6 +10,7 @@
 #include "cosforge/src/doc.h"
 #include "cosforge/src/page_tree_writer.h"
 #include "deskmill/src/core/labels/label_layout.h"
+#include "deskmill/src/core/labels/label_sheet_failure.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/labels/stamp_job.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
@@ -29,8 +30,8 @@ enum class LabelOrder : int {
 
 // Prints the job's Bates labels for a list of documents onto sheets of label stock as
 // a new PDF, one page per sheet. Use: BeginDocument, NextLabel until it answers false,
-// Finish. The file appears under its name only when Finish succeeds; Cos errors
-// (file creation, writing) pass to the caller.
+// Finish. The file appears under its name only when Finish succeeds; a file that cannot
+// be made fails as FileNotCreatedError, and the PDF writer's failures as LabelSheetError.
 class LabelSheetWriter {
  public:
   // Creates nothing on disk. A distance that would not fit twice into a label, or
@@ -60,6 +61,10 @@ class LabelSheetWriter {
   const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
  private:
+  // Runs a step of the sheet with the PDF writer's failures turned into the desktop's.
+  template <typename Step>
+  auto AsSheetStep(Step step) -> decltype(step());
+  bool DrawNextLabel();
   // Numbers `job` from the first entry on, as the sheet does.
   void BeginEntries(StampJob& job) const;
   void NewPage();

@@ -49,15 +49,21 @@ void LabelThread::Run(ProgressSink& target) {
     WriteSheet();
   } catch (const UserCanceledException&) {
     PostLine(std::wstring(LoadString(StringId::InterruptedByUser)));
-  } catch (const std::exception& failure) {
-    support::log_error(kLogTarget, "the label sheet {} was not written: {}", WideToUtf8(output_path_), failure.what());
-    const std::wstring text = Utf8ToWide(WithCrLfBreaks(LabelSheetFailureText(failure, WideToUtf8(output_path_))));
-    PostNotice(
-        FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
+  } catch (const DesktopException& failure) {
+    TellNotWritten(LabelSheetFailureText(failure, WideToUtf8(output_path_)));
+  } catch (...) {
+    // The thread's last catch: the sheet's end must reach the window whatever failed.
+    TellNotWritten(LabelSheetEscapedFailureText(std::current_exception()));
   }
   // An unfinished sheet's temporary file goes with its writer, before the window hears
   // that the work has ended.
   writer_.reset();
+}
+
+void LabelThread::TellNotWritten(const std::string& why) {
+  support::log_error(kLogTarget, "the label sheet {} was not written: {}", WideToUtf8(output_path_), why);
+  const std::wstring text = Utf8ToWide(WithCrLfBreaks(why));
+  PostNotice(FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
 }
 
 void LabelThread::WriteSheet() {

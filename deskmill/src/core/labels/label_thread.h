@@ -45,6 +45,8 @@ class LabelThread final : public CProgressThread {
   void PostLine(std::wstring text);
   // Shows one line and keeps it among the notices.
   void PostNotice(std::wstring text);
+  // Logs and posts why the sheet was not written.
+  void TellNotWritten(const std::string& why);
   void Post(ProgressEvent event);
 
   ProgressSink* target_ = nullptr;

@@ -233,9 +233,7 @@ void DocumentListFiles::LoadSection(const Section& section, nlohmann::json& docu
       pages_.rows->LoadRows(document[section.key], on_cancel);
     else
       StateOf(section.page)->LoadState(document[section.key]);
-  } catch (const nlohmann::json::exception& error) {
-    ThrowSectionError(section.key, JsonErrorText(error));
-  } catch (const SectionBoundsError& error) {
+  } catch (const SectionError& error) {
     ThrowSectionError(section.key, error.what());
   }
 }
@@ -259,7 +257,7 @@ void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list, 
       nlohmann::json held = before.at(section->key);
       try {
         StateOf(section->page)->LoadState(held);
-      } catch (const std::exception& error) {
+      } catch (const DesktopException& error) {
         support::log_error(kLogTarget, "the {} page could not take back its state: {}", section->key, error.what());
       }
     }
@@ -304,7 +302,7 @@ bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_firs
   } catch (const ListCheckCanceled&) {
     // The user stopped the open; the list and pages are as they were.
     return false;
-  } catch (const std::exception& error) {
+  } catch (const DesktopException& error) {
     const std::wstring reason = Utf8ToWide(error.what());
     services_.dialogs.ShowError(
         FormatString(StringId::ErrorWhileOpening, {std::wstring_view(path), std::wstring_view(reason)}));
@@ -351,7 +349,7 @@ bool DocumentListFiles::SaveTo(const std::wstring& path) {
   try {
     saved_snapshot_ = SaveDocumentJson(path);
     return true;
-  } catch (const std::exception& error) {
+  } catch (const DesktopException& error) {
     const std::wstring reason = Utf8ToWide(error.what());
     services_.dialogs.ShowError(FormatString(StringId::UnexpectedSaveError, {std::wstring_view(reason)}));
     return false;
@@ -416,10 +414,15 @@ bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
   try {
     LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list, CanceledListCheck::kKeepRowsUnchecked);
     return true;
-  } catch (const std::exception& failure) {
+  } catch (const DesktopException& failure) {
     support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
     KeepDamagedSettings(failure.what());
     return false;
+  } catch (...) {
+    // Not read for a reason that says nothing about the file (memory): the exit leaves it
+    // as it is for the next start, and the failure goes on to be told.
+    keep_settings_file_ = true;
+    throw;
   }
 }
 
@@ -469,7 +472,7 @@ void DocumentListFiles::SaveSettings() {
       throw WhatException(created.error().text());
     SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
     services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
-  } catch (const std::exception& failure) {
+  } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
     support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
   }

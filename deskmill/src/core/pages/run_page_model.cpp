@@ -144,10 +144,15 @@ void RunPageModel::DoRunAction(int id) {
   SetRunning(true);
   try {
     Start(id);
-  } catch (const std::exception& failure) {
+  } catch (const DesktopException& failure) {
     // Nothing started: the job could not be built or the servers could not be reached.
     AppendLog(FormatString(StringId::ErrorText, {std::string_view(failure.what())}) + L"\r\n");
     SetRunning(false);
+  } catch (...) {
+    // Nor here; the window's boundary tells the failure, and the page must not stay
+    // busy with a run that never began.
+    SetRunning(false);
+    throw;
   }
 }
 
@@ -336,7 +341,7 @@ std::optional<std::wstring> RunPageModel::Export(std::wstring_view extension, st
   std::wstring path;
   try {
     path = TempFileName(kRunLogPrefix, extension);
-  } catch (const std::exception&) {
+  } catch (const DesktopException&) {
     return std::nullopt;  // no temporary folder to write to
   }
   if (!WriteWholeFile(WideToUtf8(path), bytes)) return std::nullopt;

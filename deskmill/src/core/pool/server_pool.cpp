@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/pool/plain_failure.h"
 #include "deskmill/src/core/pool/server_error_map.h"
 #include "deskmill/src/core/pool/server_fonts.h"
 #include "deskmill/src/core/pool/server_frames.h"
@@ -377,8 +378,12 @@ void ServerPool::replaceFailedServer(std::unique_lock<std::mutex>& lock) {
     std::optional<std::string> failure;
     try {
       startServer();
-    } catch (const std::exception& error) {
+    } catch (const DesktopException& error) {
       failure = error.what();
+    } catch (...) {
+      // The connector thread's last catch: the count of starts must come down, or every
+      // waiter would wait for a server that never comes.
+      failure = PlainEscapedFailure(std::current_exception()).value_or("");
     }
     lock.lock();
     --starting_;

@@ -10,10 +10,9 @@ bool StartServerPool(const std::function<void()>& build, const std::function<voi
   try {
     build();
     return true;
-  } catch (const std::exception& failure) {
-    report(PlainFailure(failure));
   } catch (...) {
-    report("The stamping servers could not be started.");
+    // The event loop's side of the start: nothing may leave it.
+    report(PlainEscapedFailure(std::current_exception()).value_or("The stamping servers could not be started."));
   }
   return false;
 }

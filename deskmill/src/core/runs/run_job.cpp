@@ -50,9 +50,10 @@ void RunJob::ThreadMain() {
       UndoRun();
   } catch (const UserCanceledException&) {
     reporter_.LogString(StringId::Canceled, {});
-  } catch (const std::exception& failure) {
-    // Nothing may leave a detached thread; the passes catch what they expect.
-    reporter_.Log(Utf8ToWide(PlainFailure(failure)));
+  } catch (...) {
+    // The thread's last catch: nothing may leave a detached thread; the passes catch
+    // what they expect.
+    reporter_.Log(Utf8ToWide(PlainEscapedFailure(std::current_exception()).value_or("")));
   }
   reporter_.AddCsv(csv_);
 }
@@ -70,7 +71,7 @@ bool RunJob::RunToEnd(RunQueue& queue, std::string_view canceled_first, std::str
   } catch (const UserCanceledException&) {
     queue.EndEarly(canceled_first);
     throw;
-  } catch (const std::exception& stop) {
+  } catch (const DesktopException& stop) {
     // No server is left: the run cannot go on, and says which documents it left.
     reporter_.LogString(StringId::RunStopped, {std::string_view(PlainFailure(stop))});
     queue.EndEarly(stopped_first);

@@ -24,15 +24,13 @@ std::string KindInWords(const nlohmann::json& value) {
   }
 }
 
-// The member's value, or the library's type error in plain words that follow "The
-// "Bates" section ".
+// The member's value, or a SectionError.
 template <typename Value>
 Value Take(const nlohmann::json& member, std::string_view key, std::string_view wanted) {
   const bool fits = std::is_same_v<Value, bool> ? member.is_boolean() : member.is_string();
   if (!fits)
-    throw nlohmann::json::type_error::create(
-        302, "holds " + KindInWords(member) + " for \"" + std::string(key) + "\", where " + std::string(wanted) + " belongs",
-        &member);
+    throw SectionError("holds " + KindInWords(member) + " for \"" + std::string(key) + "\", where " +
+                       std::string(wanted) + " belongs");
   return member.get<Value>();
 }
 
@@ -40,8 +38,7 @@ Value Take(const nlohmann::json& member, std::string_view key, std::string_view 
 // to nothing defined at all.
 int SelectionOf(const nlohmann::json& member, std::string_view key) {
   if (!member.is_number())
-    throw nlohmann::json::type_error::create(
-        302, "holds " + KindInWords(member) + " for \"" + std::string(key) + "\", where a number belongs", &member);
+    throw SectionError("holds " + KindInWords(member) + " for \"" + std::string(key) + "\", where a number belongs");
   constexpr std::int64_t kLowest = std::numeric_limits<int>::min();
   constexpr std::int64_t kHighest = std::numeric_limits<int>::max();
   bool fits = true;
@@ -52,22 +49,17 @@ int SelectionOf(const nlohmann::json& member, std::string_view key) {
   } else if (member.is_number_float()) {
     fits = member.get<double>() >= static_cast<double>(kLowest) && member.get<double>() <= static_cast<double>(kHighest);
   }
-  if (!fits)
-    throw nlohmann::json::out_of_range::create(
-        406, "holds a number out of range for \"" + std::string(key) + "\": " + member.dump(), &member);
+  if (!fits) throw SectionError("holds a number out of range for \"" + std::string(key) + "\": " + member.dump());
   return member.get<int>();
 }
 
 }  // namespace
 
 const nlohmann::json& PageStateBinder::Member(std::string_view key) const {
-  if (!section_.is_object())
-    throw nlohmann::json::type_error::create(302, "is " + KindInWords(section_) + ", not a group of settings",
-                                             &section_);
+  if (!section_.is_object()) throw SectionError("is " + KindInWords(section_) + ", not a group of settings");
   // Never operator[]: a missing member must fail the load, never read as null.
   const auto found = section_.find(std::string(key));
-  if (found == section_.end())
-    throw nlohmann::json::out_of_range::create(403, "has no \"" + std::string(key) + "\" setting", &section_);
+  if (found == section_.end()) throw SectionError("has no \"" + std::string(key) + "\" setting");
   return *found;
 }
 
@@ -105,17 +97,13 @@ void PageStateBinder::BindElements(std::vector<std::wstring>& texts) {
     std::vector<std::wstring> loaded;
     // A file without the section holds no texts: the file reader hands it over as null.
     if (!section_.is_null()) {
-      if (!section_.is_array())
-        throw nlohmann::json::type_error::create(
-            302, "is " + KindInWords(section_) + ", not a list of documents", &section_);
+      if (!section_.is_array()) throw SectionError("is " + KindInWords(section_) + ", not a list of documents");
       loaded.reserve(section_.size());
       for (std::size_t row = 0; row < section_.size(); ++row) {
         const nlohmann::json& element = section_[row];
         if (!element.is_string())
-          throw nlohmann::json::type_error::create(302,
-                                                   "holds " + KindInWords(element) + " in row " +
-                                                       std::to_string(row + 1) + ", where a document's path belongs",
-                                                   &element);
+          throw SectionError("holds " + KindInWords(element) + " in row " + std::to_string(row + 1) +
+                             ", where a document's path belongs");
         loaded.push_back(Utf8ToWide(element.get_ref<const std::string&>()));
       }
     }

@@ -6,14 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "deskmill/src/core/app/exceptions.h"
+
 namespace deskmill {
 
 enum class StateDirection { kLoad, kSave };
 
+// What a page's section holds that the page cannot take, in words that follow "The
+// "Bates" section ": "has no "Location" setting".
+class SectionError : public DesktopError<ErrorKind::kFile> {
+ public:
+  using DesktopError::DesktopError;
+};
+
 // Binds a page's values to the members of its section of a document-list or settings
 // file, in one direction per use, so that a page lists each value once for both.
 // Loading takes a member as it stands: a missing member or one of another JSON type
-// throws the JSON library's exception, and the values bound before it stay loaded.
+// throws SectionError, and the values bound before it stay loaded.
 class PageStateBinder {
  public:
   PageStateBinder(nlohmann::json& section, StateDirection direction) : section_(section), direction_(direction) {}

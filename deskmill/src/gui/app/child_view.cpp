@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "deskmill/src/core/app/app_messages.h"
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pages/bates_options.h"
 #include "deskmill/src/core/app/command_ids.h"
 #include "deskmill/src/core/app/command_line_request.h"
@@ -142,7 +143,7 @@ void CChildView::RunQuickLabels(LabelSheetRole& sheets, int stock, std::vector<L
   std::unique_ptr<LabelThread> thread;
   try {
     thread = sheets.CreateLabelThread(stock, std::move(labels));
-  } catch (const std::exception& failure) {
+  } catch (const DesktopException& failure) {
     ShowLabelSheetMessageLater(wxString::FromUTF8(failure.what()));
     return;
   }
