@@ -19,14 +19,17 @@ cos::Bytes bytes_of(std::size_t length) {
   return bytes;
 }
 
-cos::Document one_page_document() {
+// A document whose page tree counts `count` pages (it holds one).
+cos::Document document_counting(std::size_t count) {
   const std::string file = test::classic_pdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count " + std::to_string(count) + " >>",
       "<< /Type /Page /Parent 2 0 R >>",
   });
   return cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "page.pdf").value();
 }
+
+cos::Document one_page_document() { return document_counting(1); }
 
 const cos::Stream& stored_stream(cos::Document& document, cos::IndirectId id, cos::Object& holder) {
   holder = document.get_object(id).value();
@@ -86,6 +89,27 @@ TEST_P(OnProcessors, AShortDocumentsStreamsAreCompressedAtOnce) {
     const cos::Bytes& data = std::get<cos::InMemory>(stream.source).bytes;
     ASSERT_EQ(stream.dictionary, (cos::Dictionary{{"Filter", "FlateDecode"}, {"Length", data.size()}})) << "stream " << i;
     EXPECT_EQ(cos::decode_stream_to_bytes(stream, nullptr, document).value(), bytes_of(21 + i));
+  }
+}
+
+// A document of fewer pages than would start the thread, or on one processor, has its
+// first stream compressed at once; one of more pages may have it compressed on the thread
+// (when is up to the thread), and either way it is stored compressed once finished.
+TEST_P(OnProcessors, ADocumentsFirstStreamIsCompressedAtOnceUnlessItsPagesAreMany) {
+  const bool one_processor = GetParam();
+  for (const std::size_t pages : {cos::BackgroundDeflater::kInputsBeforeAThread - 1,
+                                  cos::BackgroundDeflater::kInputsBeforeAThread}) {
+    cos::Document document = document_counting(pages);
+    const cos::IndirectId id{document.new_object_number(), 0};
+    store_content_stream(document, id, bytes_of(5000));
+    cos::Object holder;
+    if (one_processor || pages < cos::BackgroundDeflater::kInputsBeforeAThread) {
+      EXPECT_NE(stored_stream(document, id, holder).dictionary.get("Filter"), nullptr) << pages << " pages";
+    }
+    document.finish_flate_streams();
+    const cos::Stream& stream = stored_stream(document, id, holder);
+    EXPECT_EQ(*stream.dictionary.get("Filter"), cos::Object("FlateDecode")) << pages << " pages";
+    EXPECT_EQ(cos::decode_stream_to_bytes(stream, nullptr, document).value(), bytes_of(5000));
   }
 }
 

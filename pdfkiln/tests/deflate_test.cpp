@@ -1,6 +1,7 @@
 #include "pdfkiln/src/cos/deflate.h"
 
 #include "pdfkiln/src/cos/background_deflater.h"
+#include "pdfkiln/src/cos/processors.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -99,6 +100,17 @@ TEST(BackgroundDeflater, GivesBackEveryInputsCompress2OutputInTheOrderTheyCame) 
     EXPECT_EQ(taken[i].input, inputs[i]);
     EXPECT_EQ(taken[i].output, compress2_of(inputs[i])) << "input " << i;
   }
+}
+
+// Inputs expected in numbers that would start the thread go to it from the first,
+// unless the process may run on one processor only.
+TEST(BackgroundDeflater, InputsExpectedInNumbersGoBehindFromTheFirst) {
+  BackgroundDeflater deflater;
+  EXPECT_FALSE(deflater.behind());
+  deflater.expect(BackgroundDeflater::kInputsBeforeAThread - 1);
+  EXPECT_FALSE(deflater.behind());
+  deflater.expect(BackgroundDeflater::kInputsBeforeAThread);
+  EXPECT_EQ(deflater.behind(), processors_at_hand() != 1);
 }
 
 // A document dropped half stamped: the compressing thread stops after its input under

@@ -28,7 +28,8 @@ namespace pdfkiln::cos {
 // at once with compress_here() instead. So it is for a document's first
 // kInputsBeforeAThread inputs: starting the thread and handing inputs across cost more
 // than compressing a short document's pages (a 100-page stamp took 15% longer in time
-// and CPU with the thread than without).
+// and CPU with the thread than without). Where more are expected, they go behind from
+// the first: compressing the first ones here was a quarter of a 1,000-page stamp.
 class BackgroundDeflater {
  public:
   // Given each finished input: its stream's id, the input itself and its compressed bytes.
@@ -43,8 +44,12 @@ class BackgroundDeflater {
 
   static constexpr std::size_t kInputsBeforeAThread = 256;
 
+  // Tells how many inputs are to come, as far as the caller knows.
+  void expect(std::uint64_t inputs) { many_expected_ = inputs >= kInputsBeforeAThread; }
   // Whether the next input goes to add(), not to compress_here().
-  bool behind() const { return worker_count_ > 0 && compressed_here_ >= kInputsBeforeAThread; }
+  bool behind() const {
+    return worker_count_ > 0 && (many_expected_ || compressed_here_ >= kInputsBeforeAThread);
+  }
   support::IoResult<std::vector<std::uint8_t>> compress_here(std::span<const std::uint8_t> input) {
     ++compressed_here_;
     return own_deflater_.compress(input);
@@ -79,6 +84,7 @@ class BackgroundDeflater {
   std::size_t finished_at_front() const;  // with mutex_ held
 
   std::size_t compressed_here_ = 0;
+  bool many_expected_ = false;
 
   std::mutex mutex_;
   std::condition_variable work_;      // jobs to start, or stop

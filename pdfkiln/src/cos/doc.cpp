@@ -6,6 +6,7 @@
 
 #include "pdfkiln/src/cos/objectstream.h"
 #include "pdfkiln/src/cos/parser.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"
@@ -354,6 +355,13 @@ Stream flate_stream(IndirectId id, std::span<const std::uint8_t> data, IoResult<
   return Stream{Dictionary{{"Filter", "FlateDecode"}, {"Length", length}}, InMemory{std::move(compressed).value()}};
 }
 
+// The pages the catalog's page tree counts, none where it tells no count: a stamp
+// stores a new stream for every page.
+std::uint64_t catalog_page_count(Document& document) {
+  const auto count = get_u64_at_path(document, document.trailer(), KeyPath{"Root", "Pages", "Count"});
+  return count.ok() ? count.value() : 0;
+}
+
 bool holds_uncompressed(const Object* stored, std::span<const std::uint8_t> data) {
   const Stream* stream = stored ? stored->as_stream() : nullptr;
   if (stream == nullptr || stream->dictionary.size() != 1) return false;
@@ -366,7 +374,10 @@ bool holds_uncompressed(const Object* stored, std::span<const std::uint8_t> data
 }  // namespace
 
 void Document::store_flate_stream(IndirectId id, std::span<const std::uint8_t> data) {
-  if (!flate_streams_) flate_streams_ = std::make_unique<BackgroundDeflater>();
+  if (!flate_streams_) {
+    flate_streams_ = std::make_unique<BackgroundDeflater>();
+    flate_streams_->expect(catalog_page_count(*this));
+  }
   if (!flate_streams_->behind()) {
     store_changed_object(flate_stream(id, data, flate_streams_->compress_here(data)), id);
     return;
