@@ -40,8 +40,7 @@ char32_t decode_one(std::string_view s, std::size_t& pos, bool allow_surrogates)
     }
     cp = (cp << 6) | (next & 0x3F);
   }
-  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  if (cp < minimum || cp > 0x10FFFF || (surrogate && !allow_surrogates)) {
+  if (cp < minimum || cp > 0x10FFFF || (is_surrogate(cp) && !allow_surrogates)) {
     ++pos;
     return kReplacement;
   }
@@ -99,18 +98,27 @@ std::string code_point_to_utf8(char32_t code_point) {
   return out;
 }
 
+bool is_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+std::u32string join_surrogate_pairs(std::u32string units) {
+  const auto is_high = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  std::size_t joined = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t unit = units[i];
+    if (is_high(unit) && i + 1 < units.size() && is_low(units[i + 1]))
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
+    units[joined++] = unit;
+  }
+  units.resize(joined);
+  return units;
+}
+
 std::string utf16_to_wtf8(std::span<const std::uint16_t> units) {
   std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      append_utf8(out, unit);  // lone surrogates included
-    }
-  }
+  // Lone surrogates are written as they are: that is what makes it WTF-8.
+  for (const char32_t code_point : join_surrogate_pairs(std::u32string(units.begin(), units.end())))
+    append_utf8(out, code_point);
   return out;
 }
 

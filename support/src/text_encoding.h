@@ -18,6 +18,11 @@ std::u32string utf8_to_code_points(std::string_view utf8);
 std::string lossy_utf8(std::string_view bytes);
 std::string code_point_to_utf8(char32_t code_point);
 
+bool is_surrogate(char32_t unit);
+// UTF-16 code units, held in units of any width, as characters: each surrogate pair
+// joined into one, everything else (a lone surrogate too) kept as it is.
+std::u32string join_surrogate_pairs(std::u32string units);
+
 // UTF-16 code units to WTF-8: lone surrogates are kept as three-byte sequences so that
 // a name with one survives the round trip.
 std::string utf16_to_wtf8(std::span<const std::uint16_t> units);

@@ -1,6 +1,7 @@
 #include "deskmill/src/core/app/text.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "support/src/text_encoding.h"
 
@@ -20,28 +21,15 @@ std::wstring AsciiLowered(std::wstring_view text) {
   return lowered;
 }
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
-
 std::u32string CodePointsOf(std::wstring_view wide) {
-  std::u32string code_points;
-  code_points.reserve(wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    // wchar_t may be signed; a negative unit is no character either.
-    char32_t unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
-    if (IsHighSurrogate(unit) && i + 1 < wide.size() && IsLowSurrogate(static_cast<char32_t>(wide[i + 1]))) {
-      // A UTF-16 pair that reached a 32-bit wide string is still one character.
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF) {
-      unit = kReplacement;
-    }
-    code_points += unit;
+  std::u32string units;
+  units.reserve(wide.size());
+  // wchar_t may be signed; a negative unit is no character either.
+  for (const wchar_t unit : wide) units += static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(unit));
+  // A UTF-16 pair that reached a 32-bit wide string is still one character.
+  std::u32string code_points = support::join_surrogate_pairs(std::move(units));
+  for (char32_t& code_point : code_points) {
+    if (support::is_surrogate(code_point) || code_point > 0x10FFFF) code_point = 0xFFFD;
   }
   return code_points;
 }

@@ -1,6 +1,7 @@
 #include "deskmill/src/core/pool/os_string_text.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "deskmill/src/core/app/text.h"
@@ -13,8 +14,6 @@ constexpr wchar_t kReplacement = 0xFFFD;
 // The bytes of a lone surrogate in a name on disk (ED A0 80 for U+D800).
 constexpr std::size_t kLoneSurrogateBytes = 3;
 
-bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 numbrell::OsString OsStringOfUnits(const std::vector<std::uint16_t>& units) {
   numbrell::OsString os_string;
@@ -35,21 +34,18 @@ numbrell::OsString OsStringFromWide(std::wstring_view wide) {
 }
 
 std::wstring WideFromOsString(const numbrell::OsString& os_string) {
-  const auto& elements = os_string.chars();
-  const auto unit_at = [&elements](int index) { return static_cast<std::uint16_t>(elements[index]); };
+  std::u32string units;
+  units.reserve(static_cast<std::size_t>(os_string.chars_size()));
+  for (const std::uint32_t element : os_string.chars()) units += static_cast<std::uint16_t>(element);
   std::wstring wide;
-  wide.reserve(static_cast<std::size_t>(elements.size()));
-  for (int i = 0; i < elements.size(); ++i) {
-    const std::uint16_t unit = unit_at(i);
-    if (IsHighSurrogate(unit) && i + 1 < elements.size() && IsLowSurrogate(unit_at(i + 1))) {
-      wide += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 1) - 0xDC00));
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+  wide.reserve(units.size());
+  for (const char32_t code_point : support::join_surrogate_pairs(std::move(units))) {
+    if (support::is_surrogate(code_point)) {
       // The server reads such a name from bytes that are no UTF-8, and the desktop reads
       // each of those bytes as U+FFFD: the name shows as it would listed from its folder.
       wide.append(kLoneSurrogateBytes, kReplacement);
     } else {
-      wide += static_cast<wchar_t>(unit);
+      wide += static_cast<wchar_t>(code_point);
     }
   }
   return wide;
