@@ -4,7 +4,6 @@
 // the real servers at 1, 2, 3 and 5 servers. Every run must tell, to the byte, what the
 // first one told: the same log, the same CSV, the same names.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,7 +17,6 @@
 #include "deskmill/src/core/pool/pool_leases.h"
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
-#include "deskmill/tests/idle_server.h"
 #include "deskmill/tests/recording_sink.h"
 #include "pdfkiln/tests/page_fixture.h"
 
@@ -117,11 +115,6 @@ const std::vector<Listed>& Production() {
   return listed;
 }
 
-void SyncToDisk(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0 || ::fsync(descriptor) != 0) std::abort();
-  ::close(descriptor);
-}
 
 // The production afresh under the same folder, so that every run tells the same paths.
 std::vector<deskmill::DocumentEntry> FreshProduction() {
@@ -131,7 +124,7 @@ std::vector<deskmill::DocumentEntry> FreshProduction() {
   for (const Listed& document : Production()) {
     const fs::path path = kProduction / document.name;
     fs::copy_file(kOriginals / document.name, path);
-    SyncToDisk(path);
+    deskmill::bench::SyncToDisk(path);
     entries.push_back({nullptr, static_cast<std::int32_t>(entries.size()), deskmill::Utf8ToWide(path.string()),
                        document.pages});
   }
@@ -160,7 +153,11 @@ std::string Told(const deskmill::testing::RecordingSink& sink) {
 void StampAndCompare(std::vector<deskmill::DocumentEntry> documents, deskmill::ServerLeases& leases) {
   deskmill::testing::RecordingSink sink;
   deskmill::RunJob(ProductionJob(), std::move(documents), sink, leases).ThreadMain();
-  static const std::string first = Told(sink);
+  static const std::string first = [&] {
+    // Kept for a comparison with another build's runs, when asked for.
+    if (const char* keep = std::getenv("MIXED_RUN_TOLD"); keep != nullptr) std::ofstream(keep) << Told(sink);
+    return Told(sink);
+  }();
   // One error line (the file that is no PDF) and 59 documents renamed.
   if (Told(sink) != first || first.find("was not stamped") == std::string::npos) {
     std::fputs(Told(sink).c_str(), stderr);
@@ -173,9 +170,7 @@ void MixedProductionOverServers(benchmark::State& state) {
   Production();
   const auto servers = static_cast<std::size_t>(state.range(0));
   deskmill::ServerPool pool(servers);
-  std::vector<deskmill::LeaseId> ready;
-  for (std::size_t i = 0; i < servers; ++i) ready.push_back(deskmill::testing::AcquireWaiting(pool, nullptr));
-  for (const deskmill::LeaseId lease : ready) pool.release(lease);
+  deskmill::bench::AwaitIdleServers(pool, servers);
   deskmill::PoolLeases leases(pool);
   for (auto _ : state) {
     state.PauseTiming();
