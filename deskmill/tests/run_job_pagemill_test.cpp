@@ -422,8 +422,9 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
     for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
     WatchedLeases leases(pool);
     RecordingSink sink;
-    leases.on_answer = [&](const std::string& answered) {
-      if (answered == "/nbl/stamp " + documents[1].first.string()) sink.cancels.RequestCancel();
+    // Stamp answers are taken as they come: the cancel comes as the second save goes out.
+    leases.on_send = [&](const std::string& uri, const std::string& document) {
+      if (uri == "/nbl/save" && document == documents[1].first.string()) sink.cancels.RequestCancel();
     };
     StampJob job(PlainBates());
     job.SetRunTotals(5, 1000);
