@@ -163,6 +163,18 @@ TEST(KeptAttributes, EveryRoadKeepsOwnerModeAttributeAndAclAfterSaveAndUndo) {
   }
 }
 
+// Marks the document read-only as its owner would and expects `step` refused as
+// another user's would be, with the document left as it was.
+void expect_refused_read_only(const fs::path& document, Outcome (*step)(const fs::path&)) {
+  ::chmod(document.c_str(), 0444);
+  const std::string bytes = testing::read_file(document);
+  const Outcome outcome = step(document);
+  ASSERT_TRUE(std::holds_alternative<numbrell::Error>(outcome)) << "went through";
+  EXPECT_EQ(std::get<numbrell::Error>(outcome).error_code(), numbrell::Permission)
+      << std::get<numbrell::Error>(outcome).DebugString();
+  EXPECT_EQ(testing::read_file(document), bytes);
+}
+
 // The system lets root write any file; a server running as root still refuses a file
 // whose owner marked it read-only, as it refuses it to anyone, and leaves it as it is.
 TEST(KeptAttributes, ADocumentItsOwnerMarkedReadOnlyIsRefusedToRootToo) {
@@ -172,27 +184,19 @@ TEST(KeptAttributes, ADocumentItsOwnerMarkedReadOnlyIsRefusedToRootToo) {
     const magick::testing::ImageScratch scratch;
     const fs::path document = scratch.file(road.file_name);
     road.write(document);
-    ::chown(document.c_str(), 1234, 5678);
-
-    ::chmod(document.c_str(), 0444);
-    const std::string original = testing::read_file(document);
-    const Outcome saved = road.save(document);
-    ASSERT_TRUE(std::holds_alternative<numbrell::Error>(saved)) << "saved";
-    EXPECT_EQ(std::get<numbrell::Error>(saved).error_code(), numbrell::Permission)
-        << std::get<numbrell::Error>(saved).DebugString();
-    EXPECT_EQ(testing::read_file(document), original);
+    ASSERT_EQ(::chown(document.c_str(), 1234, 5678), 0);
+    {
+      SCOPED_TRACE("save");
+      expect_refused_read_only(document, road.save);
+    }
 
     ::chmod(document.c_str(), 0644);
     const fs::path stamped = path_of(road.save(document));
     ASSERT_FALSE(stamped.empty());
-    ::chmod(stamped.c_str(), 0444);
-    const std::string saved_bytes = testing::read_file(stamped);
-    const Outcome undone = road.undo(stamped);
-    ASSERT_TRUE(std::holds_alternative<numbrell::Error>(undone)) << "undone";
-    EXPECT_EQ(std::get<numbrell::Error>(undone).error_code(), numbrell::Permission)
-        << std::get<numbrell::Error>(undone).DebugString();
-    EXPECT_EQ(testing::read_file(stamped), saved_bytes);
-    EXPECT_TRUE(fs::exists(stamped));
+    {
+      SCOPED_TRACE("undo");
+      expect_refused_read_only(stamped, road.undo);
+    }
   }
 }
 
