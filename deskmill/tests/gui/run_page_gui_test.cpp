@@ -156,6 +156,9 @@ TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
   if (fs::exists(corpus / "qpdf__qtest__qpdf__boxes2.pdf")) {
     fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", docs / "two, boxes.pdf");
     fs::copy_file(corpus / "examples__qtest__attach-file__output.pdf", docs / "three.pdf");
+    // The corpus is read-only; the user's copies are documents they may change.
+    for (const char* name : {"two, boxes.pdf", "three.pdf"})
+      fs::permissions(docs / name, fs::perms::owner_write, fs::perm_options::add);
   } else {
     write_file(docs / "two, boxes.pdf", pagemill::testing::pdf_with_pages(5, "5"));
     write_file(docs / "three.pdf", pagemill::testing::pdf_with_pages(2, "2"));
