@@ -239,7 +239,7 @@ Result<void> save_then(Document& document, std::span<const std::uint8_t> separat
   // a process (root) that the system would let write it.
   if (const std::optional<IoError> refused = write_refused(document.path());
       refused && refused->kind == IoKind::PermissionDenied)
-    return ErrorChain(*refused).context("save_changes(" + text_of(document.path()) + ")");
+    return *refused;
   TRY(document.load_changed_streams_into_memory());
   InPlaceOutcome in_place = save_in_place(document, separator, afterwards);
   if (in_place.result.ok() || in_place.objects_released || !is_permission_denied(in_place.result.error()) ||
