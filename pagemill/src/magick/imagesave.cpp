@@ -60,7 +60,8 @@ HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::files
 }
 
 // An image with other names keeps its file, and with it those names, and is renamed
-// afterwards when the target is another name.
+// afterwards when the target is another name; so does one reached through a symbolic
+// link, which is the name renamed then.
 HandlerResult<numbrell::SaveResponse> save_linked_image(PendingSave::Image pending,
                                                         const std::filesystem::path& undo_copy,
                                                         const std::filesystem::path& destination,
@@ -93,7 +94,7 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
   if (!undo_copy.ok()) return HandlerFailure::of_chain(std::move(undo_copy).error());
   if (auto recorded = record_save(pending, undo_copy.value()); !recorded.ok())
     return HandlerFailure::of_chain(std::move(recorded).error());
-  const support::IoResult<bool> linked = has_other_names(pending.original, undo_copy.value());
+  const support::IoResult<bool> linked = keeps_its_file(pending.original, undo_copy.value());
   if (!linked.ok()) return HandlerFailure::of_io_error(linked.error());
   if (linked.value()) return save_linked_image(std::move(pending), undo_copy.value(), destination, occupant.value());
 

@@ -70,8 +70,9 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
                      "it is.");
 }
 
-// An image with other names gets its old content back in its own file, so that every
-// name shows it, and is renamed afterwards when it had another name.
+// An image with other names, or reached through a symbolic link, gets its old content
+// back in its own file, so that every name shows it, and is renamed afterwards when it
+// had another name.
 HandlerResult<numbrell::UndoResponse> undo_linked_image(const std::filesystem::path& image,
                                                         const std::filesystem::path& copy,
                                                         const std::filesystem::path& restored,
@@ -129,7 +130,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   // The same rule as for a PDF: a file that took the old name since is someone else's.
   const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(image.path, restored);
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
-  const support::IoResult<bool> other_names = has_other_names(image.path, {});
+  const support::IoResult<bool> other_names = keeps_its_file(image.path, {});
   if (!other_names.ok()) return HandlerFailure::of_io_error(other_names.error());
   if (other_names.value()) return undo_linked_image(image.path, copy, restored, occupant.value());
   if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return HandlerFailure::of_io_error(linked.error());

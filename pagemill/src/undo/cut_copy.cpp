@@ -6,6 +6,8 @@
 
 #include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
+#include "platform/src/file_attributes.h"
+#include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
 
 namespace pagemill::server {
@@ -15,7 +17,10 @@ pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
     std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& restore_path, std::uint64_t marker_offset) {
   if (const auto refused = pdfkiln::write_refused(path)) return HandlerFailure::of_io_error(*refused);
-  const std::filesystem::path& target = restore_path ? *restore_path : path;
+  // The file a symbolic link leads to is replaced, not the link.
+  auto replaced = platform::followed_links(path);
+  if (!replaced.ok()) return HandlerFailure::of_io_error(std::move(replaced).error());
+  const std::filesystem::path& target = restore_path ? *restore_path : replaced.value();
   auto sibling = platform::TemporarySibling::beside(target);
   if (!sibling.ok()) return HandlerFailure::of_io_error(std::move(sibling).error());
   {
@@ -26,13 +31,15 @@ pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
     auto copied = pdfkiln::copy_file_contents(*file, *copy, marker_offset);
     if (!copied.ok()) return HandlerFailure::of_io_error(std::move(copied).error());
   }
+  if (auto kept = platform::copy_attributes(file->descriptor(), sibling->fd(), path); !kept.ok())
+    return HandlerFailure::of_io_error(kept.error());
   file.reset();
   if (!restore_path) {
-    if (auto placed = sibling->put_in_place(path, platform::FinalMode::kAsNewFile); !placed.ok())
+    if (auto placed = sibling->put_in_place(replaced.value(), platform::FinalMode::kAsItIs); !placed.ok())
       return HandlerFailure::of_io_error(placed.error());
     return numbrell::UndoResponse();
   }
-  if (auto placed = sibling->put_in_place(*restore_path, platform::FinalMode::kAsNewFile, platform::Existing::kKept);
+  if (auto placed = sibling->put_in_place(*restore_path, platform::FinalMode::kAsItIs, platform::Existing::kKept);
       !placed.ok())
     return HandlerFailure::of_io_error(placed.error());
   if (::unlink(path.c_str()) != 0) {

@@ -109,6 +109,8 @@ class Scratch {
     const fs::path target = dir_ / "docs" / file.name;
     fs::create_directories(target.parent_path());
     fs::copy_file(corpus_dir() / "files" / file.name, target, fs::copy_options::overwrite_existing);
+    // The corpus is read-only; a copy to stamp is a document its user may change.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
     return target;
   }
 
