@@ -55,6 +55,8 @@ TEST(CorpusRun, EveryPdfIsNumberedInTurnOrRefusedUntouchedAndUndoneToItsBytes) {
     if (entry.path().extension() != ".pdf") continue;
     const fs::path copy = folder / entry.path().filename();
     fs::copy_file(entry.path(), copy);
+    // The corpus is read-only; a copy to stamp is a document its user may change.
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
     inputs.push_back(Utf8ToWide(copy.string()));
     originals[inputs.back()] = ReadText(copy);
   }
