@@ -164,6 +164,10 @@ void CRunPage::StateChanged() {
   stocks_->SetSelection(model_.stock() >= 0 ? model_.stock() : wxNOT_FOUND);
   stocks_->Enable(model_.IsStockListEnabled());
   const bool running = model_.IsRunning();
+  // The list as the run takes it: from here on each rename it makes is a line of the
+  // settings file's journal, folded into this file at the next start after a kill.
+  if (running && !shown_running_) PostAppMessage(services_.view, kSaveSettings);
+  shown_running_ = running;
   if (running) {
     cancel_->Enable(true);
     Enable(*run_, false, *cancel_);

@@ -69,6 +69,8 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   wxTextCtrl* log_;
   wxButton* export_;
   FlushTimer flush_timer_;
+  // Whether the buttons show a run: the settings file is written as one starts.
+  bool shown_running_ = false;
 };
 
 }  // namespace deskmill::gui
