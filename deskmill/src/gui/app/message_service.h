@@ -34,7 +34,7 @@ class DialogMessages : public MessageService {
 // No) to a question.
 class RecordedMessages : public MessageService {
  public:
-  RecordedMessages(std::filesystem::path record, bool yes) : record_(std::move(record)), yes_(yes) {}
+  explicit RecordedMessages(std::filesystem::path record, bool yes = true) : record_(std::move(record)), yes_(yes) {}
   int Show(const wxString& text, long style) override;
   // Records "warning" and continues, leaving the check box as it was.
   bool ConfirmModify(wxWindow* parent, bool& show_again) override;
