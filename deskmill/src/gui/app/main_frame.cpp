@@ -238,14 +238,21 @@ void CMainFrame::FitToFont() {
   const Placement present = opening_;
   const Placement area = ClientAreaFor(present);
   const wxSize minimum = MinimumSize(area);
-  SetMinSize(minimum);
-  if (present.width >= minimum.x && present.height >= minimum.y) return;
+  // New size hints on a shown window make the toolkit ask the window manager for a size
+  // again, which may be one of the manager's passing ones or the minimum itself, before
+  // its answer to the size asked for has come: the hints change only when they must, and
+  // after the size, so that the window never stands smaller than its hints meanwhile.
+  if (present.width >= minimum.x && present.height >= minimum.y) {
+    if (minimum != GetMinSize()) SetMinSize(minimum);
+    return;
+  }
   const Placement fitted = OpeningPlacement(
       Placement{present.x, present.y, std::max(present.width, minimum.x), std::max(present.height, minimum.y)}, {},
       area);
   support::log_debug(kLogTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
   opening_ = fitted;
   ApplyOpeningPlacement();
+  SetMinSize(minimum);
 }
 
 void CMainFrame::ApplyOpeningPlacement() {
