@@ -196,6 +196,7 @@ TEST_F(RunPageModelTest, AlternateOnlyForLeftAndRightLocations) {
 TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) {
   List({{"/d/a.pdf", 2}, {"/d/b, c.pdf", 3}, {"/d/d.pdf", 1}});
   ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  EXPECT_EQ(view_.runs_started, 1) << "the settings are saved with the list the run takes";
   EXPECT_EQ(Log(), L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b, c.pdf\r\n0006-0006  /d/d.pdf\r\n");
   EXPECT_EQ(view_.shown_log, Log());
   EXPECT_EQ(model_.progressBar().high, 12);

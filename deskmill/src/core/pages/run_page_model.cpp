@@ -142,6 +142,7 @@ void RunPageModel::DoRunAction(int id) {
   }
   if (!passes) return;
   SetRunning(true);
+  view_.RunStarting();
   try {
     Start(id);
   } catch (const DesktopException& failure) {

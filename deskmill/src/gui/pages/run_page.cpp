@@ -164,10 +164,6 @@ void CRunPage::StateChanged() {
   stocks_->SetSelection(model_.stock() >= 0 ? model_.stock() : wxNOT_FOUND);
   stocks_->Enable(model_.IsStockListEnabled());
   const bool running = model_.IsRunning();
-  // The list as the run takes it: from here on each rename it makes is a line of the
-  // settings file's journal, folded into this file at the next start after a kill.
-  if (running && !shown_running_) PostAppMessage(services_.view, kSaveSettings);
-  shown_running_ = running;
   if (running) {
     cancel_->Enable(true);
     Enable(*run_, false, *cancel_);
@@ -180,6 +176,8 @@ void CRunPage::StateChanged() {
   bar_->SetValue(bar.GaugeValue());
   export_->Enable(model_.IsExportEnabled());
 }
+
+void CRunPage::RunStarting() { PostAppMessage(services_.view, kSaveSettings); }
 
 void CRunPage::CloseProgram() {
   PostAppMessage(services_.view, kSaveSettings);

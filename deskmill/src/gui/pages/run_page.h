@@ -46,6 +46,7 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   void LogAppended(std::wstring_view text) override;
   void LogReplaced() override;
   void StateChanged() override;
+  void RunStarting() override;
   void CloseProgram() override;
   // ProgressSink, called on the workers' threads
   void Post(ProgressEvent event) override;
@@ -69,8 +70,6 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   wxTextCtrl* log_;
   wxButton* export_;
   FlushTimer flush_timer_;
-  // Whether the buttons show a run: the settings file is written as one starts.
-  bool shown_running_ = false;
 };
 
 }  // namespace deskmill::gui
