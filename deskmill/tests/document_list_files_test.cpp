@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -576,6 +578,143 @@ TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedO
   EXPECT_EQ(next.view.requests_handled, 1);
 }
 
+// The main view's part of a request to open a list, as the window carries it out.
+struct OpeningView : RecordingView {
+  CRWRegistry* registry = nullptr;
+  DocumentListFiles* files = nullptr;
+  void HandleCommandLineRequest() override {
+    RecordingView::HandleCommandLineRequest();
+    if (const auto request = TakeCommandLineRequest(*registry, WideToUtf8(files->PathShownAsSaved())))
+      files->OpenDocumentList(Utf8ToWide(request->file), true);
+  }
+};
+
+struct OpeningSession {
+  explicit OpeningSession(const ScratchFolder& scratch)
+      : registry(scratch / "1.0.reg"),
+        files(pages.States(), {registry, dialogs, view, scratch.path() / "config" / "Numbrell4.settings"}) {
+    view.registry = &registry;
+    view.files = &files;
+  }
+
+  StandInPages pages;
+  CRWRegistry registry;
+  ScriptedDialogs dialogs;
+  OpeningView view;
+  DocumentListFiles files;
+};
+
+// `numbrell LIST` after the last session left the settings file in each way it can be
+// found: the list shows its rows and template as they lie on disk, and nothing is written
+// to it, at the start or at the exit, unless the user saves.
+TEST_F(DocumentListFilesTest, AListNamedOnTheCommandLineOpensAsItLiesOnDisk) {
+  const std::filesystem::path settings = scratch_ / "config" / "Numbrell4.settings";
+  const std::filesystem::path list = ListPath("Smith v. Jones.nbl4");
+  const std::filesystem::path other = ListPath("other.nbl4");
+  const std::vector<std::string> rows = {"/cases/Smith 1.pdf", "/cases/Smith 2.pdf"};
+  // The lists as a session saved them; the settings hold the pages at its exit.
+  const auto list_text = [](const std::vector<std::string>& listed, const std::wstring& number_text) {
+    StandInPages pages;
+    pages.documents.rows = listed;
+    pages.bates.number_text = number_text;
+    CRWRegistry unused_registry(std::filesystem::temp_directory_path() / "unused.reg");
+    testing::NoDialogs no_dialogs;
+    testing::NoView no_view;
+    return DocumentListFiles(pages.States(), {unused_registry, no_dialogs, no_view, {}}).DumpDocumentJson();
+  };
+  const std::string saved = list_text(rows, L"LST000500");
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;  // none: no settings file
+    std::filesystem::path last_list;
+    bool asks;  // whether the user is asked about unsaved pages (and answers No)
+  };
+  const Case cases[] = {
+      {"settings file missing", std::nullopt, list, false},
+      {"settings file damaged", std::string(R"({"List":["/cases/Smith 1.pdf"],"Bates":)"), list, false},
+      {"settings naming another list", list_text({"/cases/Other.pdf"}, L"OTH0001"), other, false},
+      {"settings holding the list as saved", saved, list, false},
+      {"settings holding unsaved edits of the list",
+       list_text({"/cases/Smith 1.pdf", "/cases/Smith 2.pdf", "/cases/unsaved.pdf"}, L"NEW0001"), list, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove_all(scratch_.path());
+    std::filesystem::create_directories(settings.parent_path());
+    write_file(list, saved);
+    write_file(other, list_text({"/cases/Other.pdf"}, L"OTH0001"));
+    if (test.settings) write_file(settings, *test.settings);
+    OpeningSession session(scratch_);
+    session.registry.WriteString(kLastListValue, test.last_list.string());
+    CommandLineParser parsed;
+    parsed.Parse(std::vector<std::string>{list.string()});
+    ASSERT_EQ(StoreCommandLineRequest(session.registry, parsed), RequestStored::kStored);
+    if (test.asks) session.dialogs.answers = {SaveAnswer::kNo};
+    session.files.RestoreStartupState();
+
+    EXPECT_EQ(session.pages.documents.rows, rows);
+    EXPECT_EQ(session.pages.bates.number_text, L"LST000500");
+    EXPECT_EQ(session.files.currentPath(), Wide(list));
+    EXPECT_EQ(session.view.title, L"Numbrell - Smith v. Jones.nbl4");
+    EXPECT_EQ(session.dialogs.questions.size(), test.asks ? 1u : 0u);
+    EXPECT_EQ(session.files.PathShownAsSaved(), Wide(list)) << "the pages are the list, with nothing unsaved";
+    session.files.SaveSettings();
+    EXPECT_EQ(read_file(list), saved);
+  }
+}
+
+// A run renames rows as the Documents page does, each recorded as the window records it.
+void RenameRows(Session& session, const std::vector<std::pair<std::string, std::string>>& renames) {
+  for (const auto& [old_path, new_path] : renames) {
+    auto& rows = session.pages.documents.rows;
+    const auto row = std::find(rows.begin(), rows.end(), old_path);
+    ASSERT_NE(row, rows.end()) << old_path;
+    *row = new_path;
+    session.files.RecordRename({static_cast<std::int32_t>(row - rows.begin()), Utf8ToWide(old_path),
+                                Utf8ToWide(new_path)});
+  }
+}
+
+// Killed during a run, with the settings file as the run found it: the next start lists
+// every document by the name it was given, in the order the renames came (a name given
+// up by one document taken by the next); the journal's last line, cut off by a full disk,
+// is passed over. Once a settings file holds the renames, the journal is never folded in
+// again, even when a kill left it behind.
+TEST_F(DocumentListFilesTest, AProgramKilledDuringARunComesBackWithEveryNewName) {
+  const std::filesystem::path journal = scratch_ / "config" / "Numbrell4.settings.renames";
+  {
+    Session session(scratch_);
+    session.files.RestoreStartupState();
+    session.pages.documents.rows = {"/cases/A.pdf", "/cases/B.pdf", "/cases/C.pdf"};
+    session.files.SaveSettings();  // as the run starts
+    RenameRows(session,
+               {{"/cases/A.pdf", "/cases/D.pdf"}, {"/cases/B.pdf", "/cases/A.pdf"}, {"/cases/C.pdf", "/cases/B.pdf"}});
+    // Killed: no exit writes the settings.
+  }
+  std::ofstream(journal, std::ios::app) << R"(["/cases/D.pdf","/cases/cu)";
+  {
+    // Killed again during the next run, which goes on with the journal.
+    Session next(scratch_);
+    next.files.RestoreStartupState();
+    EXPECT_EQ(next.pages.documents.rows, (std::vector<std::string>{"/cases/D.pdf", "/cases/A.pdf", "/cases/B.pdf"}));
+    RenameRows(next, {{"/cases/B.pdf", "/cases/E.pdf"}});
+  }
+  const std::vector<std::string> renamed = {"/cases/D.pdf", "/cases/A.pdf", "/cases/E.pdf"};
+  const std::string left_journal = read_file(journal);
+  {
+    Session next(scratch_);
+    next.files.RestoreStartupState();
+    EXPECT_EQ(next.pages.documents.rows, renamed);
+    next.files.SaveSettings();
+    EXPECT_FALSE(std::filesystem::exists(journal));
+  }
+  // Killed between writing the settings and removing the journal.
+  write_file(journal, left_journal);
+  Session last(scratch_);
+  last.files.RestoreStartupState();
+  EXPECT_EQ(last.pages.documents.rows, renamed);
+}
+
 // The program's first writes to a damaged settings store copy it aside before any
 // window exists; the start-up says where, once the window is there.
 TEST_F(DocumentListFilesTest, ADamagedSettingsStoreKeptAsideIsToldAtTheStart) {
@@ -739,6 +878,31 @@ TEST(DocumentListNames, TitleAndExtension) {
   EXPECT_EQ(WithListExtension(L"/home/ann/case.nbl4"), L"/home/ann/case.nbl4");
   EXPECT_EQ(WithListExtension(L"/home/ann/case.list"), L"/home/ann/case.list");
   EXPECT_EQ(WithListExtension(L"/home/ann.d/case"), L"/home/ann.d/case.nbl4");
+  EXPECT_EQ(WithListExtension(L"/home/ann/Smith v. Jones"), L"/home/ann/Smith v. Jones.nbl4");
+}
+
+// What the save dialog gives back once the user typed over the suggested name, whose
+// extension the dialog leaves unselected.
+TEST(DocumentListNames, TheFileSaveAsWritesForWhatWasTyped) {
+  struct Case {
+    const wchar_t* typed;
+    std::optional<std::wstring> saved;
+  };
+  const Case cases[] = {
+      {L"/home/ann/X.nbl4", L"/home/ann/X.nbl4"},
+      {L"/home/ann/X", L"/home/ann/X.nbl4"},
+      {L"/home/ann/X.nbl4.nbl4", L"/home/ann/X.nbl4"},
+      {L"/home/ann/Smith v. Jones.nbl4.nbl4", L"/home/ann/Smith v. Jones.nbl4"},
+      {L"/home/ann/Smith v. Jones", L"/home/ann/Smith v. Jones.nbl4"},
+      {L"/home/ann/folder/", std::nullopt},
+      {L"/home/ann/folder/.nbl4", std::nullopt},
+      {L"/home/ann/folder/.nbl4.nbl4", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(WideToUtf8(test.typed));
+    EXPECT_EQ(ListFileToSave(test.typed), test.saved);
+  }
 }
 
 TEST(DocumentListNames, TheSettingsFileLivesInTheConfigurationFolder) {

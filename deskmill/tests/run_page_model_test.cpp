@@ -196,6 +196,7 @@ TEST_F(RunPageModelTest, AlternateOnlyForLeftAndRightLocations) {
 TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) {
   List({{"/d/a.pdf", 2}, {"/d/b, c.pdf", 3}, {"/d/d.pdf", 1}});
   ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  EXPECT_EQ(view_.runs_started, 1) << "the settings are saved with the list the run takes";
   EXPECT_EQ(Log(), L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b, c.pdf\r\n0006-0006  /d/d.pdf\r\n");
   EXPECT_EQ(view_.shown_log, Log());
   EXPECT_EQ(model_.progressBar().high, 12);
@@ -206,10 +207,9 @@ TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) 
   EXPECT_EQ(model_.csvText(), csv);
   ASSERT_TRUE(model_.IsSpreadsheetExportEnabled());
 
-  const std::wstring log_before_export = Log();
   const std::optional<std::wstring> text_file = model_.ExportTextFile();
   ASSERT_TRUE(text_file);
-  EXPECT_EQ(read_file(WideToUtf8(*text_file)), WideToUtf8(log_before_export));
+  EXPECT_EQ(read_file(WideToUtf8(*text_file)), "0001-0002  /d/a.pdf\n0003-0005  /d/b, c.pdf\n0006-0006  /d/d.pdf\n");
 
   const std::optional<std::wstring> csv_file = model_.ExportSpreadsheet();
   ASSERT_TRUE(csv_file);
@@ -232,7 +232,7 @@ TEST_F(RunPageModelTest, ExportedLogIsUtf8AndOpensWithTheDesktopsTextHandler) {
   const std::optional<std::wstring> text_file = model_.ExportTextFile();
   ASSERT_TRUE(text_file);
   const std::string path = WideToUtf8(*text_file);
-  EXPECT_EQ(read_file(path).substr(0, 34), "0001-0002  /d/\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.pdf\r\n");
+  EXPECT_EQ(read_file(path), "0001-0002  /d/\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.pdf\n");
 
   // A text handler of the user's own, registered as the default for plain text.
   const std::filesystem::path data = scratch_ / "data";

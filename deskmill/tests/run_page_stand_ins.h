@@ -81,6 +81,7 @@ struct RecordingView : RunPageView {
   void LogAppended(std::wstring_view text) override { shown_log += text; }
   void LogReplaced() override { ++log_replaced; }
   void StateChanged() override {}
+  void RunStarting() override { ++runs_started; }
   void CloseProgram() override { ++closes; }
 
   int no_documents = 0;
@@ -92,6 +93,7 @@ struct RecordingView : RunPageView {
   std::wstring shown_log;
   int log_replaced = 0;
   int closes = 0;
+  int runs_started = 0;
 };
 
 // The window's event queue: workers post from their threads, Pump hands the events to

@@ -9,6 +9,7 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -212,7 +213,9 @@ TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
   EXPECT_EQ(read_file(WideToUtf8(*csv)), expected_csv);
   const std::optional<std::wstring> text = page_->model().ExportTextFile();
   ASSERT_TRUE(text);
-  EXPECT_EQ(read_file(WideToUtf8(*text)), WideToUtf8(log + L"Exported " + *csv + L"\r\n"));
+  std::string lines = WideToUtf8(log + L"Exported " + *csv + L"\r\n");
+  std::erase(lines, '\r');
+  EXPECT_EQ(read_file(WideToUtf8(*text)), lines);
   const std::vector<std::string> record = Record();
   EXPECT_EQ(record.at(record.size() - 2), "open " + WideToUtf8(*csv));
   EXPECT_EQ(record.back(), "open " + WideToUtf8(*text));
@@ -246,9 +249,9 @@ TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
   Click(kRunButton);
   ASSERT_TRUE(page_->model().IsRunning());
   page_->model().Close();
-  EXPECT_TRUE(app_messages_.empty());
-  ASSERT_TRUE(Pump([this] { return !app_messages_.empty(); }));
-  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
+  // The settings saved as the run started, and at the close.
+  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kStopWatcherAndClose) == 1; }));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kSaveSettings, kStopWatcherAndClose}));
   EXPECT_FALSE(page_->model().IsRunning());
   const std::wstring log = page_->model().log();
   EXPECT_TRUE(log.starts_with(L"Stopping...\r\n") || log.find(L"\r\nStopping...\r\n") != std::wstring::npos);
@@ -325,11 +328,12 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
   page_->model().Close();
   // The scan never ends by itself: a close that waited for it would reach the bound,
   // which only proves that nothing hangs; the time taken is recorded.
-  ASSERT_TRUE(Pump([this] { return !app_messages_.empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kStopWatcherAndClose) == 1; },
+                   std::chrono::seconds(10)));
   RecordProperty("close_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - closed_at)
                                                   .count()));
-  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kStopWatcherAndClose}));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kSaveSettings, kStopWatcherAndClose}));
   EXPECT_EQ(page_->model().log(), L"Stopping...\r\n" + Utf8ToWide(scan.string()) +
                                       L" was not stamped: the run was canceled first; stamp it in a new run.\r\n"
                                       L"Canceled\r\n");

@@ -87,6 +87,19 @@ std::optional<std::int64_t> ParseIntegerField(std::wstring_view text) {
   return negative ? -value : value;
 }
 
+std::wstring NotANumberMessage(std::wstring_view text) {
+  std::wstring with_point(text);
+  const std::size_t comma = with_point.find(L',');
+  if (comma == std::wstring::npos || with_point.find(L',', comma + 1) != std::wstring::npos)
+    return std::wstring(kEnterANumber);
+  with_point[comma] = L'.';
+  if (!ParseDecimalField(with_point)) return std::wstring(kEnterANumber);
+  const std::optional<std::string> typed = FieldBytes(text);
+  const std::optional<std::string> meant = FieldBytes(with_point);
+  return std::wstring(kEnterANumber) + L" The decimal mark is a point: " + Utf8ToWide(*meant) + L", not " +
+         Utf8ToWide(*typed) + L".";
+}
+
 std::wstring NumberRangeMessage(double min, double max) {
   return L"Enter a number between " + Utf8ToWide(support::shortest_decimal(min)) + L" and " +
          Utf8ToWide(support::shortest_decimal(max)) + L".";

@@ -20,6 +20,9 @@ std::optional<double> ParseDecimalField(std::wstring_view text);
 // give that range's end, which every range check refuses.
 std::optional<std::int64_t> ParseIntegerField(std::wstring_view text);
 
+// kEnterANumber, and for a number written with a decimal comma ("0,5") what to write
+// instead: "Enter a number. The decimal mark is a point: 0.5, not 0,5."
+std::wstring NotANumberMessage(std::wstring_view text);
 // "Enter a number between 0 and 100."
 std::wstring NumberRangeMessage(double min, double max);
 // "Enter an integer between 1 and 2000000000."

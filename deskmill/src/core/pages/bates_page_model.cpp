@@ -50,7 +50,7 @@ void BatesPageModel::Refuse(const PageMessage& message, int control_id) {
 bool BatesPageModel::TakeNumber(std::wstring_view text, int control_id, double lowest, double& value) {
   const std::optional<double> number = ParseDecimalField(text);
   if (!number) {
-    Refuse({std::wstring(kEnterANumber)}, control_id);
+    Refuse({NotANumberMessage(text)}, control_id);
     return false;
   }
   if (!(*number >= lowest && *number <= kHighestNumber)) {

@@ -212,7 +212,7 @@ void CheckTemplateBounds(const nlohmann::json& document) {
 }  // namespace
 
 DocumentListFiles::DocumentListFiles(const WizardPageStates& pages, const Services& services)
-    : pages_(pages), services_(services) {}
+    : pages_(pages), services_(services), journal_(services.settings_file) {}
 
 PageState* DocumentListFiles::StateOf(WizardPage page) const {
   return pages_.states[static_cast<std::size_t>(NumberOf(page) - 1)];
@@ -239,7 +239,10 @@ void DocumentListFiles::LoadSection(const Section& section, nlohmann::json& docu
 }
 
 void DocumentListFiles::LoadDocumentText(std::string_view text, bool skip_list, CanceledListCheck on_cancel) {
-  nlohmann::json document = ParseDocument(text);
+  LoadDocument(ParseDocument(text), skip_list, on_cancel);
+}
+
+void DocumentListFiles::LoadDocument(nlohmann::json document, bool skip_list, CanceledListCheck on_cancel) {
   CheckTemplateBounds(document);
   // A page that refuses its section may have taken part of it, and the pages before it
   // all of theirs: each is given back what it held. The list, loaded last, changes only
@@ -401,23 +404,36 @@ void DocumentListFiles::RestoreStartupState() {
   const std::uint32_t action = services_.registry.ReadDword(kToDoValue, CommandLineParser::kNoAction);
   // A waiting stamp or undo request replaces the list anyway.
   const bool skip_list = request_waits && action != CommandLineParser::kNoAction;
-  if (RestoreSettingsFile(skip_list)) RestoreLastDocumentList();
+  switch (RestoreSettingsFile(skip_list)) {
+    case SettingsRestored::kWithList: RestoreLastDocumentList(); break;
+    // The pages hold no list, so the last one comes from its own file; a title naming it
+    // over the default pages would let Save write them over the user's list.
+    case SettingsRestored::kNoFile:
+      if (!skip_list) ReadLastDocumentList();
+      break;
+    case SettingsRestored::kWithoutList:
+    case SettingsRestored::kDamaged: break;
+  }
   TellDamagedStore();
   // Carried out also when the settings could not be restored: the user asked for it now.
   if (request_waits) services_.view.HandleCommandLineRequest();
 }
 
-bool DocumentListFiles::RestoreSettingsFile(bool skip_list) {
+DocumentListFiles::SettingsRestored DocumentListFiles::RestoreSettingsFile(bool skip_list) {
   std::error_code error;
-  // The first start: the pages keep their defaults.
-  if (!std::filesystem::exists(services_.settings_file, error)) return true;
+  // The first start, or the file deleted since: the pages keep their defaults.
+  if (!std::filesystem::exists(services_.settings_file, error)) return SettingsRestored::kNoFile;
   try {
-    LoadDocumentJson(Utf8ToWide(services_.settings_file.string()), skip_list, CanceledListCheck::kKeepRowsUnchecked);
-    return true;
+    nlohmann::json document = ParseDocument(ReadDocumentText(services_.settings_file.string()));
+    // The documents renamed since the file was written, by a run that the program did
+    // not live to see end.
+    if (const auto list = document.find("List"); !skip_list && list != document.end()) journal_.FoldInto(*list);
+    LoadDocument(std::move(document), skip_list, CanceledListCheck::kKeepRowsUnchecked);
+    return skip_list ? SettingsRestored::kWithoutList : SettingsRestored::kWithList;
   } catch (const DesktopException& failure) {
     support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
     KeepDamagedSettings(failure.what());
-    return false;
+    return SettingsRestored::kDamaged;
   } catch (...) {
     // Not read for a reason that says nothing about the file (memory): the exit leaves it
     // as it is for the next start, and the failure goes on to be told.
@@ -455,14 +471,36 @@ void DocumentListFiles::TellDamagedStore() {
 void DocumentListFiles::RestoreLastDocumentList() {
   current_path_ = Utf8ToWide(services_.registry.ReadString(kLastListValue));
   if (current_path_.empty()) return;
-  // The list as it lies on disk, so that the next question compares the restored pages
-  // with it rather than with what was saved into the settings.
+  // The list as it lies on disk, written as the pages write it, so that the next question
+  // (and a request to open the list again) compares the restored pages with it rather
+  // than with what was saved into the settings.
   try {
-    saved_snapshot_ = ReadDocumentText(WideToUtf8(current_path_));
+    saved_snapshot_ = ParseDocument(ReadDocumentText(WideToUtf8(current_path_)))
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const DocumentListError&) {
     saved_snapshot_.clear();
   }
   services_.view.UpdateTitle(current_path_);
+}
+
+void DocumentListFiles::ReadLastDocumentList() {
+  const std::wstring path = Utf8ToWide(services_.registry.ReadString(kLastListValue));
+  if (path.empty()) return;
+  try {
+    LoadDocumentJson(path, false, CanceledListCheck::kKeepRowsUnchecked);
+  } catch (const DesktopException& failure) {
+    // Not asked for now: the start goes on without a list, and the list is left alone.
+    support::log_warn(kLogTarget, "last document list {} not reopened: {}", WideToUtf8(path), failure.what());
+    return;
+  }
+  saved_snapshot_ = DumpDocumentJson();
+  current_path_ = path;
+  services_.view.UpdateTitle(current_path_);
+}
+
+std::wstring DocumentListFiles::PathShownAsSaved() const {
+  if (current_path_.empty() || DumpDocumentJson() != saved_snapshot_) return {};
+  return current_path_;
 }
 
 void DocumentListFiles::SaveSettings() {
@@ -471,10 +509,21 @@ void DocumentListFiles::SaveSettings() {
     if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
       throw WhatException(created.error().text());
     SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
+    journal_.Clear();
     services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
   } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
     support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
+  }
+}
+
+void DocumentListFiles::RecordRename(const RenamedDocument& renamed) {
+  if (!startup_restored_ || keep_settings_file_) return;
+  try {
+    journal_.Record(WideToUtf8(renamed.old_path), WideToUtf8(renamed.new_path));
+  } catch (const DesktopException& failure) {
+    support::log_warn(kLogTarget, "rename of {} not journaled: {}", WideToUtf8(renamed.old_path), failure.what());
+    SaveSettings();
   }
 }
 
@@ -489,12 +538,43 @@ std::wstring WindowTitle(std::wstring_view path) {
   return FormatString(StringId::TitleWithFile, {name});
 }
 
-std::wstring WithListExtension(std::wstring_view path) {
+namespace {
+
+std::wstring_view FileNameOf(std::wstring_view path) {
   const std::size_t slash = path.rfind(L'/');
-  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the name ends in an extension: a dot and a word after it. The dot of
+// "Smith v. Jones" starts none.
+bool HasExtension(std::wstring_view name) {
+  const std::size_t dot = name.rfind(L'.');
+  if (dot == std::wstring_view::npos || dot + 1 == name.size()) return false;
+  const std::wstring_view after = name.substr(dot + 1);
+  return after.find_first_of(L" \t") == std::wstring_view::npos;
+}
+
+}  // namespace
+
+std::wstring WithListExtension(std::wstring_view path) {
   std::wstring result(path);
-  if (!name.empty() && name.find(L'.') == std::wstring_view::npos) result += LoadString(StringId::DocumentListExtension);
+  const std::wstring_view name = FileNameOf(path);
+  if (!name.empty() && !HasExtension(name)) result += LoadString(StringId::DocumentListExtension);
   return result;
+}
+
+std::optional<std::wstring> ListFileToSave(std::wstring_view path) {
+  const std::wstring_view extension = LoadString(StringId::DocumentListExtension);
+  std::wstring_view name = FileNameOf(path);
+  // The save dialog selects the suggested name without its extension: a name typed with
+  // the extension over it ends in the extension twice.
+  const std::wstring twice = std::wstring(extension) + std::wstring(extension);
+  if (name.ends_with(twice)) path.remove_suffix(extension.size());
+  name = FileNameOf(path);
+  // A folder typed over the name leaves the extension alone, which would be a hidden
+  // file and no name.
+  if (name.empty() || name == extension) return std::nullopt;
+  return WithListExtension(path);
 }
 
 }  // namespace deskmill

@@ -14,8 +14,10 @@
 #include <string_view>
 
 #include "deskmill/src/core/app/exceptions.h"
+#include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/storage/registry.h"
+#include "deskmill/src/core/storage/rename_journal.h"
 #include "deskmill/src/core/pages/wizard.h"
 #include "deskmill/src/core/pages/wizard_page_roles.h"
 
@@ -115,30 +117,42 @@ class DocumentListFiles {
   // The deferred start-up: the settings file, the last document list and a waiting
   // command-line request.
   void RestoreStartupState();
+  // The current file when the pages show it as it was last read or written, so that a
+  // request to open it again has nothing to do; empty otherwise.
+  std::wstring PathShownAsSaved() const;
   // A page's section of the file.
   struct Section;
 
-  // The orderly exit, and each document a run renamed, so that a program killed during
-  // a run comes back with the names on disk; nothing unless the start-up was restored in
-  // this process, nor over a damaged settings file that could not be kept aside.
+  // The orderly exit, and the start of a run; nothing unless the start-up was restored
+  // in this process, nor over a damaged settings file that could not be kept aside.
   void SaveSettings();
+  // A document the run renamed, so that a program killed during the run comes back with
+  // the names on disk: a line of the settings file's journal, or, when that cannot be
+  // written, the whole settings file.
+  void RecordRename(const RenamedDocument& renamed);
 
  private:
   PageState* StateOf(WizardPage page) const;
   // A command that would replace the list while a run works on it says why it does nothing.
   bool RefusedWhileRunWorks();
   void LoadSection(const Section& section, nlohmann::json& document, CanceledListCheck on_cancel) const;
+  void LoadDocument(nlohmann::json document, bool skip_list, CanceledListCheck on_cancel);
   void KeepDamagedSettings(const std::string& reason);
   // Where the file dialogs start.
   std::wstring DialogFolder() const;
   // A failure is shown and leaves the current file and snapshot as they were.
   bool SaveTo(const std::wstring& path);
-  bool RestoreSettingsFile(bool skip_list);
+  enum class SettingsRestored { kWithList, kWithoutList, kNoFile, kDamaged };
+  SettingsRestored RestoreSettingsFile(bool skip_list);
+  // The last list's name, beside the pages that the settings file restored.
   void RestoreLastDocumentList();
+  // The last list read whole from its own file, when no settings file holds the pages.
+  void ReadLastDocumentList();
   void TellDamagedStore();
 
   const WizardPageStates pages_;
   const Services services_;
+  RenameJournal journal_;
   std::wstring current_path_;
   std::string saved_snapshot_;
   bool startup_restored_ = false;
@@ -154,5 +168,9 @@ std::wstring WindowTitle(std::wstring_view path);
 
 // A name chosen without an extension gets ".nbl4", as the save dialog promises.
 std::wstring WithListExtension(std::wstring_view path);
+
+// The file that a path from the save dialog names, ".nbl4" added once; none when it
+// names no file but a folder (the dialog then opens again in it).
+std::optional<std::wstring> ListFileToSave(std::wstring_view path);
 
 }  // namespace deskmill

@@ -142,6 +142,7 @@ void RunPageModel::DoRunAction(int id) {
   }
   if (!passes) return;
   SetRunning(true);
+  view_.RunStarting();
   try {
     Start(id);
   } catch (const DesktopException& failure) {
@@ -352,7 +353,12 @@ std::optional<std::wstring> RunPageModel::Export(std::wstring_view extension, st
 
 std::optional<std::wstring> RunPageModel::ExportSpreadsheet() { return Export(L".csv", csv_); }
 
-std::optional<std::wstring> RunPageModel::ExportTextFile() { return Export(L".txt", WideToUtf8(log_)); }
+std::optional<std::wstring> RunPageModel::ExportTextFile() {
+  // The log keeps the line ends its box shows; a text file here ends its lines with LF.
+  std::string text = WideToUtf8(log_);
+  std::erase(text, '\r');
+  return Export(L".txt", text);
+}
 
 void RunPageModel::LoadState(nlohmann::json& section) {
   // Whatever loaded before a failure is shown.

@@ -82,6 +82,10 @@ class RunPageView {
   virtual void LogReplaced() = 0;
   // Running, the progress bar or what can be exported changed.
   virtual void StateChanged() = 0;
+  // A run takes the list: the settings are saved with it, so that from here on each
+  // rename the run makes is a line of the settings file's journal, folded into the file
+  // at the next start after a kill.
+  virtual void RunStarting() = 0;
   // The page closed idle: save the settings, then close the main window.
   virtual void CloseProgram() = 0;
 };

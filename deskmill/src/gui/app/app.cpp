@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/storage/registry.h"
@@ -26,6 +27,8 @@ namespace {
 // every question this way. (What is opened they record with an xdg-open of their own on
 // the PATH, which the program finds as it finds the desktop's.)
 constexpr char kRecordVariable[] = "NUMBRELL_RECORD_SHELL";
+// "no" beside it, questions are answered No instead of Yes.
+constexpr char kRecordAnswerVariable[] = "NUMBRELL_RECORD_ANSWER";
 
 // An assertion dialog would wait for a click that never comes in CI or a headless run.
 void PrintAssertionAndStop(const wxString& file, int line, const wxString& function, const wxString& condition,
@@ -74,7 +77,8 @@ bool NumbrellApp::OnInit() {
   std::setlocale(LC_NUMERIC, "C");
 
   if (const char* record = std::getenv(kRecordVariable); record != nullptr && record[0] != '\0') {
-    messages_ = std::make_unique<RecordedMessages>(record);
+    const char* const answer = std::getenv(kRecordAnswerVariable);
+    messages_ = std::make_unique<RecordedMessages>(record, answer == nullptr || std::string_view(answer) != "no");
   } else {
     messages_ = std::make_unique<DialogMessages>();
   }

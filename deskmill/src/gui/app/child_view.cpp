@@ -172,15 +172,7 @@ void CChildView::CreateDocumentListFiles() {
   files_.emplace(pages, DocumentListFiles::Services{services_.registry, list_dialogs_, *this, SettingsFilePath()});
   // A program killed during a run comes back with the names the documents have on disk.
   list_page_->SetRunWorking([this] { return run_->IsRunning(); });
-  list_page_->SetRenamedNotice([this] {
-    if (settings_save_waiting_) return;
-    settings_save_waiting_ = true;
-    // Renames that arrive together are kept in one write.
-    CallAfter([this] {
-      settings_save_waiting_ = false;
-      files_->SaveSettings();
-    });
-  });
+  list_page_->SetRenamedNotice([this](const RenamedDocument& renamed) { files_->RecordRename(renamed); });
 }
 
 WizardPage CChildView::CurrentPage() const {
@@ -282,7 +274,7 @@ void CChildView::HandleCommandLineRequest() {
   std::optional<CommandLineRequest> request;
   {
     const ListWork work(*this);
-    request = TakeCommandLineRequest(services_.registry, WideToUtf8(files_->currentPath()));
+    request = TakeCommandLineRequest(services_.registry, WideToUtf8(files_->PathShownAsSaved()));
     if (request) CarryOut(*request);
   }
   // Another start's request that waited behind this one.

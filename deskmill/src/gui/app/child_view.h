@@ -140,7 +140,6 @@ class CChildView : public wxPanel, public DocumentListView {
   int list_work_ = 0;
   // Looks again for a command-line request that had to wait.
   wxTimer request_retry_;
-  bool settings_save_waiting_ = false;
   // The rows the last stamp or undo request made.
   std::vector<std::wstring> handed_over_rows_;
 };

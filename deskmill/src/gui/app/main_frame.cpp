@@ -91,7 +91,10 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     event.Skip();
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) placing_ = false;
+    if (event.GetActive() && placing_) {
+      support::log_debug(kLogTarget, "main window active");
+      placing_ = false;
+    }
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
     event.Skip();
   });
@@ -171,6 +174,7 @@ void CMainFrame::OnMove(wxMoveEvent& event) {
 
 void CMainFrame::OnSize(wxSizeEvent&) {
   KeepSizeAsFrameArrives();
+  KeepOpeningSizeUntilPlaced();
   // A window manager may size the window to its frame alone for a moment as it takes it
   // over, and a small screen may have less room than the pages need in a large font:
   // laid out in less than its smallest size, the pages' controls would get sizes below
@@ -213,6 +217,31 @@ void CMainFrame::KeepSizeAsFrameArrives() {
   resizing_ = false;
 }
 
+void CMainFrame::KeepOpeningSizeUntilPlaced() {
+  // As a window manager takes a new window over, the toolkit may ask it once more for the
+  // last size it heard of, the manager's passing one of the frame alone raised to the
+  // window's minimum, and the manager's answer to that can come after its answer to the
+  // size the window opens at: the window would stand at its minimum, its pages cut off.
+  // The user cannot resize a window before it is active: any other size until then is
+  // asked back. Once it is active, only the minimum is, while the size asked for is not
+  // known to be granted (the toolkit reports no grant of a size it already reports).
+  // Never twice over: a manager that insists on its own size (a tiling one) has its way.
+  if (!shown_ || asking_opening_ || resizing_) return;
+  const wxSize size = GetSize();
+  if (size == wxSize(opening_.width, opening_.height)) return;
+  const wxSize minimum = GetMinSize();
+  const bool at_minimum = size.x <= minimum.x && size.y <= minimum.y;
+  if (!placing_ && !(opening_asked_ && at_minimum)) {
+    opening_asked_ = false;
+    return;
+  }
+  if (asked_back_ == size) return;
+  support::log_debug(kLogTarget, "the window stands at {} x {} as it is placed; its opening size asked again", size.x,
+                     size.y);
+  asked_back_ = size;
+  ApplyOpeningPlacement();
+}
+
 void CMainFrame::LogPlacement() {
   // The placement that the close will keep, as the program knows it: the desktop may
   // have moved the window before the program heard of it.
@@ -238,18 +267,28 @@ void CMainFrame::FitToFont() {
   const Placement present = opening_;
   const Placement area = ClientAreaFor(present);
   const wxSize minimum = MinimumSize(area);
-  SetMinSize(minimum);
-  if (present.width >= minimum.x && present.height >= minimum.y) return;
+  // New size hints on a shown window make the toolkit ask the window manager for a size
+  // again, which may be one of the manager's passing ones or the minimum itself, before
+  // its answer to the size asked for has come: the hints change only when they must, and
+  // after the size, so that the window never stands smaller than its hints meanwhile.
+  if (present.width >= minimum.x && present.height >= minimum.y) {
+    if (minimum != GetMinSize()) SetMinSize(minimum);
+    return;
+  }
   const Placement fitted = OpeningPlacement(
       Placement{present.x, present.y, std::max(present.width, minimum.x), std::max(present.height, minimum.y)}, {},
       area);
   support::log_debug(kLogTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
   opening_ = fitted;
   ApplyOpeningPlacement();
+  SetMinSize(minimum);
 }
 
 void CMainFrame::ApplyOpeningPlacement() {
+  if (shown_ && GetSize() != wxSize(opening_.width, opening_.height)) opening_asked_ = true;
+  asking_opening_ = true;
   SetSize(opening_.x, opening_.y, opening_.width, opening_.height, wxSIZE_ALLOW_MINUS_ONE);
+  asking_opening_ = false;
 }
 
 void CMainFrame::StopWatcherAndClose() {

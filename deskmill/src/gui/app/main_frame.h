@@ -27,6 +27,8 @@ class CMainFrame : public wxFrame {
   // Takes the room of a window manager's frame that the toolkit learns of only once the
   // window shows from the window's content, not on top of it.
   void KeepSizeAsFrameArrives();
+  // Asks again for the size the window opens at while the window manager places it.
+  void KeepOpeningSizeUntilPlaced();
   void LogPlacement();
   void OnAppMessage(wxCommandEvent& event);
   void StopWatcherAndClose();
@@ -51,6 +53,13 @@ class CMainFrame : public wxFrame {
   bool placing_ = true;
   // Whether the window manager's own choice of place has been undone.
   bool put_back_ = false;
+  // Whether the window is being given the place and size it opens at: the toolkit reports
+  // that size before the window manager has granted it.
+  bool asking_opening_ = false;
+  // Whether the window manager has yet to answer a size the window asked for as it opens.
+  bool opening_asked_ = false;
+  // The last size the window manager gave that was asked back: one it gives again stands.
+  std::optional<wxSize> asked_back_;
   // The content area and the frame around it as the toolkit last reported them.
   wxSize content_;
   wxSize frame_;

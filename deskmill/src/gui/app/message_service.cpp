@@ -23,7 +23,8 @@ int DialogMessages::ShowCaptioned(const wxString& text, const wxString& caption,
 
 int RecordedMessages::Show(const wxString& text, long style) {
   AppendRecordLine(record_, "message " + std::string(text.utf8_str()));
-  return (style & wxYES_NO) != 0 ? wxYES : wxOK;
+  if ((style & wxYES_NO) == 0) return wxOK;
+  return yes_ ? wxYES : wxNO;
 }
 
 bool RecordedMessages::ConfirmModify(wxWindow* /*parent*/, bool& /*show_again*/) {

@@ -30,16 +30,18 @@ class DialogMessages : public MessageService {
   int ShowCaptioned(const wxString& text, const wxString& caption, long style) override;
 };
 
-// Records "message " and the text as a line of a file and answers OK (or Yes).
+// Records "message " and the text as a line of a file and answers OK, or `yes` (Yes or
+// No) to a question.
 class RecordedMessages : public MessageService {
  public:
-  explicit RecordedMessages(std::filesystem::path record) : record_(std::move(record)) {}
+  explicit RecordedMessages(std::filesystem::path record, bool yes = true) : record_(std::move(record)), yes_(yes) {}
   int Show(const wxString& text, long style) override;
   // Records "warning" and continues, leaving the check box as it was.
   bool ConfirmModify(wxWindow* parent, bool& show_again) override;
 
  private:
   const std::filesystem::path record_;
+  const bool yes_;
 };
 
 }  // namespace deskmill::gui

@@ -2,6 +2,8 @@
 
 #include <wx/filedlg.h>
 
+#include <filesystem>
+
 #include "deskmill/src/core/app/string_table.h"
 
 namespace deskmill::gui {
@@ -17,6 +19,7 @@ wxString ListFilter() {
 // The dialogs are named after the menu entries that open them.
 constexpr char kOpenTitle[] = "Open Document List";
 constexpr char kSaveTitle[] = "Save Document List As";
+constexpr char kReplaceQuestion[] = "%s already exists.\nDo you want to replace it?";
 // A name to start from, which the user need only change where it says too little.
 constexpr wchar_t kSuggestedName[] = L"Document List";
 
@@ -34,10 +37,26 @@ std::optional<std::wstring> DocumentListWindows::ChooseListToOpen(const std::wst
 }
 
 std::optional<std::wstring> DocumentListWindows::ChooseListToSave(const std::wstring& folder) {
-  std::optional<std::wstring> path =
-      ChooseList(folder, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, kSaveTitle, WithListExtension(kSuggestedName));
-  if (path) path = WithListExtension(*path);
-  return path;
+  std::wstring start = folder;
+  for (;;) {
+    const std::optional<std::wstring> path =
+        ChooseList(start, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, kSaveTitle, WithListExtension(kSuggestedName));
+    if (!path) return std::nullopt;
+    std::optional<std::wstring> file = ListFileToSave(*path);
+    if (!file) {
+      // A folder typed with Enter: the dialog opens in it, for the name.
+      start = std::filesystem::path(*path).parent_path().wstring();
+      continue;
+    }
+    // The dialog asked before replacing the file it named, not this one.
+    std::error_code error;
+    if (*file != *path && std::filesystem::exists(std::filesystem::path(*file), error) &&
+        messages_.Show(wxString::Format(kReplaceQuestion, wxString(*file)), wxYES_NO | wxICON_QUESTION) != wxYES) {
+      start = std::filesystem::path(*file).parent_path().wstring();
+      continue;
+    }
+    return file;
+  }
 }
 
 SaveAnswer DocumentListWindows::AskToSave(const std::wstring& question) {

@@ -314,7 +314,7 @@ void CListPage::PostRenamed(RenamedDocument renamed) {
   CallAfter([this, renamed = std::move(renamed)] {
     if (!list_.ApplyRename(renamed)) return;
     list_control_->Refresh();
-    if (renamed_notice_) renamed_notice_();
+    if (renamed_notice_) renamed_notice_(renamed);
   });
 }
 

@@ -58,7 +58,7 @@ class CListPage : public wxPanel,
 
   // Called on a run's thread; the row changes on the page's, and then `notice` runs.
   void PostRenamed(RenamedDocument renamed) override;
-  void SetRenamedNotice(std::function<void()> notice) { renamed_notice_ = std::move(notice); }
+  void SetRenamedNotice(std::function<void(const RenamedDocument&)> notice) { renamed_notice_ = std::move(notice); }
   // Whether a run works on the rows: it reports each renamed document to its row, so
   // none may be taken out (nor, with a check beside the run, brought in) meanwhile.
   void SetRunWorking(std::function<bool()> working) { run_working_ = std::move(working); }
@@ -124,7 +124,7 @@ class CListPage : public wxPanel,
   FillingColumn folder_column_;
   DialogResizer resizer_;
   std::unique_ptr<DocumentClipboard> clipboard_;
-  std::function<void()> renamed_notice_;
+  std::function<void(const RenamedDocument&)> renamed_notice_;
   std::function<bool()> run_working_;
   bool checking_ = false;
 };

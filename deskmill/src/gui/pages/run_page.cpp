@@ -177,6 +177,8 @@ void CRunPage::StateChanged() {
   export_->Enable(model_.IsExportEnabled());
 }
 
+void CRunPage::RunStarting() { PostAppMessage(services_.view, kSaveSettings); }
+
 void CRunPage::CloseProgram() {
   PostAppMessage(services_.view, kSaveSettings);
   PostAppMessage(services_.frame, kStopWatcherAndClose);

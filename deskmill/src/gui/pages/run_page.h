@@ -46,6 +46,7 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   void LogAppended(std::wstring_view text) override;
   void LogReplaced() override;
   void StateChanged() override;
+  void RunStarting() override;
   void CloseProgram() override;
   // ProgressSink, called on the workers' threads
   void Post(ProgressEvent event) override;

@@ -112,6 +112,9 @@ void CProgressDlg::Handle(ProgressEvent& event) {
             wxBell();
             waiting_ = message.signal;
             continue_->Enable();
+            // Without a window manager nothing keeps a dialog above its parent, which a
+            // start-up brought forward after it: the question is not left beneath it.
+            Raise();
           }
         } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
           OnWorkerFinished();
