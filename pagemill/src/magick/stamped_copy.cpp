@@ -28,7 +28,6 @@ support::IoResult<void> take_mode_and_owner(const platform::TemporarySibling& co
 }  // namespace
 
 support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image) {
-  platform::remove_abandoned_siblings(image);
   platform::TemporarySibling copy = TRY(platform::TemporarySibling::beside(image));
   TRY(platform::copy_content(written.fd(), copy.fd()));
   return copy;

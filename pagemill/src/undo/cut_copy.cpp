@@ -1,22 +1,15 @@
 #include "pagemill/src/undo/cut_copy.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/temporary_sibling.h"
 
 namespace pagemill::server {
 using pagemillcore::server::HandlerFailure;
 
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
-    std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path,
-    const std::optional<std::filesystem::path>& restore_path, std::uint64_t marker_offset) {
-  if (const auto refused = pdfkiln::write_refused(path)) return HandlerFailure::of_io_error(*refused);
-  const std::filesystem::path& target = restore_path ? *restore_path : path;
-  auto sibling = platform::TemporarySibling::beside(target);
+pagemillcore::server::HandlerResult<void> copy_up_to_marker(std::unique_ptr<pdfkiln::File> file,
+                                                            const std::filesystem::path& path,
+                                                            std::uint64_t marker_offset) {
+  auto sibling = platform::TemporarySibling::beside(path);
   if (!sibling.ok()) return HandlerFailure::of_io_error(std::move(sibling).error());
   {
     auto opened = pdfkiln::File::open(sibling->path(), pdfkiln::OpenMode::ReadWrite);
@@ -27,21 +20,9 @@ pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
     if (!copied.ok()) return HandlerFailure::of_io_error(std::move(copied).error());
   }
   file.reset();
-  if (!restore_path) {
-    if (auto placed = sibling->put_in_place(path, platform::FinalMode::kAsNewFile); !placed.ok())
-      return HandlerFailure::of_io_error(placed.error());
-    return numbrell::UndoResponse();
-  }
-  if (auto placed = sibling->put_in_place(*restore_path, platform::FinalMode::kAsNewFile, platform::Existing::kKept);
-      !placed.ok())
+  if (auto placed = sibling->put_in_place(path, platform::FinalMode::kAsNewFile); !placed.ok())
     return HandlerFailure::of_io_error(placed.error());
-  if (::unlink(path.c_str()) != 0) {
-    // Not both names: the document stays as it was.
-    const support::IoError failed = support::IoError::from_errno(errno);
-    ::unlink(restore_path->c_str());
-    return HandlerFailure::of_io_error(failed);
-  }
-  return renamed_to(*restore_path);
+  return {};
 }
 
 }  // namespace pagemill::server
