@@ -18,7 +18,6 @@
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
-#include "support/src/log.h"
 
 namespace pagemill::magick {
 namespace {
@@ -143,10 +142,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   if (auto renamed = platform::rename_durably(image.path, restored); !renamed.ok())
     return HandlerFailure::of_io_error(renamed.error());
   if (auto given_back = give_back_content(restored, copy, record, other_names.value()); !given_back.ok()) {
-    // Still stamped: under the name the client knows, as the error says.
-    if (const auto back = platform::rename_durably(restored, image.path); !back.ok())
-      support::log_warn("pagemill::magick", "The stamped {} keeps its old name {}: {}", image.path.string(),
-                        restored.string(), back.error().message);
+    server::give_back_stamped_name(restored, image.path);
     return HandlerFailure::of_io_error(given_back.error());
   }
   return server::renamed_to(restored);

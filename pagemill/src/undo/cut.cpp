@@ -46,10 +46,7 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   if (auto renamed = platform::rename_durably(path, restored); !renamed.ok())
     return HandlerFailure::of_io_error(std::move(renamed).error());
   if (auto cut = cut_file(std::move(file), restored, marker_offset); !cut.ok()) {
-    // Still stamped: under the name the client knows, as the error says.
-    if (const auto back = platform::rename_durably(restored, path); !back.ok())
-      support::log_warn("pagemill::server", "The stamped {} keeps its old name {}: {}", path.string(),
-                        restored.string(), back.error().message);
+    give_back_stamped_name(restored, path);
     return std::move(cut).error();
   }
   return renamed_to(restored);

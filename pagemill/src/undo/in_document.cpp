@@ -174,9 +174,7 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
     return HandlerFailure::of_io_error(std::move(renamed).error());
   document.set_path(*restore_path);
   if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
-    if (const auto back = platform::rename_durably(*restore_path, path); !back.ok())
-      support::log_warn("pagemill::server", "The stamped {} keeps its old name {}: {}", path.string(),
-                        restore_path->string(), back.error().message);
+    give_back_stamped_name(*restore_path, path);
     return HandlerFailure::of_chain(std::move(saved).error());
   }
   return renamed_to(*restore_path);
