@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +31,12 @@ void remove_abandoned_files(const std::filesystem::path& folder, const std::func
     if (!is_ours(entry->d_name)) continue;
     const std::filesystem::path file_path = folder / entry->d_name;
     const UniqueFd file(::open(file_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    // Only while the name still leads to the file that is locked here.
-    if (file.get() < 0 || !lock_file(file, LOCK_EX | LOCK_NB).ok() || !still_named_by(file.get(), file_path)) continue;
+    // Only a file of this process's user (a shared temporary folder holds other users'
+    // files too), and only while the name still leads to the file that is locked here.
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        !lock_file(file, LOCK_EX | LOCK_NB).ok() || !still_named_by(file.get(), file_path))
+      continue;
     if (::unlink(file_path.c_str()) != 0)
       support::log_warn("platform::abandoned_files", "Could not remove the abandoned {}: {}", file_path.string(),
                         support::IoError::from_errno(errno).message);

@@ -19,8 +19,8 @@ namespace platform {
 // locked: either way the caller tries another name.
 support::IoResult<UniqueFd> create_held_file(const std::filesystem::path& path);
 
-// Removes the files of `folder` whose names `is_ours` accepts and that no process holds.
-// Failures are logged only.
+// Removes the files of `folder` whose names `is_ours` accepts, that belong to this
+// process's user and that no process holds. Failures are logged only.
 void remove_abandoned_files(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& is_ours);
 
 }  // namespace platform
