@@ -18,12 +18,14 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Unit and integration tests (the GUI tests among them, each under an X server it starts
-# itself), the real-world corpus (whose summary lines are shown even when it passes), then
-# the unit tests again under ASan and UBSan.
+# itself), the real-world corpus (whose summary lines are shown even when it passes, and
+# which says once that it was skipped where there is no corpus), then the unit tests
+# again under ASan and UBSan.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
-	  then sed -n 's/^[0-9]*: \(.* tried, .*\)/\1/p' corpus.log; else cat corpus.log; exit 1; fi
+	  then sed -n 's/^[0-9]*: \(.* tried, .*\|real-world corpus skipped: .*\)/\1/p' corpus.log | awk '!seen[$$0]++'; \
+	  else cat corpus.log; exit 1; fi
 	$(MAKE) test-asan
 
 test-asan: deps

@@ -18,11 +18,10 @@ function(numbrell_tests name)
     return()
   endif()
   add_executable(${name}_tests ${tests})
-  target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    NUMBRELL_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NUMBRELL_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    NUMBRELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
@@ -34,7 +33,7 @@ function(numbrell_benchmarks name)
   foreach(bench ${benches})
     get_filename_component(stem ${bench} NAME_WE)
     add_executable(${name}_bench_${stem} ${bench})
-    target_link_libraries(${name}_bench_${stem} PRIVATE ${name} benchmark::benchmark_main)
+    target_link_libraries(${name}_bench_${stem} PRIVATE ${name} test_support benchmark::benchmark_main)
   endforeach()
 endfunction()
 

@@ -20,12 +20,6 @@ class TextException : public support::TextException {
   using support::TextException::TextException;
 };
 
-// Carries a text given by its thrower.
-class ParseError : public TextException {
- public:
-  explicit ParseError(std::string text) : TextException(std::move(text)) {}
-};
-
 // An error about one object: its text, a line feed and the object's dump.
 class Error : public TextException {
  public:

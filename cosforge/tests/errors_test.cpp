@@ -78,7 +78,6 @@ TEST_F(ErrorsTest, OtherErrorsTexts) {
       {[] { throw CantAppendStreamError(); }, "The file was opened in read only mode.  It can't be appended."},
       {[] { throw BadStreamError(); }, "The std::ostream passed to the Writer was bad() or failed()."},
       {[] { throw StreamWriteError(); }, "There was an error while writing to the stream."},
-      {[] { throw ParseError("The file is corrupt."); }, "The file is corrupt."},
   };
   for (const auto& c : cases) EXPECT_EQ(ThrownText<std::exception>(c.action), c.text);
   EXPECT_THROW(throw StreamWriteError(), WriterError);

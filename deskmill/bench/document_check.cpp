@@ -19,7 +19,7 @@
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/idle_server.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // A stamp run of five documents of 1,000 pages each: over five servers, and one after
 // another over a single server.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +13,7 @@
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
-#include "deskmill/tests/idle_server.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 
 namespace {
 
@@ -40,14 +38,6 @@ class QuietSink : public deskmill::ProgressSink {
   std::string csv_;
 };
 
-// A document to stamp has long been on the disk: without the sync, each server's save,
-// which syncs what it wrote, would also wait for its whole fresh copy to be written, and
-// five such syncs at once queue on the file system's journal.
-void SyncToDisk(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0 || ::fsync(descriptor) != 0) std::abort();
-  ::close(descriptor);
-}
 
 std::vector<deskmill::DocumentEntry> FreshDocuments() {
   static const std::string unstamped = pagemill::testing::pdf_with_pages(kPages, std::to_string(kPages));
@@ -55,7 +45,7 @@ std::vector<deskmill::DocumentEntry> FreshDocuments() {
   for (int i = 0; i < kDocuments; ++i) {
     const fs::path path = kScratch / ("document " + std::to_string(i) + ".pdf");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << unstamped;
-    SyncToDisk(path);
+    deskmill::bench::SyncToDisk(path);
     entries.push_back({nullptr, i, deskmill::Utf8ToWide(path.string()), kPages});
   }
   return entries;
@@ -80,10 +70,7 @@ void StampRunOverServers(benchmark::State& state) {
   deskmill::bench::UseScratchServers(kScratch, PAGEMILL_PROGRAM);
   const auto servers = static_cast<std::size_t>(state.range(0));
   deskmill::ServerPool pool(servers);
-  // Every server connected and idle before the first run.
-  std::vector<deskmill::LeaseId> ready;
-  for (std::size_t i = 0; i < servers; ++i) ready.push_back(deskmill::testing::AcquireWaiting(pool, nullptr));
-  for (const deskmill::LeaseId lease : ready) pool.release(lease);
+  deskmill::bench::AwaitIdleServers(pool, servers);
   deskmill::PoolLeases leases(pool);
   deskmill::StampJob::Settings settings;
   settings.bates_template = "ABC[bates-number:000001]";

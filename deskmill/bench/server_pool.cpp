@@ -13,7 +13,7 @@
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/tests/idle_server.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
+#include "test_support/pdf_fixture.h"
 
 namespace deskmill {
 namespace {
@@ -361,11 +362,12 @@ class CheckWithPagemill : public ::testing::Test {
 };
 
 TEST_F(CheckWithPagemill, CountsRealDocumentsAndRefusesATextFileNamedDirectly) {
-  const fs::path corpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
   const fs::path folder = scratch_.root() / "drop";
   fs::create_directories(folder);
-  fs::copy_file(corpus / "qpdf__qtest__qpdf__11-pages.pdf", scratch_.root() / "ELEVEN.PDF");
-  fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "five.Pdf");
+  // Written as other writers write: in object streams, and linearized.
+  Touch(scratch_.root() / "ELEVEN.PDF",
+        pagemill::testing::rewritten_by_qpdf(pagemill::testing::pdf_with_pages(11, "11"), "--object-streams=generate"));
+  Touch(folder / "five.Pdf", pagemill::testing::rewritten_by_qpdf(pagemill::testing::pdf_with_pages(5, "5"), "--linearize"));
   Touch(folder / "ignored.txt", "just text");
   Touch(scratch_.root() / "named.txt", "just text");
   // A scan of two frames, its extension in capitals too.

@@ -15,14 +15,13 @@
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"
+#include "test_support/pdf_fixture.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
 namespace fs = std::filesystem;
-
-const fs::path kCorpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
 
 TEST(DocumentKinds, ByContentAndByName) {
   EXPECT_EQ(KindByContent("%PDF-1.7\n"), DocumentKind::kPdf);
@@ -64,7 +63,8 @@ class FailureReasons : public ::testing::Test {
 };
 
 TEST_F(FailureReasons, EachFailedDocumentIsToldItsTrueReason) {
-  const fs::path pdf = kCorpus / "qpdf__qtest__qpdf__11-pages.pdf";
+  const fs::path pdf = scratch_ / "eleven pages";
+  support::testing::write_file(pdf, pagemill::testing::pdf_with_pages(11, "11"));
   fs::copy_file(pdf, scratch_ / "brief.jpg");
   fs::copy_file(pdf, scratch_ / "brief.tif");
   std::ofstream(scratch_ / "notes.pdf") << "just text, no document";

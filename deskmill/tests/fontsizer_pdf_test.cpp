@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "deskmill/src/core/fonts/fontsizer.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 
 namespace deskmill {
 namespace {

@@ -12,7 +12,7 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/instance_watcher.h"
 #include "deskmill/src/core/pool/server_pool_start.h"
-#include "pagemill/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "platform/tests/runtime_dir.h"
 
 namespace deskmill {

@@ -15,7 +15,7 @@
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 #include "deskmill/src/core/templates/stamp_location.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 
 namespace deskmill::testing {
 

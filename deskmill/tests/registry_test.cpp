@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "pagemill/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "support/src/log.h"
 #include "support/tests/scoped_env.h"
 

@@ -2,6 +2,9 @@
 // is written in the document's path (see fakemill).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -84,6 +87,89 @@ TEST_F(RunJobWithFakemill, SecondCountWrongRenumbersItAndTheThirdOnReplacedServe
   EXPECT_EQ(stamps["/nbl/save "], 3);
 }
 
+// A save whose answer is held does not hold the servers that stamp and save the
+// documents after it: the held answer is let go only once the last document's stamp has
+// been answered, which with one server's work waiting behind another's would never come.
+// The numbers and the log still follow the list.
+TEST_F(RunJobWithFakemill, AHeldSaveHoldsNoServerFromTheDocumentsAfterIt) {
+  std::vector<std::pair<std::string, int>> listed = {{"fake:pages:1:first", 1}, {"fake:hold-save:A", 1}};
+  for (int i = 1; i <= 12; ++i) listed.push_back({"fake:pages:2:" + std::to_string(i), 2});
+  bool released = false;
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered != "/nbl/stamp fake:pages:2:12") return;
+    const std::optional<pid_t> holder = world_.ServerThatRecorded("/nbl/stamp fake:hold-save:A");
+    ASSERT_TRUE(holder.has_value());
+    released = ::kill(*holder, SIGUSR1) == 0;
+  };
+  Stamp(listed);
+  EXPECT_TRUE(released);
+  std::string expected = "0001,0001,fake:pages:1:first,,\n0002,0002,fake:hold-save:A,,\n";
+  std::wstring shown = L"0001-0001  fake:pages:1:first\r\n0002-0002  fake:hold-save:A\r\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string first = fmt::format("{:04}", 1 + 2 * i), last = fmt::format("{:04}", 2 + 2 * i);
+    expected += first + "," + last + ",fake:pages:2:" + std::to_string(i) + ",,\n";
+    shown += Utf8ToWide(first + "-" + last + "  fake:pages:2:" + std::to_string(i) + "\r\n");
+  }
+  EXPECT_EQ(sink_.csvText(), Csv(expected));
+  EXPECT_EQ(sink_.shownText(), shown);
+  EXPECT_EQ(leases_.restarts, 0);
+}
+
+// An image whose stamp is held goes out ahead of the documents before it, which are
+// stamped and saved meanwhile on the other servers; it is let go once the second
+// document has been answered, long before its turn, and is numbered after them all.
+TEST_F(RunJobWithFakemill, AnImageGoesAheadOfItsTurnAndKeepsItsNumbers) {
+  leases_.on_answer = [&](const std::string& answered) {
+    if (answered != "/nbl/stamp fake:pages:2:b") return;
+    ASSERT_TRUE(Eventually([&] { return world_.ServerThatRecorded("/nbl/stamp fake:hold:B.tif").has_value(); }))
+        << "the image was not sent before the documents ahead of it were answered";
+    ::kill(*world_.ServerThatRecorded("/nbl/stamp fake:hold:B.tif"), SIGUSR1);
+  };
+  Stamp({{"fake:pages:1:a", 1}, {"fake:pages:2:b", 2}, {"fake:pages:3:c", 3}, {"fake:pages:1:d", 1},
+         {"fake:pages:1:e", 1}, {"fake:pages:1:f", 1}, {"fake:hold:B.tif", 1}, {"fake:pages:1:g", 1}});
+  EXPECT_EQ(sink_.csvText(), Csv("0001,0001,fake:pages:1:a,,\n0002,0003,fake:pages:2:b,,\n"
+                                 "0004,0006,fake:pages:3:c,,\n0007,0007,fake:pages:1:d,,\n"
+                                 "0008,0008,fake:pages:1:e,,\n0009,0009,fake:pages:1:f,,\n"
+                                 "0010,0010,fake:hold:B.tif,,\n0011,0011,fake:pages:1:g,,\n"));
+  EXPECT_EQ(leases_.restarts, 0);
+}
+
+// The same list over five servers, with images going ahead of their turn, as over one,
+// where every document waits for the one before it: wrong counts (renumbering), a
+// refused document, a failed server, renamed documents; the log, the CSV and the renames
+// match to the byte.
+TEST_F(RunJobWithFakemill, FiveServersTellWhatOneServerTellsInListOrder) {
+  const std::vector<std::pair<std::string, int>> listed = {
+      {"fake:pages:2:a.pdf", 2},  {"fake:pages:5:b.pdf", 3},  {"fake:pages:3:c.tif", 3}, {"fake:pages:1:d.pdf", 1},
+      {"fake:pages:4:e.jpg", 4},  {"fake:error:1", 2},        {"fake:pages:2:f.tif", 1}, {"fake:pages:2:g.pdf", 2},
+      {"fake:pages:6:h.tiff", 6}, {"fake:pages:1:i.pdf", 0},  {"fake:die", 1},           {"fake:pages:2:j.jpeg", 2},
+      {"fake:pages:3:k.pdf", 3},  {"fake:pages:1:l.tif", 1},  {"fake:pages:7:m.pdf", 7}, {"fake:pages:2:n.jpg", 3}};
+  const auto run = [&](ServerLeases& leases) {
+    RecordingSink sink;
+    RenameRecorder renames;
+    std::vector<DocumentEntry> entries = Entries(listed);
+    for (DocumentEntry& entry : entries) entry.owner = &renames;
+    StampJob::Settings settings;
+    settings.bates_template = "[bates-number:0001]";
+    settings.location_code = kBottomCenter;
+    settings.font_index = 4;
+    settings.font_size_in_points = 12;
+    settings.document_rename_template = "Doc [doc-number:001] [first-bates:0001]";
+    StampJob job(settings);
+    job.SetRunTotals(static_cast<std::int32_t>(listed.size()), 100);
+    RunJob(std::move(job), std::move(entries), sink, leases).ThreadMain();
+    std::wstring told = sink.shownText() + L"\n" + Utf8ToWide(sink.csvText());
+    for (const RenamedDocument& renamed : renames.renames)
+      told += std::to_wstring(renamed.row) + L" " + renamed.old_path + L" -> " + renamed.new_path + L"\n";
+    return told;
+  };
+  ServerPool one(1);
+  WatchedLeases one_leases(one);
+  const std::wstring in_order = run(one_leases);
+  EXPECT_NE(in_order.find(L"0003-0007  Doc 002 0003"), std::wstring::npos) << WideToUtf8(in_order);
+  EXPECT_EQ(run(leases_), in_order);
+}
+
 TEST_F(RunJobWithFakemill, DocumentListedWithNoPagesIsStampedAgainWithTheRealCount) {
   Stamp({{"fake:pages:4", 0}});
   EXPECT_EQ(sink_.csvText(), Csv("0001,0004,fake:pages:4,,\n"));
@@ -138,8 +224,8 @@ TEST_F(RunJobWithFakemill, ServerDyingMidRunCostsOnlyItsOwnDocument) {
 // The stamps still in flight at a cancel are named as not stamped, in the log and in
 // the CSV, so that a second run finds every document's fate.
 TEST_F(RunJobWithFakemill, CancelFinishesTheSaveInFlightAndDropsTheStalledStamps) {
-  leases_.on_answer = [&](const std::string& answered) {
-    if (answered == "/nbl/stamp fake:pages:2") sink_.cancels.RequestCancel();
+  leases_.on_send = [&](const std::string& uri, const std::string& document) {
+    if (uri == "/nbl/save" && document == "fake:pages:2") sink_.cancels.RequestCancel();
   };
   Stamp({{"fake:pages:1", 1}, {"fake:pages:2", 2}, {"fake:stall:1", 1}, {"fake:stall:2", 1}});
   EXPECT_EQ(sink_.shownText(),
@@ -264,8 +350,8 @@ TEST_F(RunJobWithFakemill, AServerKilledDuringASaveLeavesADocumentThatMayBePartl
 // A save that does not answer within the short while a cancel grants is given up, and
 // the log says what may have become of its document.
 TEST_F(RunJobWithFakemill, CancelGivesUpASaveThatDoesNotAnswerAndSaysSo) {
-  leases_.on_answer = [&](const std::string& answered) {
-    if (answered == "/nbl/stamp fake:stall-at-save") sink_.cancels.RequestCancel();
+  leases_.on_send = [&](const std::string& uri, const std::string& document) {
+    if (uri == "/nbl/save" && document == "fake:stall-at-save") sink_.cancels.RequestCancel();
   };
   Stamp({{"fake:pages:1", 1}, {"fake:stall-at-save", 1}});
   EXPECT_EQ(sink_.shownText(),
@@ -310,8 +396,9 @@ TEST_F(RunJobWithFakemill, ADocumentRefusedAtItsRequestIsToldInListOrder) {
 // be partly saved; the saves after it have answered, so they are told as saved, with
 // their numbers in the CSV, rather than as unknown.
 TEST_F(RunJobWithFakemill, CancelReadsTheSavesThatAnsweredBehindOneThatDidNot) {
+  int saves_answered = 0;
   leases_.on_answer = [&](const std::string& answered) {
-    if (answered == "/nbl/stamp fake:pages:2") sink_.cancels.RequestCancel();
+    if (answered == "/nbl/save " && ++saves_answered == 2) sink_.cancels.RequestCancel();
   };
   Stamp({{"fake:stall-at-save", 1}, {"fake:pages:1", 1}, {"fake:pages:2", 2}});
   EXPECT_EQ(sink_.shownText(),

@@ -15,8 +15,8 @@
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "deskmill/tests/watched_leases.h"
-#include "pagemill/tests/pdf_fixture.h"
-#include "pagemill/tests/stamp_tools.h"
+#include "test_support/pdf_fixture.h"
+#include "test_support/stamp_tools.h"
 
 namespace deskmill {
 namespace {
@@ -25,17 +25,41 @@ using namespace deskmill::testing;
 using pagemill::server::testing::qpdf_check;
 using pagemill::server::testing::words_by_page;
 
-// Corpus documents that qpdf checks clean, with their page counts.
-const std::vector<std::pair<std::string, int>> kCorpusDocuments = {
-    {"qpdf__qtest__qpdf__11-pages.pdf", 11},
-    {"qpdf__qtest__qpdf__boxes2.pdf", 5},
-    {"qpdf__qtest__qpdf__lin-special.pdf", 5},
-    {"qpdf__qtest__qpdf__link-annots.pdf", 4},
-    {"qpdf__qtest__qpdf__outlines-split-01-10.pdf", 10},
-    {"qpdf__qtest__qpdf__newline-before-endstream-qdf.pdf", 3},
-    {"examples__qtest__attach-file__output.pdf", 2},
-    {"examples__qtest__double-page-size__in.pdf", 2},
+// Documents in the shapes other writers give them, each clean by qpdf's check: a file
+// name, its pages and how it is made (our own document, then rewritten by qpdf).
+struct ShapedDocument {
+  std::string name;
+  int pages;
+  pagemill::server::testing::DocumentSpec spec;
+  std::string qpdf_options;  // none: our own classic file as it is
 };
+
+const std::vector<ShapedDocument>& ShapedDocuments() {
+  using pagemill::server::testing::letter_pages;
+  static const std::vector<ShapedDocument> documents = {
+      {"object streams.pdf", 11, {.pages = letter_pages(11)}, "--object-streams=generate"},
+      {"boxes.pdf", 5,
+       {.pages = {{"[0 0 612 792]", "/CropBox [36 36 576 756]"},
+                  {"[0 0 612 792]", "/Rotate 90"},
+                  {"[0 0 842 595]", "/TrimBox [20 20 822 575]"},
+                  {"[0 0 612 792]", "/Rotate 180 /CropBox [0 0 306 396]"},
+                  {"[0 0 612 792]", "/Rotate 270 /BleedBox [0 0 612 792]"}}},
+       ""},
+      {"linearized.pdf", 5, {.pages = letter_pages(5)}, "--linearize"},
+      {"contents arrays.pdf", 4, {.pages = letter_pages(4), .contents_as_array = true}, ""},
+      {"inherited resources.pdf", 10, {.pages = letter_pages(10), .resources_on_pages_node = true},
+       "--object-streams=generate"},
+      {"newline before endstream.pdf", 3, {.pages = letter_pages(3)}, "--qdf --newline-before-endstream"},
+      {"attachment.pdf", 2, {.pages = letter_pages(2)}, "--add-attachment '" NUMBRELL_SOURCE_DIR "/README.md' --"},
+      {"two page sizes.pdf", 2, {.pages = {{"[0 0 396 612]"}, {"[0 0 1224 792]"}}}, ""},
+  };
+  return documents;
+}
+
+std::string ShapedBytes(const ShapedDocument& document) {
+  const std::string ours = pagemill::server::testing::build_pdf(document.spec);
+  return document.qpdf_options.empty() ? ours : pagemill::testing::rewritten_by_qpdf(ours, document.qpdf_options);
+}
 
 std::string Numbered(std::int64_t number) {
   std::string digits = std::to_string(number);
@@ -44,10 +68,6 @@ std::string Numbered(std::int64_t number) {
 }
 
 TEST(RunJobWithPagemill, TwentyDocumentsStampedOverFiveServersThenUndoneToTheirBytes) {
-  // A worktree beside the checkout may point at the corpus through the environment.
-  const char* const corpus_override = std::getenv("NUMBRELL_CORPUS_DIR");
-  const fs::path corpus = fs::path(corpus_override != nullptr ? corpus_override : NUMBRELL_CORPUS_DIR) / "files";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   const PoolWorld world(PAGEMILL_PROGRAM);
   const fs::path folder = world.root() / "docs, 2024";  // a comma in every path: quoted CSV fields
 
@@ -63,8 +83,9 @@ TEST(RunJobWithPagemill, TwentyDocumentsStampedOverFiveServersThenUndoneToTheirB
     std::snprintf(prefix, sizeof prefix, "%02d-", i + 1);
     Original original;
     if (i % 5 == 1 || i % 5 == 3) {
-      const auto& [name, pages] = kCorpusDocuments[static_cast<std::size_t>(originals.size() % kCorpusDocuments.size())];
-      original = {folder / (prefix + name), pages, ReadText(corpus / name)};
+      const ShapedDocument& shaped = ShapedDocuments()[originals.size() % ShapedDocuments().size()];
+      original = {folder / (prefix + shaped.name), shaped.pages, ShapedBytes(shaped)};
+      ASSERT_FALSE(original.bytes.empty()) << shaped.name;
     } else {
       const int pages = 1 + (i * 7) % 13;
       original = {folder / (prefix + std::string("made.pdf")), pages, pagemill::testing::pdf_with_pages(pages, std::to_string(pages))};
@@ -342,13 +363,10 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
   const bool can_lock = ::geteuid() != 0 ? (fs::permissions(locked, fs::perms::owner_read), true) : MakeImmutable(locked, true);
   const fs::path last = write("last.pdf", good);
   std::vector<std::pair<fs::path, int>> documents = {{first, 2}, {damaged, 2}, {missing, 2}, {locked, 2}, {last, 2}};
-  std::optional<fs::path> encrypted;
-  const fs::path encrypted_source = fs::path(std::getenv("NUMBRELL_CORPUS_DIR") != nullptr ? std::getenv("NUMBRELL_CORPUS_DIR") : NUMBRELL_CORPUS_DIR) /
-                                    "files" / "compare-for-test__qtest__compare__enc1.pdf";
-  if (fs::exists(encrypted_source)) {
-    encrypted = write("encrypted.pdf", ReadText(encrypted_source));
-    documents.insert(documents.begin() + 2, {*encrypted, 1});
-  }
+  // Encrypted as most are: AES-256 with an empty user password.
+  const fs::path encrypted = write(
+      "encrypted.pdf", pagemill::testing::rewritten_by_qpdf(pagemill::testing::pdf_with_pages(1, "1"), "--encrypt '' owner 256 --"));
+  documents.insert(documents.begin() + 2, {encrypted, 1});
   std::map<fs::path, std::string> before;
   for (const auto& [path, pages] : documents)
     if (fs::exists(path)) before[path] = ReadText(path);
@@ -366,7 +384,7 @@ TEST(RunJobWithPagemill, DocumentsThatCannotBeStampedGetOneErrorEachAndStayAsThe
   const std::wstring log = sink.shownText();
   std::vector<fs::path> failed = {damaged, missing};
   if (can_lock) failed.push_back(locked);
-  if (encrypted) failed.push_back(*encrypted);
+  failed.push_back(encrypted);
   for (const fs::path& path : failed) {
     EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [&](const std::string& line) { return line.starts_with(",," + path.string() + ","); }), 1)
         << path << "\n" << sink.csvText();
@@ -404,8 +422,9 @@ TEST(RunJobWithPagemill, CancelLeavesUnsavedDocumentsAsTheyWereAndNoServerBehind
     for (const LeaseId lease : LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
     WatchedLeases leases(pool);
     RecordingSink sink;
-    leases.on_answer = [&](const std::string& answered) {
-      if (answered == "/nbl/stamp " + documents[1].first.string()) sink.cancels.RequestCancel();
+    // Stamp answers are taken as they come: the cancel comes as the second save goes out.
+    leases.on_send = [&](const std::string& uri, const std::string& document) {
+      if (uri == "/nbl/save" && document == documents[1].first.string()) sink.cancels.RequestCancel();
     };
     StampJob job(PlainBates());
     job.SetRunTotals(5, 1000);

@@ -165,7 +165,6 @@ TEST(Exceptions, ClassesKeepTheirTextsAndCodes) {
   static_assert(std::is_base_of_v<WhatException, PermissionDeniedException>);
   static_assert(std::is_base_of_v<WhatException, InternalErrorException>);
   static_assert(!std::is_base_of_v<WhatException, TiffHistoryException>);
-  static_assert(std::is_base_of_v<std::exception, Cos::ParseError>);
 }
 
 // What the windows report: every failure the desktop program throws, and every answer

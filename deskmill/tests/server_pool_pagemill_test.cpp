@@ -8,16 +8,12 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
-
-// A real-world document of one page, when the corpus is at hand.
-const fs::path kCorpusDocument =
-    fs::path(NUMBRELL_CORPUS_DIR) / "files" / "compare-for-test__qtest__compare__diff-data.pdf";
 
 fs::path WriteThreePagePdf(const fs::path& folder) {
   const fs::path path = folder / "three pages.pdf";
@@ -70,10 +66,15 @@ TEST(ServerPoolWithPagemill, FiveServersEachGetOneFontTableAndCountARealDocument
     EXPECT_EQ(CountPages(pool, lease, document), 3u);
     pool.release(lease);
   }
-  if (fs::exists(kCorpusDocument)) {
+  {
+    // A document of one page as another writer leaves it: in object streams, behind a
+    // cross-reference stream.
+    const fs::path other_writer = world.root() / "one page.pdf";
+    std::ofstream(other_writer, std::ios::binary) << pagemill::testing::rewritten_by_qpdf(
+        pagemill::testing::pdf_with_pages(1, "1"), "--object-streams=generate");
     const LeaseId lease = pool.acquire();
     EXPECT_EQ(lease, 6u);
-    EXPECT_EQ(CountPages(pool, lease, kCorpusDocument), 1u);
+    EXPECT_EQ(CountPages(pool, lease, other_writer), 1u);
   }
 
   const std::vector<ChildProcessInfo> children = ChildrenOfThisProcess();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -112,6 +113,24 @@ TEST(ServerPool, AUserChosenLogLevelAndMagickHomeReachTheServers) {
   ServerPool pool(1);
   RoundTrip(pool, AcquireWaiting(pool, nullptr), "fake:pages:1");
   EXPECT_EQ(world.Recorded().begin()->second.front(), "start PAGEMILL_LOG=Warn MAGICK_HOME=/opt/im7");
+}
+
+// The servers' log does not grow run after run: one that has passed its limit when
+// servers start is kept once as "pagemill.log.1", and the servers write a new one. Two
+// servers start side by side, and the old log is moved once, not lost.
+TEST(ServerPool, AServersLogPastItsLimitIsKeptAsideAndBegunAgain) {
+  const PoolWorld world(FAKEMILL_PROGRAM);
+  fs::create_directories(ServerLogFile().parent_path());
+  const std::string old_log(std::size_t{4} << 20, 'x');
+  std::ofstream(ServerLogFile(), std::ios::binary) << old_log;
+  ServerPool pool(2);
+  const std::vector<LeaseId> leases = LeaseAll(pool, 2);
+  for (const LeaseId lease : leases) RoundTrip(pool, lease, "fake:pages:1");
+  EXPECT_EQ(ReadText(ServerLogFile().string() + ".1"), old_log);
+  const std::string log = ReadText(ServerLogFile());
+  EXPECT_LT(log.size(), 4096u);
+  for (const auto& [pid, lines] : world.Recorded())
+    EXPECT_NE(log.find("fakemill " + std::to_string(pid) + " says hello"), std::string::npos) << log;
 }
 
 TEST(ServerPool, AnswersBecomeResponsesOrExceptions) {

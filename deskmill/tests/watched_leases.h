@@ -10,7 +10,8 @@
 
 namespace deskmill::testing {
 
-// The pool as the run uses it, with a look at every answer the run reads.
+// The pool as the run uses it, with a look at every request the run sends and every
+// answer it reads.
 class WatchedLeases : public ServerLeases {
  public:
   explicit WatchedLeases(ServerPool& pool) : pool_(pool) {}
@@ -18,6 +19,9 @@ class WatchedLeases : public ServerLeases {
   void send(const numbrell::RequestWrapper& request, std::uint64_t lease, bool retry,
             const platform::Event* cancel) override {
     sent_[lease] = request.uri() + " " + PathOf(request);
+    // A save names no document: it saves the one stamped last on its server.
+    if (request.has_stamp()) stamped_[lease] = PathOf(request);
+    if (on_send) on_send(request.uri(), stamped_[lease]);
     pool_.send(request, lease, retry, cancel);
   }
   void receive(numbrell::ResponseWrapper& response, std::uint64_t lease, const platform::Event* cancel) override {
@@ -35,6 +39,8 @@ class WatchedLeases : public ServerLeases {
   }
 
   std::function<void(const std::string&)> on_answer;
+  // The uri and the document of each request, before it is written.
+  std::function<void(const std::string& uri, const std::string& document)> on_send;
   int restarts = 0;
 
  private:
@@ -45,6 +51,7 @@ class WatchedLeases : public ServerLeases {
   }
   PoolLeases pool_;
   std::map<std::uint64_t, std::string> sent_;
+  std::map<std::uint64_t, std::string> stamped_;
 };
 
 }  // namespace deskmill::testing

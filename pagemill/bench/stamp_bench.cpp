@@ -12,7 +12,7 @@
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"
 #include "pdfkiln/tests/text_pages.h"

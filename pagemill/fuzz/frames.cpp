@@ -154,8 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Handlers handlers = path_handlers();
   BufferedPipeReader reader(memory_source(std::span(data, size)));
   ServerState state;
-  // The loop ends only where the bytes do: inside a frame, or at a length over the limit.
-  const support::IoError end = serve_frames(reader, check_reply, state, handlers);
-  require(end.kind == support::IoKind::UnexpectedEof || end.kind == support::IoKind::InvalidData);
+  // The loop ends only where the bytes do: between frames, inside one, or at a length
+  // over the limit.
+  const support::IoResult<void> end = serve_frames(reader, check_reply, state, handlers);
+  require(end.ok() || end.error().kind == support::IoKind::UnexpectedEof ||
+          end.error().kind == support::IoKind::InvalidData);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "pagemill/src/server/handlers.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/os_string.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 #include "pdfkiln/src/cos/doc.h"
 
 namespace pagemill::server::testing {

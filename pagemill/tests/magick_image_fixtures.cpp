@@ -1,7 +1,12 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "pagemillcore/src/server/os_string.h"
 
@@ -12,6 +17,39 @@ ImageScratch::ImageScratch()
     : data_("XDG_DATA_HOME", (root_.path() / "data").string()), temp_("TMPDIR", (root_.path() / "tmp").string()) {
   fs::create_directories(root_.path() / "docs");
   fs::create_directories(root_.path() / "tmp");
+}
+
+ScratchMount ScratchMount::tmpfs(const fs::path& folder, const std::string& size) {
+  const std::string options = "size=" + size + ",mode=0700";
+  return ScratchMount(folder, ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()));
+}
+
+ScratchMount ScratchMount::bound(const fs::path& source, const fs::path& folder) {
+  fs::create_directories(source);
+  return ScratchMount(folder, ::mount(source.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr));
+}
+
+ScratchMount ScratchMount::ext4(const fs::path& disk, int kib, const fs::path& folder) {
+  const auto run = [](const fs::path& program, std::vector<std::string> arguments) {
+    const auto ran = platform::run_capturing_output(
+        platform::Command{program, std::move(arguments), platform::Environment::of_current_process()});
+    if (!ran.ok()) return ran.error().message;
+    return ran->success() ? std::string() : program.string() + " failed: " + ran->output;
+  };
+  std::string failure = run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-b", "1024", "-m", "0", disk.string(),
+                                                    std::to_string(kib)});
+  if (failure.empty()) failure = run("/usr/bin/mount", {"-o", "loop", disk.string(), folder.string()});
+  return ScratchMount(folder, std::move(failure));
+}
+
+ScratchMount::ScratchMount(fs::path folder, int mounted)
+    : folder_(std::move(folder)), failure_(mounted == 0 ? "" : std::strerror(errno)) {}
+
+ScratchMount::ScratchMount(ScratchMount&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), failure_(std::move(other.failure_)) {}
+
+ScratchMount::~ScratchMount() {
+  if (!folder_.empty() && failure_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 fs::path ImageScratch::undo_folder() const {

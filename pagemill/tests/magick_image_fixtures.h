@@ -40,6 +40,33 @@ class ImageScratch {
   ScopedEnv temp_;
 };
 
+// A file system mounted over `folder` for the life of the object: a tmpfs of its own
+// (of `size`, as mount takes it), or another folder bound there, which is the same file
+// system under another mount (a rename between mounts fails as between file systems).
+// Mounting needs root, as the tests have here.
+class ScratchMount {
+ public:
+  static ScratchMount tmpfs(const std::filesystem::path& folder, const std::string& size = "64m");
+  static ScratchMount bound(const std::filesystem::path& source, const std::filesystem::path& folder);
+  // An ext4 file system of `kib` KiB made in the file `disk` and mounted through a loop
+  // device, as a user's disk is: full, it keeps what a write cut short had written.
+  static ScratchMount ext4(const std::filesystem::path& disk, int kib, const std::filesystem::path& folder);
+  ScratchMount(ScratchMount&& other) noexcept;
+  ScratchMount& operator=(ScratchMount&&) = delete;
+  ~ScratchMount();
+
+  // Why nothing could be mounted; empty when it was.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  ScratchMount(std::filesystem::path folder, int mounted);
+  ScratchMount(std::filesystem::path folder, std::string failure)
+      : folder_(std::move(folder)), failure_(std::move(failure)) {}
+
+  std::filesystem::path folder_;
+  std::string failure_;
+};
+
 numbrell::StampRequest stamp_request(const std::filesystem::path& path, const std::vector<StampOf>& stamps,
                                      const std::string& font = "Helvetica");
 

@@ -1,12 +1,9 @@
 // Images where users keep them: on another file system than the temporary and undo
 // folders, and under more than one name.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "pagemill/src/magick/imagesave.h"
@@ -22,38 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ImageScratch;
 using testing::read_file;
+using testing::ScratchMount;
 using testing::stamp_request;
-
-// A file system mounted over `folder` for the life of the object: a tmpfs of its own,
-// or another folder bound there, which is the same file system under another mount (a
-// rename between mounts fails as between file systems). Mounting needs root, as the
-// tests have here.
-class ScratchMount {
- public:
-  static ScratchMount tmpfs(const fs::path& folder) {
-    return ScratchMount(folder, ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700"));
-  }
-  static ScratchMount bound(const fs::path& source, const fs::path& folder) {
-    fs::create_directories(source);
-    return ScratchMount(folder, ::mount(source.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr));
-  }
-  ScratchMount(ScratchMount&& other) noexcept
-      : folder_(std::exchange(other.folder_, {})), failure_(std::move(other.failure_)) {}
-  ScratchMount& operator=(ScratchMount&&) = delete;
-  ~ScratchMount() {
-    if (!folder_.empty() && failure_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-
-  // Why nothing could be mounted; empty when it was.
-  const std::string& failure() const { return failure_; }
-
- private:
-  ScratchMount(fs::path folder, int mounted)
-      : folder_(std::move(folder)), failure_(mounted == 0 ? "" : std::strerror(errno)) {}
-
-  fs::path folder_;
-  std::string failure_;
-};
 
 std::vector<std::string> names(const fs::path& folder) {
   std::vector<std::string> found;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,48 @@ TEST(ImageWithoutRoom, AStampThatFindsNoRoomSaysSoAndLeavesEverythingAsItWas) {
     EXPECT_NE(message.find(image.string()), std::string::npos) << message;
     EXPECT_EQ(scratch.snapshot(), before) << "the image is untouched, and no undo copy or stamped copy is left";
   }
+}
+
+// A disk nearly full (as a user's often is): at every room left on the disk where
+// ImageMagick writes, from what the image takes to what its stamped copy takes, the
+// stamp is refused for want of room. ImageMagick leaves what fitted, a TIFF it cut short
+// before even its header ("Not a TIFF"), which is no corrupt image of the user's.
+TEST(ImageWithoutRoom, ANearlyFullDiskIsToldAsSuchNotAsACorruptImage) {
+  const ImageScratch scratch;
+  const fs::path image = scratch.file("scan.tif");
+  const std::vector<std::string> page = {"xc:white", "-fill", "gray50", "-draw", "rectangle 20,20 80,80"};
+  std::vector<std::string> make = {"-size", "300x400"};
+  for (int frame = 0; frame < 3; ++frame) make.insert(make.end(), page.begin(), page.end());
+  make.insert(make.end(), {"-colorspace", "gray", "-depth", "8", "-compress", "LZW", image.string()});
+  convert(make);
+
+  const testing::ScratchFolder disks;
+  const testing::ScratchMount mounted = testing::ScratchMount::ext4(disks / "disk.ext4", 2048, scratch.temp_folder());
+  if (!mounted.failure().empty()) GTEST_SKIP() << "no ext4 disk could be mounted here: " << mounted.failure();
+  const fs::path filler = scratch.temp_folder() / "filler";
+  const std::size_t image_blocks = (fs::file_size(image) + 1023) / 1024;
+  int refused = 0;
+  bool stamped = false;
+  for (std::size_t left = image_blocks << 10; !stamped && left < (image_blocks + 32) << 10; left += 1024) {
+    SCOPED_TRACE(std::to_string(left) + " bytes left");
+    fs::remove(filler);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(scratch.temp_folder().c_str(), &disk), 0);
+    testing::write_file(filler, std::string(disk.f_bavail * disk.f_frsize - left, 'x'));
+    const auto before = scratch.snapshot();
+
+    const auto stamp = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
+    stamped = stamp.ok();
+    if (stamped) break;
+    ++refused;
+    const numbrell::Error failure = protocol_error(stamp.error());
+    EXPECT_EQ(failure.error_code(), numbrell::OtherIoError) << failure.DebugString();
+    EXPECT_NE(failure.DebugString().find(support::IoError::from_errno(ENOSPC).message), std::string::npos)
+        << failure.DebugString();
+    EXPECT_EQ(scratch.snapshot(), before) << "the image is untouched, and no undo copy or stamped copy is left";
+  }
+  EXPECT_GT(refused, 0) << "the stamped copy is larger than the image";
+  EXPECT_TRUE(stamped) << "with room enough, the stamp goes through";
 }
 
 constexpr const char* kImageInReadOnlyFolder = "PAGEMILL_TEST_IMAGE_IN_READ_ONLY_FOLDER";

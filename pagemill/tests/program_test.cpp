@@ -126,9 +126,10 @@ TEST(Program, ServesAClientOnItsSocket) {
   EXPECT_EQ(second.request_id(), "2");
   EXPECT_TRUE(second.has_error());
 
+  // The client hanging up between requests is the normal end: no error, status 0.
   client = platform::PipeStream(-1);
-  EXPECT_EQ(server.program().wait(), 1);
-  EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
+  EXPECT_EQ(server.program().wait(), 0);
+  EXPECT_EQ(server.program().err(), "");
   EXPECT_FALSE(fs::exists(server.socket()));
   EXPECT_NE(server.program().out().find("Received message RequestWrapper { id: \"1\""), std::string::npos);
 }
@@ -183,6 +184,15 @@ constexpr rlim_t kAddressSpaceLimit = 0;  // the sanitizer's shadow memory needs
 #else
 constexpr rlim_t kAddressSpaceLimit = rlim_t{1} << 30;
 #endif
+
+TEST(Program, AConnectionLostInTheMiddleOfARequestIsAnError) {
+  RunningServer server;
+  platform::PipeStream client = server.connect();
+  send_bytes(client, std::string("\0\0\0\x05\x12", 5));
+  client = platform::PipeStream(-1);
+  EXPECT_EQ(server.program().wait(), 1);
+  EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
+}
 
 TEST(Program, RefusesAnOversizedFrameWithoutAllocatingIt) {
   RunningServer server(kAddressSpaceLimit);

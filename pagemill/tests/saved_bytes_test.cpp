@@ -13,7 +13,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 
 namespace pagemill::server {

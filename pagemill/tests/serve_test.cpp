@@ -17,7 +17,7 @@ namespace {
 
 struct Connection {
   platform::PipeStream client{-1};
-  std::future<support::IoError> server_end;
+  std::future<support::IoResult<void>> server_end;
 };
 
 // Runs serve_messages on one end of a socket pair in a thread and hands back the other.
@@ -82,9 +82,9 @@ TEST(Serve, AnswersInOrderAndEndsWhenTheClientCloses) {
   EXPECT_EQ(second.request_id(), "2");
   EXPECT_EQ(second.error().error_code(), numbrell::NoSuchUri);
 
+  // Closed between two requests: the normal end.
   ::shutdown(connection.client.fd(), SHUT_WR);
-  const support::IoError ended = connection.server_end.get();
-  EXPECT_EQ(ended.message, "failed to fill whole buffer");
+  EXPECT_TRUE(connection.server_end.get().ok());
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"initialize_fonts 0", "count_pages "}));
 }
 
@@ -94,7 +94,9 @@ TEST(Serve, ARequestCutShortIsNotHandled) {
   Connection connection = start_server(handlers);
   send_bytes(connection.client, std::string("\0\0\0\x05\x12\x01", 6));
   ::shutdown(connection.client.fd(), SHUT_WR);
-  EXPECT_EQ(connection.server_end.get().message, "failed to fill whole buffer");
+  const support::IoResult<void> ended = connection.server_end.get();
+  ASSERT_FALSE(ended.ok());
+  EXPECT_EQ(ended.error().message, "failed to fill whole buffer");
   EXPECT_TRUE(fakes.calls.empty());
 }
 
@@ -103,7 +105,9 @@ TEST(Serve, RefusesAnOversizedLengthBeforeReadingIt) {
   const Handlers handlers = fakes.handlers();
   Connection connection = start_server(handlers);
   send_bytes(connection.client, "\xFF\xFF\xFF\xFF");
-  const support::IoError ended = connection.server_end.get();
+  const support::IoResult<void> result = connection.server_end.get();
+  ASSERT_FALSE(result.ok());
+  const support::IoError& ended = result.error();
   EXPECT_EQ(ended.kind, support::IoKind::InvalidData);
   EXPECT_EQ(ended.message, "frame length 4294967295 exceeds the limit of 67108864 bytes");
 }
@@ -118,7 +122,7 @@ TEST(Serve, ALargeBodyArrivesInPieces) {
   EXPECT_EQ(read_reply(reader).request_id(), big.id());
   writer.join();
   ::shutdown(connection.client.fd(), SHUT_WR);
-  EXPECT_EQ(connection.server_end.get().message, "failed to fill whole buffer");
+  EXPECT_TRUE(connection.server_end.get().ok());
 }
 
 TEST(Serve, AWriteToAGoneClientEndsTheLoopWithoutASignal) {
@@ -127,11 +131,10 @@ TEST(Serve, AWriteToAGoneClientEndsTheLoopWithoutASignal) {
   Connection connection = start_server(handlers);
   send_bytes(connection.client, frame(request("/nbl/countpages", "1")));
   connection.client = platform::PipeStream(-1);  // closes the client end
-  const support::IoError ended = connection.server_end.get();
+  const support::IoResult<void> ended = connection.server_end.get();
   // Either the reply met the closed socket, or the next read found the end.
-  EXPECT_TRUE(ended.message == "failed to fill whole buffer" || ended.os_errno == EPIPE ||
-              ended.os_errno == ECONNRESET)
-      << ended.message;
+  EXPECT_TRUE(ended.ok() || ended.error().os_errno == EPIPE || ended.error().os_errno == ECONNRESET)
+      << ended.error().message;
 }
 
 }  // namespace

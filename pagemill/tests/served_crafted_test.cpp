@@ -8,7 +8,7 @@
 
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/tests/pdf_fixture.h"
+#include "test_support/pdf_fixture.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/tests/pdf_builder.h"
 

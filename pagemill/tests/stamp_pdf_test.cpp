@@ -6,9 +6,9 @@
 
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
-#include "pagemill/tests/stamp_tools.h"
+#include "test_support/stamp_tools.h"
 
 namespace pagemill::server {
 namespace {

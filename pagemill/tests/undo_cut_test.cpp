@@ -9,7 +9,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/os_string.h"
 

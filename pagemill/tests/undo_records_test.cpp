@@ -5,7 +5,7 @@
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/in_document.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"

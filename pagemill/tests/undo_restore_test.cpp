@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace pagemill::server {
 

@@ -11,6 +11,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/filters/ascii85.h"
 #include "pdfkiln/src/cos/whole_decoder.h"
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/pdf/content_ahead.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_tree.h"
@@ -65,7 +66,7 @@ void decode_text_page(benchmark::State& state) {
   filters.filters.emplace_back(cos::Name("FlateDecode"));
   cos::WholeDecoder decoder;
   for (auto _ : state) {
-    for (const cos::Bytes& page : raw) benchmark::DoNotOptimize(decoder.decode(filters, page, cos::kMaxDecodedSize));
+    for (const cos::Bytes& page : raw) benchmark::DoNotOptimize(decoder.decode(filters, page, limits::kMaxDecodedSize));
   }
   state.counters["seconds_per_page"] = benchmark::Counter(static_cast<double>(raw.size()),
                                                           benchmark::Counter::kIsIterationInvariantRate |

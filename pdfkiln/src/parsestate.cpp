@@ -1,3 +1,4 @@
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/parsestate.h"
 
 #include <utility>
@@ -113,7 +114,7 @@ void ParseState::restart_token() {
 }
 
 bool ParseState::enter_nesting() {
-  if (depth_ >= kMaxNesting) {
+  if (depth_ >= limits::kMaxNesting) {
     ended_ = true;
     lookahead_.reset();
     return false;
@@ -123,9 +124,9 @@ bool ParseState::enter_nesting() {
 }
 
 void ParseState::warn(std::string_view target, std::string_view message) const {
-  if (!support::log_enabled(support::LogLevel::Warn) || warnings_ > kMaxWarnings) return;
+  if (!support::log_enabled(support::LogLevel::Warn) || warnings_ > limits::kMaxParseWarnings) return;
   if (warnings_ > 0 && token_start_ == warned_token_start_ && message == warned_message_) return;
-  if (warnings_++ == kMaxWarnings) {
+  if (warnings_++ == limits::kMaxParseWarnings) {
     support::write_log(support::LogLevel::Warn, target, text() + ": Further warnings of this parse are left out.");
     return;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdfkiln/src/io/reader.h"
+#include "pdfkiln/src/limits.h"
 #include "support/src/log.h"
 
 namespace pdfkiln {
@@ -37,19 +38,6 @@ constexpr bool is_pdf_regular(std::uint8_t byte) { return byte_class::kTable[byt
 // where it would after reading the bytes up to the lookahead one at a time.
 class ParseState {
  public:
-  // Arrays and dictionaries nested deeper than this end the parse as the end of the
-  // input would, so crafted input cannot exhaust the stack.
-  static constexpr std::uint32_t kMaxNesting = 256;
-  // The token text serves messages only; a token longer than this shows its start, so a
-  // warning repeated along a huge token cannot make the log grow with its square.
-  static constexpr std::size_t kMaxTokenText = 256;
-  // A hostile file can repeat one fault in every byte of a huge token or in every token
-  // of a long object, and a line for each made the log hundreds of times the input (a
-  // name of a million unescaped bytes wrote 382 MB). The first lines already say where
-  // the input is wrong: a fault repeated within one token is told once, and one parse
-  // tells at most this many in all, then says that it leaves the rest out.
-  static constexpr std::uint32_t kMaxWarnings = 20;
-
   ParseState(Reader& reader, std::string name);
   // Positions count from the reader's current offset (0 when it cannot tell).
   static ParseState at_current_position(SeekReader& reader, std::string name);
@@ -107,7 +95,7 @@ class ParseState {
       byte = *read;
     }
     lookahead_ = byte;
-    if (keep && token_size_ < kMaxTokenText) token_[token_size_++] = static_cast<char>(byte);
+    if (keep && token_size_ < limits::kMaxTokenText) token_[token_size_++] = static_cast<char>(byte);
     if (!first) ++position_;
   }
   // The next byte; nullopt at the end (or a failure, which is logged).
@@ -124,7 +112,7 @@ class ParseState {
   std::string name_;
   std::uint64_t position_ = 0;
   // Bytes; a plain array, as every byte read passes through it.
-  std::array<char, kMaxTokenText> token_{};
+  std::array<char, limits::kMaxTokenText> token_{};
   std::size_t token_size_ = 0;
   std::optional<std::uint8_t> lookahead_;
   std::uint32_t depth_ = 0;

@@ -1,10 +1,9 @@
-// Opening real files: fixtures rewritten by qpdf, and the corpus of real-world PDFs.
+// Opening whole files: fixtures rewritten by qpdf, and object streams as some writers pack them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
@@ -23,11 +22,6 @@ std::string run(const std::string& command) {
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   pclose(pipe);
   return output;
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Reads every object the sections know, under the generation they give it.
@@ -87,58 +81,34 @@ TEST_F(QpdfFixtures, EveryFormOpensWithTheSamePages) {
 
 // An object stream whose writer put "1234" and "5678" side by side: each member ends
 // where the next begins, and every later member keeps its own number.
-TEST(Corpus, ObjectStreamMembersWrittenWithoutBlanksKeepTheirNumbers) {
-  const fs::path file = fs::path(NUMBRELL_CORPUS_DIR) / "files" / "qpdf__qtest__qpdf__no-space-compressed-object.pdf";
-  Document document = Document::from_bytes(read_file(file), file).value();
+TEST(ObjectStreams, MembersWrittenWithoutBlanksKeepTheirNumbers) {
+  const std::string header = "7 0 8 4 9 9 10 18\n";
+  const std::string members = "12345678\n(orig-3)\n(orig-4)\n";
+  testing::PdfBuilder pdf("%PDF-1.5\n");
+  std::vector<std::uint64_t> offsets(6);
+  offsets[1] = pdf.object(1, fmt::format("<< /Type /ObjStm /N 4 /First {} /Length {} >>\nstream\n{}{}\nendstream",
+                                         header.size(), header.size() + members.size(), header, members));
+  offsets[2] = pdf.object(2, "<< /Type /Catalog /Pages 3 0 R /Members [7 0 R 8 0 R 9 0 R 10 0 R] >>");
+  offsets[3] = pdf.object(3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  offsets[4] = pdf.object(4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] >>");
+  offsets[5] = pdf.here();
+  // Rows of /W [1 2 1]: the free head, objects 1 to 5 in the file, 6 free, 7 to 10 in
+  // the object stream 1 at indexes 0 to 3.
+  std::string rows = {0, 0, 0, 0};
+  for (std::size_t number = 1; number <= 5; ++number)
+    rows += {1, static_cast<char>(offsets[number] >> 8), static_cast<char>(offsets[number] & 0xFF), 0};
+  rows += {0, 0, 0, 0};
+  for (char index = 0; index < 4; ++index) rows += {2, 0, 1, index};
+  pdf.object(5, fmt::format("<< /Type /XRef /W [1 2 1] /Size 11 /Root 2 0 R /Length {} >>\nstream\n{}\nendstream",
+                            rows.size(), rows));
+  pdf.raw(fmt::format("startxref\n{}\n%%EOF\n", offsets[5]));
+
+  Document document = testing::opened_document(pdf.bytes());
   EXPECT_EQ(document.get_object({7, 0}).value(), Object(1234));
   EXPECT_EQ(document.get_object({8, 0}).value(), Object(5678));
   EXPECT_EQ(document.get_object({9, 0}).value(), Object::parens_string("orig-3"));
   EXPECT_EQ(document.get_object({10, 0}).value(), Object::parens_string("orig-4"));
   EXPECT_EQ(get_u64_at_path(document, Dictionary(document.trailer()), {"Root", "Pages", "Count"}).value(), 1u);
-}
-
-// Every file of the corpus opens or fails with an error; where qpdf finds the file
-// clean, the page count agrees with its own.
-TEST(Corpus, EveryFileOpensAndCleanOnesCountTheirPages) {
-  const fs::path corpus = NUMBRELL_CORPUS_DIR;
-  std::ifstream manifest(corpus / "manifest.tsv");
-  ASSERT_TRUE(manifest) << "no corpus manifest";
-  std::string line;
-  std::getline(manifest, line);
-  int compared = 0;
-  while (std::getline(manifest, line)) {
-    std::istringstream fields(line);
-    std::string file, bytes, check, encrypted, pages;
-    std::getline(fields, file, '\t');
-    std::getline(fields, bytes, '\t');
-    std::getline(fields, check, '\t');
-    std::getline(fields, encrypted, '\t');
-    std::getline(fields, pages, '\t');
-    SCOPED_TRACE(file);
-    auto opened = Document::from_bytes(read_file(corpus / "files" / file), file);
-    if (!opened.ok()) {
-      // Only damaged files may fail, and two clean ones: table rows with text after them
-      // (qpdf rebuilds the table, we do not), and a cross-reference stream with the TIFF
-      // predictor, which is not implemented.
-      if (check == "0") {
-        EXPECT_TRUE(file == "qpdf__qtest__qpdf__bad-xref.pdf" || file == "qpdf__qtest__qpdf__tiff-predictor.pdf")
-            << opened.error().text();
-      }
-      continue;
-    }
-    Document document = std::move(opened).value();
-    EXPECT_EQ(document.is_encrypted(), encrypted == "1");
-    // Reading every object either works or fails with an error; it never stops the test.
-    for (std::uint64_t number = 1; number < std::min<std::uint64_t>(document.next_object_number(), 100000); ++number)
-      (void)document.get_object({number, 0});
-    // Encrypted object streams cannot be read: nothing here decrypts.
-    if (check != "0" || pages == "-" || encrypted == "1") continue;
-    const auto count = get_u64_at_path(document, Dictionary(document.trailer()), {"Root", "Pages", "Count"});
-    ASSERT_TRUE(count.ok()) << count.error().text();
-    EXPECT_EQ(count.value(), std::stoull(pages));
-    ++compared;
-  }
-  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

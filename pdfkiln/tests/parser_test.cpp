@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/tests/log_levels.h"
 #include "support/src/log.h"
 
@@ -298,7 +299,7 @@ TEST_F(ParserTest, LongTokensShowOnlyTheirStartInMessages) {
   ParseState state(reader, "");
   EXPECT_EQ(parse_name(state).size(), 10001u);
   EXPECT_EQ(capture.texts(LogLevel::Warn),
-            std::vector<std::string>{":10002 /" + std::string(ParseState::kMaxTokenText - 1, 'A') +
+            std::vector<std::string>{":10002 /" + std::string(limits::kMaxTokenText - 1, 'A') +
                                      ": Character should have been escaped with a #."});
 }
 
@@ -311,9 +312,9 @@ TEST_F(ParserTest, RepeatedFaultsAreToldOnceATokenAndBoundedAParse) {
     std::vector<std::string> warnings;
   };
   std::vector<std::string> capped;
-  for (std::uint32_t i = 0; i < ParseState::kMaxWarnings; ++i)
+  for (std::uint32_t i = 0; i < limits::kMaxParseWarnings; ++i)
     capped.push_back(":" + std::to_string(3 * i + 2) + " /\x7F : Character should have been escaped with a #.");
-  capped.push_back(":" + std::to_string(3 * ParseState::kMaxWarnings + 2) +
+  capped.push_back(":" + std::to_string(3 * limits::kMaxParseWarnings + 2) +
                    " /\x7F : Further warnings of this parse are left out.");
   std::string many_names;
   for (int i = 0; i < 1000; ++i) many_names += "/\x7F ";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pdfkiln/src/cos/parser.h"
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/parsestate.h"
 #include "pdfkiln/tests/filter_fixtures.h"
 #include "support/src/log.h"
@@ -30,7 +31,7 @@ Stream memory_stream(Dictionary dictionary, Bytes data) {
   return Stream{std::move(dictionary), InMemory{std::move(data)}};
 }
 
-Result<Bytes> decode(const Stream& stream, std::uint64_t max_decoded = kMaxDecodedSize) {
+Result<Bytes> decode(const Stream& stream, std::uint64_t max_decoded = limits::kMaxDecodedSize) {
   MapResolver resolver;
   return decode_stream_to_bytes(stream, nullptr, resolver, max_decoded);
 }

@@ -9,6 +9,7 @@
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/tests/filter_fixtures.h"
+#include "pdfkiln/tests/page_fixture.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {
@@ -111,7 +112,9 @@ std::string show_rows(const XrefStreamRows& rows) {
 }
 
 TEST(XrefStreamRows, DecodesTheCrossReferenceStreamOfQpdfWithPredictor12) {
-  const std::string source = std::string(NUMBRELL_CORPUS_DIR) + "/files/examples__qtest__bookmarks__1.pdf";
+  // Thirty pages give qpdf dozens of objects to pack, and a table of rows worth predicting.
+  const std::string source = ::testing::TempDir() + "xrefrows-thirty-pages.pdf";
+  pdfkiln::test::write_file(source, pdfkiln::test::numbered_pages_pdf(30));
   const std::string path = ::testing::TempDir() + "xrefrows-object-streams.pdf";
   testing::run("qpdf --object-streams=generate '" + source + "' '" + path + "'");
   const Bytes file_bytes = testing::read_file(path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pdfkiln/src/cos/stream.h"
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/tests/filter_fixtures.h"
 #include "pdfkiln/tests/text_pages.h"
 
@@ -60,21 +61,21 @@ TEST(WholeDecoder, GivesWhatTheChainGivesOrLeavesTheStreamToIt) {
     bool whole;  // the whole decoder takes it
   };
   const Case cases[] = {
-      {"Flate", filters_of({"FlateDecode"}), deflated, kMaxDecodedSize, true},
-      {"ASCII85 over Flate", filters_of({"ASCII85Decode", "FlateDecode"}), ascii85_of(deflated), kMaxDecodedSize, true},
-      {"no filter", filters_of({}), text, kMaxDecodedSize, true},
-      {"data after the zlib data", filters_of({"FlateDecode"}), with_tail, kMaxDecodedSize, true},
+      {"Flate", filters_of({"FlateDecode"}), deflated, limits::kMaxDecodedSize, true},
+      {"ASCII85 over Flate", filters_of({"ASCII85Decode", "FlateDecode"}), ascii85_of(deflated), limits::kMaxDecodedSize, true},
+      {"no filter", filters_of({}), text, limits::kMaxDecodedSize, true},
+      {"data after the zlib data", filters_of({"FlateDecode"}), with_tail, limits::kMaxDecodedSize, true},
       {"ASCII85 with z, white space and a short last group", filters_of({"ASCII85Decode"}),
-       bytes_of("z @:E_W\n@:E\r_W@/~>junk"), kMaxDecodedSize, true},
-      {"ASCII85 without its end mark", filters_of({"ASCII85Decode"}), bytes_of("@:E_W@/"), kMaxDecodedSize, true},
+       bytes_of("z @:E_W\n@:E\r_W@/~>junk"), limits::kMaxDecodedSize, true},
+      {"ASCII85 without its end mark", filters_of({"ASCII85Decode"}), bytes_of("@:E_W@/"), limits::kMaxDecodedSize, true},
       {"decoded exactly up to the bound", filters_of({"FlateDecode"}), deflated, text.size(), true},
       {"decoded beyond the bound", filters_of({"FlateDecode"}), deflated, text.size() - 1, false},
-      {"a wrong checksum", filters_of({"FlateDecode"}), bad_checksum, kMaxDecodedSize, false},
-      {"zlib data cut short", filters_of({"FlateDecode"}), cut, kMaxDecodedSize, false},
-      {"no zlib header", filters_of({"FlateDecode"}), text, kMaxDecodedSize, false},
-      {"a byte that is no ASCII85", filters_of({"ASCII85Decode"}), bytes_of("@:E_Wv@:E_W"), kMaxDecodedSize, false},
-      {"a predictor", filters_of({"FlateDecode"}, predictor), deflated, kMaxDecodedSize, false},
-      {"a filter it does not take", filters_of({"ASCIIHexDecode"}), bytes_of("4142>"), kMaxDecodedSize, false},
+      {"a wrong checksum", filters_of({"FlateDecode"}), bad_checksum, limits::kMaxDecodedSize, false},
+      {"zlib data cut short", filters_of({"FlateDecode"}), cut, limits::kMaxDecodedSize, false},
+      {"no zlib header", filters_of({"FlateDecode"}), text, limits::kMaxDecodedSize, false},
+      {"a byte that is no ASCII85", filters_of({"ASCII85Decode"}), bytes_of("@:E_Wv@:E_W"), limits::kMaxDecodedSize, false},
+      {"a predictor", filters_of({"FlateDecode"}, predictor), deflated, limits::kMaxDecodedSize, false},
+      {"a filter it does not take", filters_of({"ASCIIHexDecode"}), bytes_of("4142>"), limits::kMaxDecodedSize, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +96,7 @@ TEST(WholeDecoder, KeepsItsBuffersFromStreamToStream) {
   for (const std::size_t size : {100000u, 10u, 0u, 300000u, 7u}) {
     Bytes data(size);
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 % 251);
-    const auto whole = decoder.decode(flate, ascii85_of(testing::zlib_compress(data)), kMaxDecodedSize);
+    const auto whole = decoder.decode(flate, ascii85_of(testing::zlib_compress(data)), limits::kMaxDecodedSize);
     ASSERT_TRUE(whole) << size;
     EXPECT_EQ(Bytes(whole->begin(), whole->end()), data) << size;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,22 @@ support::IoResult<void> remove_durably(const std::filesystem::path& path) {
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+support::IoResult<std::filesystem::path> followed_links(const std::filesystem::path& path) {
+  // As many links as the system follows itself before it gives up with ELOOP.
+  constexpr int kMostLinks = 40;
+  std::filesystem::path entry = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+    if (!S_ISLNK(status.st_mode)) return entry;
+    std::error_code failure;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry, failure);
+    if (failure) return support::IoError::from_errno(failure.value());
+    entry = target.is_absolute() ? target : folder_of(entry) / target;
+  }
+  return support::IoError::from_errno(ELOOP);
 }
 
 }  // namespace platform

@@ -36,4 +36,9 @@ support::IoResult<void> remove_durably(const std::filesystem::path& path);
 // The folder a path lies in: "." for a bare name.
 std::filesystem::path folder_of(const std::filesystem::path& path);
 
+// The entry that `path` leads to once the symbolic links at its end are followed:
+// `path` itself when it names no link. A file that takes the place of the one a link
+// leads to goes there, so that the link stays a link and leads to it.
+support::IoResult<std::filesystem::path> followed_links(const std::filesystem::path& path);
+
 }  // namespace platform

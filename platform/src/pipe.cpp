@@ -59,7 +59,21 @@ IoResult<int> connect_to(const std::filesystem::path& path) {
   return fd.release();
 }
 
-// A socket file whose server has gone refuses connections; only then is it ours to
+// Whether a socket is bound at `path`, asked without connecting to it: a server that
+// serves one client would take a probing connection for its client, and end with it.
+// A datagram socket cannot connect to a stream socket: the system tells one that lives
+// (EPROTOTYPE) from a socket file that nothing is bound to any more (ECONNREFUSED).
+IoResult<bool> socket_is_bound(const std::filesystem::path& path) {
+  const sockaddr_un address = TRY(socket_address(path));
+  const UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (probe.get() < 0) return last_error();
+  if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  if (errno == EPROTOTYPE) return true;
+  if (errno == ECONNREFUSED) return false;
+  return last_error();
+}
+
+// A socket file whose server has gone is bound to no socket; only then is it ours to
 // replace.
 IoResult<void> remove_stale_socket(const std::filesystem::path& path) {
   struct stat info {};
@@ -68,12 +82,7 @@ IoResult<void> remove_stale_socket(const std::filesystem::path& path) {
     return last_error();
   }
   if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) return IoError::from_errno(EADDRINUSE);
-  const IoResult<int> probe = connect_to(path);
-  if (probe.ok()) {
-    ::close(probe.value());
-    return IoError::from_errno(EADDRINUSE);
-  }
-  if (probe.error().os_errno != ECONNREFUSED) return probe.error();
+  if (TRY(socket_is_bound(path))) return IoError::from_errno(EADDRINUSE);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
   return {};
 }

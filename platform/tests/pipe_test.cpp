@@ -117,6 +117,11 @@ TEST(Pipe, ReplacesAStaleSocketButNotALiveOne) {
     EXPECT_EQ(second.error().message, "Address already in use (os error 98)");
     EXPECT_TRUE(fs::exists(path));  // the refused second server left the first one's socket
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+    // A server of one client would take a probing connection for its client and end
+    // with it; the second server asked without connecting.
+    const support::IoResult<std::optional<PipeStream>> waiting = live.value().accept_ready();
+    ASSERT_TRUE(waiting.ok()) << waiting.error().message;
+    EXPECT_FALSE(waiting.value().has_value()) << "the refused server connected to the live one";
   }
   // A socket file whose server died without removing it.
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

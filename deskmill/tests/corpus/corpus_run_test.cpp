@@ -15,7 +15,8 @@
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "pagemill/tests/stamp_tools.h"
+#include "test_support/corpus.h"
+#include "test_support/stamp_tools.h"
 
 namespace deskmill {
 namespace {
@@ -43,10 +44,8 @@ std::vector<std::string> CsvFields(const std::string& line) {
 }
 
 TEST(CorpusRun, EveryPdfIsNumberedInTurnOrRefusedUntouchedAndUndoneToItsBytes) {
-  const fs::path corpus = fs::path(std::getenv("NUMBRELL_CORPUS_DIR") != nullptr ? std::getenv("NUMBRELL_CORPUS_DIR")
-                                                                                : NUMBRELL_CORPUS_DIR) /
-                          "files";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (const auto absence = test_support::corpus_absence()) GTEST_SKIP() << *absence;
+  const fs::path corpus = test_support::corpus_dir() / "files";
   const PoolWorld world(PAGEMILL_PROGRAM);
   const fs::path folder = world.root() / "corpus";
   fs::create_directories(folder);
@@ -56,6 +55,8 @@ TEST(CorpusRun, EveryPdfIsNumberedInTurnOrRefusedUntouchedAndUndoneToItsBytes) {
     if (entry.path().extension() != ".pdf") continue;
     const fs::path copy = folder / entry.path().filename();
     fs::copy_file(entry.path(), copy);
+    // The corpus is read-only; a copy to stamp is a document its user may change.
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
     inputs.push_back(Utf8ToWide(copy.string()));
     originals[inputs.back()] = ReadText(copy);
   }

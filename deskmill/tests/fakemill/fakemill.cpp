@@ -9,6 +9,9 @@
 //   fake:die       is killed at once, without answering
 //   fake:die-at-save  answers its stamp as a one-page document, and is killed at once by
 //                  the save that follows; fake:stall-at-save never answers that save
+//   fake:hold:TAG  answers its stamp as a one-page document only once it is sent SIGUSR1;
+//                  fake:hold-save:TAG answers its stamp at once and holds the save's
+//                  answer so; either ends when its connection closes meanwhile
 //   fake:empty     answers with a frame of length 0
 //   fake:huge      announces an answer of 4 GiB - 1 bytes, then stalls
 //   fake:garbage   answers with bytes that are no message
@@ -19,6 +22,7 @@
 // "<pid>.log"; FAKEMILL_START=exit ends with code 3 before connecting,
 // FAKEMILL_START=hang waits without connecting. It greets on its standard output and
 // error, so that tests see where they lead.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,6 +78,16 @@ void Record(const numbrell::RequestWrapper& request) {
 
 [[noreturn]] void WaitForSignal() {
   for (;;) ::pause();
+}
+
+// Until SIGUSR1 comes (blocked since the start, so none is missed), or the connection
+// closes, which ends the process as a server whose pipe closed.
+void WaitForRelease(const platform::PipeStream& stream) {
+  sigset_t waiting;
+  sigemptyset(&waiting);
+  pollfd connection{stream.fd(), POLLRDHUP, 0};
+  if (::ppoll(&connection, 1, nullptr, &waiting) > 0) std::exit(0);
+  // The signal has run its handler; the answer goes out.
 }
 
 bool ReadExact(platform::PipeStream& stream, std::span<std::uint8_t> out) {
@@ -133,6 +147,8 @@ int Serve(platform::PipeStream& stream) {
     if (request.uri() == "/nbl/stamp") stamped = script;
     if (request.uri() == "/nbl/save" && stamped == "fake:die-at-save") ::raise(SIGKILL);
     if (request.uri() == "/nbl/save" && stamped == "fake:stall-at-save") WaitForSignal();
+    if (request.uri() == "/nbl/save" && stamped.starts_with("fake:hold-save:")) WaitForRelease(stream);
+    if (request.uri() == "/nbl/stamp" && script.starts_with("fake:hold:")) WaitForRelease(stream);
     if (script == "fake:stall" || script.starts_with("fake:stall:")) WaitForSignal();
     if (script == "fake:die") ::raise(SIGKILL);
     if (script == "fake:close") {
@@ -160,6 +176,15 @@ int Serve(platform::PipeStream& stream) {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  // SIGUSR1 releases a held answer: it is blocked but while an answer is held, and has a
+  // handler that does nothing, so that it only ends that wait.
+  struct sigaction release {};
+  release.sa_handler = [](int) {};
+  ::sigaction(SIGUSR1, &release, nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
   if (argc != 3 || std::string_view(argv[1]) != "connect-to-server") return 64;
   const std::string_view start = std::getenv("FAKEMILL_START") != nullptr ? std::getenv("FAKEMILL_START") : "";
   if (start == "exit") return 3;

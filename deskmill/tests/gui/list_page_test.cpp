@@ -36,13 +36,17 @@
 #include "deskmill/tests/gui/window_shots.h"
 #include "deskmill/tests/server_pool_fixture.h"
 #include "support/tests/scratch.h"
+#include "test_support/pdf_fixture.h"
 
 namespace deskmill::gui {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = fs::path(NUMBRELL_CORPUS_DIR) / "files";
+// A PDF of `pages` pages of our own at `path`.
+void WritePdf(const fs::path& path, int pages) {
+  support::testing::write_file(path, pagemill::testing::pdf_with_pages(pages, std::to_string(pages)));
+}
 
 int QpdfPageCount(const fs::path& pdf) {
   const std::string command = "qpdf --show-npages '" + pdf.string() + "'";
@@ -145,16 +149,16 @@ class ListPageWindow : public ::testing::Test {
     Settle();
   }
 
-  // The documents the test drops: a few small PDFs of the corpus, one in a subfolder and
-  // one with a capital extension, and a text file the folder search passes over.
+  // The documents the test drops: a few small PDFs of as many pages each, two in a
+  // subfolder and one with a capital extension, and a text file the folder search passes over.
   fs::path DropFolder() {
     const fs::path folder = scratch_.path() / "drop";
     fs::create_directories(folder / "inner");
-    fs::copy_file(kCorpus / "qpdf__qtest__qpdf__11-pages.pdf", folder / "Eleven pages.pdf");
-    fs::copy_file(kCorpus / "examples__qtest__overlay-page__out.pdf", folder / "overlay.PDF");
-    fs::copy_file(kCorpus / "examples__qtest__double-page-size__in.pdf", folder / "inner" / "double.pdf");
-    fs::copy_file(kCorpus / "qpdf__qtest__qpdf__boxes2.pdf", folder / "inner" / "boxes.pdf");
-    fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", folder / "a minimal.pdf");
+    WritePdf(folder / "Eleven pages.pdf", 11);
+    WritePdf(folder / "overlay.PDF", 4);
+    WritePdf(folder / "inner" / "double.pdf", 2);
+    WritePdf(folder / "inner" / "boxes.pdf", 5);
+    WritePdf(folder / "a minimal.pdf", 1);
     std::ofstream(folder / "notes.txt") << "not a document";
     return folder;
   }
@@ -275,7 +279,7 @@ TEST_F(ListPageWindow, ColumnsStartAsWideAsTheFontAsksAndAWidthTheUserChoseStays
   EXPECT_EQ(list->GetColumnWidth(1), large_font_width);
   const fs::path folder = scratch_.path() / "long";
   fs::create_directories(folder);
-  fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", folder / "Exhibit 12.pdf");
+  WritePdf(folder / "Exhibit 12.pdf", 1);
   ASSERT_EQ(page_->InsertDocuments({Utf8ToWide((folder / "Exhibit 12.pdf").string())}, 0), 1u);
   Settle();
   EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent("Exhibit 12.pdf").x) << "the name is cut short";
@@ -516,7 +520,7 @@ TEST_F(ListPageWindow, ADragHeldBelowTheListScrollsItAndLettingGoThereAddsNothin
   std::vector<std::wstring> paths;
   for (int number = 0; number < 40; ++number) {
     const fs::path path = folder / ("document " + std::to_string(number) + ".pdf");
-    fs::copy_file(kCorpus / "libtests__qtest__global__minimal.pdf", path);
+    WritePdf(path, 1);
     paths.push_back(Utf8ToWide(path.string()));
   }
   ASSERT_EQ(page_->InsertDocuments(paths, 0, false, false), 40u);

@@ -20,8 +20,8 @@
 #include "deskmill/src/gui/pages/run_page.h"
 #include "deskmill/tests/run_page_stand_ins.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "pagemill/tests/pdf_fixture.h"
-#include "pagemill/tests/stamp_tools.h"
+#include "test_support/pdf_fixture.h"
+#include "test_support/stamp_tools.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill::gui {
@@ -149,17 +149,10 @@ double Darkest(const fs::path& image, const std::string& region) {
 }
 
 TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
-  const char* const corpus_override = std::getenv("NUMBRELL_CORPUS_DIR");
-  const fs::path corpus = fs::path(corpus_override != nullptr ? corpus_override : NUMBRELL_CORPUS_DIR) / "files";
   const fs::path docs = scratch_ / "docs";
   write_file(docs / "one.pdf", pagemill::testing::pdf_with_pages(3, "3"));
-  if (fs::exists(corpus / "qpdf__qtest__qpdf__boxes2.pdf")) {
-    fs::copy_file(corpus / "qpdf__qtest__qpdf__boxes2.pdf", docs / "two, boxes.pdf");
-    fs::copy_file(corpus / "examples__qtest__attach-file__output.pdf", docs / "three.pdf");
-  } else {
-    write_file(docs / "two, boxes.pdf", pagemill::testing::pdf_with_pages(5, "5"));
-    write_file(docs / "three.pdf", pagemill::testing::pdf_with_pages(2, "2"));
-  }
+  write_file(docs / "two, boxes.pdf", pagemill::testing::pdf_with_pages(5, "5"));
+  write_file(docs / "three.pdf", pagemill::testing::pdf_with_pages(2, "2"));
   ASSERT_EQ(run_command("convert -size 612x792 xc:white " + Quoted(docs / "four.jpg")).exit_code, 0);
   Add(docs / "one.pdf", 3);
   Add(docs / "two, boxes.pdf", 5);

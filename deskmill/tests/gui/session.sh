@@ -3,6 +3,8 @@
 # Screenshots go to $GUI_SHOTS (default: the current folder).
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/documents.sh"
+
 GUI_SHOTS=${GUI_SHOTS:-$PWD}
 GUI_PID=
 # Every wait polls every tenth of a second, up to this many seconds (a sanitized

@@ -24,6 +24,9 @@ int fail(const std::string& text) {
   return 1;
 }
 
+// A client that closes its connection between requests ends the server normally.
+int served(const support::IoResult<void>& end) { return end.ok() ? 0 : fail(end.error().message); }
+
 int count_pages_command(const std::string& file_name) {
   numbrell::CountPagesRequest request;
   request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(file_name).release());
@@ -58,11 +61,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
 
-  if (run->parsed())
-    return fail(pagemill::server::run_server(run_pipe_name, pagemill::server::real_handlers()).message);
+  if (run->parsed()) return served(pagemill::server::run_server(run_pipe_name, pagemill::server::real_handlers()));
   if (connect->parsed())
-    return fail(
-        pagemill::server::connect_to_server(connect_pipe_name, pagemill::server::real_handlers()).message);
+    return served(pagemill::server::connect_to_server(connect_pipe_name, pagemill::server::real_handlers()));
   if (count->parsed()) return count_pages_command(file_name);
   return 0;
 }

@@ -90,12 +90,14 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
   if (!undo_copy.ok()) return HandlerFailure::of_chain(std::move(undo_copy).error());
   if (auto recorded = record_save(pending, undo_copy.value()); !recorded.ok())
     return HandlerFailure::of_chain(std::move(recorded).error());
-  const support::IoResult<bool> linked = has_other_names(pending.original, undo_copy.value());
+  const support::IoResult<bool> linked = keeps_its_file(pending.original, undo_copy.value());
   if (!linked.ok()) return HandlerFailure::of_io_error(linked.error());
   // The stamp goes under the image's own name first and takes the target's name only
   // then: at every moment the disk holds the image under one name, stamped or not.
   if (linked.value()) {
-    // An image with other names keeps its file, and with it those names.
+    // An image with other names keeps its file, and with it those names; one reached
+    // through a symbolic link is stamped in the file the link names, and the link is the
+    // name that takes the target's then.
     if (auto stamped = stamp_in_place(pending, undo_copy.value()); !stamped.ok()) return std::move(stamped).error();
   } else if (auto placed = place_stamped_copy(pending.stamped, pending.original, pending.original); !placed.ok()) {
     return HandlerFailure::of_chain(support::ErrorChain(placed.error())

@@ -99,11 +99,15 @@ std::optional<int> lack_of_room(int output_fd, off_t wanted) {
 
 // Why ImageMagick gave no whole stamped copy: a disk without room for it is told as
 // such, since ImageMagick's own words for it do not say (it may even end well with a
-// file cut short); anything else is Corrupt, said by `what`.
+// file cut short, or one without even its header, "Not a TIFF"); anything else is
+// Corrupt, said by `what`. The room asked for lies beyond what ImageMagick wrote: a
+// stamped copy may be larger than the image, and a write that a full disk cut short
+// leaves no room behind it.
 support::ErrorChain failure_reason(const OpenImage& image, int output_fd, std::string what) {
   struct stat status {};
-  const off_t wanted = ::fstat(image.fd(), &status) == 0 ? std::max<off_t>(status.st_size, 1) : 1;
-  if (const std::optional<int> error = lack_of_room(output_fd, wanted))
+  const off_t original = ::fstat(image.fd(), &status) == 0 ? std::max<off_t>(status.st_size, 1) : 1;
+  const off_t written = ::fstat(output_fd, &status) == 0 ? status.st_size : 0;
+  if (const std::optional<int> error = lack_of_room(output_fd, written + original))
     return support::ErrorChain(support::IoError::from_errno(*error))
         .context("writing the stamped copy of " + image.path.string());
   return corrupt(std::move(what));

@@ -71,7 +71,8 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
 }
 
 // Gives the image at `image` the content of the undo copy, and the copy goes. An image
-// with other names gets it in its own file, so that every name shows it. A copy with
+// with other names, or reached through a symbolic link, gets it in its own file, so
+// that every name shows it and the link stays a link. A copy with
 // the record of its save is claimed meanwhile: a server killed while it works leaves a
 // claim by which the next one tells whether the image still needs the copy.
 support::IoResult<void> give_back_content(const std::filesystem::path& image, const std::filesystem::path& copy,
@@ -129,7 +130,7 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   // The same rule as for a PDF: a file that took the old name since is someone else's.
   const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(image.path, restored);
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
-  const support::IoResult<bool> other_names = has_other_names(image.path, {});
+  const support::IoResult<bool> other_names = keeps_its_file(image.path, {});
   if (!other_names.ok()) return HandlerFailure::of_io_error(other_names.error());
   if (occupant.value() == server::TargetOccupant::TheDocument) {
     if (auto given_back = give_back_content(image.path, copy, record, other_names.value()); !given_back.ok())

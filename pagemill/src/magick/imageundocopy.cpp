@@ -16,6 +16,7 @@
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/random_names.h"
 #include "platform/src/fd_io.h"
+#include "platform/src/file_attributes.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
@@ -165,11 +166,10 @@ support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, c
 
 support::IoResult<void> replace_with_copy(const std::filesystem::path& source, const std::filesystem::path& target) {
   const platform::UniqueFd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat status {};
-  if (from.get() < 0 || ::fstat(from.get(), &status) != 0) return support::IoError::from_errno(errno);
+  if (from.get() < 0) return support::IoError::from_errno(errno);
   platform::TemporarySibling copy = TRY(platform::TemporarySibling::beside(target));
   TRY(platform::copy_content(from.get(), copy.fd()));
-  if (::fchmod(copy.fd(), status.st_mode & 07777) != 0) return support::IoError::from_errno(errno);
+  TRY(platform::copy_attributes(from.get(), copy.fd(), target));
   return copy.put_in_place(target, platform::FinalMode::kAsItIs);
 }
 

@@ -102,9 +102,9 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image);
 // replace_with_copy. Either is synced to the disk before the call returns.
 support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
-// A copy of `source` with its mode that replaces `target` as a whole in one rename, so
-// that a reader never sees half a file and other links of the old `target` keep their
-// content.
+// A copy of `source` with its attributes (owner, mode, extended attributes, ACL) that
+// replaces `target` as a whole in one rename, so that a reader never sees half a file
+// and other links of the old `target` keep their content.
 support::IoResult<void> replace_with_copy(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace pagemill::magick

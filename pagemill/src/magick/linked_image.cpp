@@ -21,9 +21,10 @@ bool names_the_file(const std::filesystem::path& other, const struct stat& image
 
 }  // namespace
 
-support::IoResult<bool> has_other_names(const std::filesystem::path& image, const std::filesystem::path& undo_copy) {
+support::IoResult<bool> keeps_its_file(const std::filesystem::path& image, const std::filesystem::path& undo_copy) {
   struct stat status {};
-  if (::stat(image.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+  if (::lstat(image.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+  if (S_ISLNK(status.st_mode)) return true;
   const nlink_t ours = names_the_file(undo_copy, status) ? 2 : 1;
   return status.st_nlink > ours;
 }

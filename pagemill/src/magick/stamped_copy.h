@@ -18,9 +18,10 @@ namespace pagemill::magick {
 // (platform::TemporarySibling sweeps them).
 support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image);
 
-// Gives the stamped copy, written beside the image, the mode and owner of `original`
-// and puts it at `destination` in one rename, synced, so that a reader sees the old
-// file or the new one, never a part, and a power cut leaves one of them too.
+// Gives the stamped copy, written beside the image, the attributes of `original` (owner,
+// mode, extended attributes, ACL) and puts it at `destination` in one rename, synced, so
+// that a reader sees the old file or the new one, never a part, and a power cut leaves
+// one of them too.
 support::IoResult<void> place_stamped_copy(platform::TemporarySibling& copy, const std::filesystem::path& original,
                                            const std::filesystem::path& destination);
 

@@ -21,6 +21,8 @@ support::IoResult<std::span<const std::uint8_t>> BufferedPipeReader::available()
   return std::span<const std::uint8_t>(buffer_.data() + begin_, end_ - begin_);
 }
 
+support::IoResult<bool> BufferedPipeReader::at_end() { return TRY(available()).empty(); }
+
 support::IoResult<void> BufferedPipeReader::read_exact(std::span<std::uint8_t> out) {
   while (!out.empty()) {
     const std::span<const std::uint8_t> chunk = TRY(available());

@@ -32,6 +32,8 @@ class BufferedPipeReader {
 
   // Exactly out.size() bytes, or "failed to fill whole buffer" when the data ends first.
   support::IoResult<void> read_exact(std::span<std::uint8_t> out);
+  // Whether the data has ended, waiting for the next byte when none is buffered.
+  support::IoResult<bool> at_end();
   // Exactly `length` bytes; the buffer grows as they arrive rather than up front.
   support::IoResult<std::string> read_string(std::size_t length);
 

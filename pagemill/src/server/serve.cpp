@@ -5,9 +5,10 @@
 
 namespace pagemill::server {
 
-support::IoError serve_frames(BufferedPipeReader& reader, const ReplySink& send, ServerState& state,
-                              const Handlers& handlers) {
+support::IoResult<void> serve_frames(BufferedPipeReader& reader, const ReplySink& send, ServerState& state,
+                                     const Handlers& handlers) {
   for (;;) {
+    if (TRY(reader.at_end())) return {};
     support::IoResult<std::string> body = read_frame(reader);
     if (!body.ok()) return std::move(body).error();
     const std::optional<std::string> reply = handle_message(state, handlers, std::move(body).value());
@@ -16,21 +17,21 @@ support::IoError serve_frames(BufferedPipeReader& reader, const ReplySink& send,
   }
 }
 
-support::IoError serve_messages(platform::PipeStream& stream, ServerState& state,
+support::IoResult<void> serve_messages(platform::PipeStream& stream, ServerState& state,
                                 const Handlers& handlers) {
   BufferedPipeReader reader(stream);
   return serve_frames(
       reader, [&stream](std::string_view body) { return write_frame(stream, body); }, state, handlers);
 }
 
-support::IoError connect_to_server(std::string_view pipe_name, const Handlers& handlers) {
+support::IoResult<void> connect_to_server(std::string_view pipe_name, const Handlers& handlers) {
   ServerState state;
   support::IoResult<platform::PipeStream> stream = platform::connect_pipe(pipe_name);
   if (!stream.ok()) return std::move(stream).error();
   return serve_messages(stream.value(), state, handlers);
 }
 
-support::IoError run_server(std::string_view pipe_name, const Handlers& handlers) {
+support::IoResult<void> run_server(std::string_view pipe_name, const Handlers& handlers) {
   ServerState state;
   support::IoResult<platform::PipeListener> listener = platform::PipeListener::create(pipe_name);
   if (!listener.ok()) return std::move(listener).error();

@@ -31,7 +31,8 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
                                                          std::uint64_t marker_offset, const MarkerNote& note) {
   auto restore_path = restore_path_for(path, note.recorded_name);
   if (!restore_path.ok()) return HandlerFailure::of_io_error(std::move(restore_path).error());
-  // A user who may not write the document gets an untouched file, under its name too.
+  // A user who may not write the document gets an untouched file, under its name too;
+  // so does one its owner marked read-only, also where the system would let root cut it.
   if (const auto refused = pdfkiln::write_refused(path)) return HandlerFailure::of_io_error(*refused);
 
   if (!restore_path.value()) {

@@ -14,6 +14,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/save.h"
+#include "pdfkiln/src/limits.h"
 #include "platform/src/folder_entries.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
@@ -51,7 +52,7 @@ support::Result<void> remove_bates_info_keys(cos::Document& document) {
 // The font object that a reference in the Fonts record leads to gets the blanking
 // encoding, in the object that holds it.
 support::Result<void> blank_stamp_font(cos::Document& document, cos::IndirectId id) {
-  for (int lookup = 0; lookup < cos::Resolver::kMaxLookups; ++lookup) {
+  for (int lookup = 0; lookup < pdfkiln::limits::kMaxLookups; ++lookup) {
     cos::Object object = TRY(document.get_object(id));
     if (const auto next = object.as_ref()) {
       id = *next;

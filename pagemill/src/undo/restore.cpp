@@ -56,9 +56,13 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
     TRY(rename_reaches(document, target));
     return TargetOccupant::Nothing;
   }
+  // A document reached through a symbolic link is named by the link as well as by its file.
+  struct stat document_entry {};
   struct stat document_status {};
-  if (::stat(document.c_str(), &document_status) != 0) return support::IoError::from_errno(errno);
-  if (platform::same_file(target_status, document_status)) return TargetOccupant::TheDocument;
+  if (::lstat(document.c_str(), &document_entry) != 0 || ::stat(document.c_str(), &document_status) != 0)
+    return support::IoError::from_errno(errno);
+  if (platform::same_file(target_status, document_status) || platform::same_file(target_status, document_entry))
+    return TargetOccupant::TheDocument;
   return naming(target, EEXIST);
 }
 

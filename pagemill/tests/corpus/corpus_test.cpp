@@ -1,9 +1,11 @@
 // Every real-world PDF of the shared corpus goes through the real pagemill over its
 // socket: page counts agree with qpdf's, clean files stamp, save and undo to the same
-// bytes, and files we cannot handle answer an error and stay untouched.
+// bytes, and files we cannot handle answer an error and stay untouched. The PDF library
+// opens each of them on its own as well.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/tests/scratch.h"
+#include "test_support/corpus.h"
+#include "test_support/scratch.h"
 #include "pagemill_session.h"
+#include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "platform/src/process.h"
 
 namespace pagemill::testing {
@@ -59,7 +64,7 @@ numbrell::ErrorCode expected_error(const CorpusFile& file) {
   return other == encrypted_answering_otherwise().end() ? numbrell::Encrypted : other->second.code;
 }
 
-fs::path corpus_dir() { return fs::path(NUMBRELL_CORPUS_DIR); }
+using test_support::corpus_dir;
 
 std::vector<CorpusFile> load_manifest() {
   std::ifstream in(corpus_dir() / "manifest.tsv");
@@ -104,6 +109,8 @@ class Scratch {
     const fs::path target = dir_ / "docs" / file.name;
     fs::create_directories(target.parent_path());
     fs::copy_file(corpus_dir() / "files" / file.name, target, fs::copy_options::overwrite_existing);
+    // The corpus is read-only; a copy to stamp is a document its user may change.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
     return target;
   }
 
@@ -188,7 +195,15 @@ std::string describe(const std::optional<numbrell::ResponseWrapper>& reply) {
   return reply ? reply->ShortDebugString() : std::string("no answer (server hung or died)");
 }
 
-TEST(Corpus, PageCountsAgreeWithQpdf) {
+// Every test of the corpus skips, in the same one line, when there is no corpus.
+class Corpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto absence = test_support::corpus_absence()) GTEST_SKIP() << *absence;
+  }
+};
+
+TEST_F(Corpus, PageCountsAgreeWithQpdf) {
   Scratch scratch;
   Server server(scratch.dir());
   Tally tally{"countpages"};
@@ -212,7 +227,7 @@ TEST(Corpus, PageCountsAgreeWithQpdf) {
   }
 }
 
-TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
+TEST_F(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
   Scratch scratch;
   Server server(scratch.dir());
   Tally tally{"stamp-save-undo"};
@@ -290,7 +305,7 @@ TEST(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
   }
 }
 
-TEST(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
+TEST_F(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
   Scratch scratch;
   Server server(scratch.dir());
   Tally tally{"untouched"};
@@ -314,6 +329,37 @@ TEST(Corpus, EncryptedAndDamagedFilesAnswerAnErrorAndStayUntouched) {
       ADD_FAILURE() << file.name << ": " << describe(stamped);
     }
   }
+}
+
+// The PDF library on its own: every file opens or fails with an error, reading each of
+// its objects works or fails with one, and where qpdf finds the file clean the page
+// count agrees with its own.
+TEST_F(Corpus, EveryFileOpensInThePdfLibraryAndCleanOnesCountTheirPages) {
+  int compared = 0;
+  for (const CorpusFile& file : load_manifest()) {
+    SCOPED_TRACE(file.name);
+    const std::string bytes = read_file(corpus_dir() / "files" / file.name);
+    auto opened = pdfkiln::cos::Document::from_bytes({bytes.begin(), bytes.end()}, file.name);
+    if (!opened.ok()) {
+      // Only damaged files may fail, and the clean ones known not to be handled.
+      if (file.qpdf_check == 0) {
+        EXPECT_EQ(known_unhandled().count(file.name), 1u) << opened.error().text();
+      }
+      continue;
+    }
+    pdfkiln::cos::Document document = std::move(opened).value();
+    EXPECT_EQ(document.is_encrypted(), file.encrypted);
+    for (std::uint64_t number = 1; number < std::min<std::uint64_t>(document.next_object_number(), 100000); ++number)
+      (void)document.get_object({number, 0});
+    // Encrypted object streams cannot be read: nothing here decrypts.
+    if (file.qpdf_check != 0 || !file.pages || file.encrypted) continue;
+    const auto count = pdfkiln::cos::get_u64_at_path(document, pdfkiln::cos::Dictionary(document.trailer()),
+                                                     {"Root", "Pages", "Count"});
+    ASSERT_TRUE(count.ok()) << count.error().text();
+    EXPECT_EQ(count.value(), *file.pages);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

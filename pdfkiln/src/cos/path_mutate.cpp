@@ -1,4 +1,5 @@
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/limits.h"
 
 #include "support/src/log.h"
 
@@ -43,7 +44,7 @@ class MutatingWalk {
   // it have succeeded, so the deepest object is written first. `holder` is where the
   // first reference of a chain stands.
   Result<bool> reference_step(Object& holder, IndirectId id, Keys rest, int references_followed) {
-    if (references_followed == Resolver::kMaxLookups) return ErrorChain::message("Exceeded indirect pointer limit.");
+    if (references_followed == limits::kMaxLookups) return ErrorChain::message("Exceeded indirect pointer limit.");
     Object copy = TRY(document_.get_object(id));
     // Where the path goes on through an object that is no dictionary (a number, an
     // array, nothing at all), that object stays as it is, for others may use it as what

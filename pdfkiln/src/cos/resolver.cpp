@@ -1,9 +1,10 @@
 #include "pdfkiln/src/cos/resolver.h"
+#include "pdfkiln/src/limits.h"
 
 namespace pdfkiln::cos {
 
 Result<Object> Resolver::resolve_id(IndirectId id) {
-  for (int lookup = 0; lookup < kMaxLookups; ++lookup) {
+  for (int lookup = 0; lookup < limits::kMaxLookups; ++lookup) {
     Object found = TRY(get_object(id));
     const auto next = found.as_ref();
     if (!next) return found;

@@ -11,14 +11,12 @@ namespace pdfkiln::cos {
 // the resolver of no document (used while cross-reference streams are read).
 class Resolver {
  public:
-  static constexpr int kMaxLookups = 100;
-
   virtual ~Resolver() = default;
 
   // A missing or free object is Null, not an error.
   virtual Result<Object> get_object(IndirectId id) = 0;
 
-  // The object a value leads to; at most kMaxLookups references are followed.
+  // The object a value leads to; at most limits::kMaxLookups references are followed.
   Result<Object> resolve(Object object);
   Result<Object> resolve_id(IndirectId id);
 

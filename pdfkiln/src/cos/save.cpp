@@ -1,9 +1,5 @@
 #include "pdfkiln/src/cos/save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -15,6 +11,8 @@
 #include "pdfkiln/src/cos/writechanges.h"
 #include "pdfkiln/src/io/buffered.h"
 #include "pdfkiln/src/io/file_opening.h"
+#include "platform/src/file_attributes.h"
+#include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
@@ -165,13 +163,10 @@ InPlaceOutcome save_in_place(Document& document, std::span<const std::uint8_t> s
   return {std::move(outcome), objects_released};
 }
 
-// The sibling, opened as a document's file, with the permission bits of the file it
-// will replace.
+// The sibling, opened as a document's file, with the owner, permissions and extended
+// attributes of the file it will replace.
 Result<std::unique_ptr<File>> open_sibling(const platform::TemporarySibling& sibling, const fs::path& original) {
-  struct stat original_status {};
-  if (::stat(original.c_str(), &original_status) != 0 ||
-      ::fchmod(sibling.fd(), original_status.st_mode & 07777) != 0)
-    return IoError::from_errno(errno);
+  TRY(platform::copy_attributes(original, sibling.fd()));
   return TRY(File::open(sibling.path(), OpenMode::ReadWrite));
 }
 
@@ -179,7 +174,9 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
   ReadWriteSeekBox& box = document.file_box();
   const fs::path old_path = document.path();
   const std::string save_as_context = "save_as(" + text_of(old_path) + ")";
-  auto made = platform::TemporarySibling::beside(old_path);
+  // The file a symbolic link leads to is replaced, not the link.
+  const fs::path linked_file = TRY_CONTEXT(save_as_context, platform::followed_links(old_path));
+  auto made = platform::TemporarySibling::beside(linked_file);
   if (!made.ok()) return ErrorChain(made.error()).context("Create new file beside " + text_of(old_path)).context(save_as_context);
   platform::TemporarySibling sibling = std::move(made).value();
 
@@ -225,7 +222,7 @@ Result<void> save_as(Document& document, std::span<const std::uint8_t> separator
   box.clear();
   document.set_path(old_path);
   // The copy replaces the file only once its bytes are on the disk.
-  if (auto placed = sibling.put_in_place(old_path, platform::FinalMode::kAsItIs); !placed.ok())
+  if (auto placed = sibling.put_in_place(linked_file, platform::FinalMode::kAsItIs); !placed.ok())
     return ErrorChain(placed.error()).context("putting the copy in place of " + text_of(old_path));
   old_file.reset();
   OpenedFile reopened = TRY_CONTEXT("open_file_fallback_read_only(" + text_of(old_path) + ")",
@@ -238,6 +235,11 @@ Result<void> save_then(Document& document, std::span<const std::uint8_t> separat
   if (document.file_box().is_empty()) {
     return IoError::with_kind(IoKind::NotFound, "Call save() instead of save_changes() for new files.");
   }
+  // A file its user marked read-only is written neither in place nor by a copy, also by
+  // a process (root) that the system would let write it.
+  if (const std::optional<IoError> refused = write_refused(document.path());
+      refused && refused->kind == IoKind::PermissionDenied)
+    return *refused;
   TRY(document.load_changed_streams_into_memory());
   InPlaceOutcome in_place = save_in_place(document, separator, afterwards);
   if (in_place.result.ok() || in_place.objects_released || !is_permission_denied(in_place.result.error()) ||

@@ -11,16 +11,12 @@
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
 #include "pdfkiln/src/io/reader.h"
+#include "pdfkiln/src/limits.h"
 
 namespace pdfkiln::cos {
 
 // A missing or unusable /Length: the window then runs to the end of the file.
 inline constexpr std::uint64_t kUnboundedLength = std::numeric_limits<std::uint64_t>::max();
-
-// The most decoded bytes one decode hands its consumer. Only cross-reference and object
-// streams are decoded, and none of a real file comes near this; a decompression bomb
-// stops here with invalid data instead of exhausting memory.
-inline constexpr std::uint64_t kMaxDecodedSize = std::uint64_t{1} << 28;
 
 // /Length of a stream dictionary, references followed; kUnboundedLength (with a
 // warning) when it cannot be read.
@@ -90,7 +86,7 @@ using StreamConsumer = std::function<Result<void>(Reader& decoded)>;
 // returned unchanged. The consumer sees at most `max_decoded` bytes: a read beyond
 // them fails with invalid data.
 Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
-                           std::uint64_t max_decoded = kMaxDecodedSize);
+                           std::uint64_t max_decoded = limits::kMaxDecodedSize);
 
 // Decoded data read to its end, or up to the failure that ended it early; the bytes
 // before such a failure are kept.
@@ -104,6 +100,6 @@ DecodedBytes read_until_failure(Reader& decoded);
 // resolved through `resolver`. `file` may be null for an InMemory stream. Any
 // failure, also one in the middle of the data, is returned.
 Result<Bytes> decode_stream_to_bytes(const Stream& stream, SeekReader* file, Resolver& resolver,
-                                     std::uint64_t max_decoded = kMaxDecodedSize);
+                                     std::uint64_t max_decoded = limits::kMaxDecodedSize);
 
 }  // namespace pdfkiln::cos

@@ -10,6 +10,7 @@
 #include "pdfkiln/src/cos/filters/lzwfilter.h"
 #include "pdfkiln/src/cos/filters/predictor.h"
 #include "pdfkiln/src/cos/stream.h"
+#include "pdfkiln/src/limits.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -58,7 +59,7 @@ Result<void> apply_predictor(Stages& stages, const DecodeParms& parms) {
     return PdfError::unimplemented("/Predictor " + parms.text());
   }
   // A row of no samples, or one too large to hold, cannot be decoded.
-  if (parms.columns == 0 || parms.columns > PngPredictor::kMaxColumns) {
+  if (parms.columns == 0 || parms.columns > limits::kMaxPredictorColumns) {
     return IoError::with_kind(IoKind::InvalidData, "Bad /Columns in " + parms.text());
   }
   stages.push_back(std::make_unique<PngPredictor>(*stages.back(), parms.columns));

@@ -1,6 +1,7 @@
 #include "pdfkiln/src/io/file_opening.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,13 @@ IoResult<OpenedFile> open_file_fallback_read_only(OpenMode mode, const std::file
 }
 
 std::optional<support::IoError> write_refused(const std::filesystem::path& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
-  return support::IoError::from_errno(errno);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return support::IoError::from_errno(errno);
+  // The system lets root write any file; one whose owner took away their own write
+  // permission was marked read-only by its user, and root is refused it as anyone is.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return support::IoError::from_errno(errno);
+  if ((status.st_mode & S_IWUSR) == 0) return support::IoError::from_errno(EACCES);
+  return std::nullopt;
 }
 
 }  // namespace pdfkiln

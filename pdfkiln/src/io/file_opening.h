@@ -17,7 +17,8 @@ IoResult<void> copy_file_contents(Reader& reader, ReadWriteSeek& writer, std::ui
 
 // Why the user may not write the file itself, or none when they may. A rename in a
 // writable folder replaces a file whatever its own permissions say, so a copy is put
-// in a file's place only when this finds nothing.
+// in a file's place only when this finds nothing. A file whose owner has no write
+// permission is refused to every user, root too (EACCES).
 std::optional<support::IoError> write_refused(const std::filesystem::path& path);
 
 struct OpenedFile {

@@ -1,3 +1,4 @@
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/pdf/content_state.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse&
 // always where it is damaged) by the chain, which says how far it got.
 void use_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw, cos::WholeDecoder& decoder,
              const ContentUse& use) {
-  if (const auto whole = decoder.decode(filters, raw, cos::kMaxDecodedSize)) return use(*whole);
+  if (const auto whole = decoder.decode(filters, raw, limits::kMaxDecodedSize)) return use(*whole);
   SliceReader slice(raw);
   use_by_chain(filters, slice, use);
 }

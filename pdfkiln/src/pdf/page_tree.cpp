@@ -1,3 +1,4 @@
+#include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 
 #include <algorithm>
@@ -67,9 +68,9 @@ class PageTreeWalk {
                          id->text());
       return invalid_data("page tree node " + id->text() + " is reached a second time: the page tree is not a tree");
     }
-    if (ancestors_.size() >= kMaxPageTreeDepth) {
-      support::log_error(kTarget, "Page tree is deeper than {} levels", kMaxPageTreeDepth);
-      return invalid_data("page tree is deeper than " + std::to_string(kMaxPageTreeDepth) + " levels");
+    if (ancestors_.size() >= limits::kMaxPageTreeDepth) {
+      support::log_error(kTarget, "Page tree is deeper than {} levels", limits::kMaxPageTreeDepth);
+      return invalid_data("page tree is deeper than " + std::to_string(limits::kMaxPageTreeDepth) + " levels");
     }
     // The catalog holds the tree; listed among its own pages it would be changed here
     // and then written back unchanged by whoever walks down from it.

@@ -15,9 +15,6 @@ namespace pdfkiln::pdf {
 // walk then writes back.
 using PageOperation = std::function<Result<void>(cos::Document&, PageStack&)>;
 
-// No node can be nested deeper than this; a real page tree is a few levels deep.
-inline constexpr std::size_t kMaxPageTreeDepth = 256;
-
 // Visits every page below the node in document order, depth first through the Kids
 // arrays, and writes every node back with the options. Start it with the catalog's
 // /Pages value (none when missing) and an empty stack. The walk visits exactly the pages
@@ -26,7 +23,7 @@ inline constexpr std::size_t kMaxPageTreeDepth = 256;
 // its own once changed, the parent then referring to it), a node reached a second time
 // (its own ancestor, or listed twice: the tree is then no tree, and its pages would be
 // numbered as if each visit were a page of its own), a tree deeper than
-// kMaxPageTreeDepth, the catalog or a node typed neither /Page nor /Pages where a page
+// limits::kMaxPageTreeDepth, the catalog or a node typed neither /Page nor /Pages where a page
 // should be, a /Pages node without kids (a page to some readers, none to others), and a
 // node whose /Count is not the number of pages below it (readers find pages by the
 // counts). Pages visited before keep their changes. Since no node is visited twice, the

@@ -1,6 +1,8 @@
 #include "deskmill/src/core/pool/server_program.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +16,33 @@ namespace deskmill {
 namespace {
 
 constexpr std::string_view kLogTarget = "deskmill::server_program";
+
+// The servers append a few lines per document, run after run: past this size the log
+// starts afresh and the one before is kept beside it as "pagemill.log.1".
+constexpr off_t kServerLogLimit = off_t{4} << 20;
+
+// Opens the log for appending, first moving it aside when it has grown past the limit.
+// Servers start side by side: the one that moves the log holds a lock on it meanwhile,
+// and one that finds another file under the name by then takes that file.
+int OpenBoundedLog(const std::filesystem::path& log) {
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  const int fd = ::open(log.c_str(), flags, 0600);
+  if (fd < 0) return fd;
+  struct stat opened {};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 || opened.st_size < kServerLogLimit) {
+    ::flock(fd, LOCK_UN);
+    return fd;
+  }
+  struct stat named {};
+  const bool still_named = ::lstat(log.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+                           named.st_dev == opened.st_dev;
+  const std::filesystem::path kept = log.string() + ".1";
+  const bool moved = still_named && ::rename(log.c_str(), kept.c_str()) == 0;
+  ::flock(fd, LOCK_UN);
+  if (!moved && still_named) return fd;  // it cannot be moved: it goes on growing rather than be lost
+  ::close(fd);
+  return ::open(log.c_str(), flags, 0600);
+}
 
 bool IsExecutableFile(const std::filesystem::path& path) {
   std::error_code error;
@@ -53,7 +82,7 @@ std::filesystem::path ServerLogFile() {
 int OpenServerOutput() {
   const std::filesystem::path log = ServerLogFile();
   if (platform::create_dirs(log.parent_path()).ok()) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenBoundedLog(log);
     if (fd >= 0) return fd;
   }
   support::log_warn(kLogTarget, "cannot write {}; the servers' output is dropped", log.string());

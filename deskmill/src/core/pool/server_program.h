@@ -26,7 +26,9 @@ std::string FindMagickHome();
 // level a server logs every message and runs several times slower.
 platform::Environment ServerEnvironment(const std::string& magick_home);
 
-// The file the servers' output is appended to, under the data folder.
+// The file the servers' output is appended to, under the data folder. It is kept
+// bounded: a server that starts when it has grown past 4 MiB moves it to
+// "pagemill.log.1" (replacing the one there) and begins a new one.
 std::filesystem::path ServerLogFile();
 
 // A descriptor for a server's standard output and error: the log file, or /dev/null

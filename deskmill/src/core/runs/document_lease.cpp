@@ -1,6 +1,7 @@
 #include "deskmill/src/core/runs/document_lease.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "deskmill/src/core/pool/lease_end.h"
 #include "deskmill/src/core/app/text.h"
@@ -15,7 +16,12 @@ DocumentLease::DocumentLease(DocumentEntry document, ServerLeases& pool, std::ui
       lease_(lease),
       reporter_(reporter) {}
 
-DocumentLease::~DocumentLease() { EndLease(pool_, lease_, done_, reporter_); }
+DocumentLease::~DocumentLease() { EndNow(); }
+
+void DocumentLease::EndNow() {
+  // A document without a server yet holds none to end.
+  if (lease_ != 0) EndLease(pool_, std::exchange(lease_, 0), done_, reporter_);
+}
 
 bool DocumentLease::IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const {
   return document_.path == path || (identity && identity_ && *identity == *identity_);

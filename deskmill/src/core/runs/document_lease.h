@@ -32,11 +32,18 @@ class DocumentLease {
   DocumentEntry& document() { return document_; }
   const DocumentEntry& document() const { return document_; }
   std::uint64_t lease() const { return lease_; }
+  // The server lent for the document, which may come after its request was built.
+  void Lend(std::uint64_t lease) { lease_ = lease; }
+  // Ends the lease now, before the document is told: a failed server is replaced at
+  // once rather than held while the documents before this one are finished.
+  void EndNow();
   void SetDone(bool done) { done_ = done; }
   // Whether the file at `path`, which is the file `identity` when it could be examined,
   // is this lease's document: under its own path, or under any other name of the file
   // the document was when the lease began (a link, a path through "..").
   bool IsOn(const std::wstring& path, const std::optional<platform::FileIdentity>& identity) const;
+  // The file the document was when the lease began; none when it could not be examined.
+  const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
  private:
   DocumentEntry document_;

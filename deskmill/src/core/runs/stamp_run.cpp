@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,21 +62,32 @@ bool SavedUnderOldName(const numbrell::ResponseWrapper& response) {
   return response.has_error() && response.error().notes().contains("saved_as");
 }
 
-template <typename Lease>
-std::unique_ptr<Lease> TakeFront(std::deque<std::unique_ptr<Lease>>& queue) {
-  std::unique_ptr<Lease> front = std::move(queue.front());
-  queue.pop_front();
-  return front;
+// Images are stamped frame by frame through ImageMagick, at hundreds of times the cost
+// of a PDF page.
+bool IsImage(const std::wstring& path) {
+  const std::wstring extension = AsciiLowered(ExtensionOf(path));
+  if (extension.empty()) return false;
+  const std::optional<support::DocumentFormat> format = support::document_format_of(WideToUtf8(extension.substr(1)));
+  return format && *format != support::DocumentFormat::Pdf;
 }
 
 }  // namespace
 
 
-// The documents in list order, stamped side by side and saved oldest first: requests
-// are built strictly in order on the one job, so the numbers follow the list although
-// several servers work at once, and a document is saved only after its own page count
-// was confirmed. Every outcome is told in list order: the saves in flight come before
-// the stamps in flight, which come before the documents still waiting.
+// The documents are numbered strictly in list order on the one job: each request is
+// built from the job as the document before it left it, and a document's numbers are
+// final once every document before it has had its page count confirmed by its stamp's
+// answer (or has failed, which leaves its numbers used up as built). So requests may be
+// sent, and stamp answers taken, in any order, while a save goes out only for a
+// document whose numbers are final, and every outcome is told in list order. A count
+// that proves wrong numbers that document again from its first page and every document
+// built after it; none of those was saved, since their numbers were not final.
+//
+// An idle server takes the first document whose count is not confirmed when that one is
+// still waiting, so the run always moves on; while it is in flight, an image further on
+// goes ahead of its turn: images cost hundreds of times what a PDF page costs, and
+// would otherwise hold every server that stamped a later document while one image is
+// stamped.
 class RunJob::StampQueue final : public RunQueue {
  public:
   explicit StampQueue(RunJob& run) : run_(run), job_(*run.job_) {
@@ -88,72 +98,76 @@ class RunJob::StampQueue final : public RunQueue {
     }
   }
 
-  // A file that a server is still stamping or saving waits for it, as it would with one
-  // server: the same file named twice in the list, stamped by two servers at once, got
-  // two updates each written over the original, and one of them was lost.
   bool HasRequestToSend() override {
-    if (!DocumentsLeft()) return false;
-    const std::wstring& next = retries_.empty() ? run_.documents_[cursor_].path : retries_.front().document.path;
-    return !AnyLeaseOn(stamps_, next) && !AnyLeaseOn(saves_, next);
+    BuildAhead();
+    return NextToSend().has_value();
   }
 
   void SendNext(std::uint64_t lease) override {
-    Queued next = TakeNextDocument();
-    std::unique_ptr<StampLease> stamp;
-    try {
-      numbrell::RequestWrapper request;
-      BuildRequest(next, request);
-      const std::wstring& path = next.document.path;
-      const std::wstring new_name = job_.NewDocumentName(ExtensionOf(path));
-      std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(path), new_name);
-      stamp = std::make_unique<StampLease>(next.document, run_.pool_, std::exchange(lease, 0), run_.reporter_, job_,
-                                           std::move(new_path), next.place);
-      run_.pool_.send(request, stamp->lease(), true, &run_.reporter_.CancelEvent());
-    } catch (const UserCanceledException&) {
+    const std::optional<std::size_t> place = NextToSend();
+    if (!place) {
       run_.pool_.release(lease);
-      retries_.push_front(std::move(next));
+      return;
+    }
+    Built& next = built_[*place];
+    StampLease& stamp = *next.lease;
+    stamp.Lend(lease);
+    try {
+      run_.pool_.send(next.request, lease, true, &run_.reporter_.CancelEvent());
+    } catch (const UserCanceledException&) {
+      // Not sent: it is named with the others the run did not stamp.
+      stamp.EndNow();
       throw;
     } catch (const DesktopException& failure) {
       // The document is dropped and its server replaced; the numbers it was counted with
-      // stay used up. It is told in its turn, after the documents before it.
-      run_.pool_.release(lease);
-      auto failed = std::make_unique<StampLease>(std::move(next.document), run_.pool_, 0, run_.reporter_, job_,
-                                                 std::wstring(), next.place);
-      failed->SetFailure(PlainFailure(failure));
-      stamps_.push_back(std::move(failed));
+      // stay used up, but its document number goes to the next document, as the counters
+      // move past a document only once it is sent: the documents built after it are
+      // built again.
+      stamp.EndNow();
+      stamp.SetFailure(PlainFailure(failure));
+      next.stage = Stage::Failed;
+      job_ = StampJob(stamp.snapshot());
+      TakeBackAfter(*place);
       return;
     }
-    job_.counters().AdvanceDocument();
-    stamps_.push_back(std::move(stamp));
+    next.stage = Stage::Stamping;
+    next.request.Clear();
+    ShowWorkDone();
   }
 
   std::vector<std::uint64_t> AwaitedAnswers() override {
     std::vector<std::uint64_t> awaited;
-    // Of two answers ready at once the save is finished first.
-    if (!saves_.empty()) awaited.push_back(saves_.front()->lease());
-    // A stamp whose save would go where a save in flight goes waits for that one, so
-    // that the server refuses the second before it writes anything.
-    if (!stamps_.empty() && !TargetInFlight(*stamps_.front())) awaited.push_back(stamps_.front()->lease());
+    // Of two answers ready at once the save is finished first, the oldest first.
+    for (const Stage stage : {Stage::Saving, Stage::Stamping})
+      for (const Built& entry : built_)
+        if (entry.stage == stage) awaited.push_back(entry.lease->lease());
     return awaited;
   }
 
   void TakeAnswer(std::uint64_t lease) override {
-    if (!saves_.empty() && saves_.front()->lease() == lease)
-      TakeSave();
+    const auto answered = std::ranges::find_if(built_, [&](const Built& entry) {
+      return (entry.stage == Stage::Stamping || entry.stage == Stage::Saving) && entry.lease->lease() == lease;
+    });
+    const auto place = static_cast<std::size_t>(answered - built_.begin());
+    if (answered->stage == Stage::Saving)
+      TakeSave(place);
     else
-      TakeStamp();
+      TakeStamp(place);
   }
 
-  // A document that failed while documents before it were still in flight is told in
-  // its turn, after them.
+  // Sends the next save whose numbers are final, or tells the first document when it is
+  // through: saved, or failed.
   bool TakeSettled() override {
-    if (!stamps_.empty() && stamps_.front()->failure()) {
-      Settle(TakeFront(stamps_));
-      return true;
-    }
-    if (saves_.empty() || !saves_.front()->failure()) return false;
-    const std::unique_ptr<StampLease> failed = TakeFront(saves_);
-    ReportFailure(*failed, *failed->failure());
+    if (SendNextSave(built_.size())) return true;
+    if (built_.empty()) return false;
+    Built& front = built_.front();
+    if (front.stage == Stage::Saved)
+      TellSaved(front);
+    else if (front.stage == Stage::Failed)
+      ReportFailure(*front.lease, *front.lease->failure());
+    else
+      return false;
+    built_.pop_front();
     return true;
   }
 
@@ -164,25 +178,33 @@ class RunJob::StampQueue final : public RunQueue {
   // answers have come, and every other document is named as not stamped, for `reason`.
   void EndEarly(std::string_view reason) override {
     AnswersAtEnd answers(run_.pool_);
-    while (!saves_.empty()) {
-      if (TakeSettled()) continue;
-      if (answers.Arrived(saves_.front()->lease())) {
-        TakeSave();
-        continue;
+    while (!built_.empty()) {
+      StampLease& front = *built_.front().lease;
+      switch (built_.front().stage) {
+        case Stage::Saving:
+          if (answers.Arrived(front.lease())) {
+            TakeSave(0);
+            continue;
+          }
+          // Still writing when the run ends: only undo can tell what reached the disk.
+          ReportPartlySaved(front, "The run ended while the stamping server was saving it.", {});
+          break;
+        case Stage::Saved:
+          TellSaved(built_.front());
+          break;
+        case Stage::Failed:
+          ReportFailure(front, *front.failure());
+          break;
+        default:
+          ReportNotStamped(front.document().path, reason);
       }
-      // Still writing when the run ends: only undo can tell what reached the disk.
-      const std::unique_ptr<StampLease> unknown = TakeFront(saves_);
-      ReportPartlySaved(*unknown, "The run ended while the stamping server was saving it.", {});
-    }
-    while (!stamps_.empty()) {
-      const std::unique_ptr<StampLease> unsaved = TakeFront(stamps_);
-      if (unsaved->failure())
-        ReportFailure(*unsaved, *unsaved->failure());
-      else
-        ReportNotStamped(unsaved->document().path, reason);
+      built_.pop_front();
     }
     for (; !retries_.empty(); retries_.pop_front()) ReportNotStamped(retries_.front().document.path, reason);
     while (DocumentsLeft()) ReportNotStamped(run_.documents_[cursor_++].path, reason);
+    // Stamps that were not saved are undone work: the bar shows the documents told.
+    run_.progress_ = told_;
+    run_.reporter_.SetProgress(static_cast<double>(told_));
   }
 
  private:
@@ -191,6 +213,37 @@ class RunJob::StampQueue final : public RunQueue {
     DocumentEntry document;
     RunPlace place;
   };
+
+  enum class Stage {
+    Built,     // its request waits for a server
+    Stamping,  // its stamp is in flight
+    Stamped,   // its count is confirmed; it waits until its numbers are final
+    Saving,    // its save is in flight
+    Saved,     // its save's answer waits to be told in its turn
+    Failed,    // waits to be told in its turn
+  };
+
+  // What a save's answer said.
+  enum class SaveEnd {
+    Saved,
+    NotRenamed,   // saved under its old name: `detail` tells why it was not renamed
+    Refused,      // an Error answer: `detail`
+    ServerLost,   // the server stopped while saving: `detail`
+  };
+
+  // A document whose request was built, until it is told.
+  struct Built {
+    std::unique_ptr<StampLease> lease;
+    Stage stage;
+    numbrell::RequestWrapper request;  // until it is sent
+    SaveEnd save_end = SaveEnd::Saved;
+    std::string detail;
+  };
+
+  // Requests are built this far ahead of the first document not yet told, so that an
+  // image a few documents on can go ahead of its turn; a bound, because each holds its
+  // request and a copy of the job.
+  static constexpr std::size_t kBuiltAhead = 64;
 
   bool DocumentsLeft() {
     // An entry without a path is passed over.
@@ -206,6 +259,32 @@ class RunJob::StampQueue final : public RunQueue {
     Queued next = std::move(retries_.front());
     retries_.pop_front();
     return next;
+  }
+
+  void BuildAhead() {
+    while (built_.size() < kBuiltAhead && DocumentsLeft()) Build(TakeNextDocument());
+  }
+
+  // Builds the next document's request on the job and moves the counters past it. A
+  // document that cannot be built is told in its turn; the numbers it took stay used.
+  void Build(Queued next) {
+    numbrell::RequestWrapper request;
+    try {
+      BuildRequest(next, request);
+      const std::wstring& path = next.document.path;
+      const std::wstring new_name = job_.NewDocumentName(ExtensionOf(path));
+      std::wstring new_path = new_name.empty() ? std::wstring() : JoinPath(DirectoryOf(path), new_name);
+      built_.push_back({std::make_unique<StampLease>(next.document, run_.pool_, 0, run_.reporter_, job_,
+                                                     std::move(new_path), next.place),
+                        Stage::Built, std::move(request)});
+    } catch (const DesktopException& failure) {
+      auto failed = std::make_unique<StampLease>(std::move(next.document), run_.pool_, 0, run_.reporter_, job_,
+                                                 std::wstring(), next.place);
+      failed->SetFailure(PlainFailure(failure));
+      built_.push_back({std::move(failed), Stage::Failed, {}});
+      return;
+    }
+    job_.counters().AdvanceDocument();
   }
 
   // Builds the stamp request on the job. A count that no server has confirmed and that
@@ -224,91 +303,188 @@ class RunJob::StampQueue final : public RunQueue {
     next.document.page_count = pages;
   }
 
+  // The first document whose count is not confirmed goes first; while it is in flight,
+  // the first image that waits, or else the next document in list order. Only images go
+  // ahead: a document that waits for its file keeps the documents after it waiting, as
+  // in list order, so that the servers stay free for it.
+  std::optional<std::size_t> NextToSend() const {
+    std::size_t head = 0;
+    while (head < built_.size() && built_[head].stage != Stage::Built && built_[head].stage != Stage::Stamping) ++head;
+    if (head == built_.size()) return std::nullopt;
+    if (built_[head].stage == Stage::Built) return MaySend(head) ? std::optional(head) : std::nullopt;
+    std::optional<std::size_t> in_order;
+    bool first_waiting = true;
+    for (std::size_t place = head + 1; place < built_.size(); ++place) {
+      if (built_[place].stage != Stage::Built) continue;
+      const bool image = IsImage(built_[place].lease->document().path);
+      if ((image || first_waiting) && MaySend(place)) {
+        if (image) return place;
+        in_order = place;
+      }
+      first_waiting = false;
+    }
+    return in_order;
+  }
+
+  // A file that a server is still stamping or saving waits for it, as it would with one
+  // server: the same file named twice in the list, stamped by two servers at once, got
+  // two updates each written over the original, and one of them was lost. Nor does it
+  // go ahead of an earlier turn of its own file, whose stamp must come first.
+  bool MaySend(std::size_t candidate) const {
+    const StampLease& stamp = *built_[candidate].lease;
+    for (std::size_t place = 0; place < built_.size(); ++place) {
+      const Built& entry = built_[place];
+      if (place == candidate) continue;
+      const bool earlier = place < candidate;
+      const bool holds_file = entry.stage == Stage::Stamping || entry.stage == Stage::Stamped ||
+                              entry.stage == Stage::Saving || (entry.stage == Stage::Built && earlier);
+      if (holds_file && entry.lease->IsOn(stamp.document().path, stamp.identity())) return false;
+    }
+    return true;
+  }
+
+  // Sends the save of the first stamped document whose numbers are final (every one
+  // before it is confirmed, saved or failed), when it lies before `end`. Saves go out in
+  // list order.
+  bool SendNextSave(std::size_t end) {
+    for (std::size_t place = 0; place < std::min(end, built_.size()); ++place) {
+      Built& entry = built_[place];
+      if (entry.stage == Stage::Saving || entry.stage == Stage::Saved || entry.stage == Stage::Failed) continue;
+      if (entry.stage != Stage::Stamped || TargetInFlight(*entry.lease)) return false;
+      SendSave(entry);
+      return true;
+    }
+    return false;
+  }
+
+  void SendSave(Built& entry) {
+    StampLease& stamp = *entry.lease;
+    numbrell::RequestWrapper save;
+    save.set_uri("/nbl/save");
+    if (!stamp.newPath().empty()) *save.mutable_save()->mutable_file_path() = OsStringFromWide(stamp.newPath());
+    try {
+      // A few bytes that never wait for room; the stamp is done, so the save goes out
+      // even when a cancel came meanwhile.
+      run_.pool_.send(save, stamp.lease(), false, nullptr);
+      entry.stage = Stage::Saving;
+    } catch (const DesktopException& failure) {
+      Fail(entry, PlainFailure(failure));
+    }
+  }
+
+  // A save that would go where a save in flight goes waits for that one, so that the
+  // server refuses the second before it writes anything.
   bool TargetInFlight(const StampLease& stamp) const {
     if (stamp.newPath().empty()) return false;
-    return std::ranges::any_of(saves_, [&](const std::unique_ptr<StampLease>& save) {
-      return !save->newPath().empty() && SameTarget(save->newPath(), stamp.newPath());
+    return std::ranges::any_of(built_, [&](const Built& entry) {
+      return entry.stage == Stage::Saving && !entry.lease->newPath().empty() &&
+             SameTarget(entry.lease->newPath(), stamp.newPath());
     });
   }
 
-  // A failed document waits for the saves before it.
-  void Settle(std::unique_ptr<StampLease> failed) {
-    if (saves_.empty())
-      ReportFailure(*failed, *failed->failure());
-    else
-      saves_.push_back(std::move(failed));
+  // A document that failed is told in its turn. When that is now, it is told before its
+  // server is replaced; otherwise its server is replaced at once rather than held while
+  // the documents before it are finished.
+  void Fail(Built& entry, std::string failure) {
+    if (&entry != &built_.front()) entry.lease->EndNow();
+    entry.lease->SetFailure(std::move(failure));
+    entry.stage = Stage::Failed;
+    ShowWorkDone();
   }
 
-  void TakeStamp() {
-    std::unique_ptr<StampLease> stamp = TakeFront(stamps_);
+  void TakeStamp(std::size_t place) {
+    Built& entry = built_[place];
+    StampLease& stamp = *entry.lease;
     try {
       numbrell::ResponseWrapper response;
-      run_.pool_.receive(response, stamp->lease(), &run_.reporter_.CancelEvent());
+      // A cancel leaves it in flight: it is named with the others the run did not stamp.
+      run_.pool_.receive(response, stamp.lease(), &run_.reporter_.CancelEvent());
       const std::int64_t page_count = response.stamp().page_count();
-      if (page_count != stamp->document().page_count) {
-        Renumber(std::move(stamp), page_count);
+      if (page_count != stamp.document().page_count) {
+        Renumber(place, page_count);
         return;
       }
-      numbrell::RequestWrapper save;
-      save.set_uri("/nbl/save");
-      if (!stamp->newPath().empty())
-        *save.mutable_save()->mutable_file_path() = OsStringFromWide(stamp->newPath());
-      // A few bytes that never wait for room; the stamp is done, so the save goes out
-      // even when a cancel came meanwhile.
-      run_.pool_.send(save, stamp->lease(), false, nullptr);
-      saves_.push_back(std::move(stamp));
+      entry.stage = Stage::Stamped;
+      ShowWorkDone();
+      // The saves it makes due go out at once: its own even when a cancel came meanwhile,
+      // as its stamp is done, but after a cancel none of a document answered before it
+      // out of turn, which is dropped with the stamps still in flight.
+      while (SendNextSave(run_.reporter_.IsCanceled() ? place + 1 : built_.size())) {
+      }
     } catch (const UserCanceledException&) {
-      // Not saved: it is named with the others the run did not stamp.
-      stamps_.push_front(std::move(stamp));
       throw;
     } catch (const DesktopException& failure) {
-      stamp->SetFailure(PlainFailure(failure));
-      Settle(std::move(stamp));
+      Fail(entry, PlainFailure(failure));
     }
   }
 
   // The list's count was wrong: this document is numbered again from its first page,
-  // and every later one in flight after it; the servers that hold their stamps are
-  // replaced without waiting for them. They go before the documents still waiting to be
-  // stamped again, which follow them in the list: a second wrong count while earlier
-  // ones are still being stamped again must not send its document to the end of the run.
-  void Renumber(std::unique_ptr<StampLease> stamp, std::int64_t page_count) {
-    std::swap(job_, stamp->snapshot());
+  // and every one built after it; the servers that hold their stamps are replaced
+  // without waiting for them. They go before the documents still waiting to be stamped
+  // again, which follow them in the list: a second wrong count while earlier ones are
+  // still being stamped again must not send its document to the end of the run.
+  void Renumber(std::size_t place, std::int64_t page_count) {
+    StampLease& stamp = *built_[place].lease;
+    std::swap(job_, stamp.snapshot());
     job_.RewindToDocumentStart();
-    Queued renumbered{stamp->document(), RunPlace{stamp->place().order, true}};
+    Queued renumbered{stamp.document(), RunPlace{stamp.place().order, true}};
     renumbered.document.page_count = static_cast<std::int32_t>(std::min<std::int64_t>(page_count, INT32_MAX));
-    std::deque<Queued> again = {std::move(renumbered)};
-    while (!stamps_.empty()) {
-      const std::unique_ptr<StampLease> later = TakeFront(stamps_);
-      again.push_back({later->document(), later->place()});
-    }
-    retries_.insert(retries_.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
+    TakeBackAfter(place);
+    retries_.push_front(std::move(renumbered));
+    built_.pop_back();
   }
 
-  void TakeSave() {
-    const std::unique_ptr<StampLease> save = TakeFront(saves_);
-    const std::wstring path = save->document().path;
+  // Drops the documents built after `place`, replacing the servers of those in flight,
+  // and puts them first among those to be built anew, in list order.
+  void TakeBackAfter(std::size_t place) {
+    while (built_.size() > place + 1) {
+      const StampLease& later = *built_.back().lease;
+      retries_.push_front({later.document(), later.place()});
+      built_.pop_back();
+    }
+  }
+
+  // Reads a save's answer and gives its server back, or up; the document is told in
+  // its turn.
+  void TakeSave(std::size_t place) {
+    Built& entry = built_[place];
+    StampLease& save = *entry.lease;
     numbrell::ResponseWrapper response;
     try {
       // Its answer is a few bytes, there once the server is ready: reading never waits.
-      run_.pool_.receive(response, save->lease(), nullptr);
+      run_.pool_.receive(response, save.lease(), nullptr);
+      save.SetDone(true);
     } catch (const IoException& failure) {
-      ReportPartlySaved(*save, "The stamping server stopped while saving it.", failure.what());
-      return;
+      entry.save_end = SaveEnd::ServerLost;
+      entry.detail = failure.what();
     } catch (const DesktopException& failure) {
-      if (SavedUnderOldName(response)) {
-        const std::wstring kept = FormatString(StringId::StampedNotRenamed, {std::wstring_view(save->newPath()),
-                                                                              std::string_view(PlainFailure(failure))});
-        ReportSaved(*save, path, L"", kept);
-      } else {
-        ReportFailure(*save, PlainFailure(failure));
-      }
-      return;
+      entry.save_end = SavedUnderOldName(response) ? SaveEnd::NotRenamed : SaveEnd::Refused;
+      entry.detail = PlainFailure(failure);
     }
-    const std::wstring& new_path = save->newPath();
-    if (!new_path.empty()) save->document().Rename(new_path);
-    ReportSaved(*save, path, new_path, L"");
-    save->SetDone(true);
+    save.EndNow();
+    entry.stage = Stage::Saved;
+  }
+
+  void TellSaved(Built& entry) {
+    StampLease& save = *entry.lease;
+    const std::wstring path = save.document().path;
+    switch (entry.save_end) {
+      case SaveEnd::Saved:
+        if (!save.newPath().empty()) save.document().Rename(save.newPath());
+        ReportSaved(save, path, save.newPath(), L"");
+        return;
+      case SaveEnd::NotRenamed:
+        ReportSaved(save, path, L"",
+                    FormatString(StringId::StampedNotRenamed,
+                                 {std::wstring_view(save.newPath()), std::string_view(entry.detail)}));
+        return;
+      case SaveEnd::Refused:
+        ReportFailure(save, entry.detail);
+        return;
+      case SaveEnd::ServerLost:
+        ReportPartlySaved(save, "The stamping server stopped while saving it.", entry.detail);
+        return;
+    }
   }
 
   void SetProgress(std::uint64_t progress) {
@@ -316,7 +492,23 @@ class RunJob::StampQueue final : public RunQueue {
     run_.reporter_.SetProgress(static_cast<double>(progress));
   }
   // The bar goes past a document once it is told, saved or not.
-  void Passed(const StampLease& lease) { SetProgress(progress_after_[lease.place().order]); }
+  void Passed(const StampLease& lease) {
+    told_ = progress_after_[lease.place().order];
+    ShowWorkDone();
+  }
+  // The bar also moves with the work done on documents not yet told, so that it does
+  // not stand still behind a long one: a step for a document sent, its pages once its
+  // stamp is confirmed. It never moves back while the run goes on.
+  void ShowWorkDone() {
+    std::uint64_t done = told_;
+    for (const Built& entry : built_) {
+      const auto listed = static_cast<std::uint64_t>(run_.documents_[entry.lease->place().order].page_count);
+      if (entry.stage == Stage::Stamping) done += 1;
+      if (entry.stage == Stage::Stamped || entry.stage == Stage::Saving || entry.stage == Stage::Saved)
+        done += listed + 1;
+    }
+    if (done > run_.progress_) SetProgress(done);
+  }
 
   // The log line with the numbers and the path the document has now, and its CSV row
   // under the path it had; `error` tells what went wrong besides.
@@ -365,12 +557,13 @@ class RunJob::StampQueue final : public RunQueue {
   StampJob& job_;
   // The progress once each document of the list is told.
   std::vector<std::uint64_t> progress_after_;
+  // The progress of the documents told so far.
+  std::uint64_t told_ = 0;
   std::size_t cursor_ = 0;
   std::deque<Queued> retries_;
-  // Leases still queued when the run ends are not done: their servers, which may hold
-  // unsaved stamps, are replaced.
-  std::deque<std::unique_ptr<StampLease>> stamps_;
-  std::deque<std::unique_ptr<StampLease>> saves_;
+  // In list order, from the first document not yet told. Leases still held when the run
+  // ends are not done: their servers, which may hold unsaved stamps, are replaced.
+  std::deque<Built> built_;
 };
 
 void RunJob::StampRun() {

@@ -13,10 +13,7 @@ namespace pdfkiln::cos {
 // row led by its type byte. Reads the stage below one byte at a time.
 class PngPredictor final : public Reader {
  public:
-  // Rows wider than this are refused before anything is allocated.
-  static constexpr std::uint64_t kMaxColumns = std::uint64_t{1} << 24;
-
-  // `columns` must be 1 to kMaxColumns.
+  // `columns` must be 1 to limits::kMaxPredictorColumns.
   PngPredictor(Reader& source, std::uint64_t columns);
 
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;

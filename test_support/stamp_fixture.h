@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "pagemill/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "pdfkiln/tests/page_fixture.h"
 
 // Small PDFs written byte by byte for the stamping tests, and the real tools that

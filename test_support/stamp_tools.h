@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/tests/stamp_fixture.h"
+#include "test_support/stamp_fixture.h"
 
 // Reading our output back with poppler's pdftotext.
 namespace pagemill::server::testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "pdfkiln/tests/page_fixture.h"
 
 namespace pagemill::testing {
@@ -29,6 +29,16 @@ inline std::string pdf_with_pages(int pages, const std::string& count) {
 inline bool qpdf(const std::string& arguments) {
   const int status = std::system(("qpdf " + arguments + " >/dev/null 2>&1").c_str());
   return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+// `pdf` as qpdf rewrites it with `options` after the two file names (object streams,
+// linearized, QDF, encrypted, an attachment added): the shapes other writers give their
+// documents. Empty when qpdf fails.
+inline std::string rewritten_by_qpdf(const std::string& pdf, const std::string& options) {
+  const ScratchFolder scratch;
+  write_file(scratch / "in.pdf", pdf);
+  if (!qpdf("'" + (scratch / "in.pdf").string() + "' '" + (scratch / "out.pdf").string() + "' " + options)) return "";
+  return read_file(scratch / "out.pdf");
 }
 
 }  // namespace pagemill::testing
