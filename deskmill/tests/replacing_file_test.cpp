@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "platform/tests/recorded_syncs.h"
+#include "platform/tests/recorded_syncs_hooks.h"
 #include "support/tests/scratch.h"
 
 namespace deskmill {

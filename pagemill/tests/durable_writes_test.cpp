@@ -12,7 +12,7 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "platform/tests/recorded_syncs.h"
+#include "platform/tests/recorded_syncs_hooks.h"
 
 namespace pagemill {
 namespace {

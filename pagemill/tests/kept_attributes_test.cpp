@@ -45,20 +45,23 @@ const server::testing::RequestSpec kPdfStamp{{server::testing::stamp_spec("ABC00
 
 // A document the stamp could open for reading only (on a file system that refuses
 // writes in place, say) takes the copy road: the save writes an updated copy, and undo
-// a cut one.
-Outcome stamp_and_save_pdf(const fs::path& document, bool by_copy) {
+// a cut one. A `target` other than empty renames the document as it is saved.
+Outcome stamp_and_save_pdf(const fs::path& document, bool by_copy, const fs::path& target = {}) {
   auto stamped = server::testing::stamp(document, kPdfStamp);
   if (const auto failed = failure_of(stamped)) return *failed;
   server::PendingSave::Pdf pending = std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result);
   if (by_copy)
     pending.document->file_box().replace(pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly).value());
-  const auto saved = server::save_pdf(std::move(pending), {});
+  const auto saved = server::save_pdf(std::move(pending), target);
   if (const auto failed = failure_of(saved)) return *failed;
-  return document;
+  return target.empty() ? document : target;
 }
 
 Outcome save_pdf_in_place(const fs::path& document) { return stamp_and_save_pdf(document, false); }
 Outcome save_pdf_by_copy(const fs::path& document) { return stamp_and_save_pdf(document, true); }
+Outcome save_pdf_renamed_by_copy(const fs::path& document) {
+  return stamp_and_save_pdf(document, true, document.parent_path() / "ABC0001.pdf");
+}
 Outcome undo_pdf(const fs::path& document) { return undone_to(document, server::testing::undo(document)); }
 
 Outcome undo_pdf_by_copy(const fs::path& document) {
@@ -95,6 +98,7 @@ struct Road {
 const Road kRoads[] = {
     {"PDF in place", "a.pdf", write_pdf, save_pdf_in_place, undo_pdf},
     {"PDF copy road", "a.pdf", write_pdf, save_pdf_by_copy, undo_pdf_by_copy},
+    {"PDF renamed, copy road", "a.pdf", write_pdf, save_pdf_renamed_by_copy, undo_pdf_by_copy},
     {"image in place", "scan.tif", magick::testing::write_three_frame_tiff, save_image_in_place, undo_image},
     {"image renamed", "scan.tif", magick::testing::write_three_frame_tiff, save_image_renamed, undo_image},
 };

@@ -1,7 +1,8 @@
 // The undo copies of images that no stamped image names yet: a server killed while its
 // stamp is pending (a client that stops a long TIFF stamp ends its server) leaves its
 // copy behind, and the next server to make a copy removes it; a copy whose server still
-// works on it, or whose save was recorded, stays.
+// works on it, or whose saved image is in place, stays.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/tests/magick_image_fixtures.h"
+#include "platform/src/unique_fd.h"
 
 namespace pagemill::magick {
 namespace {
@@ -48,15 +50,18 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
   fs::create_directories(scratch.file("x").parent_path());
   for (const char* name : {"killed.tif", "saved.tif", "live.tif", "next.tif"}) write_file(scratch.file(name), name);
 
-  // The first server's save was recorded before it was killed: the image that names its
-  // copy may be in place.
+  // The first server was killed once its save had put in place the image that names
+  // its copy: the image holds what the record of the save says.
   MakeCopyAndDie(scratch.file("saved.tif"));
   const fs::path folder = scratch.undo_folder();
   std::string saved_copy;
   for (const std::string& name : names_in(folder))
     if (!name.ends_with(".claim")) saved_copy = name;
   ASSERT_FALSE(saved_copy.empty());
-  write_file(saved_record_path(folder, saved_copy), "8 0\n");
+  {
+    const platform::UniqueFd saved(::open(scratch.file("saved.tif").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(write_saved_record(saved_record_path(folder, saved_copy), describe_content(saved.get()).value()).ok());
+  }
   MakeCopyAndDie(scratch.file("killed.tif"));
   ASSERT_EQ(names_in(folder).size(), 4u) << "the saved copy and its record, the killed one's copy and claim";
 

@@ -18,7 +18,7 @@
 #include "pdfkiln/src/io/file.h"
 #include "pdfkiln/tests/page_fixture.h"
 #include "pdfkiln/tests/test_doubles.h"
-#include "platform/tests/recorded_syncs.h"
+#include "platform/tests/recorded_syncs_hooks.h"
 
 namespace pdfkiln::cos {
 namespace {

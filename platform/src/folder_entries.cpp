@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/src/unique_fd.h"
+#include "support/src/log.h"
 
 namespace platform {
 
@@ -21,6 +22,33 @@ support::IoResult<void> sync_folder(const std::filesystem::path& folder) {
   const UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (opened.get() < 0) return support::IoError::from_errno(errno);
   if (::fsync(opened.get()) != 0 && errno != EINVAL) return support::IoError::from_errno(errno);
+  return {};
+}
+
+bool sync_changed_folder(const std::filesystem::path& changed) {
+  const auto synced = sync_folder(folder_of(changed));
+  if (!synced)
+    support::log_warn("platform::folder_entries", "Could not sync the folder of {} after its change: {}",
+                      changed.string(), synced.error().message);
+  return synced.ok();
+}
+
+support::IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  TRY(rename_without_replacing(from, to));
+  support::IoResult<void> synced = sync_folder(folder_of(to));
+  if (synced && folder_of(from) != folder_of(to)) synced = sync_folder(folder_of(from));
+  if (synced) return {};
+  if (const auto back = rename_without_replacing(to, from); !back) {
+    support::log_error("platform::folder_entries", "{} keeps the name {}, which may not outlive a power cut: {}",
+                       from.string(), to.string(), synced.error().message);
+    return {};
+  }
+  return synced;
+}
+
+support::IoResult<void> remove_durably(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return support::IoError::from_errno(errno);
+  sync_changed_folder(path);
   return {};
 }
 

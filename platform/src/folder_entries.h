@@ -1,7 +1,7 @@
 #pragma once
 
 // Changes to a folder's entries that must hold: a rename that never replaces a file,
-// and a folder synced so that a new entry outlives a power cut.
+// and a folder synced so that a new, renamed or removed entry outlives a power cut.
 
 #include <filesystem>
 
@@ -17,6 +17,21 @@ support::IoResult<void> rename_without_replacing(const std::filesystem::path& fr
 // Syncs the folder's entries to the disk. A file system that keeps nothing to sync for
 // a folder is no error.
 support::IoResult<void> sync_folder(const std::filesystem::path& folder);
+
+// Syncs the folder after a change of its entries that stands whatever the sync gives:
+// a failure is logged, with `changed` (the entry that changed), and false.
+bool sync_changed_folder(const std::filesystem::path& changed);
+
+// As rename_without_replacing, with the folders of both names synced before the call
+// returns, so that whatever the caller does next on the strength of the new name never
+// reaches the disk before it. When a folder cannot be synced the file goes back to
+// `from` and the error is returned; only when even that fails is the rename kept (and
+// logged), so that an error always means the file is at `from`.
+support::IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the name `path` (never a folder) and syncs its folder, as
+// sync_changed_folder does: an error means the name is still there.
+support::IoResult<void> remove_durably(const std::filesystem::path& path);
 
 // The folder a path lies in: "." for a bare name.
 std::filesystem::path folder_of(const std::filesystem::path& path);

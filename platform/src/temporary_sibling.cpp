@@ -1,6 +1,5 @@
 #include "platform/src/temporary_sibling.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,15 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/src/abandoned_files.h"
 #include "platform/src/fd_io.h"
-#include "platform/src/file_lock.h"
 #include "platform/src/folder_entries.h"
-#include "platform/src/same_file.h"
-#include "support/src/log.h"
+#include "platform/src/file_lock.h"
 #include "support/src/random_text.h"
 
 namespace platform {
@@ -26,7 +23,6 @@ namespace {
 using support::IoError;
 using support::IoResult;
 
-constexpr std::string_view kLogTarget = "platform::temporary_sibling";
 constexpr std::size_t kRandomLength = 6;
 constexpr std::string_view kSuffix = ".part";
 
@@ -86,6 +82,8 @@ IoResult<void> rename_over(const std::filesystem::path& from, const std::filesys
 
 IoResult<TemporarySibling> TemporarySibling::beside(const std::filesystem::path& target) {
   if (target.native().find('\0') != std::string::npos) return IoError::from_errno(EINVAL);
+  // Whatever road this one takes, one that a killed writer took may have left a name.
+  remove_abandoned_siblings(target);
   UniqueFd unnamed(::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (unnamed.get() >= 0) {
     // Locked too: it has a name for a moment when put in place.
@@ -97,19 +95,17 @@ IoResult<TemporarySibling> TemporarySibling::beside(const std::filesystem::path&
 }
 
 IoResult<TemporarySibling> TemporarySibling::named_beside(const std::filesystem::path& target) {
-  while (true) {
-    UniqueFd named;
-    std::filesystem::path name = TRY(at_fresh_name(target, [&](const std::filesystem::path& fresh) {
-      named = UniqueFd(::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      return named.get() >= 0;
-    }));
-    TemporarySibling sibling(std::move(named), std::move(name));
-    TRY(lock_file(sibling.fd_, LOCK_EX));
-    // Between its making and its lock, another writer may have taken it for abandoned
-    // and removed it.
-    if (still_named_by(sibling.fd(), sibling.name_)) return sibling;
-    sibling.name_.clear();
-  }
+  UniqueFd named;
+  std::filesystem::path name = TRY(at_fresh_name(target, [&](const std::filesystem::path& fresh) {
+    auto held = create_held_file(fresh);
+    if (!held.ok()) {
+      errno = held.error().os_errno;
+      return false;
+    }
+    named = std::move(held).value();
+    return true;
+  }));
+  return TemporarySibling(std::move(named), std::move(name));
 }
 
 TemporarySibling::TemporarySibling(TemporarySibling&& other) noexcept
@@ -156,9 +152,7 @@ IoResult<void> TemporarySibling::put_in_place(const std::filesystem::path& targe
   }
   name_.clear();
   fd_.reset();
-  if (const auto synced = sync_folder(folder_of(target)); !synced)
-    support::log_warn(kLogTarget, "Could not sync the folder of {} after the file took its name: {}", target.string(),
-                      synced.error().message);
+  sync_changed_folder(target);
   return {};
 }
 
@@ -169,20 +163,8 @@ IoResult<void> replace_file(const std::filesystem::path& target, std::string_vie
 }
 
 void remove_abandoned_siblings(const std::filesystem::path& target) {
-  const std::filesystem::path folder = folder_of(target);
   const std::string prefix = sibling_prefix(target);
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-  if (!listing) return;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    if (!is_sibling_name(entry->d_name, prefix)) continue;
-    const std::filesystem::path sibling = folder / entry->d_name;
-    const UniqueFd file(::open(sibling.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    // Only while the name still leads to the file that is locked here.
-    if (file.get() < 0 || !lock_file(file, LOCK_EX | LOCK_NB).ok() || !still_named_by(file.get(), sibling)) continue;
-    if (::unlink(sibling.c_str()) != 0)
-      support::log_warn(kLogTarget, "Could not remove the abandoned {}: {}", sibling.string(),
-                        IoError::from_errno(errno).message);
-  }
+  remove_abandoned_files(folder_of(target), [&](std::string_view name) { return is_sibling_name(name, prefix); });
 }
 
 }  // namespace platform

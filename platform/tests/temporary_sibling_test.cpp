@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/src/unique_fd.h"
-#include "platform/tests/recorded_syncs.h"
+#include "platform/tests/recorded_syncs_hooks.h"
 #include "support/tests/scratch.h"
 
 namespace platform {

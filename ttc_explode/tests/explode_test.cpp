@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/src/process.h"
-#include "platform/tests/recorded_syncs.h"
+#include "platform/tests/recorded_syncs_hooks.h"
 #include "ttc_explode/tests/sfnt_builder.h"
 
 namespace ttc_explode {

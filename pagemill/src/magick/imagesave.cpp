@@ -59,20 +59,16 @@ HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::files
       support::ErrorChain(written.error()).context("writing the stamp into " + pending.original.string()));
 }
 
-// An image with other names keeps its file, and with it those names, and is renamed
-// afterwards when the target is another name; so does one reached through a symbolic
-// link, which is the name renamed then.
-HandlerResult<numbrell::SaveResponse> save_linked_image(PendingSave::Image pending,
-                                                        const std::filesystem::path& undo_copy,
-                                                        const std::filesystem::path& destination,
-                                                        server::TargetOccupant occupant) {
-  if (auto stamped = stamp_in_place(pending, undo_copy); !stamped.ok()) return std::move(stamped).error();
-  pending.undo_copy.hand_on();
+// Once the stamp is in the image's own file or under its own name, the image takes the
+// target's name when that is another one. An error leaves it stamped under its old
+// name: the client must learn so, as for a PDF, or a second run would stamp it again.
+HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::path& image,
+                                                       const std::filesystem::path& destination,
+                                                       server::TargetOccupant occupant) {
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
-  if (auto renamed = platform::rename_without_replacing(pending.original, destination); !renamed.ok()) {
-    // As for a PDF: the client learns that the image is stamped under its old name.
+  if (auto renamed = platform::rename_durably(image, destination); !renamed.ok()) {
     HandlerFailure failed = HandlerFailure::of_io_error(renamed.error());
-    failed.add_note(std::string(server::kSavedAsNote), support::lossy_utf8(pending.original.native()));
+    failed.add_note(std::string(server::kSavedAsNote), support::lossy_utf8(image.native()));
     return failed;
   }
   return numbrell::SaveResponse();
@@ -96,21 +92,19 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
     return HandlerFailure::of_chain(std::move(recorded).error());
   const support::IoResult<bool> linked = keeps_its_file(pending.original, undo_copy.value());
   if (!linked.ok()) return HandlerFailure::of_io_error(linked.error());
-  if (linked.value()) return save_linked_image(std::move(pending), undo_copy.value(), destination, occupant.value());
-
-  if (auto placed = place_stamped_copy(pending.stamped, pending.original, destination); !placed.ok())
+  // The stamp goes under the image's own name first and takes the target's name only
+  // then: at every moment the disk holds the image under one name, stamped or not.
+  if (linked.value()) {
+    // An image with other names keeps its file, and with it those names; one reached
+    // through a symbolic link is stamped in the file the link names, and the link is the
+    // name that takes the target's then.
+    if (auto stamped = stamp_in_place(pending, undo_copy.value()); !stamped.ok()) return std::move(stamped).error();
+  } else if (auto placed = place_stamped_copy(pending.stamped, pending.original, pending.original); !placed.ok()) {
     return HandlerFailure::of_chain(support::ErrorChain(placed.error())
-                                        .context("putting the stamped copy in place of " + destination.string()));
-  pending.undo_copy.hand_on();
-
-  const support::IoResult<bool> same = platform::same_file(destination, pending.original);
-  if (!same.ok()) return HandlerFailure::of_io_error(same.error());
-  if (!same.value()) {
-    std::error_code removed;
-    std::filesystem::remove(pending.original, removed);
-    if (removed) return HandlerFailure::of_io_error(support::IoError::from_errno(removed.value()));
+                                        .context("putting the stamped copy in place of " + pending.original.string()));
   }
-  return numbrell::SaveResponse();
+  pending.undo_copy.hand_on();
+  return take_target_name(pending.original, destination, occupant.value());
 }
 
 }  // namespace pagemill::magick

@@ -1,6 +1,7 @@
 #include "pagemill/src/magick/imageundo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -17,7 +18,6 @@
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
-#include "platform/src/same_file.h"
 
 namespace pagemill::magick {
 namespace {
@@ -70,19 +70,19 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
                      "it is.");
 }
 
-// An image with other names, or reached through a symbolic link, gets its old content
-// back in its own file, so that every name shows it, and is renamed afterwards when it
-// had another name.
-HandlerResult<numbrell::UndoResponse> undo_linked_image(const std::filesystem::path& image,
-                                                        const std::filesystem::path& copy,
-                                                        const std::filesystem::path& restored,
-                                                        server::TargetOccupant occupant) {
-  if (auto copied = copy_into_image(copy, image); !copied.ok()) return HandlerFailure::of_io_error(copied.error());
-  remove_undo_copy(copy.filename().native());
-  if (occupant == server::TargetOccupant::TheDocument) return numbrell::UndoResponse();
-  if (auto renamed = platform::rename_without_replacing(image, restored); !renamed.ok())
-    return HandlerFailure::of_io_error(renamed.error());
-  return server::renamed_to(restored);
+// Gives the image at `image` the content of the undo copy, and the copy goes. An image
+// with other names, or reached through a symbolic link, gets it in its own file, so
+// that every name shows it and the link stays a link. A copy with
+// the record of its save is claimed meanwhile: a server killed while it works leaves a
+// claim by which the next one tells whether the image still needs the copy.
+support::IoResult<void> give_back_content(const std::filesystem::path& image, const std::filesystem::path& copy,
+                                          const std::filesystem::path& record, bool other_names) {
+  CopyClaim claim;
+  if (::access(record.c_str(), F_OK) == 0) claim = TRY(CopyClaim::take(copy.filename().native(), image));
+  TRY(other_names ? copy_into_image(copy, image) : link_or_copy_file(copy, image));
+  // The copy has served; the image holds its content now.
+  if (!remove_undo_copy(copy.filename().native())) claim.leave_to_sweep();
+  return {};
 }
 
 }  // namespace
@@ -132,18 +132,20 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   const support::IoResult<bool> other_names = keeps_its_file(image.path, {});
   if (!other_names.ok()) return HandlerFailure::of_io_error(other_names.error());
-  if (other_names.value()) return undo_linked_image(image.path, copy, restored, occupant.value());
-  if (auto linked = link_or_copy_file(copy, restored); !linked.ok()) return HandlerFailure::of_io_error(linked.error());
-  // The copy has served; the restored image holds its content now.
-  remove_undo_copy(note->copy_name);
-
-  // When that cannot be told, the stamped file may be the restored one: it stays.
-  const support::IoResult<bool> same = platform::same_file(image.path, restored);
-  if (!same.ok()) return HandlerFailure::of_io_error(same.error());
-  if (same.value()) return numbrell::UndoResponse();
-
-  std::filesystem::remove(image.path, failure);
-  if (failure) return io_failure(failure);
+  if (occupant.value() == server::TargetOccupant::TheDocument) {
+    if (auto given_back = give_back_content(image.path, copy, record, other_names.value()); !given_back.ok())
+      return HandlerFailure::of_io_error(given_back.error());
+    return numbrell::UndoResponse();
+  }
+  // The stamped image takes its old name back before its old content, the name on the
+  // disk first: at every moment the disk holds the image under one name, stamped (and
+  // undone again under either name) or as it was under its old name.
+  if (auto renamed = platform::rename_durably(image.path, restored); !renamed.ok())
+    return HandlerFailure::of_io_error(renamed.error());
+  if (auto given_back = give_back_content(restored, copy, record, other_names.value()); !given_back.ok()) {
+    server::give_back_stamped_name(restored, image.path);
+    return HandlerFailure::of_io_error(given_back.error());
+  }
   return server::renamed_to(restored);
 }
 

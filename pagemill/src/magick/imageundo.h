@@ -23,8 +23,9 @@ struct UndoNote {
 // The note of the first line of identify's comment output that holds one.
 std::optional<UndoNote> find_undo_note(std::string_view comments);
 
-// "/nbl/undo" of an image: its content comes back from the undo copy under the name it
-// had when stamped, beside it; the stamped file goes when that is another file. Only a
+// "/nbl/undo" of an image: the stamped image takes back the name it had when stamped,
+// beside it, and then its content from the undo copy, each synced; an error leaves it
+// stamped under the name it was asked under. Only a
 // note naming a regular file directly inside the undo folder, restored to a plain name,
 // is followed; any other note is no undo history.
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path,

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <optional>
 #include <system_error>
 
 #include "pagemill/src/magick/saved_record.h"
@@ -32,24 +34,31 @@ std::filesystem::path claim_path(const std::filesystem::path& folder, std::strin
   return folder / (std::string(copy_name) + std::string(kClaimSuffix));
 }
 
-// Takes the claim of the copy `name` about to be made: a locked file that only takes its
-// name once locked, so a sweep never finds it unlocked while its server lives.
-support::IoResult<platform::UniqueFd> claim_copy(const std::filesystem::path& folder, std::string_view name) {
-  const std::filesystem::path claim = claim_path(folder, name);
-  const std::filesystem::path partial = pdfkiln::sibling_path(claim, *pdfkiln::random_name_source());
-  platform::UniqueFd fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) return support::IoError::from_errno(errno);
-  if (::flock(fd.get(), LOCK_EX) != 0 || ::rename(partial.c_str(), claim.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(partial.c_str());
-    return support::IoError::from_errno(error);
-  }
-  return fd;
+// The image that a claim was taken for: the path it holds.
+std::filesystem::path claimed_image(int claim) {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t count = ::pread(claim, path.data(), path.size(), 0);
+  path.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  return path;
 }
 
-// Removes the copies whose server ended without saving or discarding its stamp: their
-// claim is still there but no longer locked. A copy with the record of its save is
-// kept, since the stamped image that names it may have taken its place.
+// Whether the image the claim names holds what the copy's save record says it saved:
+// the stamped image that names the copy is in place.
+bool claimed_image_is_saved(int claim, const std::filesystem::path& record) {
+  const support::Result<std::optional<SavedImage>> saved = read_saved_record(record);
+  if (!saved.ok() || !saved.value()) return false;
+  const std::filesystem::path image = claimed_image(claim);
+  const platform::UniqueFd content(
+      image.empty() ? -1 : ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (content.get() < 0) return false;
+  const support::IoResult<SavedImage> now = describe_content(content.get());
+  return now.ok() && now.value() == *saved.value();
+}
+
+// Removes the copies whose server was killed while it held their claim (the claim is
+// still there but no longer locked), unless the stamped image that names the copy is in
+// place: a save killed before it ended, and an undo killed after it gave the image back,
+// leave nothing that needs the copy.
 void remove_orphaned_copies(const std::filesystem::path& folder) {
   std::error_code error;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -61,8 +70,11 @@ void remove_orphaned_copies(const std::filesystem::path& folder) {
     // Unlinked meanwhile: handed on or removed by its own server.
     if (::fstat(claim.get(), &status) != 0 || status.st_nlink == 0) continue;
     const std::string name = file_name.substr(0, file_name.size() - kClaimSuffix.size());
-    if (!std::filesystem::exists(saved_record_path(folder, name), error)) {
-      support::log_info("pagemill::magick", "Removing the undo copy {} of a server that ended before its save", name);
+    const std::filesystem::path record = saved_record_path(folder, name);
+    // A record killed before it took its name.
+    platform::remove_abandoned_siblings(record);
+    if (!claimed_image_is_saved(claim.get(), record)) {
+      support::log_info("pagemill::magick", "Removing the undo copy {} of a server that was stopped", name);
       remove_undo_copy(name);
     }
     ::unlink(entry.path().c_str());
@@ -81,26 +93,49 @@ bool holds_control_character(std::string_view name) {
 
 }  // namespace
 
-void NewUndoCopy::release_claim() {
-  if (claim_.get() < 0) return;
-  if (const support::IoResult<std::filesystem::path> folder = server::undo_dir(); folder.ok())
-    ::unlink(claim_path(folder.value(), name_).c_str());
-  claim_.reset();
+support::IoResult<CopyClaim> CopyClaim::take(std::string_view copy_name, const std::filesystem::path& image) {
+  const std::filesystem::path folder = TRY(server::undo_dir());
+  remove_orphaned_copies(folder);
+  const std::filesystem::path claim = claim_path(folder, copy_name);
+  // The claim only takes its name once locked and whole, so a sweep never finds it
+  // unlocked, or without its image, while its server lives.
+  const std::filesystem::path partial = pdfkiln::sibling_path(claim, *pdfkiln::random_name_source());
+  platform::UniqueFd fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) return support::IoError::from_errno(errno);
+  std::error_code failure;
+  const std::filesystem::path absolute = std::filesystem::absolute(image, failure);
+  if (failure || ::flock(fd.get(), LOCK_EX) != 0 || !platform::write_all(fd, absolute.native()).ok() ||
+      ::rename(partial.c_str(), claim.c_str()) != 0) {
+    const int error = failure ? failure.value() : errno;
+    ::unlink(partial.c_str());
+    return support::IoError::from_errno(error);
+  }
+  return CopyClaim(claim, std::move(fd));
 }
 
-void remove_undo_copy(std::string_view name) {
+void CopyClaim::release() {
+  if (fd_.get() < 0) return;
+  ::unlink(path_.c_str());
+  path_.clear();
+  fd_.reset();
+}
+
+bool remove_undo_copy(std::string_view name) {
   const support::IoResult<std::filesystem::path> folder = server::undo_dir();
   if (!folder.ok()) {
     support::log_warn("pagemill::magick", "Could not find the undo folder to remove {}: {}", name,
                       folder.error().message);
-    return;
+    return false;
   }
+  bool removed_all = true;
   for (const std::filesystem::path& file : {saved_record_path(folder.value(), name), folder.value() / name}) {
-    std::error_code failure;
-    std::filesystem::remove(file, failure);
-    if (failure)
-      support::log_warn("pagemill::magick", "Could not remove the undo file {}: {}", file.string(), failure.message());
+    const support::IoResult<void> removed = platform::remove_durably(file);
+    if (removed.ok() || removed.error().os_errno == ENOENT) continue;
+    removed_all = false;
+    support::log_warn("pagemill::magick", "Could not remove the undo file {}: {}", file.string(),
+                      removed.error().message);
   }
+  return removed_all;
 }
 
 support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) {
@@ -116,8 +151,7 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
         Refusal::Kind::BadRequest,
         "the image's name holds a line break or another control character, which undo could not give back"));
   const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
-  remove_orphaned_copies(folder);
-  NewUndoCopy copy(name, TRY_CONTEXT("claiming an undo copy of " + image.string(), claim_copy(folder, name)));
+  NewUndoCopy copy(name, TRY_CONTEXT("claiming an undo copy of " + image.string(), CopyClaim::take(name, image)));
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
   return copy;
 }

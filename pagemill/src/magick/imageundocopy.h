@@ -14,18 +14,54 @@ namespace pagemill::magick {
 
 // Removes the undo copy `name` and the record of its save from the undo folder: once
 // undo has used them, or when no stamped image that names them was written. A file
-// that cannot be removed is logged.
-void remove_undo_copy(std::string_view name);
+// that cannot be removed is logged, and the answer is false.
+bool remove_undo_copy(std::string_view name);
+
+// A server's claim on the undo copy it works with, so that no other server takes the
+// copy for one a killed server left: a locked file beside the copy, ".claim" after its
+// name, that holds the path of the image the copy belongs to. A server killed while it
+// holds a claim leaves it unlocked, and the next claim taken sweeps the copy unless the
+// stamped image that names it is in place. Released with the object.
+class CopyClaim {
+ public:
+  // Claims the copy `copy_name` of the undo folder for the image at `image`.
+  static support::IoResult<CopyClaim> take(std::string_view copy_name, const std::filesystem::path& image);
+  CopyClaim() = default;
+  CopyClaim(CopyClaim&& other) noexcept : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
+  CopyClaim& operator=(CopyClaim&& other) noexcept {
+    release();
+    path_ = std::exchange(other.path_, {});
+    fd_ = std::move(other.fd_);
+    return *this;
+  }
+  CopyClaim(const CopyClaim&) = delete;
+  CopyClaim& operator=(const CopyClaim&) = delete;
+  ~CopyClaim() { release(); }
+
+  // Unlinked before the lock goes, so that a server sweeping the folder never takes a
+  // claim given up this way for one left by a killed server.
+  void release();
+  // The lock goes and the claim stays, as a killed server leaves it: for a copy that
+  // could not be removed, which the next sweep removes then.
+  void leave_to_sweep() {
+    path_.clear();
+    fd_.reset();
+  }
+
+ private:
+  CopyClaim(std::filesystem::path path, platform::UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  std::filesystem::path path_;
+  platform::UniqueFd fd_;
+};
 
 // An undo copy that no image in the user's folder names yet: removed with the object
 // unless it was handed on, so that a stamp or save that fails, and a pending stamp
 // that is discarded, leave none behind. An empty name is no copy. Meanwhile the server
-// holds a lock on the copy's claim file beside it; a server that is killed (the client
-// stops a long stamp) leaves the claim unlocked, and the next copy made removes its copy.
+// holds its claim.
 class NewUndoCopy {
  public:
   NewUndoCopy() = default;
-  NewUndoCopy(std::string name, platform::UniqueFd claim) : name_(std::move(name)), claim_(std::move(claim)) {}
+  NewUndoCopy(std::string name, CopyClaim claim) : name_(std::move(name)), claim_(std::move(claim)) {}
   NewUndoCopy(NewUndoCopy&& other) noexcept
       : name_(std::exchange(other.name_, {})), claim_(std::move(other.claim_)) {}
   NewUndoCopy& operator=(NewUndoCopy&& other) noexcept {
@@ -42,22 +78,19 @@ class NewUndoCopy {
   // The name, for a written image that names the copy now; the object no longer
   // removes it.
   std::string hand_on() {
-    release_claim();
+    claim_.release();
     return std::exchange(name_, {});
   }
 
  private:
   void remove() {
-    if (!name_.empty()) remove_undo_copy(name_);
-    release_claim();
+    if (!name_.empty() && !remove_undo_copy(name_)) claim_.leave_to_sweep();
+    claim_.release();
     name_.clear();
   }
-  // Unlinked before the lock goes, so that a server sweeping the folder never takes a
-  // claim given up this way for one left by a killed server.
-  void release_claim();
 
   std::string name_;
-  platform::UniqueFd claim_;
+  CopyClaim claim_;
 };
 
 // Links (else copies) the image into the undo folder, creating the folder when needed.

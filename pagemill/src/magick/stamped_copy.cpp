@@ -6,7 +6,6 @@
 namespace pagemill::magick {
 
 support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image) {
-  platform::remove_abandoned_siblings(image);
   platform::TemporarySibling copy = TRY(platform::TemporarySibling::beside(image));
   TRY(platform::copy_content(written.fd(), copy.fd()));
   return copy;

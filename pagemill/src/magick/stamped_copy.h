@@ -14,7 +14,8 @@ namespace pagemill::magick {
 // leaving a file in the user's folder when the server is killed midway: it refuses a
 // path that leads to an unnamed file, and writes a TIFF of several frames only to one
 // it reads too. The copy is unnamed where the file system has such files; elsewhere it
-// has a hidden name, and the copies that killed servers left of this image go first.
+// has a hidden name, and the copies that killed servers left of this image go first
+// (platform::TemporarySibling sweeps them).
 support::IoResult<platform::TemporarySibling> copy_beside(const TempFile& written, const std::filesystem::path& image);
 
 // Gives the stamped copy, written beside the image, the attributes of `original` (owner,

@@ -10,8 +10,10 @@
 namespace pagemill::magick {
 
 // A new file of the private temporary folder, ".tmp" and six random characters,
-// created exclusively (mode 0600) and open for reading and writing. Its name goes with
-// the object, so that none is left behind once its run is over.
+// created exclusively (mode 0600), open for reading and writing and held for its life
+// (platform::create_held_file). Its name goes with the object, so that none is left
+// behind once its run is over; those of servers killed midway go when the next one is
+// made.
 class TempFile {
  public:
   static support::IoResult<TempFile> create();

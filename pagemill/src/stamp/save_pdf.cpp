@@ -72,7 +72,8 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   if (auto saved = save_behind(std::move(*document), separator); !saved.ok()) {
     return HandlerFailure::of_chain(std::move(saved).error());
   }
-  if (auto renamed = platform::rename_without_replacing(path, target); !renamed.ok()) {
+  // The new name is on the disk before the answer, which the client takes for done.
+  if (auto renamed = platform::rename_durably(path, target); !renamed.ok()) {
     // The update is written: the client must learn that the document is stamped under
     // its old name, or a second run would stamp it again.
     HandlerFailure failed = HandlerFailure::of_chain(

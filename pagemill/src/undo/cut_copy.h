@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
 
 namespace pagemill::server {
 
 // The cut of a file that cannot be cut in place (read-only, or on a file system without
-// truncation): its bytes up to the marker are copied, and the copy takes the document's
-// place, or its recorded old name. A user who may not write the document gets
-// Permission and an untouched file. The file is closed before the call returns.
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> copy_up_to_marker(
-    std::unique_ptr<pdfkiln::File> file, const std::filesystem::path& path,
-    const std::optional<std::filesystem::path>& restore_path, std::uint64_t marker_offset);
+// truncation): its bytes up to the marker are copied, and the copy, synced and with the
+// document's attributes, takes the document's place in one rename; for a document
+// reached through a symbolic link, the place of the file the link leads to, so that the
+// link stays a link. The file is closed before the call returns; on failure the document
+// is left as it was.
+pagemillcore::server::HandlerResult<void> copy_up_to_marker(std::unique_ptr<pdfkiln::File> file,
+                                                            const std::filesystem::path& path,
+                                                            std::uint64_t marker_offset);
 
 }  // namespace pagemill::server

@@ -164,14 +164,19 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
   if (auto pages = undo_page_tree(document); !pages.ok()) return HandlerFailure::of_chain(std::move(pages).error());
   cos::merge_duplicate_objects(document);
   static constexpr std::uint8_t kSeparator[] = {'\n'};
-  if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
-    return HandlerFailure::of_chain(std::move(saved).error());
+  if (!restore_path) {
+    if (auto saved = cos::save(document, kSeparator); !saved.ok()) return HandlerFailure::of_chain(std::move(saved).error());
+    return numbrell::UndoResponse();
   }
-
-  if (!restore_path) return numbrell::UndoResponse();
-  // The document's file is still open: renaming it is fine on this platform.
-  if (auto renamed = platform::rename_without_replacing(path, *restore_path); !renamed.ok()) {
+  // As for a cut: the old name first, on the disk, and then the save that drops the
+  // record of it. The document's file is still open: renaming it is fine on this
+  // platform.
+  if (auto renamed = platform::rename_durably(path, *restore_path); !renamed.ok())
     return HandlerFailure::of_io_error(std::move(renamed).error());
+  document.set_path(*restore_path);
+  if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
+    give_back_stamped_name(*restore_path, path);
+    return HandlerFailure::of_chain(std::move(saved).error());
   }
   return renamed_to(*restore_path);
 }

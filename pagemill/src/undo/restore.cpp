@@ -9,6 +9,7 @@
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_name.h"
+#include "platform/src/folder_entries.h"
 #include "platform/src/same_file.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
@@ -81,6 +82,12 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
   if (TRY(target_occupant(document, target)) == TargetOccupant::TheDocument)
     return std::optional<std::filesystem::path>();
   return std::optional<std::filesystem::path>(std::move(target));
+}
+
+void give_back_stamped_name(const std::filesystem::path& restored, const std::filesystem::path& stamped) {
+  if (const auto back = platform::rename_durably(restored, stamped); !back.ok())
+    support::log_warn(kLogTarget, "The stamped {} keeps its old name {}: {}", support::lossy_utf8(stamped.native()),
+                      support::lossy_utf8(restored.native()), back.error().message);
 }
 
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored) {

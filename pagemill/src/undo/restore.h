@@ -40,6 +40,11 @@ support::IoResult<TargetOccupant> target_occupant(const std::filesystem::path& d
 support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const std::filesystem::path& document,
                                                                          std::string_view recorded);
 
+// Gives a stamped document that took back its old name `restored` and then could not be
+// undone the name `stamped` it was asked under again, so that the undo's error tells
+// what is on the disk; one that keeps the old name is logged.
+void give_back_stamped_name(const std::filesystem::path& restored, const std::filesystem::path& stamped);
+
 // The answer of an undo that gave the document the name `restored`.
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored);
 

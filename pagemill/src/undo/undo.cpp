@@ -8,6 +8,8 @@
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"
+#include "platform/src/folder_entries.h"
+#include "platform/src/temporary_sibling.h"
 
 namespace pagemill::server {
 
@@ -21,6 +23,10 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
   if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format != support::DocumentFormat::Pdf) return undo_image(path);
 
+  // A save or undo by copy that was killed may have left its copy beside the document,
+  // or beside the file a symbolic link leads to, where the copy road writes.
+  if (const auto followed = platform::followed_links(path); followed.ok())
+    platform::remove_abandoned_siblings(followed.value());
   auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
   if (!opened.ok()) return HandlerFailure::of_io_error(std::move(opened).error());
   std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
