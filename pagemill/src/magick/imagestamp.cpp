@@ -162,6 +162,9 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   if (font.file.get() >= 0) passed_fds.push_back(font.file.get());
   const platform::CompletedProcess run = TRY(run_magick(
       {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
+  if (!run.success() && names_a_magick_limit(run.error_output))
+    return support::ErrorChain(Refusal(
+        Refusal::Kind::Unimplemented, describe_failed_run("ImageMagick cannot read " + image.path.string(), run)));
   if (!run.success())
     return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
   if (std::optional<std::string> fault =
