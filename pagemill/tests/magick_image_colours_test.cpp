@@ -81,6 +81,8 @@ struct Colours {
   std::string name;
   std::vector<std::string> form;  // convert's arguments that give the frame its colour space
   std::string photometric;
+  std::string compression = "LZW";
+  bool bilevel = false;  // black and white only, one bit a pixel
 };
 
 void make_frame(const fs::path& path, const Colours& colours, int rows, bool bordered) {
@@ -96,7 +98,7 @@ void make_frame(const fs::path& path, const Colours& colours, int rows, bool bor
                      {"-fill", "black", "-draw", fmt::format("rectangle 0,{} {},{}", rows - kBorderRows, kWidth, rows)});
   arguments.insert(arguments.end(), {"-units", "PixelsPerInch", "-density", "300"});
   arguments.insert(arguments.end(), colours.form.begin(), colours.form.end());
-  arguments.insert(arguments.end(), {"-compress", "LZW", path.string()});
+  arguments.insert(arguments.end(), {"-compress", colours.compression, path.string()});
   convert(arguments);
 }
 
@@ -130,6 +132,8 @@ TEST_F(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToThe
       {"ycbcr", {}, "YCBCR"},
       {"lab", {"-colorspace", "Lab"}, "CIELAB"},
       {"palette", {"-type", "Palette"}, "palette"},
+      {"fax", {"-monochrome"}, "min-is-white", "Group4", true},
+      {"bilevel palette", {"-monochrome", "-type", "Palette"}, "palette", "LZW", true},
   };
   // 11 inches; one row more, where the number once fell to a quarter of its size; legal.
   for (const int rows : {3300, 3303, 4200}) {
@@ -140,6 +144,10 @@ TEST_F(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToThe
         make_frame(image, colours, rows, bordered);
         ASSERT_EQ(testing::identify_format("%[tiff:photometric]", image), colours.photometric);
         const std::string before = read_file(image);
+        // A frame keeps its compression and colour model, and a bilevel one its single
+        // bit and two levels.
+        const std::string form = colours.bilevel ? "%z %C %[tiff:photometric]" : "%C %[tiff:photometric]";
+        const std::string form_before = testing::identify_format(form, image);
 
         auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomCenter, 12, 10}}),
                                    ImageScratch::liberation_fonts());
@@ -148,6 +156,12 @@ TEST_F(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToThe
                         .ok());
         const fs::path saved = scratch_.temp_folder() / "saved.tif";
         write_file(saved, read_file(image));
+        if (colours.photometric != "YCBCR") {
+          EXPECT_EQ(testing::identify_format(form, saved), form_before);
+        }
+        if (colours.bilevel) {
+          EXPECT_EQ(testing::identify_format("%k", saved), "2") << "two levels";
+        }
 
         // The darkest pixel by its brightest channel: black, not a dark green or blue.
         EXPECT_LT(measure(saved, {"-separate", "-evaluate-sequence", "Max", "-format", "%[fx:minima]", "info:"}),
