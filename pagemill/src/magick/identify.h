@@ -8,6 +8,7 @@
 
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/tiff_colour_table.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
@@ -43,6 +44,8 @@ struct PageInfo {
   bool is_page = true;
   // False when -auto-orient would turn or mirror the frame.
   bool upright = true;
+  // A palette frame's colour table as the file gives it, when it was read; empty otherwise.
+  std::vector<TableColour> colour_table;
 
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };

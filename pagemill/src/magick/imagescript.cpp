@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include <fmt/format.h>
+
 #include "pagemill/src/magick/stamp_fit.h"
 #include "pagemillcore/src/server/location.h"
 #include "support/src/number_text.h"
@@ -169,9 +171,26 @@ void write_frame_form(std::string& script, ImageFormat format, const PageInfo& p
   script += " -compress " + page.compression;
 }
 
+// A table holds at most this many colours.
+constexpr std::size_t kMostPaletteColours = 256;
+
 // Notes the frame's colours, and black and white, as the table that it leaves with: laying
 // the drawn frame on the colours it had costs a fraction of choosing a new table for it.
-constexpr std::string_view kKeepPalette = " ( +clone -unique-colors xc:black xc:white +append -write mpr:palette +delete )";
+// The file's own table names them without a look at any pixel; when there is none, or
+// it has no room for black and white besides, the colours that the pixels use are taken.
+void write_keep_palette(std::string& script, const PageInfo& page) {
+  const std::vector<TableColour>& table = page.colour_table;
+  const auto missing = [&](TableColour colour) { return std::find(table.begin(), table.end(), colour) == table.end(); };
+  const std::size_t added = missing({}) + missing({0xffff, 0xffff, 0xffff});
+  if (table.empty() || table.size() + added > kMostPaletteColours) {
+    script += " ( +clone -unique-colors";
+  } else {
+    script += " (";
+    for (const TableColour colour : table)
+      script += fmt::format(" xc:#{:04X}{:04X}{:04X}", colour.red, colour.green, colour.blue);
+  }
+  script += " xc:black xc:white +append -write mpr:palette +delete )";
+}
 
 // What draws the stamp on the page numbered `page_number` from 0, with its frame as
 // the current image.
@@ -181,7 +200,7 @@ void write_frame_operations(std::string& script, const ImageStampJob& job, std::
   // would put a corner's stamp off the picture. An upright frame needs no turn.
   if (!page.upright) script += " -auto-orient";
   script += " +repage";
-  if (page.colours == ColourModel::Palette) script += kKeepPalette;
+  if (page.colours == ColourModel::Palette) write_keep_palette(script, page);
   write_black_fill(script, page);
   script += " ";
   if (page_number == 0) {
