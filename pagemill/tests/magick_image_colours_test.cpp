@@ -162,6 +162,15 @@ TEST_F(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToThe
         if (colours.bilevel) {
           EXPECT_EQ(testing::identify_format("%k", saved), "2") << "two levels";
         }
+        if (colours.photometric == "palette") {
+          const fs::path original = scratch_.temp_folder() / "original.tif";
+          write_file(original, before);
+          EXPECT_EQ(testing::differing_pixels(original.string(), saved.string(),
+                                              fmt::format("{}x{}+0+0", kWidth, rows - kMeasuredRows)),
+                    0)
+              << "a palette keeps every colour away from the number";
+          fs::remove(original);
+        }
 
         // The darkest pixel by its brightest channel: black, not a dark green or blue.
         EXPECT_LT(measure(saved, {"-separate", "-evaluate-sequence", "Max", "-format", "%[fx:minima]", "info:"}),
