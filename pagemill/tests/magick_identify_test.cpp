@@ -1,5 +1,6 @@
 #include "pagemill/src/magick/identify.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +21,7 @@ numbrell::ErrorCode code_of(support::ErrorChain error) {
   return protocol_error(std::move(error)).error_code();
 }
 
-TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
+TEST(IdentifyOutput, FramesAsReadAndAnUnbelievableHeight) {
   support::LogCapture log;
   const auto pages = parse_identify_output(
       "LZW 2550 3300 300 300 8 min-is-black  TopLeft\n"
@@ -32,7 +33,7 @@ TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
   const PageInfo& letter = pages.value()[0];
   EXPECT_EQ(letter, (PageInfo{"LZW", 2550, 3300, 300, 300, 300.0f / 72.0f, 0, 8, ColourModel::Direct}));
 
-  // Reported at 72 ppi the page would be 45.8 inches tall: scaled to 11 inches.
+  // Reported at 72 ppi the page would be 45.8 inches tall: taken as a letter page.
   const PageInfo& tall = pages.value()[1];
   EXPECT_EQ(tall.compression, "None");
   EXPECT_NEAR(tall.x_resolution, 300, 1e-3);
@@ -42,10 +43,39 @@ TEST(IdentifyOutput, FramesAsReadAndTheElevenInchRule) {
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(log.records()[0].level, support::LogLevel::Trace);
   EXPECT_EQ(log.records()[0].target, "pagemill::magick");
-  EXPECT_EQ(log.records()[0].text, "Page claimed to be 45.833332 inches tall.  Pretending it's 11.");
+  EXPECT_EQ(log.records()[0].text, "Page claimed to be 45.833332 inches tall; taking it as 11.");
 
   EXPECT_EQ(pages.value()[2], (PageInfo{"Group4", 10, 20.5, 100, 100, 100.0f / 72.0f, 0}));
   EXPECT_TRUE(parse_identify_output("").value().empty());
+}
+
+// Every paper a document is printed on keeps its resolution, and with it the stamp's
+// asked size; past the tallest paper the height taken falls to a letter page's without a
+// jump, so that the stamp grows with every row a frame gains.
+TEST(IdentifyOutput, ResolutionIsBelievedUpToTheTallestPaper) {
+  const struct {
+    float rows, resolution, inches;
+  } cases[] = {
+      {3300, 300, 11.0f},   {3303, 300, 11.01f},    {3508, 300, 11.693333f}, {4200, 300, 14.0f},
+      {4677, 400, 11.6925f}, {5100, 300, 17.0f},    {1836, 72, 14.0f}, {2448, 72, 11.0f},
+      {3300, 72, 11.0f},
+  };
+  for (const auto& test : cases) {
+    const auto pages = parse_identify_output(fmt::format("LZW 2550 {} {} {} 8 RGB\n", test.rows, test.resolution,
+                                                         test.resolution));
+    ASSERT_TRUE(pages.ok()) << test.rows;
+    const PageInfo& page = pages->at(0);
+    EXPECT_NEAR(page.height / page.y_resolution, test.inches, 1e-3) << test.rows << " rows";
+    EXPECT_FLOAT_EQ(page.pixels_per_point, page.y_resolution / 72.0f) << test.rows << " rows";
+  }
+  float previous = 1.0f;  // 1000 rows at 72 pixels per inch are believed
+  for (float rows = 1000; rows <= 4000; rows += 1) {
+    const float inches = believed_height_inches(rows / 72.0f);
+    const float pixels_per_point = rows / inches / 72.0f;
+    ASSERT_GE(pixels_per_point, previous) << rows << " rows at 72 pixels per inch";
+    ASSERT_LT(pixels_per_point - previous, 0.01f) << rows << " rows at 72 pixels per inch";
+    previous = pixels_per_point;
+  }
 }
 
 TEST(IdentifyOutput, ResolutionsOutsideWhatDocumentsUseCountAs300) {
@@ -107,6 +137,8 @@ TEST(IdentifyOutput, DepthAndColourModelFromTheHeader) {
       {"16 RGB", 16, ColourModel::Direct},        {"4 palette", 4, ColourModel::Palette},
       {"8 separated", 8, ColourModel::Cmyk},      {"8 CMYK", 8, ColourModel::Cmyk},
       {"8 sRGB", 8, ColourModel::Direct},         {"", 0, ColourModel::Direct},
+      {"8 YCBCR", 8, ColourModel::YCbCr},         {"8 CIELAB", 8, ColourModel::Lab},
+      {"8 ICCLAB", 8, ColourModel::Lab},
   };
   for (const auto& test : cases) {
     const auto pages = parse_identify_output(std::string("LZW 10 10 300 300 ") + test.fields + "\n");
@@ -116,23 +148,28 @@ TEST(IdentifyOutput, DepthAndColourModelFromTheHeader) {
   }
 }
 
+// A frame that -auto-orient leaves as it is (no orientation, or the upright one) is
+// not given to it; a mirrored one is, though it turns by no quarter.
 TEST(IdentifyOutput, QuarterTurnsFromExifOrImageMagicksOrientation) {
   const struct {
     const char* tail;
     int turns;
+    bool upright;
   } cases[] = {
-      {"", 0},          {" 1 TopLeft", 0},      {" 2 TopRight", 0},    {" 3 BottomRight", 2},
-      {" 4 BottomLeft", 0}, {" 5 LeftTop", 1},  {" 6 RightTop", 1},    {" 7 RightBottom", 3},
-      {" 8 LeftBottom", 3}, {" 6", 1},          {" 8", 3},             {" x", 0},
-      {" 9", 0},
+      {"", 0, true},           {" 1 TopLeft", 0, true},       {" 2 TopRight", 0, false},
+      {" 3 BottomRight", 2, false}, {" 4 BottomLeft", 0, false}, {" 5 LeftTop", 1, false},
+      {" 6 RightTop", 1, false}, {" 7 RightBottom", 3, false}, {" 8 LeftBottom", 3, false},
+      {" 6", 1, false},        {" 8", 3, false},              {" x", 0, true},
+      {" 9", 0, true},
       // A TIFF's Orientation tag shows only in ImageMagick's orientation.
-      {"  RightTop", 1}, {"  LeftTop", 1}, {"  BottomRight", 2}, {"  Undefined", 0},
-      {" 6 Undefined", 1},
+      {"  RightTop", 1, false}, {"  LeftTop", 1, false}, {"  BottomRight", 2, false}, {"  Undefined", 0, true},
+      {" 6 Undefined", 1, false}, {"  TopLeft", 0, true},
   };
   for (const auto& test : cases) {
     const auto pages = parse_identify_output(std::string("JPEG 200 300 300 300 8 sRGB") + test.tail + "\n");
     ASSERT_TRUE(pages.ok()) << test.tail;
     EXPECT_EQ(pages->at(0).quarter_turns, test.turns) << test.tail;
+    EXPECT_EQ(pages->at(0).upright, test.upright) << test.tail;
   }
 }
 

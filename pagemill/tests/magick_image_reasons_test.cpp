@@ -1,6 +1,6 @@
 // An image that cannot be stamped and saved for want of room or of permission to write
-// its folder: the user is told that reason, not that the file is corrupt, and nothing
-// is lost or left behind.
+// its folder, or because ImageMagick cannot read a valid file: the user is told that
+// reason, not that the file is corrupt, and nothing is lost or left behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -122,6 +122,24 @@ TEST(ImageWithoutRoom, ANearlyFullDiskIsToldAsSuchNotAsACorruptImage) {
   }
   EXPECT_GT(refused, 0) << "the stamped copy is larger than the image";
   EXPECT_TRUE(stamped) << "with room enough, the stamp goes through";
+}
+
+// libtiff writes the file; ImageMagick 6 reads its tiles as strips and gives up.
+TEST(ImageBeyondImageMagick, ATiledCmykJpegTiffIsUnimplementedInImageMagicksWords) {
+  const ImageScratch scratch;
+  const fs::path plain = scratch.temp_folder() / "plain.tif";
+  const fs::path image = scratch.file("tiled.tif");
+  convert({"-size", "300x200", "xc:white", "-fill", "red", "-draw", "rectangle 10,10 60,60", "-alpha", "off",
+           "-colorspace", "CMYK", "-depth", "8", "-compress", "None", plain.string()});
+  testing::run_tool("/usr/bin/tiffcp", {"-t", "-c", "jpeg", plain.string(), image.string()});
+  fs::remove(plain);
+  const auto before = scratch.snapshot();
+
+  const numbrell::Error error = stamp_and_save_failure(image);
+  EXPECT_EQ(error.error_code(), numbrell::Unimplemented) << error.DebugString();
+  EXPECT_NE(error.DebugString().find("Can not read scanlines from a tiled image"), std::string::npos)
+      << error.DebugString();
+  EXPECT_EQ(scratch.snapshot(), before);
 }
 
 constexpr const char* kImageInReadOnlyFolder = "PAGEMILL_TEST_IMAGE_IN_READ_ONLY_FOLDER";

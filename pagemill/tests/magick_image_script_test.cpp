@@ -23,7 +23,17 @@ numbrell::StampSpec spec_of(std::string text, int location, float size, float di
 }
 
 PageInfo page_of(std::string compression, float width, float height, float resolution, std::uint8_t turns = 0) {
-  return PageInfo{std::move(compression), width, height, resolution, resolution, resolution / 72.0f, turns};
+  PageInfo page{std::move(compression), width, height, resolution, resolution, resolution / 72.0f, turns};
+  page.upright = turns == 0;
+  return page;
+}
+
+// What lays a white ground under a stamp where a cell of its place is too dark.
+std::string ground(const std::string& box, const std::string& place, const std::string& cells,
+                   const std::string& colour_space = "") {
+  return " ( +clone -crop " + box + place + " +repage -colorspace Gray -scale " + cells +
+         "x4! -threshold 50% -scale 1x1! -threshold 99.9% -negate -scale " + box +
+         "! -alpha copy -fill white -colorize 100" + colour_space + " ) -geometry " + place + " -composite";
 }
 
 TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
@@ -32,16 +42,19 @@ TEST(ImageScript, ScriptStampsTheFirstFramesAndNotesTheCopyOnFrameZero) {
   *specs.Add() = spec_of("two", 77, 10.5f, 18, true);
   std::vector<PageInfo> frames = {page_of("LZW", 2550, 3300, 300), page_of("Group4", 1700, 2200, 200),
                                   page_of("None", 10, 10, 72)};
+  frames[0].upright = false;  // mirrored: turned by no quarter, but by -auto-orient
   const ImageStampJob job{"/scans/my scan%.tif", "/fonts/LiberationSans-Regular.ttf", "Helvetica",
                           "my scan%-abcdefghij.tif", "/scans/my scan%-0123456789.tif"};
   EXPECT_EQ(image_stamp_script(job, frames, specs),
             "-font \"/fonts/LiberationSans-Regular.ttf\" -fill black\n"
-            "( \"/scans/my scan%.tif[0]\" -auto-orient +repage  -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\""
-            " -pointsize 50 -gravity southeast -annotate +150+150 \"ABC 100%%\""
-            " -alpha remove -alpha off -compress LZW )\n"
-            "( \"/scans/my scan%.tif[1]\" -auto-orient +repage  -gravity north -extent 1763x2281 "
-            " -pointsize 29.166666 -gravity south -annotate +50+50 \"two\""
-            " -alpha off -compress Group4 )\n"
+            "( \"/scans/my scan%.tif[0]\" -auto-orient +repage -fill black "
+            " -set comment \"NumbrellUndo:my scan%%-abcdefghij.tif\" -pointsize 50 -gravity southeast" +
+                ground("270x80", "+140+140", "13") +
+                " -annotate +150+150 \"ABC 100%%\" -alpha remove -alpha off -compress LZW )\n"
+                "( \"/scans/my scan%.tif[1]\" +repage -fill black  -gravity north -extent 1763x2281 "
+                " -pointsize 29.166666 -gravity south" +
+                ground("59x45", "+50+45", "5") +
+                " -annotate +50+50 \"two\" -alpha off -compress Group4 )\n"
             "\"/scans/my scan%.tif[2]\"\n"
             " -write \"/scans/my scan%%-0123456789.tif\"\n"
             " -delete 0--1 -ping \"/scans/my scan%%-0123456789.tif\" -format \"%w %h\\\\n\" -identify");
@@ -60,7 +73,7 @@ TEST(ImageScript, ThumbnailsAreNeitherStampedNorWrittenAndTheNoteGoesOnTheFirstP
                                         page_of("LZW", 300, 400, 100)};
   const ImageStampJob job{"TIFF:/dev/fd/3", "/f.ttf", "Helvetica", "s-0123456789.tif", "TIFF:/dev/fd/4"};
   const std::string script = image_stamp_script(job, frames, specs);
-  EXPECT_NE(script.find("( \"TIFF:/dev/fd/3[1]\" -auto-orient +repage  -set comment"), std::string::npos) << script;
+  EXPECT_NE(script.find("( \"TIFF:/dev/fd/3[1]\" +repage -fill black  -set comment"), std::string::npos) << script;
   EXPECT_NE(script.find(")\n\"TIFF:/dev/fd/3[3-4,6]\"\n -compress LZW -write"), std::string::npos) << script;
   EXPECT_EQ(stamped_frame_sizes(frames, specs, "Helvetica"), (std::vector<FrameSize>(4, FrameSize{300, 400})));
 }
@@ -73,16 +86,23 @@ TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression)
   const struct {
     ColourModel colours;
     std::uint32_t depth;
-    std::string fill, form;
+    std::string fill, ground_colour_space, form;
   } cases[] = {
-      {ColourModel::Direct, 1, "", " -alpha remove -alpha off -depth 1 -compress JPEG"},
-      {ColourModel::Direct, 0, "", " -alpha remove -alpha off -compress JPEG"},
-      {ColourModel::Direct, 4, "", " -alpha remove -alpha off -depth 4 -compress JPEG"},
+      {ColourModel::Direct, 1, " -fill black", "", " -alpha remove -alpha off -depth 1 -compress JPEG"},
+      {ColourModel::Direct, 0, " -fill black", "", " -alpha remove -alpha off -compress JPEG"},
+      {ColourModel::Direct, 4, " -fill black", "", " -alpha remove -alpha off -depth 4 -compress JPEG"},
       // The writer scales to 8 or 16 bits as setting the depth would.
-      {ColourModel::Direct, 8, "", " -alpha remove -alpha off -compress JPEG"},
-      {ColourModel::Direct, 16, "", " -alpha remove -alpha off -compress JPEG"},
-      {ColourModel::Palette, 4, " +antialias", " -alpha remove -alpha off -type Palette -compress JPEG"},
-      {ColourModel::Cmyk, 8, " -fill white", " -alpha off -compress JPEG"},
+      {ColourModel::Direct, 8, " -fill black", "", " -alpha remove -alpha off -compress JPEG"},
+      {ColourModel::Direct, 16, " -fill black", "", " -alpha remove -alpha off -compress JPEG"},
+      // The frame goes back to the colours it had, and black and white, without a new table.
+      {ColourModel::Palette, 4,
+       " ( +clone -unique-colors xc:black xc:white +append -write mpr:palette +delete ) +antialias -fill black", "",
+       " -alpha remove -alpha off +dither -remap mpr:palette -type Palette -compress JPEG"},
+      {ColourModel::Cmyk, 8, " -fill white", " -colorspace CMYK", " -alpha off -compress JPEG"},
+      {ColourModel::YCbCr, 8, " -colorspace sRGB -fill black", "", " -alpha remove -alpha off -compress JPEG"},
+      // Neutral a* and b* lie at half their range.
+      {ColourModel::Lab, 8, " -fill rgb(0,50%,50%)", " -colorspace Lab",
+       " -alpha remove -alpha off -compress JPEG"},
   };
   for (const auto& c : cases) {
     PageInfo page = page_of("JPEG", 100, 100, 72);
@@ -90,8 +110,8 @@ TEST(ImageScript, EachFrameLeavesBlackInItsOwnColoursWithItsDepthAndCompression)
     page.colours = c.colours;
     EXPECT_EQ(image_stamp_script(job, {page}, specs),
               "\"TIFF:/dev/fd/3\" -font \"/f.ttf\" -fill black\n"
-              " -auto-orient +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\""
-              " -pointsize 12 -gravity south -annotate +0+0 \"A\"" + c.form + "\n"
+              " +repage" + c.fill + "  -set comment \"NumbrellUndo:s-0123456789.tif\" -pointsize 12 -gravity south" +
+                  ground("10x15", "+0+0", "2", c.ground_colour_space) + " -annotate +0+0 \"A\"" + c.form + "\n"
               " -compress JPEG -write \"TIFF:/dev/fd/4\"\n"
               " -delete 0--1 -ping \"TIFF:/dev/fd/4\" -format \"%w %h\\\\n\" -identify");
   }

@@ -17,7 +17,9 @@ namespace {
 
 using pagemillcore::server::Refusal;
 
-constexpr float kTallestPageInches = 11.0f;
+constexpr float kTallestPaperInches = 17.0f;
+constexpr float kUnbelievableInches = 2 * kTallestPaperInches;
+constexpr float kLetterInches = 11.0f;
 // Pages are scanned or drawn between these resolutions, faxes and small pictures at the
 // low end; a tag outside them (1, the "no unit" of many writers, or tens of thousands)
 // is a mistake.
@@ -48,6 +50,8 @@ bool is_page_kind(std::string_view subfile) { return subfile != "REDUCEDIMAGE" &
 ColourModel colour_model(std::string_view field) {
   if (field == "palette") return ColourModel::Palette;
   if (field == "separated" || field == "CMYK") return ColourModel::Cmyk;
+  if (field == "YCBCR" || field == "YCbCr") return ColourModel::YCbCr;
+  if (field == "CIELAB" || field == "ICCLAB" || field == "ITULAB" || field == "CIELab") return ColourModel::Lab;
   return ColourModel::Direct;
 }
 
@@ -93,14 +97,15 @@ int orientation_number(std::string_view orientation) {
 }
 
 // The named orientation is what -auto-orient follows; the EXIF number stands in when
-// the name is missing or undefined.
-std::uint8_t quarter_turns_of_fields(const std::vector<std::string_view>& fields) {
-  std::optional<std::uint8_t> by_name;
-  std::optional<std::uint8_t> by_number;
+// the name is missing or undefined. 0 when neither is known.
+int orientation_of_fields(const std::vector<std::string_view>& fields) {
+  std::optional<int> by_name;
+  std::optional<int> by_number;
   for (std::size_t i = kFirstOrientationField; i < fields.size(); ++i) {
-    if (orientation_number(fields[i]) == 0) continue;
-    std::optional<std::uint8_t>& slot = parse_int(fields[i]) ? by_number : by_name;
-    if (!slot) slot = quarter_turns_for_orientation(fields[i]);
+    const int number = orientation_number(fields[i]);
+    if (number < 1 || number > 8) continue;
+    std::optional<int>& slot = parse_int(fields[i]) ? by_number : by_name;
+    if (!slot) slot = number;
   }
   return by_name.value_or(by_number.value_or(0));
 }
@@ -117,20 +122,21 @@ support::Result<PageInfo> parse_frame_line(std::string_view line) {
   page.y_resolution = plausible_resolution(TRY(parse_float(fields[4])) * per_inch);
   if (fields.size() > 5) page.depth = static_cast<std::uint32_t>(std::max(parse_int(fields[5]).value_or(0), 0));
   if (fields.size() > 6) page.colours = colour_model(fields[6]);
-  page.quarter_turns = quarter_turns_of_fields(fields);
+  const int orientation = orientation_of_fields(fields);
+  page.quarter_turns = quarter_turns_for_orientation(std::to_string(orientation));
+  page.upright = orientation <= 1;
   page.is_page = is_page_kind(named_field(fields, kSubfileField));
 
   const float inches = page.height / page.y_resolution;
-  if (inches > kTallestPageInches) {
-    support::log_trace("pagemill::magick", "Page claimed to be {} inches tall.  Pretending it's 11.",
-                       support::shortest_decimal(inches));
-    const float factor = inches / kTallestPageInches;
+  const float believed = believed_height_inches(inches);
+  if (believed != inches) {
+    support::log_trace("pagemill::magick", "Page claimed to be {} inches tall; taking it as {}.",
+                       support::shortest_decimal(inches), support::shortest_decimal(believed));
+    const float factor = inches / believed;
     page.x_resolution *= factor;
     page.y_resolution *= factor;
-    page.pixels_per_point = factor;
-  } else {
-    page.pixels_per_point = page.y_resolution / 72.0f;
   }
+  page.pixels_per_point = page.y_resolution / 72.0f;
   return page;
 }
 
@@ -144,6 +150,13 @@ std::string identify_format(ImageFormat format) {
   return "%C %w %h %x %y %z " + std::string(colours) + " %[EXIF:Orientation] %[orientation] " +
          std::string(kUnitField) + "%U" + (tiff ? " " + std::string(kSubfileField) + "%[tiff:subfiletype]" : "") +
          "\\n";
+}
+
+float believed_height_inches(float claimed) {
+  if (!(claimed > kTallestPaperInches)) return claimed;
+  if (claimed >= kUnbelievableInches) return kLetterInches;
+  const float unbelief = (claimed - kTallestPaperInches) / (kUnbelievableInches - kTallestPaperInches);
+  return kTallestPaperInches + unbelief * (kLetterInches - kTallestPaperInches);
 }
 
 std::uint8_t quarter_turns_for_orientation(std::string_view orientation) {

@@ -8,6 +8,7 @@
 
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/tiff_colour_table.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {
@@ -17,13 +18,15 @@ enum class ColourModel {
   Direct,   // grey, bilevel or RGB: black is black
   Palette,  // indices into a colour table, which black must join
   Cmyk,     // inks: black must be drawn as ink
+  YCbCr,    // luma and chroma: ImageMagick 6 draws into them as if they were RGB
+  Lab,      // CIE L*a*b*: black has neutral a* and b*, stored at half their range
 };
 
 // One frame of an image as ImageMagick reports it from the file's header. A resolution
 // given per centimetre is taken per inch; one outside what any page is drawn at (a stray
-// tag, or none) counts as 300 pixels per inch, and a frame that claims to be taller
-// than 11 inches has its resolutions scaled until it is 11 inches tall, so that a stamp
-// keeps a readable size on the page.
+// tag, or none) counts as 300 pixels per inch. A frame's resolution is believed while it
+// makes the frame no taller than the tallest paper (see believed_height_inches), so that
+// a stamp has its asked size on every paper a document is printed on.
 struct PageInfo {
   std::string compression;  // ImageMagick's name, such as None, LZW, Group4 or JPEG
   float width = 0;
@@ -39,6 +42,10 @@ struct PageInfo {
   // False for a TIFF directory that is no page of the document: a reduced-resolution
   // copy of a page (a thumbnail) or a transparency mask.
   bool is_page = true;
+  // False when -auto-orient would turn or mirror the frame.
+  bool upright = true;
+  // A palette frame's colour table as the file gives it, when it was read; empty otherwise.
+  std::vector<TableColour> colour_table;
 
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };
@@ -61,6 +68,15 @@ std::uint8_t quarter_turns_for_orientation(std::string_view orientation);
 // fields is Corrupt; a size or resolution that is not a number is a parse error. The
 // fields after the fifth may be missing.
 support::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output);
+
+// The height in inches a frame claiming `claimed` inches is taken to have. Up to the
+// tallest paper a document comes on (17 inches: tabloid, above A3, legal and A4) the
+// claim is believed. A taller claim comes from a resolution that is no measurement: a
+// writer's default of 72 or 96 pixels per inch on a scan, which would make the stamp a
+// fraction of its size; such a frame is taken ever nearer to a letter page's 11 inches,
+// reached at twice the tallest paper. The step between is a ramp, so that one row more
+// never shrinks or grows the stamp by a jump.
+float believed_height_inches(float claimed);
 
 // The descriptor number an image is handed to ImageMagick on.
 inline constexpr int kImageFd = 3;

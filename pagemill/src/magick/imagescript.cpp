@@ -1,9 +1,14 @@
 #include "pagemill/src/magick/imagescript.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <span>
 
+#include <fmt/format.h>
+
+#include "pagemill/src/magick/stamp_fit.h"
 #include "pagemillcore/src/server/location.h"
 #include "support/src/number_text.h"
 
@@ -66,22 +71,79 @@ FrameSize dodge_extent(std::string_view font_name, const numbrell::StampSpec& sp
   return {support::saturating_to_u32(width + extra_width), support::saturating_to_u32(height + band)};
 }
 
-// The settings that make the stamp black on the frame, in its own colour space.
+// The settings that make the stamp black on the frame. ImageMagick 6 draws the fill's
+// red, green and blue into the frame's own channels, whatever they stand for.
 void write_black_fill(std::string& script, const PageInfo& page) {
   switch (page.colours) {
     case ColourModel::Cmyk:
-      // ImageMagick 6 draws on a CMYK frame by putting the fill's red, green and blue
-      // into its cyan, magenta and yellow, and never its black ink: "black" gives no
-      // ink at all, "white" all three, which prints black.
+      // On a CMYK frame red, green and blue go into its cyan, magenta and yellow, and
+      // its black ink is never drawn: "black" gives no ink at all, "white" all three,
+      // which prints black.
       script += " -fill white";
       break;
     case ColourModel::Palette:
-      // Black joins the colour table only; smoothed edges would ask for more colours.
-      script += " +antialias";
+      // Smoothed edges would ask for colours that the table cannot take.
+      script += " +antialias -fill black";
+      break;
+    case ColourModel::YCbCr:
+      // ImageMagick 6 writes no YCbCr frame but one it decodes to RGB itself (JPEG): the
+      // frame is drawn on and written in RGB.
+      script += " -colorspace sRGB -fill black";
+      break;
+    case ColourModel::Lab:
+      script += " -fill rgb(0,50%,50%)";
       break;
     case ColourModel::Direct:
+      script += " -fill black";
       break;
   }
+}
+
+// What turns a white drawn in grey into white on the frame: composited, a grey or RGB
+// white would fill a CMYK frame's inks and a Lab frame's a* and b*.
+std::string_view ground_colour_space(const PageInfo& page) {
+  switch (page.colours) {
+    case ColourModel::Cmyk:
+      return " -colorspace CMYK";
+    case ColourModel::Lab:
+      return " -colorspace Lab";
+    default:
+      return "";
+  }
+}
+
+// A stamp's box is cut into square cells a quarter of its height wide; black text
+// cannot be read over a cell whose mean intensity is at most half, such as a scanner's
+// black border or a fax's dark edge.
+constexpr std::uint32_t kCellsHigh = 4;
+// How far the white ground reaches past the text's box, to the size.
+constexpr double kGroundMargin = 0.2;
+
+// Lays a white ground under where the stamp will be drawn when a cell of that place is
+// too dark for black text to be read, and leaves every pixel as it was otherwise. Only
+// the stamp's box is read: its cells, told dark (0) or light (1), are averaged into one
+// pixel, below 1 when any of them is dark, which becomes the opacity of a white box laid
+// over the place. The gravity set here places the stamp too.
+void write_ground(std::string& script, std::string_view font_name, const numbrell::StampSpec& spec,
+                  const PageInfo& page) {
+  script += " -gravity ";
+  script += text_gravity(location_of(spec));
+  if (spec.text().empty()) return;
+  const double size = stamp_pixel_size(spec, page);
+  const TextExtent text = stamp_text_extent(spec.text(), font_name, size);
+  const std::uint32_t offset = stamp_offset(spec, page);
+  const auto margin = std::min(offset, support::saturating_to_u32(kGroundMargin * size));
+  const std::uint32_t width = support::saturating_to_u32(std::ceil(text.width)) + 2 * margin;
+  const std::uint32_t height = support::saturating_to_u32(std::ceil(text.height)) + 2 * margin;
+  const std::uint32_t sideways = is_centred(location_of(spec)) ? offset : offset - margin;
+  const std::string box = std::to_string(width) + "x" + std::to_string(height);
+  const std::string place = "+" + std::to_string(sideways) + "+" + std::to_string(offset - margin);
+  const std::uint32_t cells_wide = std::max<std::uint32_t>(1, width * kCellsHigh / std::max<std::uint32_t>(height, 1));
+  script += " ( +clone -crop " + box + place + " +repage -colorspace Gray -scale " + std::to_string(cells_wide) + "x" +
+            std::to_string(kCellsHigh) + "! -threshold 50% -scale 1x1! -threshold 99.9% -negate -scale " + box +
+            "! -alpha copy -fill white -colorize 100";
+  script += ground_colour_space(page);
+  script += " ) -geometry " + place + " -composite";
 }
 
 // Whether the frame can hold pixels that are not opaque: a JPEG file has no alpha
@@ -103,10 +165,31 @@ void write_frame_form(std::string& script, ImageFormat format, const PageInfo& p
   // scaling gives the samples that setting the depth would; only other depths need the
   // pass over every pixel, so that a drawn bilevel frame still leaves with two levels.
   if (page.colours == ColourModel::Palette)
-    script += " -type Palette";
+    script += " +dither -remap mpr:palette -type Palette";
   else if (page.depth != 0 && page.depth != 8 && page.depth < 16)
     script += " -depth " + std::to_string(page.depth);
   script += " -compress " + page.compression;
+}
+
+// A table holds at most this many colours.
+constexpr std::size_t kMostPaletteColours = 256;
+
+// Notes the frame's colours, and black and white, as the table that it leaves with: laying
+// the drawn frame on the colours it had costs a fraction of choosing a new table for it.
+// The file's own table names them without a look at any pixel; when there is none, or
+// it has no room for black and white besides, the colours that the pixels use are taken.
+void write_keep_palette(std::string& script, const PageInfo& page) {
+  const std::vector<TableColour>& table = page.colour_table;
+  const auto missing = [&](TableColour colour) { return std::find(table.begin(), table.end(), colour) == table.end(); };
+  const std::size_t added = missing({}) + missing({0xffff, 0xffff, 0xffff});
+  if (table.empty() || table.size() + added > kMostPaletteColours) {
+    script += " ( +clone -unique-colors";
+  } else {
+    script += " (";
+    for (const TableColour colour : table)
+      script += fmt::format(" xc:#{:04X}{:04X}{:04X}", colour.red, colour.green, colour.blue);
+  }
+  script += " xc:black xc:white +append -write mpr:palette +delete )";
 }
 
 // What draws the stamp on the page numbered `page_number` from 0, with its frame as
@@ -114,8 +197,10 @@ void write_frame_form(std::string& script, ImageFormat format, const PageInfo& p
 void write_frame_operations(std::string& script, const ImageStampJob& job, std::size_t page_number,
                             const numbrell::StampSpec& spec, const PageInfo& page) {
   // Turning a frame keeps its old page geometry, where an exchanged width and height
-  // would put a corner's stamp off the picture.
-  script += " -auto-orient +repage";
+  // would put a corner's stamp off the picture. An upright frame needs no turn.
+  if (!page.upright) script += " -auto-orient";
+  script += " +repage";
+  if (page.colours == ColourModel::Palette) write_keep_palette(script, page);
   write_black_fill(script, page);
   script += " ";
   if (page_number == 0) {
@@ -125,8 +210,7 @@ void write_frame_operations(std::string& script, const ImageStampJob& job, std::
   if (spec.dodge()) write_dodge_extent(script, job.font_name, spec, page);
   const std::string offset = std::to_string(stamp_offset(spec, page));
   script += " -pointsize " + support::shortest_decimal(stamp_pixel_size(spec, page));
-  script += " -gravity ";
-  script += text_gravity(location_of(spec));
+  write_ground(script, job.font_name, spec, page);
   script += " -annotate +" + offset + "+" + offset + " ";
   write_script_string(script, magick_literal_text(spec.text()), true);
   write_frame_form(script, job.format, page);

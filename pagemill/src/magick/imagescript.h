@@ -55,10 +55,11 @@ struct ImageStampJob {
   ImageFormat format = ImageFormat::Tiff;
 };
 
-// The script that draws the i-th stamp on the i-th page in black, in the frame's own
-// colour space, notes the undo copy in the first page's comment and writes every page,
-// in order, with its compression, bit depth and colour model, to the output. A TIFF's
-// thumbnails and masks are left out: they showed the pages unstamped.
+// The script that draws the i-th stamp on the i-th page in black, on a white ground where
+// the page is too dark there for black to be read, notes the undo copy in the first
+// page's comment and writes every page, in order, with its compression, bit depth and
+// colour model, to the output (a YCbCr frame as RGB: ImageMagick 6 writes no other). A
+// TIFF's thumbnails and masks are left out: they showed the pages unstamped.
 // Then it reads the output back from the disk, its headers only, and prints the size of
 // each frame found there as read_back_sizes takes it.
 std::string image_stamp_script(const ImageStampJob& job, const std::vector<PageInfo>& frames,

@@ -133,6 +133,14 @@ std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd
          size_list(expected) + " was due";
 }
 
+// A palette frame's table, read from the file's header, spares ImageMagick counting the
+// colours of every pixel to learn which the drawn frame may keep.
+void read_colour_tables(int fd, std::vector<PageInfo>& frames) {
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].colours == ColourModel::Palette)
+      frames[i].colour_table = read_tiff_colour_table(fd, i).value_or(std::vector<TableColour>{});
+}
+
 }  // namespace
 
 support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts,
@@ -148,7 +156,8 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const platform::FileVersion version = TRY(platform::version_of(image.fd()));
   // As for a PDF: a file its owner made read-only is not replaced by a stamped one.
   if (const auto refused = pdfkiln::write_refused(image.path)) return *refused;
-  const std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.fd(), image.format, limits));
+  std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.fd(), image.format, limits));
+  if (image.format == ImageFormat::Tiff) read_colour_tables(image.fd(), frames);
   TRY(refuse_oversized(image.path, frames));
   const std::size_t page_count = page_frames(frames).size();
   if (page_count == 0) return corrupt(image.path.string() + " holds no page, only thumbnails or masks");
@@ -166,6 +175,9 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   if (font.file.get() >= 0) passed_fds.push_back(font.file.get());
   const platform::CompletedProcess run = TRY(run_magick(
       {"-script", script.path().string()}, limits.for_script(frames.size(), pixel_count(frames)), passed_fds));
+  if (!run.success() && names_a_magick_limit(run.error_output))
+    return support::ErrorChain(Refusal(
+        Refusal::Kind::Unimplemented, describe_failed_run("ImageMagick cannot read " + image.path.string(), run)));
   if (!run.success())
     return failure_reason(image, written.fd(), describe_failed_run("ImageMagick failed on " + image.path.string(), run));
   if (std::optional<std::string> fault =

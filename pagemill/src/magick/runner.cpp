@@ -137,6 +137,10 @@ std::string describe_failed_run(std::string what, const platform::CompletedProce
   return excerpt.empty() ? what : what + ": " + excerpt;
 }
 
+bool names_a_magick_limit(std::string_view error_output) {
+  return error_output.find("Can not read scanlines from a tiled image") != std::string_view::npos;
+}
+
 support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run) {
   return support::ErrorChain(Refusal(Refusal::Kind::UnknownFileFormat))
       .context(describe_failed_run("ImageMagick could not identify " + image.string(), run));

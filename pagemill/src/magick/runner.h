@@ -61,6 +61,11 @@ std::string error_excerpt(std::string_view error_output);
 // `what`, followed by ": " and the excerpt of the run's error output when there is one.
 std::string describe_failed_run(std::string what, const platform::CompletedProcess& run);
 
+// Whether a failed run's error output tells of a limit of ImageMagick's own that a valid
+// file meets, rather than of a fault of the file: ImageMagick 6 reads some tiled frames
+// (CMYK ones compressed as JPEG among them) as if they were in strips.
+bool names_a_magick_limit(std::string_view error_output);
+
 // An identify that failed on `image`: UnknownFileFormat, in ImageMagick's own words.
 support::ErrorChain identify_failure(const std::filesystem::path& image, const platform::CompletedProcess& run);
 

@@ -38,12 +38,12 @@ double line_width(std::string_view line, const std::optional<pdfkiln::pdf::Stand
   return width;
 }
 
-bool centred(numbrell::Location location) {
+}  // namespace
+
+bool is_centred(numbrell::Location location) {
   return location != numbrell::TopLeft && location != numbrell::TopRight && location != numbrell::BottomLeft &&
          location != numbrell::BottomRight;
 }
-
-}  // namespace
 
 TextExtent stamp_text_extent(std::string_view text, std::string_view font_name, double pixel_size) {
   auto found = pdfkiln::pdf::standard_font_metrics(font_name);
@@ -84,7 +84,7 @@ support::Result<void> refuse_unfit_stamps(const std::vector<PageInfo>& frames,
     const double offset = stamp_offset(spec, page);
     // ImageMagick moves a centred stamp sideways by the offset too.
     const double needed_width =
-        text.width + offset * (centred(pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()))) ? 2 : 1);
+        text.width + offset * (is_centred(pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()))) ? 2 : 1);
     const double needed_height = text.height + offset;
     if (!(needed_width <= frame.width && needed_height <= frame.height))
       return support::ErrorChain(Refusal(Refusal::Kind::BadRequest, fmt::format(

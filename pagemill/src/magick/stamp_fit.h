@@ -20,6 +20,10 @@ struct TextExtent {
 };
 TextExtent stamp_text_extent(std::string_view text, std::string_view font_name, double pixel_size);
 
+// Whether the stamp stands in the middle of its edge. ImageMagick moves such a stamp
+// sideways by its offset too, as it moves a corner's stamp away from the corner.
+bool is_centred(numbrell::Location location);
+
 // As on a PDF page, each stamp must lie whole on its page, and be large enough there to
 // be read: a stamp that does not is refused as BadRequest, naming the page and its
 // frame's size, before anything is written.
