@@ -178,12 +178,73 @@ TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   const auto checked = Check({L"fake:error:3", L"fake:pages:2", L"fake:error:1", L"fake:error:12", L"fake:pages:1"});
   ASSERT_TRUE(checked);
   EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}));
-  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 3);
+  EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 2);
   const std::wstring shown = sink_.shownText();
-  EXPECT_NE(shown.find(L"fake:error:3 was not found."), std::wstring::npos);
   EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modified."), std::wstring::npos);
   // A name that leads to no file is told so, whatever the server's code for it.
-  EXPECT_NE(shown.find(L"fake:error:12 was not found."), std::wstring::npos);
+  EXPECT_NE(shown.find(L"2 documents were not found; their folder may have been moved or renamed:\r\n"
+                       L"fake:error:3\r\nfake:error:12\r\nContinue leaves them out of the list."),
+            std::wstring::npos)
+      << WideToUtf8(shown);
+}
+
+// A sink whose user presses Cancel at one question (counted from 1) and Continue at the
+// others.
+class CancelAtQuestion : public RecordingSink {
+ public:
+  explicit CancelAtQuestion(int question) : cancel_at_(question) { AnswerWaits(true); }
+  void Post(ProgressEvent event) override {
+    if (std::holds_alternative<WaitForContinueEvent>(event) && ++asked_ == cancel_at_) cancels.RequestCancel();
+    RecordingSink::Post(std::move(event));
+  }
+
+ private:
+  const int cancel_at_;
+  int asked_ = 0;
+};
+
+// Documents that are not there (a list whose folder was renamed) are asked about in one
+// question, after the others, which names them and says what Continue does; the other
+// failures are still asked about one by one.
+TEST_F(CheckWithFakemill, MissingDocumentsAreAskedAboutInOneQuestion) {
+  const auto missing = [](int number) { return L"fake:error:3/exhibit " + std::to_wstring(number) + L".pdf"; };
+  std::vector<std::wstring> twelve_missing{L"fake:pages:2"};
+  for (int number = 1; number <= 12; ++number) twelve_missing.push_back(missing(number));
+  std::wstring first_ten;
+  for (int number = 1; number <= 10; ++number) first_ten += missing(number) + L"\r\n";
+  struct Case {
+    std::string name;
+    std::vector<std::wstring> inputs;
+    int cancel_at;  // 0: Continue at every question
+    std::optional<std::vector<CheckedDocument>> checked;
+    int questions;
+    std::wstring last_question;
+  };
+  const std::vector<Case> cases = {
+      {"one missing, asked as ever", {L"fake:pages:2", missing(1), L"fake:pages:1"}, 0,
+       std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}, 1, missing(1) + L" was not found."},
+      {"several missing among other failures",
+       {missing(1), L"fake:pages:2", L"fake:error:1", missing(2), L"fake:error:12/moved.pdf", L"fake:pages:1"}, 0,
+       std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}, 2,
+       L"3 documents were not found; their folder may have been moved or renamed:\r\n" + missing(1) + L"\r\n" +
+           missing(2) + L"\r\nfake:error:12/moved.pdf\r\nContinue leaves them out of the list."},
+      {"twelve missing, the first ten named", twelve_missing, 0, std::vector<CheckedDocument>{{L"fake:pages:2", 2}}, 1,
+       L"12 documents were not found; their folder may have been moved or renamed:\r\n" + first_ten +
+           L"and 2 more\r\nContinue leaves them out of the list."},
+      {"cancel at the question about the missing", {missing(1), missing(2), L"fake:pages:2"}, 1, std::nullopt, 1,
+       L"2 documents were not found; their folder may have been moved or renamed:\r\n" + missing(1) + L"\r\n" +
+           missing(2) + L"\r\nContinue leaves them out of the list."},
+      {"cancel at an earlier question asks nothing about the missing", {missing(1), L"fake:error:1", missing(2)}, 1,
+       std::nullopt, 1, L"fake:error:1 is encrypted and cannot be modified."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CancelAtQuestion sink(c.cancel_at);
+    ProgressReporter reporter(sink, true);
+    EXPECT_EQ(CheckDocuments(reporter, leases_, c.inputs, false), c.checked);
+    EXPECT_EQ(sink.Count<WaitForContinueEvent>(), c.questions);
+    EXPECT_TRUE(sink.shownText().ends_with(c.last_question)) << WideToUtf8(sink.shownText());
+  }
 }
 
 // A list keeps no path with a control character (its file would not open again), and a

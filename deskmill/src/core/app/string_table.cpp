@@ -52,6 +52,9 @@ std::wstring_view LoadString(StringId id) {
       return L"These documents are already in the list under another name and were not added again:\r\n%s";
     case StringId::SameFileAs: return L"%s (the same file as %s)";
     case StringId::DocumentNotFound: return L"%s was not found.";
+    case StringId::DocumentsNotFound:
+      return L"%s documents were not found; their folder may have been moved or renamed:\r\n%sContinue leaves "
+             L"them out of the list.";
     case StringId::DocumentNameNotText:
       return L"The name of %s is not UTF-8 text, so the file cannot be opened by that name. Rename it and add it "
              L"again.";

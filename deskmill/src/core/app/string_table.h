@@ -49,6 +49,7 @@ enum class StringId : int {
   SameFilesLeftOut = 61322,        // "These documents are already in the list ...:\r\n%s"
   SameFileAs = 61323,              // "%s (the same file as %s)"
   DocumentNotFound = 61324,        // "%s was not found."
+  DocumentsNotFound = 61356,       // "%s documents were not found ...:\r\n%sContinue leaves them out ..."
   DocumentNameNotText = 61325,     // "The name of %s is not UTF-8 text ..."
   DocumentNotAFile = 61326,        // "%s is a folder or device, not a document."
   DocumentUnreadable = 61327,      // "%s cannot be read: %s"

@@ -25,6 +25,8 @@ namespace {
 // A PDF may carry a few bytes of junk before its header; readers look this far.
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
+// The missing documents named in their question; a renamed folder may miss thousands.
+constexpr std::size_t kMissingNamed = 10;
 
 std::string_view KindInWords(DocumentKind kind) {
   switch (kind) {
@@ -101,7 +103,16 @@ DocumentKind KindByContent(std::string_view bytes) {
   return DocumentKind::kUnknown;
 }
 
-bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
+bool AskAboutMissing(ProgressReporter& reporter, const std::vector<std::wstring>& paths) {
+  if (paths.size() == 1) return reporter.Ask(StringId::DocumentNotFound, {std::wstring_view(paths.front())});
+  std::wstring names;
+  for (std::size_t i = 0; i < paths.size() && i < kMissingNamed; ++i) names += paths[i] + L"\r\n";
+  if (paths.size() > kMissingNamed) names += L"and " + std::to_wstring(paths.size() - kMissingNamed) + L" more\r\n";
+  const std::string count = std::to_string(paths.size());
+  return reporter.Ask(StringId::DocumentsNotFound, {std::string_view(count), std::wstring_view(names)});
+}
+
+bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path, std::vector<std::wstring>* missing) {
   support::log_info("deskmill::check", "the check of {} failed; the user is asked", WideToUtf8(ShownPath(path)));
   const std::wstring_view shown = path;
   if (path.empty()) return reporter.Ask(StringId::DocumentWithoutName, {});
@@ -121,7 +132,9 @@ bool AskAfterFailure(ProgressReporter& reporter, const std::wstring& path) {
       // A name that is no UTF-8 reached the program with its bad bytes replaced.
       if (path.find(kReplacementCharacter) != std::wstring::npos)
         return reporter.Ask(StringId::DocumentNameNotText, {shown});
-      return reporter.Ask(StringId::DocumentNotFound, {shown});
+      if (!missing) return AskAboutMissing(reporter, {path});
+      missing->push_back(path);
+      return true;
     }
     if (look.error_number) {
       const std::string reason = std::generic_category().message(*look.error_number);

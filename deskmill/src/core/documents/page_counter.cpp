@@ -99,6 +99,8 @@ class CountQueue final : public RequestQueue {
   }
 
   std::vector<std::uint32_t> counts;
+  // Not asked about one by one: all of them are asked about once the others are counted.
+  std::vector<std::wstring> missing;
 
  private:
   // A cancel, also at the question after a failure, leaves by UserCanceledException; the
@@ -110,7 +112,7 @@ class CountQueue final : public RequestQueue {
       counts.push_back(oldest->Receive(reporter_.CancelEvent()));
     } catch (const DesktopException&) {
       counts.push_back(0);
-      if (!AskAfterFailure(reporter_, oldest->path())) throw UserCanceledException();
+      if (!AskAfterFailure(reporter_, oldest->path(), &missing)) throw UserCanceledException();
     }
   }
 
@@ -136,6 +138,7 @@ std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& r
     reporter.Ask(StringId::ErrorText, {std::string_view(PlainFailure(no_server))});
     return std::nullopt;
   }
+  if (!queue.missing.empty() && !AskAboutMissing(reporter, queue.missing)) return std::nullopt;
   return std::move(queue.counts);
 }
 

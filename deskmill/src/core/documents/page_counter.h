@@ -12,7 +12,8 @@ class ServerLeases;
 
 // Page counts of the documents, in input order, counted on as many servers at once as
 // are idle. A document that fails is shown and the user asked whether to go on; it
-// counts 0. Nothing when the user cancels (at a question, between documents, or while a
+// counts 0. The documents that are not there are asked about together, once the others
+// are counted, so that a list whose folder was renamed asks one question, not one each. Nothing when the user cancels (at a question, between documents, or while a
 // server does not answer); every request still in flight then gives up its server, which
 // is replaced. Nothing either, after the reason has been shown, when no server is left
 // and none can be started.
