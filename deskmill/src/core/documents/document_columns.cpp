@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 
 namespace deskmill {
 
 int StoredColumnWidth(CRWRegistry& registry, int column, int default_width) {
-  const std::uint32_t stored = registry.ReadDword(ListColumnValueName(column), 0) & 0xFFFFu;
+  const std::uint32_t stored = registry.Get(settings::kListColumnWidths.at(static_cast<std::size_t>(column))) & 0xFFFFu;
   return stored == 0 ? default_width : static_cast<int>(stored);
 }
 
 void StoreColumnWidth(CRWRegistry& registry, int column, int width, int default_width) {
-  registry.WriteDword(ListColumnValueName(column), width == default_width ? 0u : static_cast<std::uint32_t>(width));
+  registry.Set(settings::kListColumnWidths.at(static_cast<std::size_t>(column)), width == default_width ? 0u : static_cast<std::uint32_t>(width));
 }
 
 int FillingColumn::Fit(int present, int others, int room) {

@@ -9,7 +9,7 @@
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/labels/label_text_check.h"
 #include "deskmill/src/core/app/string_table.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/storage/temp_file_name.h"
 #include "deskmill/src/core/app/text.h"
 #include "support/src/log.h"
@@ -174,10 +174,10 @@ bool RunPageModel::PassesChecks(int id) {
   }
   if (!StartsWork(id)) return false;
   // A label sheet is a new file: it changes no document, so there is nothing to back up.
-  if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.ReadDword(kShowWarningValue, 1) != 0) {
+  if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.Get(settings::kShowWarning) != 0) {
     bool show_again = true;
     if (!view_.ConfirmModify(show_again)) return false;
-    services_.registry.WriteDword(kShowWarningValue, show_again ? 1 : 0);
+    services_.registry.Set(settings::kShowWarning, show_again ? 1 : 0);
   }
   return true;
 }
