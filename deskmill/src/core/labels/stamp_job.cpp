@@ -7,7 +7,6 @@
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/labels/private_dict.h"
-#include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 #include "platform/src/file_name.h"
@@ -36,9 +35,7 @@ StampJob::StampJob(const Settings& settings)
       font_metrics_(&pdf::GetBaseFontMetrics(static_cast<unsigned>(settings.font_index))),
       font_size_(settings.font_size_in_points),
       font_sizer_(font_metrics_, font_size_, font_size_),
-      current_location_(settings.location_code),
-      configured_location_(settings.location_code),
-      alternate_(settings.alternate),
+      placement_(settings.location_code, settings.alternate),
       dodge_(settings.dodge),
       first_pages_only_(settings.first_pages_only) {
   bates_template_.Parse(settings.bates_template, counters_);
@@ -58,7 +55,7 @@ void StampJob::SetRunTotals(std::int32_t documents, std::int64_t pages) {
 }
 
 void StampJob::BeginDocument(std::wstring_view path, std::int32_t page_count) {
-  current_location_ = configured_location_;
+  on_even_page_ = false;
   counters_.StartDocument(WideToUtf8(path), counters_.Get(kBatesNumber), page_count, counters_.Get(kDocNumber));
 }
 
@@ -82,7 +79,7 @@ void StampJob::BuildStampRequest(std::wstring_view path, std::int32_t page_count
     numbrell::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_template_.Render(counters_));
     unshown_.merge(ToWinAnsi(spec.text()).unshown);
-    spec.set_location(LocationOfCode(current_location_));
+    spec.set_location(LocationOfCode(currentLocation()));
     spec.set_font_size_in_points(static_cast<float>(font_size_));
     spec.set_distance_in_points(static_cast<float>(distance_));
     spec.set_dodge(dodge_);
@@ -175,7 +172,7 @@ Cos::RefCPtr<Cos::Obj> StampJob::PrepareDocument(Cos::Doc& document, std::string
   }
   if (font_size_ == 0) return document.NewNull();
 
-  current_location_ = configured_location_;
+  on_even_page_ = false;
   const Cos::RefCPtr<Cos::Obj> font = document.NewDict();
   const Cos::RefCPtr<Cos::ObjRef> font_ref = document.MakeIndirect(font);
   Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get(kFontsKey);

@@ -7,6 +7,7 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "cosforge/src/doc.h"
 #include "deskmill/src/core/fonts/fontsizer.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/templates/stamp_template.h"
 #include "deskmill/src/core/templates/template_counters.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
@@ -89,11 +90,9 @@ class StampJob {
   // null when the point size is 0.
   Cos::RefCPtr<Cos::Obj> PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name);
 
-  // The next page or label: left and right change places when the job alternates.
-  void AdvanceLocation() {
-    if (alternate_) current_location_ ^= 3;
-  }
-  int currentLocation() const { return current_location_; }
+  // The next page or label, whose stamp may sit on the other side.
+  void AdvanceLocation() { on_even_page_ = !on_even_page_; }
+  int currentLocation() const { return placement_.CodeOnPage(on_even_page_); }
   double distance() const { return distance_; }
   void SetDistance(double points) { distance_ = points; }
   void ClearDodge() { dodge_ = false; }
@@ -123,9 +122,8 @@ class StampJob {
   const pdf::FontMetrics* font_metrics_;
   double font_size_;
   FontSizer font_sizer_;
-  int current_location_;
-  int configured_location_;
-  bool alternate_;
+  StampPlacement placement_;
+  bool on_even_page_ = false;
   bool dodge_;
   bool first_pages_only_;
   TemplateCounters counters_;
