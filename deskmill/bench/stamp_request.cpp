@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 
 namespace {

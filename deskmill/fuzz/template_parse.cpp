@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "deskmill/src/core/documents/file_names.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/file_name.h"

@@ -1,4 +1,4 @@
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 
 #include <algorithm>
 
