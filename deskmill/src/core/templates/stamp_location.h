@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pagemillcore/src/server/bindings.h"
-
 namespace deskmill {
 
 // Where a stamp sits, as the Bates page stores it: 4 top or 8 bottom, plus 1 left or
@@ -38,8 +36,5 @@ class StampPlacement {
   int code_;
   bool mirrored_;
 };
-
-// The protocol's location for a code; any other code is BottomCenter.
-numbrell::Location LocationOfCode(int code);
 
 }  // namespace deskmill
