@@ -7,6 +7,7 @@
 #include <new>
 
 #include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/tests/run_page_fixture.h"
 #include "support/tests/scratch.h"
 
@@ -172,7 +173,7 @@ TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
   EXPECT_EQ(job->counters().Get(kDocCount), 2);
   EXPECT_DOUBLE_EQ(job->distance(), 14.4);
   numbrell::RequestWrapper request;
-  job->BuildStampRequest(L"/d/a.pdf", 3, request);
+  BuildStampRequest(*job, L"/d/a.pdf", 3, request);
   EXPECT_EQ(request.stamp().stamp_specs_size(), 1);  // first pages only
   EXPECT_EQ(job->NewDocumentName(L".pdf"), L"0001 a.pdf");
 }

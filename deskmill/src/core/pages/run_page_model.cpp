@@ -219,8 +219,6 @@ std::unique_ptr<StampJob> RunPageModel::BuildStampJob() {
   StampJob::Settings settings;
   bates_->FillStampSettings(settings);
   if (rename_ != nullptr) rename_->FillStampSettings(bates_->NumberText(), settings);
-  // Only a left or right stamp has a side to alternate to.
-  settings.alternate = settings.alternate && (settings.location_code & 3) != 0;
   settings.first_pages_only = action_ == RunAction::kStampFirstPages;
   auto job = std::make_unique<StampJob>(settings);
   const std::vector<DocumentEntry> entries = rows_ != nullptr ? rows_->RunEntries() : std::vector<DocumentEntry>{};
