@@ -15,8 +15,8 @@ struct TableColour {
 
 // The distinct colours of the colour table of the `directory`-th frame (from 0) of the
 // TIFF open on `fd`, scaled as ImageMagick reads them: a table whose entries all lie
-// below 256 was written at 8 bits. Nothing when the file does not say plainly: a BigTIFF,
-// a frame without a table, or any offset outside the file.
+// below 256 was written at 8 bits. Nothing when the file does not say plainly: a frame
+// without a table or with two, a table of no palette, or any offset outside the file.
 std::optional<std::vector<TableColour>> read_tiff_colour_table(int fd, std::size_t directory);
 
 }  // namespace pagemill::magick
