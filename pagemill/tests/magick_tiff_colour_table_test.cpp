@@ -18,7 +18,9 @@ constexpr TableColour kBlue{40 * 257, 90 * 257, 160 * 257};
 
 std::optional<std::vector<TableColour>> table_of(const fs::path& image, std::size_t directory) {
   const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
-  return read_tiff_colour_table(fd.get(), directory);
+  const std::optional<TiffDirectory> frame = TiffDirectory::read(fd.get(), directory);
+  if (!frame) return std::nullopt;
+  return read_tiff_colour_table(*frame);
 }
 
 class TiffColourTable : public ::testing::Test {

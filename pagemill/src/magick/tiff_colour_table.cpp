@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "pagemill/src/magick/tiff_directory.h"
-
 namespace pagemill::magick {
 namespace {
 
@@ -14,10 +12,8 @@ constexpr std::uint64_t kLargestSample = 0xffff;
 
 }  // namespace
 
-std::optional<std::vector<TableColour>> read_tiff_colour_table(int fd, std::size_t directory) {
-  const std::optional<TiffDirectory> frame = TiffDirectory::read(fd, directory);
-  if (!frame) return std::nullopt;
-  const std::optional<std::vector<std::uint64_t>> table = frame->values(kColourMapTag, kMostTableEntries);
+std::optional<std::vector<TableColour>> read_tiff_colour_table(const TiffDirectory& frame) {
+  const std::optional<std::vector<std::uint64_t>> table = frame.values(kColourMapTag, kMostTableEntries);
   if (!table || table->size() % 3 != 0 ||
       std::any_of(table->begin(), table->end(), [](std::uint64_t value) { return value > kLargestSample; }))
     return std::nullopt;

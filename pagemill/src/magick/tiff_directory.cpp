@@ -48,69 +48,77 @@ std::size_t unsigned_size(std::uint64_t type) {
 
 }  // namespace
 
-std::optional<TiffDirectory> TiffDirectory::read(int fd, std::size_t index) {
+std::optional<TiffDirectory> TiffDirectory::first(int fd) {
   std::array<unsigned char, 16> header{};
   if (!read_at(fd, 0, header.data(), 8)) return std::nullopt;
-  const bool big_endian = header[0] == 'M' && header[1] == 'M';
-  if (!big_endian && !(header[0] == 'I' && header[1] == 'I')) return std::nullopt;
-  const std::uint64_t version = number(header.data() + 2, 2, big_endian);
-  const bool big_tiff = version == kBigVersion;
-  if (!big_tiff && version != kClassicVersion) return std::nullopt;
+  Form form;
+  form.big_endian = header[0] == 'M' && header[1] == 'M';
+  if (!form.big_endian && !(header[0] == 'I' && header[1] == 'I')) return std::nullopt;
+  const std::uint64_t version = number(header.data() + 2, 2, form.big_endian);
+  form.big_tiff = version == kBigVersion;
+  if (!form.big_tiff && version != kClassicVersion) return std::nullopt;
+  if (!form.big_tiff) return at(fd, form, number(header.data() + 4, 4, form.big_endian));
   // A BigTIFF names its offsets' size, 8, and a reserved 0 before the first offset.
-  if (big_tiff && (!read_at(fd, 8, header.data() + 8, 8) || number(header.data() + 4, 2, big_endian) != 8 ||
-                   number(header.data() + 6, 2, big_endian) != 0))
+  if (!read_at(fd, 8, header.data() + 8, 8) || number(header.data() + 4, 2, form.big_endian) != 8 ||
+      number(header.data() + 6, 2, form.big_endian) != 0)
     return std::nullopt;
-  const std::size_t count_size = big_tiff ? 8 : 2;
-  const std::size_t offset_size = big_tiff ? 8 : 4;
-  const std::size_t entry_size = big_tiff ? kBigEntrySize : kClassicEntrySize;
-  std::uint64_t offset = number(header.data() + (big_tiff ? 8 : 4), offset_size, big_endian);
-  for (std::size_t i = 0;; ++i) {
-    std::array<unsigned char, 8> bytes{};
-    if (offset == 0 || !read_at(fd, offset, bytes.data(), count_size)) return std::nullopt;
-    const std::uint64_t count = number(bytes.data(), count_size, big_endian);
-    if (count > kMostEntries) return std::nullopt;
-    const std::uint64_t entries_at = offset + count_size;
-    const std::size_t entries_size = static_cast<std::size_t>(count) * entry_size;
-    if (i == index) {
-      std::vector<unsigned char> entries(entries_size);
-      if (!read_at(fd, entries_at, entries.data(), entries.size())) return std::nullopt;
-      return TiffDirectory(fd, big_endian, big_tiff, std::move(entries));
-    }
-    if (!read_at(fd, entries_at + entries_size, bytes.data(), offset_size)) return std::nullopt;
-    offset = number(bytes.data(), offset_size, big_endian);
-  }
+  return at(fd, form, number(header.data() + 8, 8, form.big_endian));
 }
 
-std::size_t TiffDirectory::entry_size() const { return big_tiff_ ? kBigEntrySize : kClassicEntrySize; }
+std::optional<TiffDirectory> TiffDirectory::next() const { return at(fd_, form_, next_offset_); }
+
+std::optional<TiffDirectory> TiffDirectory::read(int fd, std::size_t index) {
+  std::optional<TiffDirectory> directory = first(fd);
+  for (std::size_t i = 0; i < index && directory; ++i) directory = directory->next();
+  return directory;
+}
+
+std::optional<TiffDirectory> TiffDirectory::at(int fd, Form form, std::uint64_t offset) {
+  const std::size_t count_size = form.big_tiff ? 8 : 2;
+  const std::size_t offset_size = form.big_tiff ? 8 : 4;
+  const std::size_t entry_size = form.big_tiff ? kBigEntrySize : kClassicEntrySize;
+  std::array<unsigned char, 8> bytes{};
+  if (offset == 0 || !read_at(fd, offset, bytes.data(), count_size)) return std::nullopt;
+  const std::uint64_t count = number(bytes.data(), count_size, form.big_endian);
+  if (count > kMostEntries) return std::nullopt;
+  std::vector<unsigned char> entries(static_cast<std::size_t>(count) * entry_size);
+  if (!read_at(fd, offset + count_size, entries.data(), entries.size())) return std::nullopt;
+  // A directory whose link to the next lies outside the file is the last.
+  const bool linked = read_at(fd, offset + count_size + entries.size(), bytes.data(), offset_size);
+  const std::uint64_t next_offset = linked ? number(bytes.data(), offset_size, form.big_endian) : 0;
+  return TiffDirectory(fd, form, std::move(entries), next_offset);
+}
+
+std::size_t TiffDirectory::entry_size() const { return form_.big_tiff ? kBigEntrySize : kClassicEntrySize; }
 
 bool TiffDirectory::holds(std::uint16_t tag) const {
   for (std::size_t i = 0; i < entry_count(); ++i)
-    if (number(entry(i), 2, big_endian_) == tag) return true;
+    if (number(entry(i), 2, form_.big_endian) == tag) return true;
   return false;
 }
 
 std::optional<std::vector<std::uint64_t>> TiffDirectory::values(std::uint16_t tag, std::size_t most) const {
   const unsigned char* found = nullptr;
   for (std::size_t i = 0; i < entry_count(); ++i) {
-    if (number(entry(i), 2, big_endian_) != tag) continue;
+    if (number(entry(i), 2, form_.big_endian) != tag) continue;
     // Readers differ on which of two entries counts; neither is taken.
     if (found != nullptr) return std::nullopt;
     found = entry(i);
   }
   if (found == nullptr) return std::nullopt;
-  const std::size_t size = unsigned_size(number(found + 2, 2, big_endian_));
-  const std::size_t field_size = big_tiff_ ? 8 : 4;
-  const std::uint64_t count = number(found + 4, field_size, big_endian_);
+  const std::size_t size = unsigned_size(number(found + 2, 2, form_.big_endian));
+  const std::size_t field_size = form_.big_tiff ? 8 : 4;
+  const std::uint64_t count = number(found + 4, field_size, form_.big_endian);
   if (size == 0 || count == 0 || count > most) return std::nullopt;
   const unsigned char* field = found + 4 + field_size;
   std::vector<unsigned char> bytes(static_cast<std::size_t>(count) * size);
   // Values that fit in the entry's own field stand there; others where it points.
   if (bytes.size() <= field_size)
     std::memcpy(bytes.data(), field, bytes.size());
-  else if (!read_at(fd_, number(field, field_size, big_endian_), bytes.data(), bytes.size()))
+  else if (!read_at(fd_, number(field, field_size, form_.big_endian), bytes.data(), bytes.size()))
     return std::nullopt;
   std::vector<std::uint64_t> values(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = number(bytes.data() + i * size, size, big_endian_);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = number(bytes.data() + i * size, size, form_.big_endian);
   return values;
 }
 

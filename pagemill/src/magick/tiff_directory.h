@@ -13,9 +13,14 @@ namespace pagemill::magick {
 // in it is the file's word, and none may take a read outside the file.
 class TiffDirectory {
  public:
-  // The `index`-th directory (from 0) of the TIFF open on `fd`; nothing when the file is
-  // neither TIFF nor BigTIFF, holds fewer directories, or an offset on the way lies
-  // outside it.
+  // The first directory of the TIFF open on `fd`; nothing when the file is neither TIFF
+  // nor BigTIFF, or its directory lies outside it.
+  static std::optional<TiffDirectory> first(int fd);
+  // The directory that follows this one; nothing after the last, or when it lies outside
+  // the file.
+  std::optional<TiffDirectory> next() const;
+  // The `index`-th directory (from 0); nothing as for first and next, or when the file
+  // holds fewer.
   static std::optional<TiffDirectory> read(int fd, std::size_t index);
 
   // Whether the directory holds the tag, once or more, whatever its values.
@@ -30,17 +35,24 @@ class TiffDirectory {
   std::optional<std::uint64_t> value(std::uint16_t tag) const;
 
  private:
-  TiffDirectory(int fd, bool big_endian, bool big_tiff, std::vector<unsigned char> entries)
-      : fd_(fd), big_endian_(big_endian), big_tiff_(big_tiff), entries_(std::move(entries)) {}
+  // Where the file's numbers stand and how wide they are.
+  struct Form {
+    bool big_endian = false;
+    bool big_tiff = false;
+  };
+
+  TiffDirectory(int fd, Form form, std::vector<unsigned char> entries, std::uint64_t next_offset)
+      : fd_(fd), form_(form), entries_(std::move(entries)), next_offset_(next_offset) {}
+  static std::optional<TiffDirectory> at(int fd, Form form, std::uint64_t offset);
 
   std::size_t entry_size() const;
   std::size_t entry_count() const { return entries_.size() / entry_size(); }
   const unsigned char* entry(std::size_t i) const { return entries_.data() + i * entry_size(); }
 
   int fd_;
-  bool big_endian_;
-  bool big_tiff_;
+  Form form_;
   std::vector<unsigned char> entries_;
+  std::uint64_t next_offset_;
 };
 
 }  // namespace pagemill::magick
