@@ -1,0 +1,134 @@
+// A TIFF frame whose header shows it opaque is stamped without the pass that lays the
+// drawn frame on white: on such a frame that pass changed nothing, and the file written
+// without it must be the same to the byte. On a frame with alpha it does change pixels,
+// which is why the header must say so plainly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/imagescript.h"
+#include "pagemill/src/magick/runner.h"
+#include "pagemill/src/magick/tiff_frame_samples.h"
+#include "pagemill/tests/magick_image_fixtures.h"
+#include "platform/src/unique_fd.h"
+
+namespace pagemill::magick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::convert;
+using testing::read_file;
+
+const fs::path kFont = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// A 300-dpi page of 300x200 pixels with a colour block, and a dark band at its foot where
+// a stamp at the bottom right lays its white ground; `form` gives its samples.
+std::vector<std::string> page(const std::vector<std::string>& form) {
+  std::vector<std::string> arguments = {"(", "-size", "300x200", "xc:white", "-fill", "rgb(40,90,160)", "-draw",
+                                        "rectangle 20,20 120,90", "-fill", "rgb(30,30,30)", "-draw",
+                                        "rectangle 0,150 299,199", "-units", "PixelsPerInch", "-density", "300"};
+  arguments.insert(arguments.end(), form.begin(), form.end());
+  arguments.emplace_back(")");
+  return arguments;
+}
+
+// Whether the header of each frame shows it opaque, in order.
+std::vector<bool> opaque_frames(const fs::path& image) {
+  const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+  std::vector<bool> answers;
+  for (std::optional<TiffDirectory> frame = TiffDirectory::first(fd.get()); frame; frame = frame->next()) {
+    const std::optional<TiffFrameSamples> samples = read_tiff_frame_samples(*frame);
+    answers.push_back(samples && samples->opaque);
+  }
+  return answers;
+}
+
+// The image stamped on every frame by the script, with each frame taken as known to be
+// opaque or not; the written file's bytes.
+std::string stamped(const fs::path& image, std::vector<PageInfo> frames, bool known_opaque, bool dodge,
+                    const fs::path& output) {
+  google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
+  for (PageInfo& frame : frames) {
+    frame.known_opaque = known_opaque;
+    numbrell::StampSpec& spec = *specs.Add();
+    spec.set_text("ABC0000001");
+    spec.set_location(numbrell::BottomRight);
+    spec.set_font_size_in_points(6);
+    spec.set_distance_in_points(4);
+    spec.set_dodge(dodge);
+  }
+  const ImageStampJob job{"TIFF:" + image.string(), kFont.string(), "Helvetica", "image-0123456789.tif",
+                          "TIFF:" + output.string(), ImageFormat::Tiff};
+  const fs::path script = output.string() + ".script";
+  testing::write_file(script, image_stamp_script(job, frames, specs));
+  const auto run = run_magick({"-script", script.string()}, std::chrono::seconds(60), {});
+  EXPECT_TRUE(run.ok() && run->success()) << (run.ok() ? run->error_output : run.error().text());
+  return read_file(output);
+}
+
+TEST(ImageOpaque, AnOpaqueFrameStampedWithoutThePassOnWhiteIsTheSameFile) {
+  testing::ImageScratch scratch;
+  const fs::path image = scratch.file("image.tif");
+  fs::create_directories(image.parent_path());
+  const std::vector<std::string> rgb = {"-alpha", "off", "-depth", "8"};
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> writing;
+    bool dodge = false;
+  } cases[] = {
+      {"RGB", {rgb}, {"-compress", "LZW"}},
+      {"RGB grown for a dodging stamp", {rgb}, {"-compress", "LZW"}, true},
+      {"RGB turned a quarter", {{"-alpha", "off", "-depth", "8", "-orient", "RightTop"}}, {"-compress", "LZW"}},
+      {"grey", {{"-alpha", "off", "-colorspace", "Gray", "-depth", "8"}}, {"-compress", "Zip"}},
+      {"palette", {{"-alpha", "off", "-type", "Palette"}}, {"-compress", "LZW"}},
+      {"JPEG-compressed YCbCr", {rgb}, {"-compress", "JPEG", "-define", "tiff:photometric=ycbcr"}},
+      {"16-bit RGB", {{"-alpha", "off", "-depth", "16"}}, {"-compress", "None"}},
+      {"three frames", {rgb, {"-alpha", "off", "-colorspace", "Gray"}, rgb}, {"-compress", "LZW"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments;
+    for (const std::vector<std::string>& form : c.pages) {
+      const std::vector<std::string> one = page(form);
+      arguments.insert(arguments.end(), one.begin(), one.end());
+    }
+    arguments.insert(arguments.end(), c.writing.begin(), c.writing.end());
+    arguments.push_back(image.string());
+    convert(arguments);
+    ASSERT_EQ(opaque_frames(image), std::vector<bool>(c.pages.size(), true));
+    const auto frames = identify_pages(image);
+    ASSERT_TRUE(frames.ok()) << frames.error().text();
+    const std::string with_pass = stamped(image, frames.value(), false, c.dodge, scratch.file("with.tif"));
+    const std::string without_pass = stamped(image, frames.value(), true, c.dodge, scratch.file("without.tif"));
+    ASSERT_FALSE(with_pass.empty());
+    EXPECT_TRUE(with_pass == without_pass) << "the files differ";
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+      const std::string frame = "[" + std::to_string(i) + "]";
+      EXPECT_EQ(testing::differing_pixels(scratch.file("with.tif").string() + frame,
+                                          scratch.file("without.tif").string() + frame),
+                0);
+    }
+  }
+}
+
+// Transparent red shows white after the pass and red without it: the header's word
+// that a frame has alpha is what keeps the pass.
+TEST(ImageOpaque, AFrameWithAlphaNeedsThePassOnWhite) {
+  testing::ImageScratch scratch;
+  const fs::path image = scratch.file("image.tif");
+  fs::create_directories(image.parent_path());
+  convert({"-size", "150x200", "xc:rgba(255,0,0,0)", "xc:white", "+append", "-units", "PixelsPerInch", "-density",
+           "300", "-compress", "LZW", image.string()});
+  ASSERT_EQ(opaque_frames(image), std::vector<bool>{false});
+  const auto frames = identify_pages(image);
+  ASSERT_TRUE(frames.ok()) << frames.error().text();
+  stamped(image, frames.value(), false, false, scratch.file("with.tif"));
+  stamped(image, frames.value(), true, false, scratch.file("without.tif"));
+  EXPECT_GT(testing::differing_pixels(scratch.file("with.tif").string(), scratch.file("without.tif").string()), 1000);
+}
+
+}  // namespace
+}  // namespace pagemill::magick
