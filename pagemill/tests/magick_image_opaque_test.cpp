@@ -1,7 +1,9 @@
-// A TIFF frame whose header shows it opaque is stamped without the pass that lays the
-// drawn frame on white: on such a frame that pass changed nothing, and the file written
-// without it must be the same to the byte. On a frame with alpha it does change pixels,
-// which is why the header must say so plainly.
+// Which TIFF frames the header shows opaque, for each way a writer gives a frame its
+// samples (in doubt, a frame counts as one that may be transparent), and what that
+// spares: such a frame is stamped without the pass that lays the drawn frame on white,
+// which changed nothing on it, so the file written without the pass must be the same to
+// the byte. On a frame with alpha the pass does change pixels, which is why the header
+// must say so plainly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -23,26 +25,92 @@ using testing::read_file;
 
 const fs::path kFont = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
+// The frames' answers in order, up to the first directory that cannot be read.
+std::vector<bool> opaque_frames(const fs::path& image) {
+  const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+  std::vector<bool> answers;
+  for (std::optional<TiffDirectory> frame = TiffDirectory::first(fd.get()); frame; frame = frame->next()) {
+    const std::optional<TiffFrameSamples> samples = read_tiff_frame_samples(*frame);
+    EXPECT_TRUE(samples.has_value());
+    answers.push_back(samples && samples->opaque);
+  }
+  return answers;
+}
+
+// Writes a TIFF of the frames that `frame` makes of each form, with `writing`'s settings.
+void write_tiff(const fs::path& image, std::vector<std::string> (*frame)(const std::vector<std::string>&),
+                const std::vector<std::vector<std::string>>& forms, const std::vector<std::string>& writing) {
+  std::vector<std::string> arguments;
+  for (const std::vector<std::string>& form : forms) {
+    const std::vector<std::string> one = frame(form);
+    arguments.insert(arguments.end(), one.begin(), one.end());
+  }
+  arguments.insert(arguments.end(), writing.begin(), writing.end());
+  arguments.push_back(image.string());
+  convert(arguments);
+}
+
+// A white frame of 40x30 pixels with a red half; `form` gives its samples.
+std::vector<std::string> small_frame(const std::vector<std::string>& form) {
+  std::vector<std::string> arguments = {"(", "-size", "40x30", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 19,29"};
+  arguments.insert(arguments.end(), form.begin(), form.end());
+  arguments.emplace_back(")");
+  return arguments;
+}
+
+// A type is a setting of the whole file's writing; alpha is each frame's own.
+const std::vector<std::string> kRgb = {"-alpha", "off"};
+const std::vector<std::string> kRgba = {"-alpha", "set"};
+
+TEST(TiffFrameSamples, OnlyAFrameWithoutAnExtraSampleIsOpaque) {
+  testing::ImageScratch scratch;
+  const fs::path made = scratch.file("made.tif");
+  const fs::path image = scratch.file("frames.tif");
+  fs::create_directories(image.parent_path());
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> writing;
+    std::vector<bool> opaque;
+  } cases[] = {
+      {"RGB", {kRgb}, {"-compress", "LZW"}, {true}},
+      {"RGB with associated alpha",
+       {{"-alpha", "set", "-type", "TrueColorAlpha"}},
+       {"-define", "tiff:alpha=associated"},
+       {false}},
+      {"RGB with unassociated alpha", {kRgba}, {"-define", "tiff:alpha=unassociated"}, {false}},
+      {"RGB with an extra sample of unspecified meaning", {kRgba}, {"-define", "tiff:alpha=unspecified"}, {false}},
+      {"grey", {{"-alpha", "off", "-type", "Grayscale"}}, {}, {true}},
+      {"grey with alpha", {{"-alpha", "on", "-type", "GrayscaleAlpha"}}, {}, {false}},
+      {"palette", {{"-alpha", "off", "-type", "Palette"}}, {"-compress", "LZW"}, {true}},
+      {"bilevel Group 4", {{"-alpha", "off", "-monochrome"}}, {"-compress", "Group4"}, {true}},
+      {"CMYK", {{"-alpha", "off", "-colorspace", "CMYK"}}, {}, {false}},
+      {"JPEG-compressed YCbCr", {kRgb}, {"-compress", "JPEG", "-define", "tiff:photometric=ycbcr"}, {true}},
+      {"one frame of three with alpha", {kRgb, kRgba, {"-alpha", "off", "-colorspace", "Gray"}}, {}, {true, false, true}},
+  };
+  for (const auto& c : cases) {
+    write_tiff(made, small_frame, c.frames, c.writing);
+    // Classic TIFF and BigTIFF in either byte order, as tiffcp copies it.
+    for (const std::vector<std::string>& copy : {std::vector<std::string>{"-L"}, {"-B"}, {"-8", "-L"}, {"-8", "-B"}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + copy.front() + copy.back());
+      std::vector<std::string> tiffcp = copy;
+      tiffcp.insert(tiffcp.end(), {made.string(), image.string()});
+      fs::remove(image);
+      testing::run_tool("/usr/bin/tiffcp", tiffcp);
+      EXPECT_EQ(opaque_frames(image), c.opaque);
+    }
+  }
+}
+
 // A 300-dpi page of 300x200 pixels with a colour block, and a dark band at its foot where
 // a stamp at the bottom right lays its white ground; `form` gives its samples.
-std::vector<std::string> page(const std::vector<std::string>& form) {
+std::vector<std::string> page_frame(const std::vector<std::string>& form) {
   std::vector<std::string> arguments = {"(", "-size", "300x200", "xc:white", "-fill", "rgb(40,90,160)", "-draw",
                                         "rectangle 20,20 120,90", "-fill", "rgb(30,30,30)", "-draw",
                                         "rectangle 0,150 299,199", "-units", "PixelsPerInch", "-density", "300"};
   arguments.insert(arguments.end(), form.begin(), form.end());
   arguments.emplace_back(")");
   return arguments;
-}
-
-// Whether the header of each frame shows it opaque, in order.
-std::vector<bool> opaque_frames(const fs::path& image) {
-  const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
-  std::vector<bool> answers;
-  for (std::optional<TiffDirectory> frame = TiffDirectory::first(fd.get()); frame; frame = frame->next()) {
-    const std::optional<TiffFrameSamples> samples = read_tiff_frame_samples(*frame);
-    answers.push_back(samples && samples->opaque);
-  }
-  return answers;
 }
 
 // The image stamped on every frame by the script, with each frame taken as known to be
@@ -90,14 +158,7 @@ TEST(ImageOpaque, AnOpaqueFrameStampedWithoutThePassOnWhiteIsTheSameFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments;
-    for (const std::vector<std::string>& form : c.pages) {
-      const std::vector<std::string> one = page(form);
-      arguments.insert(arguments.end(), one.begin(), one.end());
-    }
-    arguments.insert(arguments.end(), c.writing.begin(), c.writing.end());
-    arguments.push_back(image.string());
-    convert(arguments);
+    write_tiff(image, page_frame, c.pages, c.writing);
     ASSERT_EQ(opaque_frames(image), std::vector<bool>(c.pages.size(), true));
     const auto frames = identify_pages(image);
     ASSERT_TRUE(frames.ok()) << frames.error().text();
