@@ -102,6 +102,69 @@ TEST(TiffFrameSamples, OnlyAFrameWithoutAnExtraSampleIsOpaque) {
   }
 }
 
+// A little-endian classic TIFF of one directory whose entries each hold one SHORT (type
+// 3) in place, or none when `count` is 0; no pixels, which the header reader never reads.
+struct CraftedEntry {
+  std::uint16_t tag;
+  std::uint16_t value;
+  std::uint32_t count = 1;
+};
+
+std::string crafted_tiff(const std::vector<CraftedEntry>& entries) {
+  std::string bytes("II*\0\x08\0\0\0", 8);
+  const auto put = [&](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xff);
+  };
+  put(entries.size(), 2);
+  for (const CraftedEntry& entry : entries) {
+    put(entry.tag, 2);
+    put(3, 2);
+    put(entry.count, 4);
+    put(entry.value, 4);
+  }
+  put(0, 4);
+  return bytes;
+}
+
+// What a header that lies or leaves things out is taken to say: opaque only when it
+// names plainly a photometric interpretation and exactly its colour samples.
+TEST(TiffFrameSamples, AHeaderThatDoesNotSayPlainlyMayBeTransparent) {
+  testing::ImageScratch scratch;
+  const fs::path image = scratch.file("crafted.tif");
+  fs::create_directories(image.parent_path());
+  const CraftedEntry width{256, 40};
+  const CraftedEntry height{257, 30};
+  const struct {
+    const char* name;
+    std::vector<CraftedEntry> entries;
+    std::optional<bool> opaque;
+  } cases[] = {
+      {"RGB", {width, height, {262, 2}, {277, 3}}, true},
+      {"grey without a sample count, which is one", {width, height, {262, 1}}, true},
+      {"RGB of four samples without extra samples named", {width, height, {262, 2}, {277, 4}}, false},
+      {"RGB with an extra sample of unspecified meaning", {width, height, {262, 2}, {277, 4}, {338, 0}}, false},
+      {"extra samples named, none of them", {width, height, {262, 2}, {277, 3}, {338, 0, 0}}, false},
+      {"no photometric interpretation", {width, height, {277, 1}}, false},
+      {"separated inks", {width, height, {262, 5}, {277, 4}}, false},
+      {"a log-encoded light", {width, height, {262, 32844}, {277, 1}}, false},
+      {"the sample count given twice", {width, height, {262, 1}, {277, 1}, {277, 1}}, false},
+      {"the photometric interpretation given twice", {width, height, {262, 1}, {262, 1}}, false},
+      {"no width", {height, {262, 1}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(image, crafted_tiff(c.entries));
+    const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::optional<TiffDirectory> frame = TiffDirectory::first(fd.get());
+    ASSERT_TRUE(frame.has_value());
+    const std::optional<TiffFrameSamples> samples = read_tiff_frame_samples(*frame);
+    ASSERT_EQ(samples.has_value(), c.opaque.has_value());
+    if (samples) {
+      EXPECT_EQ(*samples, (TiffFrameSamples{40, 30, *c.opaque}));
+    }
+  }
+}
+
 // A 300-dpi page of 300x200 pixels with a colour block, and a dark band at its foot where
 // a stamp at the bottom right lays its white ground; `form` gives its samples.
 std::vector<std::string> page_frame(const std::vector<std::string>& form) {
