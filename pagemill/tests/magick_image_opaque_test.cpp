@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/imagescript.h"
+#include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/magick/tiff_frame_samples.h"
 #include "pagemill/tests/magick_image_fixtures.h"
@@ -252,6 +254,43 @@ TEST(ImageOpaque, AFrameWithAlphaNeedsThePassOnWhite) {
   stamped(image, frames.value(), false, false, scratch.file("with.tif"));
   stamped(image, frames.value(), true, false, scratch.file("without.tif"));
   EXPECT_GT(testing::differing_pixels(scratch.file("with.tif").string(), scratch.file("without.tif").string()), 1000);
+}
+
+// Through the stamping run itself: each frame's header decides whether the script lays
+// that frame on white.
+TEST(ImageOpaque, TheStampingRunLaysOnWhiteOnlyTheFramesThatMayBeTransparent) {
+  testing::ImageScratch scratch;
+  // A MAGICK_HOME whose convert notes its arguments, one a line, and runs Debian's.
+  const fs::path home = scratch.file("magick");
+  fs::create_directories(home);
+  fs::create_symlink(testing::kSystemMagickHome / "identify", home / "identify");
+  testing::write_file(home / "convert", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\nexec " +
+                                            (testing::kSystemMagickHome / "convert").string() + " \"$@\"\n");
+  fs::permissions(home / "convert", fs::perms::owner_all);
+  const testing::ScopedEnv magick_home("MAGICK_HOME", home.string());
+  const fs::path image = scratch.file("image.tif");
+  write_tiff(image, page_frame, {{"-alpha", "off"}, {"-alpha", "set"}, {"-alpha", "off", "-colorspace", "Gray"}},
+             {"-compress", "LZW"});
+  ASSERT_EQ(opaque_frames(image), (std::vector<bool>{true, false, true}));
+
+  const auto stamped = stamp_image(testing::stamp_request(image, {{"A"}, {"B"}, {"C"}}),
+                                   testing::ImageScratch::liberation_fonts());
+  ASSERT_TRUE(stamped.ok()) << stamped.error().text();
+  // What each frame's drawing leads to, from its text to its compression.
+  std::istringstream arguments(read_file(home / "convert.arguments"));
+  std::vector<bool> laid_on_white;
+  bool in_frame = false;
+  for (std::string argument; std::getline(arguments, argument);) {
+    if (argument == "-annotate") {
+      in_frame = true;
+      laid_on_white.push_back(false);
+    } else if (argument == "-compress") {
+      in_frame = false;
+    } else if (in_frame && argument == "remove") {
+      laid_on_white.back() = true;
+    }
+  }
+  EXPECT_EQ(laid_on_white, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ constexpr std::uint16_t kClassicVersion = 42;
 constexpr std::uint16_t kBigVersion = 43;
 constexpr std::size_t kClassicEntrySize = 12;
 constexpr std::size_t kBigEntrySize = 20;
-// libtiff itself gives up on a BigTIFF directory of more entries; a frame has a few dozen.
+// A frame's directory has a few dozen entries; one of thousands is no header to trust.
 constexpr std::uint64_t kMostEntries = 4096;
 // No file reaches this far; below it, an offset plus a directory's size cannot overflow.
 constexpr std::uint64_t kFarthestOffset = std::uint64_t{1} << 62;
