@@ -139,7 +139,8 @@ TEST(ImageScript, ReadBackSizesAreTakenOnlyWhenEveryLineIsASize) {
 }
 
 // Laying the drawn frame on white is a pass over every pixel, needed only where a pixel
-// may be transparent: never in a JPEG file, nor in a fax-compressed frame.
+// may be transparent: never in a JPEG file, a fax-compressed frame, or a TIFF frame whose
+// header shows it opaque.
 TEST(ImageScript, OnlyAFrameThatMayBeTransparentIsLaidOnWhite) {
   google::protobuf::RepeatedPtrField<numbrell::StampSpec> specs;
   *specs.Add() = spec_of("A", numbrell::BottomCenter, 12, 0, false);
@@ -147,18 +148,22 @@ TEST(ImageScript, OnlyAFrameThatMayBeTransparentIsLaidOnWhite) {
     ImageFormat format;
     std::string compression;
     std::uint32_t depth;
+    bool known_opaque;
     std::string form;
   } cases[] = {
-      {ImageFormat::Jpeg, "JPEG", 8, " -alpha off -compress JPEG"},
-      {ImageFormat::Tiff, "JPEG", 8, " -alpha remove -alpha off -compress JPEG"},
-      {ImageFormat::Tiff, "LZW", 1, " -alpha remove -alpha off -depth 1 -compress LZW"},
-      {ImageFormat::Tiff, "Group4", 1, " -alpha off -depth 1 -compress Group4"},
-      {ImageFormat::Tiff, "Fax", 1, " -alpha off -depth 1 -compress Fax"},
+      {ImageFormat::Jpeg, "JPEG", 8, false, " -alpha off -compress JPEG"},
+      {ImageFormat::Tiff, "JPEG", 8, false, " -alpha remove -alpha off -compress JPEG"},
+      {ImageFormat::Tiff, "JPEG", 8, true, " -alpha off -compress JPEG"},
+      {ImageFormat::Tiff, "LZW", 1, false, " -alpha remove -alpha off -depth 1 -compress LZW"},
+      {ImageFormat::Tiff, "LZW", 8, true, " -alpha off -compress LZW"},
+      {ImageFormat::Tiff, "Group4", 1, false, " -alpha off -depth 1 -compress Group4"},
+      {ImageFormat::Tiff, "Fax", 1, false, " -alpha off -depth 1 -compress Fax"},
   };
   for (const auto& c : cases) {
     const ImageStampJob job{"IN", "/f.ttf", "Helvetica", "s-0123456789.tif", "OUT", c.format};
     PageInfo page = page_of(c.compression, 100, 100, 72);
     page.depth = c.depth;
+    page.known_opaque = c.known_opaque;
     const std::string script = image_stamp_script(job, {page}, specs);
     EXPECT_NE(script.find("\"A\"" + c.form + "\n"), std::string::npos) << script;
   }

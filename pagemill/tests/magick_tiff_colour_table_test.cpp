@@ -18,7 +18,9 @@ constexpr TableColour kBlue{40 * 257, 90 * 257, 160 * 257};
 
 std::optional<std::vector<TableColour>> table_of(const fs::path& image, std::size_t directory) {
   const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
-  return read_tiff_colour_table(fd.get(), directory);
+  const std::optional<TiffDirectory> frame = TiffDirectory::read(fd.get(), directory);
+  if (!frame) return std::nullopt;
+  return read_tiff_colour_table(*frame);
 }
 
 class TiffColourTable : public ::testing::Test {
@@ -26,15 +28,24 @@ class TiffColourTable : public ::testing::Test {
   testing::ImageScratch scratch_;
 };
 
-TEST_F(TiffColourTable, GivesEachFramesDistinctColoursInEitherByteOrder) {
+// tiffcp writes each form: classic TIFF or BigTIFF, in either byte order.
+TEST_F(TiffColourTable, GivesEachFramesDistinctColoursInEitherByteOrderAndAsBigTiff) {
+  const fs::path made = scratch_.file("made.tif");
   const fs::path image = scratch_.file("frames.tif");
   fs::create_directories(image.parent_path());
-  for (const std::string endian : {"LSB", "MSB"}) {
-    SCOPED_TRACE(endian);
+  for (const std::vector<std::string>& form : {std::vector<std::string>{"-L"}, {"-B"}, {"-8", "-L"}, {"-8", "-B"}}) {
+    SCOPED_TRACE(form.front() + form.back());
+    const auto copied = [&](std::vector<std::string> arguments) {
+      convert(std::move(arguments));
+      std::vector<std::string> copy = form;
+      copy.insert(copy.end(), {made.string(), image.string()});
+      fs::remove(image);
+      testing::run_tool("/usr/bin/tiffcp", copy);
+    };
     // A blue-and-white and a black-and-white palette frame.
-    convert({"-size", "40x30", "(", "xc:white", "-fill", "rgb(40,90,160)", "-draw", "rectangle 0,0 9,9", ")", "(",
-             "xc:white", "-fill", "black", "-draw", "rectangle 0,0 9,9", ")", "-type", "Palette", "-endian", endian,
-             "-compress", "LZW", image.string()});
+    copied({"-size", "40x30", "(", "xc:white", "-fill", "rgb(40,90,160)", "-draw", "rectangle 0,0 9,9", ")", "(",
+            "xc:white", "-fill", "black", "-draw", "rectangle 0,0 9,9", ")", "-type", "Palette", "-compress", "LZW",
+            made.string()});
     const auto blue = table_of(image, 0);
     ASSERT_TRUE(blue.has_value());
     EXPECT_EQ(blue->size(), 2u);
@@ -45,7 +56,7 @@ TEST_F(TiffColourTable, GivesEachFramesDistinctColoursInEitherByteOrder) {
     EXPECT_EQ(bilevel->size(), 2u);
     EXPECT_NE(std::find(bilevel->begin(), bilevel->end(), kBlack), bilevel->end());
     EXPECT_EQ(table_of(image, 2), std::nullopt) << "no such frame";
-    convert({"-size", "40x30", "xc:white", "-monochrome", "-endian", endian, "-compress", "Group4", image.string()});
+    copied({"-size", "40x30", "xc:white", "-monochrome", "-compress", "Group4", made.string()});
     EXPECT_EQ(table_of(image, 0), std::nullopt) << "a frame without a table";
   }
 }

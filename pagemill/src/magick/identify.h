@@ -46,6 +46,9 @@ struct PageInfo {
   bool upright = true;
   // A palette frame's colour table as the file gives it, when it was read; empty otherwise.
   std::vector<TableColour> colour_table;
+  // True when the file's header shows that every pixel of the frame is opaque; false
+  // when one may not be, or when the header was not read or does not say plainly.
+  bool known_opaque = false;
 
   friend bool operator==(const PageInfo&, const PageInfo&) = default;
 };

@@ -147,9 +147,11 @@ void write_ground(std::string& script, std::string_view font_name, const numbrel
 }
 
 // Whether the frame can hold pixels that are not opaque: a JPEG file has no alpha
-// channel, and a fax-compressed frame has one bilevel sample a pixel.
+// channel, a fax-compressed frame has one bilevel sample a pixel, and a TIFF frame's
+// header may show it has no sample but its colours.
 bool may_be_transparent(ImageFormat format, const PageInfo& page) {
-  return format != ImageFormat::Jpeg && page.compression != "Group4" && page.compression != "Fax";
+  return format != ImageFormat::Jpeg && !page.known_opaque && page.compression != "Group4" &&
+         page.compression != "Fax";
 }
 
 // What the frame leaves with: its compression, bit depth and colour model.

@@ -18,6 +18,8 @@
 #include "pagemill/src/magick/stamp_fit.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
+#include "pagemill/src/magick/tiff_directory.h"
+#include "pagemill/src/magick/tiff_frame_samples.h"
 #include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/temporary_sibling.h"
@@ -133,12 +135,24 @@ std::optional<std::string> read_back_fault(const OpenImage& image, int output_fd
          size_list(expected) + " was due";
 }
 
-// A palette frame's table, read from the file's header, spares ImageMagick counting the
-// colours of every pixel to learn which the drawn frame may keep.
-void read_colour_tables(int fd, std::vector<PageInfo>& frames) {
-  for (std::size_t i = 0; i < frames.size(); ++i)
-    if (frames[i].colours == ColourModel::Palette)
-      frames[i].colour_table = read_tiff_colour_table(fd, i).value_or(std::vector<TableColour>{});
+// What identify does not tell of a TIFF's frames, read from the file's own header: a
+// palette frame's table spares ImageMagick counting the colours of every pixel to learn
+// which the drawn frame may keep, and a frame known to be opaque needs no pass over every
+// pixel to lay it on white. A directory of another size than identify gave for its frame
+// is not that frame's, and tells nothing of it.
+void read_tiff_headers(int fd, std::vector<PageInfo>& frames) {
+  std::optional<TiffDirectory> directory = TiffDirectory::first(fd);
+  for (PageInfo& frame : frames) {
+    if (!directory) return;
+    const std::optional<TiffFrameSamples> samples = read_tiff_frame_samples(*directory);
+    if (!samples || static_cast<double>(samples->width) != frame.width ||
+        static_cast<double>(samples->height) != frame.height)
+      return;
+    frame.known_opaque = samples->opaque;
+    if (frame.colours == ColourModel::Palette)
+      frame.colour_table = read_tiff_colour_table(*directory).value_or(std::vector<TableColour>{});
+    directory = directory->next();
+  }
 }
 
 }  // namespace
@@ -157,7 +171,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   // As for a PDF: a file its owner made read-only is not replaced by a stamped one.
   if (const auto refused = pdfkiln::write_refused(image.path)) return *refused;
   std::vector<PageInfo> frames = TRY(identify_open_image(image.path, image.fd(), image.format, limits));
-  if (image.format == ImageFormat::Tiff) read_colour_tables(image.fd(), frames);
+  if (image.format == ImageFormat::Tiff) read_tiff_headers(image.fd(), frames);
   TRY(refuse_oversized(image.path, frames));
   const std::size_t page_count = page_frames(frames).size();
   if (page_count == 0) return corrupt(image.path.string() + " holds no page, only thumbnails or masks");
