@@ -11,6 +11,15 @@ function(numbrell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# A test program is built for a quick build, not quick code: what it tests is compiled
+# with the build's optimisation in the libraries, while its own files, mostly GoogleTest's
+# macros expanded, build in about half the time unoptimised, and GoogleTest's headers,
+# which cost each file seconds, are read once for the whole program.
+function(numbrell_test_program target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 function(numbrell_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -18,6 +27,7 @@ function(numbrell_tests name)
     return()
   endif()
   add_executable(${name}_tests ${tests})
+  numbrell_test_program(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
