@@ -17,11 +17,11 @@
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/location.h"
-#include "pagemillcore/src/server/os_string.h"
-#include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
+#include "protocol/src/os_string.h"
+#include "protocol/src/protobuf_log.h"
 #include "support/src/fuzz_logging.h"
 #include "support/src/text_encoding.h"
 

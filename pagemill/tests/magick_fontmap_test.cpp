@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pagemill/tests/magick_fixtures.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {

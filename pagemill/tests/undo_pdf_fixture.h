@@ -14,8 +14,8 @@
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_requests.h"
+#include "protocol/src/os_string.h"
 #include "test_support/stamp_tools.h"
-#include "pagemillcore/src/server/os_string.h"
 
 // Stamping, saving and undoing real files, as the desktop application's runs do.
 namespace pagemill::server::testing {

@@ -12,8 +12,8 @@
 #include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
-#include "pagemillcore/src/server/os_string.h"
-#include "pagemillcore/src/server/protobuf_log.h"
+#include "protocol/src/os_string.h"
+#include "protocol/src/protobuf_log.h"
 #include "support/src/log.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "pagemillcore/src/server/os_string.h"
 #include "platform/src/folders.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 #include "ttc_explode/src/explode.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
 

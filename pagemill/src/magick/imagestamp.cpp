@@ -18,10 +18,10 @@
 #include "pagemill/src/magick/stamp_fit.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
-#include "platform/src/temporary_sibling.h"
 #include "platform/src/file_version.h"
+#include "platform/src/temporary_sibling.h"
+#include "protocol/src/os_string.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {

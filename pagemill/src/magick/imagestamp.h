@@ -5,7 +5,7 @@
 #include "pagemill/src/magick/fontmap.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/server/handlers.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {

@@ -14,10 +14,10 @@
 #include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
 namespace {

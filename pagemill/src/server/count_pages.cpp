@@ -5,10 +5,10 @@
 
 #include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/open_pdf.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::server {
 namespace {

@@ -6,8 +6,8 @@
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/server/font_map.h"
 #include "pagemill/src/server/pending_save.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 // The request handlers as dispatch sees them. Each service plugs its own function in
 // through real_handlers(); tests hand dispatch fakes instead.

@@ -7,7 +7,7 @@
 #include "pagemill/src/server/font_map.h"
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/src/stamp/document.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {

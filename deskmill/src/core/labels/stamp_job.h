@@ -10,7 +10,7 @@
 #include "deskmill/src/core/templates/stamp_template.h"
 #include "deskmill/src/core/templates/template_counters.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace deskmill {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace deskmill {
 
