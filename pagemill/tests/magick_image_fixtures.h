@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 #include "pagemill/tests/magick_fixtures.h"
 #include "protocol/src/bindings.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "pagemill/src/common/heap.h"
 #include "pagemill/src/server/code_pages.h"
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
 #include "protocol/src/os_string.h"

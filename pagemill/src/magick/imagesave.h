@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pagemill/src/server/pending_save.h"
+#include "pagemill/src/common/pending_save.h"
 #include "pagemillcore/src/server/failure.h"
 #include "protocol/src/bindings.h"
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "pagemill/src/common/imageundocopy.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/image_limits.h"
 #include "pagemill/src/magick/imagescript.h"
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/magick/stamp_fit.h"
 #include "pagemill/src/magick/stamped_copy.h"

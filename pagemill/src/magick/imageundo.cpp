@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/saved_record.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/magick/saved_record.h"
-#include "pagemill/src/undo/dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "pagemill/src/server/heap.h"
+#include "pagemill/src/common/heap.h"
 #include "pagemill/src/server/open_pdf.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pagemill/src/undo/dir.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/error.h"
 #include "protocol/src/message_text.h"

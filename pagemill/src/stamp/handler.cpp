@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "pagemill/src/server/heap.h"
+#include "pagemill/src/common/heap.h"
 #include "pagemill/src/server/open_pdf.h"
 #include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"

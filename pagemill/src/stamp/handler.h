@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "pagemill/src/server/font_map.h"
-#include "pagemill/src/server/handlers.h"
+#include "pagemill/src/common/font_map.h"
+#include "pagemill/src/common/handler_types.h"
 #include "pagemill/src/stamp/document.h"
 #include "protocol/src/bindings.h"
 #include "support/src/result.h"

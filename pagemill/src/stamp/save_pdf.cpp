@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/server/stamped_version.h"
+#include "pagemill/src/common/stamped_version.h"
 #include "pagemill/src/stamp/path_options.h"
 #include "pagemill/src/stamp/records.h"
 #include "pagemill/src/undo/restore.h"

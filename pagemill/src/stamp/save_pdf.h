@@ -1,9 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
-#include "pagemill/src/server/pending_save.h"
+#include "pagemill/src/common/pending_save.h"
 #include "pagemillcore/src/server/failure.h"
 #include "protocol/src/bindings.h"
 #include "protocol/src/note_keys.h"

@@ -34,3 +34,9 @@ std::filesystem::path fonts_folder();
 FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request);
 
 }  // namespace pagemill::magick
+
+namespace pagemill::server {
+
+using magick::FontMap;
+
+}  // namespace pagemill::server

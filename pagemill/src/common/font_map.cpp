@@ -1,4 +1,4 @@
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 
 #include <system_error>
 
