@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "pagemill/src/common/heap.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/handler.h"
-#include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"

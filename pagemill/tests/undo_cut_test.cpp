@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"

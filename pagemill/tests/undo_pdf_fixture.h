@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/undo/in_document.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pdfkiln/src/cos/doc.h"

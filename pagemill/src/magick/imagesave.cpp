@@ -3,12 +3,12 @@
 #include <cerrno>
 
 #include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/saved_record.h"
 #include "pagemill/src/common/stamped_version.h"
 #include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/stamped_copy.h"
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/in_place_copy.h"

@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/saved_record.h"
 #include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"

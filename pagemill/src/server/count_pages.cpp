@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pagemill/src/common/heap.h"
-#include "pagemill/src/server/open_pdf.h"
+#include "pagemill/src/common/open_pdf.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"

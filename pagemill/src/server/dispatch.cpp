@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/undo_dir.h"
-#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/error.h"
 #include "protocol/src/message_text.h"
 #include "protocol/src/os_string.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/content_state.h"

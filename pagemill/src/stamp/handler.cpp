@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "pagemill/src/common/heap.h"
-#include "pagemill/src/server/open_pdf.h"
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/open_pdf.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_version.h"

@@ -1,9 +1,9 @@
 #include "pagemill/src/undo/undo.h"
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/tail.h"
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/in_document.h"
-#include "pagemill/src/undo/tail.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"

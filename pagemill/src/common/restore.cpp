@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/restore.h"
+#include "pagemill/src/common/restore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
