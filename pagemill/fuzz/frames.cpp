@@ -20,6 +20,7 @@
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
+#include "protocol/src/note_keys.h"
 #include "protocol/src/os_string.h"
 #include "protocol/src/protobuf_log.h"
 #include "support/src/fuzz_logging.h"
@@ -135,7 +136,7 @@ support::IoResult<void> check_reply(std::string_view body) {
   numbrell::ResponseWrapper reply;
   require(reply.ParseFromArray(body.data(), static_cast<int>(body.size())));
   if (reply.has_error() && reply.error().error_code() == numbrell::BadRequest) {
-    const auto explanation = reply.error().notes().find("explanation");
+    const auto explanation = reply.error().notes().find(std::string(pagemillcore::server::kExplanationNote));
     require(explanation != reply.error().notes().end() && explanation->second.size() <= 200);
   }
   return {};
