@@ -3,7 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 
 namespace {
@@ -26,7 +27,7 @@ void BuildLargeStampRequest(benchmark::State& state) {
   deskmill::StampJob job = ProductionJob();
   for (auto _ : state) {
     numbrell::RequestWrapper wrapper;
-    job.BuildStampRequest(L"/productions/volume 01/Deposition of J. Smith.pdf", pages, wrapper);
+    BuildStampRequest(job, L"/productions/volume 01/Deposition of J. Smith.pdf", pages, wrapper);
     benchmark::DoNotOptimize(job.NewDocumentName(L".pdf"));
     benchmark::DoNotOptimize(wrapper.ByteSizeLong());
     job.RewindToDocumentStart();

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "deskmill/src/core/documents/file_names.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/file_name.h"
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::int32_t pages : {4, 3}) {
     numbrell::RequestWrapper wrapper;
-    job.BuildStampRequest(L"/cases/Exhibit A.pdf", pages, wrapper);
+    BuildStampRequest(job, L"/cases/Exhibit A.pdf", pages, wrapper);
     Require(wrapper.stamp().stamp_specs_size() == pages);
     (void)job.BatesRangeText();
     try {

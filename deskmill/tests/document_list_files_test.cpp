@@ -513,7 +513,7 @@ TEST_F(DocumentListFilesTest, TheFirstStartWithoutASettingsFileKeepsTheDefaultsS
   EXPECT_TRUE(session.dialogs.errors.empty());
   EXPECT_EQ(session.view.title, L"Numbrell");
   EXPECT_EQ(session.view.requests_handled, 0);
-  EXPECT_EQ(session.registry.ReadDword(kToDoValue, 9), 0u) << "the start writes the request's default";
+  EXPECT_EQ(session.registry.ReadDword(settings::kToDo.name, 9), 0u) << "the start writes the request's default";
 }
 
 TEST_F(DocumentListFilesTest, SettingsKeepUnsavedChangesAcrossAnExit) {
@@ -570,8 +570,8 @@ TEST_F(DocumentListFilesTest, AWaitingStampRequestSkipsTheSavedListAndIsCarriedO
     session.files.SaveSettings();
   }
   Session next(scratch_);
-  next.registry.WriteString(kNextFileValue, "/cases/one.pdf");
-  next.registry.WriteDword(kToDoValue, CommandLineParser::kStamp);
+  next.registry.WriteString(settings::kNextFile.name, "/cases/one.pdf");
+  next.registry.WriteDword(settings::kToDo.name, CommandLineParser::kStamp);
   next.files.RestoreStartupState();
   EXPECT_TRUE(next.pages.documents.rows.empty());
   EXPECT_EQ(next.pages.bates.number_text, L"ABC\r\n[bates-number,000100] \"caf\u00e9\"");
@@ -645,7 +645,7 @@ TEST_F(DocumentListFilesTest, AListNamedOnTheCommandLineOpensAsItLiesOnDisk) {
     write_file(other, list_text({"/cases/Other.pdf"}, L"OTH0001"));
     if (test.settings) write_file(settings, *test.settings);
     OpeningSession session(scratch_);
-    session.registry.WriteString(kLastListValue, test.last_list.string());
+    session.registry.WriteString(settings::kLastList.name, test.last_list.string());
     CommandLineParser parsed;
     parsed.Parse(std::vector<std::string>{list.string()});
     ASSERT_EQ(StoreCommandLineRequest(session.registry, parsed), RequestStored::kStored);
@@ -741,8 +741,8 @@ TEST_F(DocumentListFilesTest, ABrokenSettingsFileIsKeptAsideTheUserToldAndTheReq
   for (const char* kept : {"Numbrell4.settings.damaged", "Numbrell4.settings.damaged-2"}) {
     SCOPED_TRACE(kept);
     Session session(scratch_);
-    session.registry.WriteString(kLastListValue, ListPath("last.nbl4").string());
-    session.registry.WriteString(kNextFileValue, "/cases/other.nbl4");
+    session.registry.WriteString(settings::kLastList.name, ListPath("last.nbl4").string());
+    session.registry.WriteString(settings::kNextFile.name, "/cases/other.nbl4");
     const std::string defaults = session.files.DumpDocumentJson();
     session.files.RestoreStartupState();
     EXPECT_EQ(session.files.DumpDocumentJson(), defaults);

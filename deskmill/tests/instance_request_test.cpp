@@ -85,7 +85,7 @@ TEST_F(CommandLineRequests, StartsWhileTheProgramIsBusyWaitInTheirOrder) {
   EXPECT_EQ(second->action, 2u);
   EXPECT_FALSE(HasPendingRequest(registry_));
   EXPECT_FALSE(TakeCommandLineRequest(registry_, ""));
-  EXPECT_EQ(registry_.ReadString(kLaterRequestsValue), "") << "nothing is left behind in the store";
+  EXPECT_EQ(registry_.ReadString(settings::kLaterRequests.name), "") << "nothing is left behind in the store";
 }
 
 TEST_F(CommandLineRequests, AStartBeyondTheWaitingBoundOrWithANameNotTextIsTurnedAwayWithAMessage) {

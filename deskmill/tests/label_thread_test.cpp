@@ -206,7 +206,7 @@ TEST_F(LabelThreadTest, LabelsWhoseTextCannotShowWholeAreRefusedBeforeTheSheet) 
 
 TEST_F(LabelThreadTest, LabelRunOfThePageLogsEachStepAndFillsTheBar) {
   rows_.entries = {{nullptr, 0, L"/d/a.pdf", 3}, {nullptr, 1, L"/d/b.pdf", 0}};
-  registry_.WriteDword(kShowWarningValue, 0);
+  registry_.WriteDword(settings::kShowWarning.name, 0);
   model_.SelectAction(RunAction::kCreateLabelSheet);
   model_.SelectStock(13);
   model_.OnRun();
@@ -223,7 +223,7 @@ TEST_F(LabelThreadTest, LabelRunOfThePageLogsEachStepAndFillsTheBar) {
 
 TEST_F(LabelThreadTest, CancelOfTheLabelRunIsLoggedAsStoppingInterruptedStopped) {
   rows_.entries = {{nullptr, 0, L"/d/a.pdf", 200000}};
-  registry_.WriteDword(kShowWarningValue, 0);
+  registry_.WriteDword(settings::kShowWarning.name, 0);
   model_.DoRunAction(static_cast<int>(RunAction::kCreateLabelSheet));
   model_.OnCancelRun();
   ASSERT_TRUE(queue_.PumpUntil([this] { return !model_.IsRunning(); }));

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 
 namespace deskmill::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 
 namespace deskmill {
 namespace {
@@ -69,8 +69,8 @@ TEST(RecentFiles, AnAmpersandInAPathIsShownNotTakenAsMnemonic) {
 }
 
 TEST(RecentFiles, ValueNames) {
-  EXPECT_EQ(RecentFileValueName(0), "recent0");
-  EXPECT_EQ(RecentFileValueName(3), "recent3");
+  EXPECT_EQ(settings::kRecentFiles.front().name, "recent0");
+  EXPECT_EQ(settings::kRecentFiles.back().name, "recent3");
 }
 
 }  // namespace

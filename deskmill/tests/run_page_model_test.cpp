@@ -7,6 +7,7 @@
 #include <new>
 
 #include "deskmill/src/core/documents/file_names.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/tests/run_page_fixture.h"
 #include "support/tests/scratch.h"
 
@@ -84,7 +85,7 @@ TEST_F(RunPageModelTest, EachActionValidatesItsPagesInOrder) {
       {RunAction::kUndoStamps, false, false, std::nullopt, 0, 0},
   };
   List({{"/d/a.pdf", 2}});
-  registry_.WriteDword(kShowWarningValue, 0);
+  registry_.WriteDword(settings::kShowWarning.name, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(Id(c.action));
     view_.pages.clear();
@@ -123,13 +124,13 @@ TEST_F(RunPageModelTest, ModifyWarningIsAskedUntilSwitchedOffAndADeclineStartsNo
   model_.DoRunAction(Id(RunAction::kStampAllPages));
   EXPECT_FALSE(model_.IsRunning());
   EXPECT_EQ(view_.warnings, 1);
-  EXPECT_EQ(registry_.ReadDword(kShowWarningValue, 7), 1u);
+  EXPECT_EQ(registry_.ReadDword(settings::kShowWarning.name, 7), 1u);
 
   view_.continue_warning = true;
   view_.keep_warning = false;
   ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
   EXPECT_EQ(view_.warnings, 2);
-  EXPECT_EQ(registry_.ReadDword(kShowWarningValue, 7), 0u);
+  EXPECT_EQ(registry_.ReadDword(settings::kShowWarning.name, 7), 0u);
 
   ASSERT_TRUE(RunToEnd(Id(RunAction::kUndoStamps)));
   EXPECT_EQ(view_.warnings, 2);
@@ -172,7 +173,7 @@ TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
   EXPECT_EQ(job->counters().Get(kDocCount), 2);
   EXPECT_DOUBLE_EQ(job->distance(), 14.4);
   numbrell::RequestWrapper request;
-  job->BuildStampRequest(L"/d/a.pdf", 3, request);
+  BuildStampRequest(*job, L"/d/a.pdf", 3, request);
   EXPECT_EQ(request.stamp().stamp_specs_size(), 1);  // first pages only
   EXPECT_EQ(job->NewDocumentName(L".pdf"), L"0001 a.pdf");
 }

@@ -9,7 +9,7 @@
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/fonts/font_metrics.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/src/core/templates/template_counters.h"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "deskmill/src/core/documents/file_names.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
 #include "platform/src/file_name.h"
@@ -101,7 +102,7 @@ TEST(StampJobProperty, ConsecutiveDocumentsGetConsecutiveBatesNumbers) {
     std::int64_t next = start;
     for (const std::int32_t pages : page_counts) {
       numbrell::RequestWrapper wrapper;
-      job.BuildStampRequest(L"/cases/Exhibit.pdf", pages, wrapper);
+      BuildStampRequest(job, L"/cases/Exhibit.pdf", pages, wrapper);
       const numbrell::StampRequest& request = wrapper.stamp();
       const int stamped = settings.first_pages_only ? std::min(pages, 1) : pages;
       ASSERT_EQ(request.stamp_specs_size(), stamped);

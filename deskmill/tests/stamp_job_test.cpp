@@ -1,86 +1,23 @@
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/tests/plain_stamp_settings.h"
+#include "deskmill/tests/sent_stamp_request.h"
 
 namespace deskmill {
 namespace {
 
+using testing::LabelsOf;
+using testing::LocationsOf;
 using testing::PlainStampSettings;
-
-// The request as pagemill receives it: written in the wire format and read back.
-numbrell::StampRequest SentRequest(StampJob& job, std::wstring_view path, std::int32_t pages) {
-  numbrell::RequestWrapper wrapper;
-  wrapper.set_id("left over");
-  job.BuildStampRequest(path, pages, wrapper);
-  numbrell::RequestWrapper decoded;
-  EXPECT_TRUE(decoded.ParseFromString(wrapper.SerializeAsString()));
-  EXPECT_EQ(decoded.uri(), "/nbl/stamp");
-  EXPECT_EQ(decoded.id(), "");
-  EXPECT_EQ(decoded.request_case(), numbrell::RequestWrapper::kStamp);
-  return decoded.stamp();
-}
-
-std::vector<std::string> TextsOf(const numbrell::StampRequest& request) {
-  std::vector<std::string> texts;
-  for (const numbrell::StampSpec& spec : request.stamp_specs()) texts.push_back(spec.text());
-  return texts;
-}
-
-std::vector<std::string> LabelsOf(const numbrell::StampRequest& request) {
-  std::vector<std::string> labels;
-  for (const numbrell::PageLabel& label : request.page_labels()) labels.push_back(label.label());
-  return labels;
-}
-
-std::vector<numbrell::Location> LocationsOf(const numbrell::StampRequest& request) {
-  std::vector<numbrell::Location> locations;
-  for (const numbrell::StampSpec& spec : request.stamp_specs()) locations.push_back(spec.location());
-  return locations;
-}
-
-TEST(StampJob, RequestCarriesPathFontAndStampSettings) {
-  StampJob::Settings settings = PlainStampSettings("ABC-000041");
-  settings.font_index = 5;
-  settings.font_size_in_points = 10.5;
-  settings.distance_in_points = 0.3 * 72;
-  settings.dodge = true;
-  settings.location_code = kTopRight;
-  StampJob job(settings);
-  const numbrell::StampRequest request = SentRequest(job, L"/docs/\u00e9 \U0001F4C4.pdf", 2);
-
-  const std::vector<std::uint32_t> units(request.file_path().chars().begin(), request.file_path().chars().end());
-  const std::vector<std::uint32_t> expected_units = {'/', 'd', 'o', 'c', 's', '/', 0xE9, ' ', 0xD83D, 0xDCC4,
-                                                     '.', 'p', 'd', 'f'};
-  EXPECT_EQ(units, expected_units);
-  EXPECT_EQ(request.font(), "Helvetica-Bold");
-  ASSERT_EQ(request.stamp_specs_size(), 2);
-  for (const numbrell::StampSpec& spec : request.stamp_specs()) {
-    EXPECT_EQ(spec.location(), numbrell::TopRight);
-    EXPECT_FLOAT_EQ(spec.font_size_in_points(), 10.5F);
-    EXPECT_FLOAT_EQ(spec.distance_in_points(), static_cast<float>(0.3 * 72));
-    EXPECT_TRUE(spec.dodge());
-  }
-  EXPECT_EQ(TextsOf(request), (std::vector<std::string>{"ABC-000041", "ABC-000042"}));
-  EXPECT_EQ(request.tolk_bates_num_begin(), "000041");
-  EXPECT_EQ(request.tolk_bates_num_end(), "000042");
-  EXPECT_EQ(request.page_labels_size(), 0);
-}
-
-TEST(StampJob, LocationCodesMapToTheProtocolLocations) {
-  const std::pair<int, numbrell::Location> cases[] = {
-      {kTopLeft, numbrell::TopLeft},         {kTopCenter, numbrell::TopCenter},
-      {kTopRight, numbrell::TopRight},       {kBottomLeft, numbrell::BottomLeft},
-      {kBottomCenter, numbrell::BottomCenter}, {kBottomRight, numbrell::BottomRight},
-      {0, numbrell::BottomCenter},           {7, numbrell::BottomCenter}, {-1, numbrell::BottomCenter},
-  };
-  for (const auto& [code, location] : cases) EXPECT_EQ(LocationOfCode(code), location) << code;
-}
+using testing::SentRequest;
+using testing::TextsOf;
 
 TEST(StampJob, AlternateRestartsOnTheLeftAtEveryDocument) {
   StampJob::Settings settings = PlainStampSettings("[bates-number]");
@@ -179,32 +116,7 @@ TEST(StampJob, RefusesARunWhoseNumbersWouldPassTheLargest) {
   StampJob grows(PlainStampSettings("[bates-number:9223372036854775800]"));
   grows.SetRunTotals(1, 2);
   numbrell::RequestWrapper wrapper;
-  EXPECT_THROW(grows.BuildStampRequest(L"a.pdf", 9, wrapper), CounterOverflowError);
-}
-
-// A page tree may claim two billion pages in a file of a few hundred bytes, and the
-// server counts them so: the request stops growing at the largest frame the server
-// reads, the document fails alone and uses up the numbers it was counted with.
-TEST(StampJob, ARequestThatWouldPassTheFrameLimitIsRefusedBeforeItGrowsPastIt) {
-  StampJob::Settings settings = PlainStampSettings("ACME-[bates-number:000001] ([page-number] of [page-count])");
-  settings.page_rename_template = "ACME-[bates-number:000001]";
-  StampJob claimed(settings);
-  numbrell::RequestWrapper wrapper;
-  try {
-    claimed.BuildStampRequest(L"/docs/liar.pdf", 2'000'000'000, wrapper);
-    FAIL() << "the request was built";
-  } catch (const StampRequestTooLargeError& error) {
-    EXPECT_NE(std::string(error.what()).find("counts 2000000000 pages"), std::string::npos) << error.what();
-  }
-  EXPECT_FALSE(wrapper.has_stamp());
-  EXPECT_EQ(TextsOf(SentRequest(claimed, L"/docs/next.pdf", 1)), std::vector<std::string>{"ACME-2000000001 (1 of 1)"});
-
-  // Long texts reach the limit with few pages; a request just under it is built whole.
-  const std::string long_text = "[bates-number] " + std::string(9985, 'x');
-  StampJob fits(PlainStampSettings(long_text));
-  EXPECT_EQ(SentRequest(fits, L"a.pdf", 6000).stamp_specs_size(), 6000);
-  StampJob too_long(PlainStampSettings(long_text));
-  EXPECT_THROW(too_long.BuildStampRequest(L"a.pdf", 7000, wrapper), StampRequestTooLargeError);
+  EXPECT_THROW(BuildStampRequest(grows, L"a.pdf", 9, wrapper), CounterOverflowError);
 }
 
 TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
@@ -212,7 +124,7 @@ TEST(StampJob, NewDocumentNameFromTheDocumentsOwnNumbers) {
   settings.document_rename_template = "[file-name]-[first-bates:0000]-[last-bates:0000] [doc-number:01]";
   StampJob job(settings);
   numbrell::RequestWrapper wrapper;
-  job.BuildStampRequest(L"/docs/Brief.PDF", 4, wrapper);
+  BuildStampRequest(job, L"/docs/Brief.PDF", 4, wrapper);
   EXPECT_EQ(job.NewDocumentName(L".pdf"), L"Brief-0001-0004 01.pdf");
 }
 
@@ -222,7 +134,7 @@ TEST(StampJob, RenameToNothingKeepsTheName) {
     settings.document_rename_template = rename;
     StampJob job(settings);
     numbrell::RequestWrapper wrapper;
-    job.BuildStampRequest(L"/docs/a.pdf", 2, wrapper);
+    BuildStampRequest(job, L"/docs/a.pdf", 2, wrapper);
     EXPECT_EQ(job.NewDocumentName(L".pdf"), L"") << rename;
   }
 }
@@ -247,7 +159,7 @@ TEST(StampJob, NewNameThatIsNoPlainFileNameIsRefused) {
     settings.document_rename_template = std::string(c.rename);
     StampJob job(settings);
     numbrell::RequestWrapper wrapper;
-    job.BuildStampRequest(L"/docs/a.pdf", 1, wrapper);
+    BuildStampRequest(job, L"/docs/a.pdf", 1, wrapper);
     EXPECT_THROW(job.NewDocumentName(c.extension), InvalidDocumentNameError) << c.rename;
   }
   StampJob::Settings settings = PlainStampSettings("[bates-number]");
@@ -294,22 +206,6 @@ TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
   EXPECT_EQ(job.fontSizer().Measure("A").width, snapshot.fontSizer().Measure("A").width);
 }
 
-TEST(StampJob, CopyStartsWithoutTheDocumentsPageLabelObject) {
-  StampJob::Settings settings = PlainStampSettings("[bates-number:001]");
-  settings.page_rename_template = "P-001";
-  StampJob job(settings);
-  const Cos::RefCPtr<Cos::Doc> document = Cos::Doc::New();
-  job.PrepareDocument(*document, "labels.pdf");
-  EXPECT_TRUE(job.pageLabelObject());
-  const StampJob copy = job;
-  EXPECT_FALSE(copy.pageLabelObject());
-  StampJob assigned(PlainStampSettings("x"));
-  assigned = job;
-  EXPECT_FALSE(assigned.pageLabelObject());
-  EXPECT_TRUE(job.pageLabelObject());
-  document->Close();
-}
-
 TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
   StampJob::Settings settings = PlainStampSettings("[bates-number]");
   settings.font_index = 12;
@@ -317,6 +213,8 @@ TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
   settings.font_index = -1;
   EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
 }
+
+
 
 }  // namespace
 }  // namespace deskmill

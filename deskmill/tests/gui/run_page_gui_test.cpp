@@ -240,7 +240,7 @@ TEST_F(RunPageWindowTest, StampExportUndoAndLabelsOverRealServers) {
 }
 
 TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
-  registry_.WriteDword(kShowWarningValue, 0);
+  registry_.WriteDword(settings::kShowWarning.name, 0);
   for (int i = 0; i < 40; ++i) {
     const fs::path path = scratch_ / "docs" / ("doc" + std::to_string(i) + ".pdf");
     write_file(path, pagemill::testing::pdf_with_pages(20, "20"));
@@ -314,7 +314,7 @@ bool ProcessEnded(pid_t pid) {
 // the program closes, the scan as it was. Run in a program of its own (see CMakeLists),
 // the pool's servers are not those that another test left ending.
 TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
-  registry_.WriteDword(kShowWarningValue, 0);
+  registry_.WriteDword(settings::kShowWarning.name, 0);
   const fs::path scan = scratch_ / "docs" / "scan.tif";
   if (!MakeScan(scan, 24)) GTEST_SKIP() << "ImageMagick cannot make the scan here";
   const ConvertStall stall;

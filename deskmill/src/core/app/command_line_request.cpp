@@ -8,7 +8,7 @@
 
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/documents/document_failure.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -25,19 +25,14 @@ std::string AbsoluteName(const std::string& file) {
   return error ? file : absolute.string();
 }
 
-template <class T>
-T ValueOr(const RegistryValues& values, std::string_view name, T fallback) {
-  const auto found = values.find(name);
-  const T* const stored = found == values.end() ? nullptr : std::get_if<T>(&found->second);
-  return stored != nullptr ? *stored : fallback;
-}
+static_assert(settings::kToDo.default_value == CommandLineParser::kNoAction,
+              "a start without a request opens a document list");
 
 // The requests behind the next one, as the store keeps them: [[file, action, pages], ...].
 // A value that is damaged, or not the store's own, counts as none.
 std::vector<CommandLineRequest> LaterRequests(const RegistryValues& values) {
   std::vector<CommandLineRequest> later;
-  const nlohmann::json kept = nlohmann::json::parse(ValueOr<std::string>(values, kLaterRequestsValue, "[]"), nullptr,
-                                                    false);
+  const nlohmann::json kept = nlohmann::json::parse(SettingIn(values, settings::kLaterRequests), nullptr, false);
   if (!kept.is_array()) return later;
   for (const nlohmann::json& entry : kept) {
     if (!entry.is_array() || entry.size() != 3 || !entry[0].is_string() || !entry[1].is_number_unsigned() ||
@@ -50,27 +45,27 @@ std::vector<CommandLineRequest> LaterRequests(const RegistryValues& values) {
 
 void SetLaterRequests(RegistryValues& values, const std::vector<CommandLineRequest>& later) {
   if (later.empty()) {
-    values.erase(std::string(kLaterRequestsValue));
+    values.erase(std::string(settings::kLaterRequests.name));
     return;
   }
   nlohmann::json kept = nlohmann::json::array();
   for (const CommandLineRequest& request : later) kept.push_back({request.file, request.action, request.page_count});
-  values.insert_or_assign(std::string(kLaterRequestsValue), kept.dump());
+  values.insert_or_assign(std::string(settings::kLaterRequests.name), kept.dump());
 }
 
 void SetNext(RegistryValues& values, const CommandLineRequest& request) {
-  values.insert_or_assign(std::string(kNextFileValue), request.file);
-  values.insert_or_assign(std::string(kToDoValue), request.action);
-  values.insert_or_assign(std::string(kPageCountValue), request.page_count);
+  values.insert_or_assign(std::string(settings::kNextFile.name), request.file);
+  values.insert_or_assign(std::string(settings::kToDo.name), request.action);
+  values.insert_or_assign(std::string(settings::kPageCount.name), request.page_count);
 }
 
 std::optional<CommandLineRequest> NextOf(const RegistryValues& values) {
-  std::string file = ValueOr<std::string>(values, kNextFileValue, "");
+  std::string file = SettingIn(values, settings::kNextFile);
   if (file.empty()) return std::nullopt;
   return CommandLineRequest{
       .file = std::move(file),
-      .action = ValueOr<std::uint32_t>(values, kToDoValue, CommandLineParser::kNoAction),
-      .page_count = ValueOr<std::uint32_t>(values, kPageCountValue, 1),
+      .action = SettingIn(values, settings::kToDo),
+      .page_count = SettingIn(values, settings::kPageCount),
   };
 }
 
@@ -122,10 +117,10 @@ std::string RequestStoredMessage(RequestStored stored, const std::string& file) 
   return {};
 }
 
-bool HasPendingRequest(CRWRegistry& registry) { return !registry.ReadString(kNextFileValue).empty(); }
+bool HasPendingRequest(CRWRegistry& registry) { return !registry.Get(settings::kNextFile).empty(); }
 
 bool PendingRequestIsUndo(CRWRegistry& registry) {
-  return registry.ReadDword(kToDoValue, CommandLineParser::kNoAction) == CommandLineParser::kUndo;
+  return registry.Get(settings::kToDo) == CommandLineParser::kUndo;
 }
 
 std::optional<CommandLineRequest> TakeCommandLineRequest(CRWRegistry& registry, const std::string& current_file) {
@@ -138,7 +133,7 @@ std::optional<CommandLineRequest> TakeCommandLineRequest(CRWRegistry& registry, 
     for (;;) {
       if (next->file != current_file) taken = next;
       if (later.empty()) {
-        values.insert_or_assign(std::string(kNextFileValue), std::string());
+        values.insert_or_assign(std::string(settings::kNextFile.name), std::string());
         break;
       }
       SetNext(values, later.front());

@@ -30,7 +30,7 @@ FontSizer FittingSizer(const FontSizer& sizer, FontSizer::Size size, double room
 // The width and height that text placed by `location_code` may take in a cell: centred
 // text keeps the distance from both sides, other text from the edges it is placed by.
 FontSizer::Size Room(double width, double height, double distance, int location_code) {
-  const bool centred = (location_code & (kLeftBit | kRightBit)) == 0;
+  const bool centred = !HasSide(location_code);
   return {width - (centred ? 2 : 1) * distance, height - distance};
 }
 

@@ -4,6 +4,7 @@
 
 #include "cosforge/src/cos_assert.h"
 #include "deskmill/src/core/labels/draw_label.h"
+#include "deskmill/src/core/labels/label_document.h"
 #include "deskmill/src/core/labels/font_resource_name.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
@@ -113,7 +114,7 @@ void LabelSheetWriter::BeginDocument() {
       media_box->Append(document.NewNumber(number));
     }
     media_box_ = document.MakeIndirect(media_box);
-    font_ = job_->PrepareDocument(document, utf8_path);
+    font_ = PrepareLabelDocument(*job_, document, utf8_path);
   });
 }
 

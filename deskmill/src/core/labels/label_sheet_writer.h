@@ -12,7 +12,7 @@
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/labels/label_sheet_failure.h"
 #include "deskmill/src/core/storage/replacing_file.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 
 namespace deskmill {

@@ -4,15 +4,15 @@
 
 #include "deskmill/src/core/app/field_exchange.h"
 #include "deskmill/src/core/labels/label_layout.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 
 namespace deskmill {
 
 QuickLabelsModel::QuickLabelsModel(CRWRegistry& registry)
     : registry_(registry),
       // The store holds the last count as typed, a refused 0 or a negative one too.
-      label_count_(static_cast<std::int32_t>(registry.ReadDword(kLabelCountValue, 1))),
-      paper_(static_cast<int>(registry.ReadDword(kLabelPaperValue, 0))) {
+      label_count_(static_cast<std::int32_t>(registry.Get(settings::kLabelCount))),
+      paper_(static_cast<int>(registry.Get(settings::kLabelPaper))) {
   if (paper_ < 0 || static_cast<std::size_t>(paper_) >= kLabelStockCount) paper_ = -1;
 }
 
@@ -29,8 +29,8 @@ std::optional<PageMessage> QuickLabelsModel::Accept(std::wstring_view count_text
     else
       paper_ = paper_selection;
   }
-  registry_.WriteDword(kLabelCountValue, static_cast<std::uint32_t>(label_count_));
-  registry_.WriteDword(kLabelPaperValue, static_cast<std::uint32_t>(paper_));
+  registry_.Set(settings::kLabelCount, static_cast<std::uint32_t>(label_count_));
+  registry_.Set(settings::kLabelPaper, static_cast<std::uint32_t>(paper_));
   return refusal;
 }
 

@@ -1,17 +1,17 @@
 #include "deskmill/src/core/pages/bates_options.h"
 
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 
 namespace deskmill {
 
 BatesOptionValues ReadBatesOptions(CRWRegistry& registry) {
-  return {registry.ReadDword(kAdvancedRenamingValue, 0) != 0,
-          registry.ReadDword(kLabelLayoutValue, 0) == 1 ? LabelOrder::kDownThenAcross : LabelOrder::kAcrossThenDown};
+  return {registry.Get(settings::kAdvancedRenaming) != 0,
+          registry.Get(settings::kLabelLayout) == 1 ? LabelOrder::kDownThenAcross : LabelOrder::kAcrossThenDown};
 }
 
 void WriteBatesOptions(CRWRegistry& registry, const BatesOptionValues& options) {
-  registry.WriteDword(kAdvancedRenamingValue, options.advanced_renaming ? 1 : 0);
-  registry.WriteDword(kLabelLayoutValue, static_cast<std::uint32_t>(options.label_layout));
+  registry.Set(settings::kAdvancedRenaming, options.advanced_renaming ? 1 : 0);
+  registry.Set(settings::kLabelLayout, static_cast<std::uint32_t>(options.label_layout));
 }
 
 }  // namespace deskmill

@@ -40,7 +40,7 @@ int BatesPageModel::GetLocationCode() const {
   return kLocations[static_cast<std::size_t>(ShownIndex(fields_.location, kLocations.size()))].code;
 }
 
-bool BatesPageModel::IsAlternateEnabled() const { return (GetLocationCode() & (kLeftBit | kRightBit)) != 0; }
+bool BatesPageModel::IsAlternateEnabled() const { return HasSide(GetLocationCode()); }
 
 void BatesPageModel::Refuse(const PageMessage& message, int control_id) {
   feedback_.ShowMessage(message);

@@ -13,7 +13,7 @@
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/storage/damaged_file_name.h"
 #include "deskmill/src/core/storage/registry.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/storage/replacing_file.h"
 #include "deskmill/src/core/app/string_table.h"
 #include "deskmill/src/core/app/text.h"
@@ -400,8 +400,8 @@ bool DocumentListFiles::ConfirmDiscardChanges() {
 
 void DocumentListFiles::RestoreStartupState() {
   startup_restored_ = true;
-  const bool request_waits = !services_.registry.ReadString(kNextFileValue).empty();
-  const std::uint32_t action = services_.registry.ReadDword(kToDoValue, CommandLineParser::kNoAction);
+  const bool request_waits = !services_.registry.Get(settings::kNextFile).empty();
+  const std::uint32_t action = services_.registry.Get(settings::kToDo);
   // A waiting stamp or undo request replaces the list anyway.
   const bool skip_list = request_waits && action != CommandLineParser::kNoAction;
   switch (RestoreSettingsFile(skip_list)) {
@@ -469,7 +469,7 @@ void DocumentListFiles::TellDamagedStore() {
 }
 
 void DocumentListFiles::RestoreLastDocumentList() {
-  current_path_ = Utf8ToWide(services_.registry.ReadString(kLastListValue));
+  current_path_ = Utf8ToWide(services_.registry.Get(settings::kLastList));
   if (current_path_.empty()) return;
   // The list as it lies on disk, written as the pages write it, so that the next question
   // (and a request to open the list again) compares the restored pages with it rather
@@ -484,7 +484,7 @@ void DocumentListFiles::RestoreLastDocumentList() {
 }
 
 void DocumentListFiles::ReadLastDocumentList() {
-  const std::wstring path = Utf8ToWide(services_.registry.ReadString(kLastListValue));
+  const std::wstring path = Utf8ToWide(services_.registry.Get(settings::kLastList));
   if (path.empty()) return;
   try {
     LoadDocumentJson(path, false, CanceledListCheck::kKeepRowsUnchecked);
@@ -510,7 +510,7 @@ void DocumentListFiles::SaveSettings() {
       throw WhatException(created.error().text());
     SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
     journal_.Clear();
-    services_.registry.WriteString(kLastListValue, WideToUtf8(current_path_));
+    services_.registry.Set(settings::kLastList, WideToUtf8(current_path_));
   } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
     support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());

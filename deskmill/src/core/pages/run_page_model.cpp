@@ -9,7 +9,7 @@
 #include "deskmill/src/core/labels/label_layout.h"
 #include "deskmill/src/core/labels/label_text_check.h"
 #include "deskmill/src/core/app/string_table.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/storage/temp_file_name.h"
 #include "deskmill/src/core/app/text.h"
 #include "support/src/log.h"
@@ -174,10 +174,10 @@ bool RunPageModel::PassesChecks(int id) {
   }
   if (!StartsWork(id)) return false;
   // A label sheet is a new file: it changes no document, so there is nothing to back up.
-  if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.ReadDword(kShowWarningValue, 1) != 0) {
+  if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.Get(settings::kShowWarning) != 0) {
     bool show_again = true;
     if (!view_.ConfirmModify(show_again)) return false;
-    services_.registry.WriteDword(kShowWarningValue, show_again ? 1 : 0);
+    services_.registry.Set(settings::kShowWarning, show_again ? 1 : 0);
   }
   return true;
 }
@@ -219,8 +219,6 @@ std::unique_ptr<StampJob> RunPageModel::BuildStampJob() {
   StampJob::Settings settings;
   bates_->FillStampSettings(settings);
   if (rename_ != nullptr) rename_->FillStampSettings(bates_->NumberText(), settings);
-  // Only a left or right stamp has a side to alternate to.
-  settings.alternate = settings.alternate && (settings.location_code & 3) != 0;
   settings.first_pages_only = action_ == RunAction::kStampFirstPages;
   auto job = std::make_unique<StampJob>(settings);
   const std::vector<DocumentEntry> entries = rows_ != nullptr ? rows_->RunEntries() : std::vector<DocumentEntry>{};

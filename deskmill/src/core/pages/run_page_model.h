@@ -28,7 +28,7 @@
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/pool/server_leases.h"
 #include "deskmill/src/core/app/shell_launcher.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "deskmill/src/core/pages/wizard.h"
 #include "deskmill/src/core/pages/wizard_page_roles.h"
 

@@ -10,7 +10,7 @@
 #include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/labels/label_sheet_writer.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 
 namespace deskmill {
 

@@ -13,7 +13,7 @@
 
 #include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/pool/server_leases.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 #include "platform/src/same_file.h"
 
 namespace deskmill {

@@ -15,7 +15,7 @@
 #include "deskmill/src/core/progress/progress_reporter.h"
 #include "deskmill/src/core/pool/request_loop.h"
 #include "deskmill/src/core/pool/server_leases.h"
-#include "deskmill/src/core/labels/stamp_job.h"
+#include "deskmill/src/core/numbering/stamp_job.h"
 
 namespace deskmill {
 

@@ -19,6 +19,7 @@
 #include "deskmill/src/core/runs/answers_at_end.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/runs/run_job.h"
+#include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
 #include "protocol/src/note_keys.h"
 
@@ -294,12 +295,12 @@ class RunJob::StampQueue final : public RunQueue {
   void BuildRequest(Queued& next, numbrell::RequestWrapper& request) {
     std::int32_t pages = next.place.count_known ? next.document.page_count : PageCountToStamp(next.document);
     try {
-      job_.BuildStampRequest(next.document.path, pages, request);
+      BuildStampRequest(job_, next.document.path, pages, request);
     } catch (const StampRequestTooLargeError&) {
       if (next.place.count_known || pages == 1) throw;
       job_.RewindToDocumentStart();
       pages = 1;
-      job_.BuildStampRequest(next.document.path, pages, request);
+      BuildStampRequest(job_, next.document.path, pages, request);
     }
     next.document.page_count = pages;
   }

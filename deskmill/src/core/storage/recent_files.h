@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "deskmill/src/core/storage/registry_settings.h"
+
 namespace deskmill {
 
 // The recent document-list files of the File menu: up to four entries, newest first,
 // each with a command id of its own that is given back when the entry drops out.
 class RecentFiles {
  public:
-  static constexpr std::size_t kMaxEntries = 4;
+  // One for each value the settings store keeps them in.
+  static constexpr std::size_t kMaxEntries = settings::kRecentFiles.size();
   // The first entry takes the last of these, the next the one before it.
   static constexpr int kFirstCommandId = 32783;
 

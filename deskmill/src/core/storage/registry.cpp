@@ -86,18 +86,14 @@ bool CRWRegistry::Write(std::string_view name, RegistryValue value) {
 
 template <class T>
 std::optional<T> CRWRegistry::ReadOrWriteBack(std::string_view name, std::optional<T> fallback) {
-  const auto stored_in = [name](const RegistryValues& in) -> const T* {
-    const auto found = in.find(name);
-    return found == in.end() ? nullptr : std::get_if<T>(&found->second);
-  };
   const RegistryValues read = ReadValues();
-  if (const T* stored = stored_in(read)) return *stored;
+  if (const T* stored = StoredValue<T>(read, name)) return *stored;
   if (!fallback || !IsUtf8(name)) return fallback;
   // Decided again under the lock, so that a value another process stored since the read
   // is kept rather than overwritten with the default.
   std::optional<T> result = fallback;
   Update([&](RegistryValues& values) {
-    if (const T* stored = stored_in(values)) {
+    if (const T* stored = StoredValue<T>(values, name)) {
       result = *stored;
       return false;
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/storage/registry_values.h"
 
 namespace deskmill {
@@ -35,6 +35,12 @@ class CRWRegistry {
   // The stored text up to its first NUL. Without a default a missing value reads as
   // empty and stays missing; with one it is written back like a DWORD's.
   std::string ReadString(std::string_view name, std::optional<std::string_view> default_value = std::nullopt);
+
+  // A setting of the table, read with its own default.
+  std::uint32_t Get(const DwordSetting& setting) { return ReadDword(setting.name, setting.default_value); }
+  std::string Get(const TextSetting& setting) { return ReadString(setting.name); }
+  bool Set(const DwordSetting& setting, std::uint32_t value) { return WriteDword(setting.name, value); }
+  bool Set(const TextSetting& setting, std::string_view text) { return WriteString(setting.name, text); }
 
   // Whether the value reached the file. Names and texts must be UTF-8.
   bool WriteDword(std::string_view name, std::uint32_t value);

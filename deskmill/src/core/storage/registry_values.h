@@ -22,4 +22,11 @@ using RegistryValues = std::map<std::string, RegistryValue, std::less<>>;
 std::optional<RegistryValues> ParseRegistryValues(std::string_view text);
 std::string FormatRegistryValues(const RegistryValues& values);
 
+// The value of that name when it has type T; null when it is missing or of the other type.
+template <class T>
+const T* StoredValue(const RegistryValues& values, std::string_view name) {
+  const auto found = values.find(name);
+  return found == values.end() ? nullptr : std::get_if<T>(&found->second);
+}
+
 }  // namespace deskmill

@@ -9,7 +9,7 @@
 #include "deskmill/src/core/app/command_ids.h"
 #include "deskmill/src/core/app/command_line_request.h"
 #include "deskmill/src/core/pages/edit_commands.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/documents/document_transfer.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/gui/app/app_events.h"
@@ -330,8 +330,8 @@ void CChildView::AddRecentFile(const std::wstring& path) {
 }
 
 void CChildView::LoadRecentFiles() {
-  for (std::size_t number = 0;; ++number) {
-    const std::string path = services_.registry.ReadString(RecentFileValueName(number));
+  for (const TextSetting& recent_file : settings::kRecentFiles) {
+    const std::string path = services_.registry.Get(recent_file);
     if (path.empty()) break;
     recent_.Add(Utf8ToWide(path));
   }
@@ -340,9 +340,11 @@ void CChildView::LoadRecentFiles() {
 
 void CChildView::SaveRecentFiles() {
   const auto& entries = recent_.entries();
-  services_.registry.DeleteValue(RecentFileValueName(entries.size()));
+  // The first value past the list ends it for the next start.
+  if (entries.size() < settings::kRecentFiles.size())
+    services_.registry.DeleteValue(settings::kRecentFiles[entries.size()].name);
   for (std::size_t number = 0; number < entries.size(); ++number)
-    services_.registry.WriteString(RecentFileValueName(number), WideToUtf8(entries[entries.size() - 1 - number].path));
+    services_.registry.Set(settings::kRecentFiles[number], WideToUtf8(entries[entries.size() - 1 - number].path));
 }
 
 void CChildView::RebuildRecentMenu() {

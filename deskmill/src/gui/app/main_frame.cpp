@@ -12,7 +12,7 @@
 
 #include "deskmill/src/core/app/app_messages.h"
 #include "deskmill/src/core/app/command_ids.h"
-#include "deskmill/src/core/storage/registry_names.h"
+#include "deskmill/src/core/storage/registry_settings.h"
 #include "deskmill/src/core/storage/window_placement.h"
 #include "deskmill/src/gui/app/app_events.h"
 #include "deskmill/src/gui/app/program_icon.h"
@@ -31,8 +31,9 @@ const wxSize kMinimumDialogUnits(223, 230);
 
 // What the settings store keeps of the last run; a size of 0 where it keeps nothing.
 std::optional<Placement> StoredPlacement(CRWRegistry& registry) {
-  const auto read = [&](std::string_view name) { return static_cast<int>(registry.ReadDword(name, 0)); };
-  return SavedPlacement({read(kFrameX), read(kFrameY), read(kFrameWidth), read(kFrameHeight)});
+  const auto read = [&](const DwordSetting& setting) { return static_cast<int>(registry.Get(setting)); };
+  return SavedPlacement({read(settings::kFrameX), read(settings::kFrameY), read(settings::kFrameWidth),
+                         read(settings::kFrameHeight)});
 }
 
 // The client area (the screen less the desktop's panels) of the display that shows the
@@ -306,10 +307,10 @@ void CMainFrame::StopWatcherAndClose() {
 
 void CMainFrame::SavePlacement() {
   const wxRect rect = GetRect();
-  services_.registry.WriteDword(kFrameX, static_cast<std::uint32_t>(rect.x));
-  services_.registry.WriteDword(kFrameY, static_cast<std::uint32_t>(rect.y));
-  services_.registry.WriteDword(kFrameWidth, static_cast<std::uint32_t>(rect.width));
-  services_.registry.WriteDword(kFrameHeight, static_cast<std::uint32_t>(rect.height));
+  services_.registry.Set(settings::kFrameX, static_cast<std::uint32_t>(rect.x));
+  services_.registry.Set(settings::kFrameY, static_cast<std::uint32_t>(rect.y));
+  services_.registry.Set(settings::kFrameWidth, static_cast<std::uint32_t>(rect.width));
+  services_.registry.Set(settings::kFrameHeight, static_cast<std::uint32_t>(rect.height));
 }
 
 }  // namespace deskmill::gui

@@ -5,12 +5,11 @@
 #include <string_view>
 
 #include "deskmill/src/core/app/exceptions.h"
-#include "cosforge/src/doc.h"
 #include "deskmill/src/core/fonts/fontsizer.h"
+#include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/templates/stamp_template.h"
 #include "deskmill/src/core/templates/template_counters.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
-#include "protocol/src/bindings.h"
 
 namespace deskmill {
 
@@ -30,11 +29,12 @@ class InvalidDocumentNameError : public DesktopError<ErrorKind::kRefused> {
   using DesktopError::DesktopError;
 };
 
-// Thrown for a document whose stamps would pass the largest request the server reads
-// (a page tree that claims two billion pages); its numbers stay used up.
-class StampRequestTooLargeError : public DesktopError<ErrorKind::kRefused> {
- public:
-  using DesktopError::DesktopError;
+// What one page of a document is given: its stamp's text and place, and its page label
+// (empty when pages keep their labels).
+struct NumberedPage {
+  std::string text;
+  std::string label;
+  int location_code;
 };
 
 // The settings of one stamp run or label sheet, and the counters that number its
@@ -64,13 +64,16 @@ class StampJob {
   void SetRunTotals(std::int32_t documents, std::int64_t pages);
 
   void BeginDocument(std::wstring_view path, std::int32_t page_count);
-  // Begins the document and fills `wrapper` with its "/nbl/stamp" request, moving the
-  // counters past the pages stamped. Throws StampRequestTooLargeError, before the request
-  // grows past that size, when it would not fit in one frame.
-  void BuildStampRequest(std::wstring_view path, std::int32_t page_count, numbrell::RequestWrapper& wrapper);
+  // How many of a document of `page_count` pages are stamped: all, or the first alone.
+  std::int32_t StampedPages(std::int32_t page_count) const;
+  // The page the counters stand at, which then move on to the next page.
+  NumberedPage NumberPage();
+  // Moves the counters past the stamped pages of the document last begun as though
+  // each were numbered, for a document dropped before it was sent.
+  void UseUpDocumentNumbers(std::int32_t stamped_pages);
 
-  // The characters of the last stamp request's texts that the standard fonts cannot
-  // show, which the server draws as "?".
+  // The characters of the texts numbered since the document began that the standard
+  // fonts cannot show, which the server draws as "?".
   const UnshownCharacters& unshownCharacters() const { return unshown_; }
 
   // For the document last begun.
@@ -83,23 +86,17 @@ class StampJob {
   // Numbers the document last begun again from its first page.
   void RewindToDocumentStart();
 
-  // Adds the private data and the stamp font to a new document: the document's file
-  // name (`utf8_file_name`, the name the document will have) when documents are
-  // renamed, the page-label tree when pages are renamed. Answers the font, or a direct
-  // null when the point size is 0.
-  Cos::RefCPtr<Cos::Obj> PrepareDocument(Cos::Doc& document, std::string_view utf8_file_name);
-
-  // The next page or label: left and right change places when the job alternates.
-  void AdvanceLocation() {
-    if (alternate_) current_location_ ^= 3;
-  }
-  int currentLocation() const { return current_location_; }
+  // The next page or label, whose stamp may sit on the other side.
+  void AdvanceLocation() { on_even_page_ = !on_even_page_; }
+  int currentLocation() const { return placement_.CodeOnPage(on_even_page_); }
   double distance() const { return distance_; }
   void SetDistance(double points) { distance_ = points; }
+  bool dodge() const { return dodge_; }
   void ClearDodge() { dodge_ = false; }
+  double fontSize() const { return font_size_; }
   const pdf::FontMetrics& fontMetrics() const { return *font_metrics_; }
-  // The page-label array of the document last prepared; empty in a copy.
-  const Cos::RefCPtr<Cos::Obj>& pageLabelObject() const { return page_label_object_.object; }
+  bool renamesDocuments() const { return !document_rename_template_.text().empty(); }
+  bool renamesPages() const { return !page_rename_template_.text().empty(); }
 
   TemplateCounters& counters() { return counters_; }
   const TemplateCounters& counters() const { return counters_; }
@@ -107,32 +104,18 @@ class StampJob {
   const FontSizer& fontSizer() const { return font_sizer_; }
 
  private:
-  // A reference into one document, which a copy of the job (a snapshot to rewind to)
-  // must not share.
-  struct DocumentObject {
-    DocumentObject() = default;
-    DocumentObject(const DocumentObject&) {}
-    DocumentObject& operator=(const DocumentObject&) {
-      object = nullptr;
-      return *this;
-    }
-    Cos::RefCPtr<Cos::Obj> object;
-  };
-
   double distance_;
   const pdf::FontMetrics* font_metrics_;
   double font_size_;
   FontSizer font_sizer_;
-  int current_location_;
-  int configured_location_;
-  bool alternate_;
+  StampPlacement placement_;
+  bool on_even_page_ = false;
   bool dodge_;
   bool first_pages_only_;
   TemplateCounters counters_;
   StampTemplate bates_template_;
   StampTemplate page_rename_template_;
   StampTemplate document_rename_template_;
-  DocumentObject page_label_object_;
   UnshownCharacters unshown_;
 };
 
