@@ -13,8 +13,8 @@
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "platform/src/process.h"
+#include "protocol/src/os_string.h"
 #include "support/tests/scratch.h"
 
 namespace pagemill::magick {

@@ -8,16 +8,16 @@
 
 #include <filesystem>
 
-#include "pagemill/src/server/heap.h"
+#include "pagemill/src/common/heap.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/handler.h"
-#include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/protocol_error.h"
-#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"
 #include "pdfkiln/tests/text_pages.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

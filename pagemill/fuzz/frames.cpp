@@ -17,11 +17,12 @@
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pagemillcore/src/server/location.h"
-#include "pagemillcore/src/server/os_string.h"
-#include "pagemillcore/src/server/protobuf_log.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
+#include "protocol/src/note_keys.h"
+#include "protocol/src/os_string.h"
+#include "protocol/src/protobuf_log.h"
 #include "support/src/fuzz_logging.h"
 #include "support/src/text_encoding.h"
 
@@ -135,7 +136,7 @@ support::IoResult<void> check_reply(std::string_view body) {
   numbrell::ResponseWrapper reply;
   require(reply.ParseFromArray(body.data(), static_cast<int>(body.size())));
   if (reply.has_error() && reply.error().error_code() == numbrell::BadRequest) {
-    const auto explanation = reply.error().notes().find("explanation");
+    const auto explanation = reply.error().notes().find(std::string(pagemillcore::server::kExplanationNote));
     require(explanation != reply.error().notes().end() && explanation->second.size() <= 200);
   }
   return {};

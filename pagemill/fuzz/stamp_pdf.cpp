@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/tail.h"
 #include "pagemill/src/stamp/document.h"
-#include "pagemill/src/stamp/records.h"
-#include "pagemill/src/undo/tail.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/save.h"
 #include "pdfkiln/src/pdf/page_tree.h"

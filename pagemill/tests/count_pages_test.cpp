@@ -9,8 +9,8 @@
 #include <string>
 
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdf_fixture.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::server {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_handlers.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/tests/scoped_env.h"
 

@@ -3,10 +3,10 @@
 // one.
 #include <gtest/gtest.h>
 
+#include "pagemill/src/common/saved_record.h"
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
-#include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/marker_note.h"
 #include "pagemill/tests/magick_image_fixtures.h"

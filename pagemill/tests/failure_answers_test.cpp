@@ -10,8 +10,8 @@
 
 #include "pagemill/src/server/dispatch.h"
 #include "pagemillcore/src/server/failure.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/pdferror.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 
 namespace pagemill::server {

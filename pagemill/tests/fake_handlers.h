@@ -5,9 +5,9 @@
 
 #include "pagemill/src/server/handlers.h"
 #include "pagemillcore/src/server/failure.h"
-#include "pagemillcore/src/server/os_string.h"
-#include "test_support/pdf_fixture.h"
 #include "pdfkiln/src/cos/doc.h"
+#include "protocol/src/os_string.h"
+#include "test_support/pdf_fixture.h"
 
 namespace pagemill::server::testing {
 

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/heap.h"
+#include "pagemill/src/common/heap.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -12,11 +12,11 @@
 
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/magick_image_fixtures.h"
-#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
-#include "test_support/stamp_tools.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
+#include "test_support/stamp_fixture.h"
+#include "test_support/stamp_tools.h"
 
 namespace pagemill::server {
 namespace {

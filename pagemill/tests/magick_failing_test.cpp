@@ -12,7 +12,7 @@
 
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/magick_image_fixtures.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick::testing {
 namespace {

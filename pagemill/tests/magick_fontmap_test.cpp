@@ -1,9 +1,9 @@
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 
 #include <gtest/gtest.h>
 
 #include "pagemill/tests/magick_fixtures.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {

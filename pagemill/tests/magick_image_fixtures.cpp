@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick::testing {
 namespace fs = std::filesystem;

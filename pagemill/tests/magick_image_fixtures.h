@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 #include "pagemill/tests/magick_fixtures.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 // The setting of image stamping tests: Debian's ImageMagick 6, and a user whose data
 // and temporary folders lie in a scratch folder.

@@ -11,7 +11,7 @@
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
 namespace {

@@ -8,7 +8,7 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <regex>
 
+#include "pagemill/src/common/imageundocopy.h"
 #include "pagemill/src/magick/imageundo.h"
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/tests/magick_fixtures.h"
 #include "platform/src/same_file.h"
 

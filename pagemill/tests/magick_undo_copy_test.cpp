@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/magick/imageundocopy.h"
-#include "pagemill/src/magick/saved_record.h"
+#include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/saved_record.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "platform/src/unique_fd.h"
 

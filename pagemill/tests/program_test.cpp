@@ -7,10 +7,10 @@
 
 #include "pagemill/src/server/framing.h"
 #include "pagemill/tests/magick_fixtures.h"
-#include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdf_fixture.h"
 #include "program.h"
+#include "protocol/src/bindings.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill {
 namespace {

@@ -1,4 +1,4 @@
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 
 #include <gtest/gtest.h>
 

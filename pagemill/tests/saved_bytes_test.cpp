@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/handler.h"
-#include "pagemill/src/stamp/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/tests/protocol_error.h"
-#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/handler.h"
-#include "pagemill/src/stamp/records.h"
 #include "pagemill/tests/protocol_error.h"
-#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

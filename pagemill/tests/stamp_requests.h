@@ -7,8 +7,8 @@
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/src/stamp/handler.h"
 #include "pagemill/src/stamp/save_pdf.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
+#include "protocol/src/os_string.h"
 
 // Stamp requests as the desktop application sends them, and the save that follows.
 namespace pagemill::server::testing {

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"
-#include "test_support/stamp_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <utility>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/save_pdf.h"
 #include "pagemill/src/undo/undo.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_requests.h"
+#include "protocol/src/os_string.h"
 #include "test_support/stamp_tools.h"
-#include "pagemillcore/src/server/os_string.h"
 
 // Stamping, saving and undoing real files, as the desktop application's runs do.
 namespace pagemill::server::testing {

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/undo/in_document.h"
 #include "pagemill/tests/protocol_error.h"
-#include "test_support/stamp_fixture.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/tests/pdf_builder.h"
+#include "protocol/src/os_string.h"
+#include "test_support/stamp_fixture.h"
 
 namespace pagemill::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/restore.h"
+#include "pagemill/src/common/restore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/tail.h"
+#include "pagemill/src/common/tail.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
 
 namespace pagemill::server {
 namespace {

@@ -34,7 +34,7 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 #include "platform/src/pipe.h"
 #include "support/src/frame_header.h"
 #include "support/src/text_encoding.h"

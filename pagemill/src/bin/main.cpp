@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "pagemill/src/common/heap.h"
 #include "pagemill/src/server/code_pages.h"
 #include "pagemill/src/server/handlers.h"
-#include "pagemill/src/server/heap.h"
 #include "pagemill/src/server/serve.h"
 #include "pagemillcore/src/server/error.h"
-#include "pagemillcore/src/server/os_string.h"
-#include "pagemillcore/src/server/protobuf_log.h"
+#include "protocol/src/os_string.h"
+#include "protocol/src/protobuf_log.h"
 #include "support/src/log.h"
 
 namespace {

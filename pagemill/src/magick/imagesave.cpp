@@ -2,18 +2,18 @@
 
 #include <cerrno>
 
-#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/restore.h"
+#include "pagemill/src/common/saved_record.h"
+#include "pagemill/src/common/stamped_version.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/magick/linked_image.h"
-#include "pagemill/src/magick/saved_record.h"
 #include "pagemill/src/magick/stamped_copy.h"
-#include "pagemill/src/stamp/save_pdf.h"
-#include "pagemill/src/server/stamped_version.h"
-#include "pagemill/src/undo/dir.h"
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/in_place_copy.h"
 #include "platform/src/same_file.h"
+#include "protocol/src/note_keys.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
@@ -68,7 +68,7 @@ HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::pa
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
   if (auto renamed = platform::rename_durably(image, destination); !renamed.ok()) {
     HandlerFailure failed = HandlerFailure::of_io_error(renamed.error());
-    failed.add_note(std::string(server::kSavedAsNote), support::lossy_utf8(image.native()));
+    failed.add_note(std::string(pagemillcore::server::kSavedAsNote), support::lossy_utf8(image.native()));
     return failed;
   }
   return numbrell::SaveResponse();

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "pagemill/src/server/pending_save.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "pagemill/src/common/pending_save.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
 

@@ -8,7 +8,7 @@
 
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
 

@@ -9,21 +9,21 @@
 #include <string_view>
 #include <system_error>
 
+#include "pagemill/src/common/imageundocopy.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
 #include "pagemill/src/magick/image_limits.h"
 #include "pagemill/src/magick/imagescript.h"
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/src/magick/stamp_fit.h"
 #include "pagemill/src/magick/stamped_copy.h"
 #include "pagemill/src/magick/temp_file.h"
 #include "pagemill/src/magick/tiff_directory.h"
 #include "pagemill/src/magick/tiff_frame_samples.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
-#include "platform/src/temporary_sibling.h"
 #include "platform/src/file_version.h"
+#include "platform/src/temporary_sibling.h"
+#include "protocol/src/os_string.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
+#include "pagemill/src/common/handler_types.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/server/handlers.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {

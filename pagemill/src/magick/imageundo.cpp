@@ -6,18 +6,18 @@
 #include <cerrno>
 #include <system_error>
 
+#include "pagemill/src/common/imageundocopy.h"
+#include "pagemill/src/common/restore.h"
+#include "pagemill/src/common/saved_record.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/image_file.h"
-#include "pagemill/src/magick/imageundocopy.h"
 #include "pagemill/src/magick/linked_image.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/magick/saved_record.h"
-#include "pagemill/src/undo/dir.h"
-#include "pagemill/src/undo/restore.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/common/imageundocopy.h"
 #include "platform/src/in_place_copy.h"
 #include "platform/src/same_file.h"
 #include "platform/src/unique_fd.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pagemill/src/magick/identify.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::magick {

@@ -3,12 +3,12 @@
 #include <limits>
 #include <string>
 
-#include "pagemill/src/server/heap.h"
-#include "pagemill/src/server/open_pdf.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemill/src/common/heap.h"
+#include "pagemill/src/common/open_pdf.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::server {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {

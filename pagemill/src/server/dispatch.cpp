@@ -4,11 +4,11 @@
 #include <string_view>
 #include <utility>
 
-#include "pagemill/src/undo/dir.h"
-#include "pagemill/src/undo/restore.h"
+#include "pagemill/src/common/restore.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemillcore/src/server/error.h"
-#include "pagemillcore/src/server/message_text.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/message_text.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 
 namespace pagemill::server {

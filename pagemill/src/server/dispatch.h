@@ -5,7 +5,7 @@
 
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/src/server/server_state.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::server {
 

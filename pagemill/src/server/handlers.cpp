@@ -1,6 +1,6 @@
 #include "pagemill/src/server/handlers.h"
 
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 #include "pagemill/src/magick/identify.h"
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"

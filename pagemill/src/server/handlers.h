@@ -3,23 +3,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "pagemill/src/common/font_map.h"
+#include "pagemill/src/common/handler_types.h"
+#include "pagemill/src/common/pending_save.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemill/src/server/font_map.h"
-#include "pagemill/src/server/pending_save.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 // The request handlers as dispatch sees them. Each service plugs its own function in
 // through real_handlers(); tests hand dispatch fakes instead.
 namespace pagemill::server {
-
-using pagemillcore::server::HandlerResult;
-
-// What a successful stamp gives: the answer and the result to keep for "/nbl/save".
-struct Stamped {
-  numbrell::StampResponse response;
-  PendingSave pending;
-};
 
 struct Handlers {
   std::function<HandlerResult<numbrell::CountPagesResponse>(const numbrell::CountPagesRequest&)>

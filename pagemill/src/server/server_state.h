@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "pagemill/src/server/font_map.h"
-#include "pagemill/src/server/pending_save.h"
+#include "pagemill/src/common/font_map.h"
+#include "pagemill/src/common/pending_save.h"
 
 namespace pagemill::server {
 

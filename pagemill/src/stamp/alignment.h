@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/pdf/text_block.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::server {
 

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "pagemill/src/stamp/records.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
 #include "pdfkiln/src/pdf/standard_fonts.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::server {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/context.h"
 #include "pagemill/src/stamp/labels.h"
 #include "pagemill/src/stamp/page.h"
 #include "pagemill/src/stamp/path_options.h"
-#include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
 #include "pdfkiln/src/cos/path_mutate.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "pagemill/src/stamp/context.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/cos/object.h"
+#include "protocol/src/bindings.h"
 
 namespace pdfkiln::cos {
 class Document;

@@ -1,8 +1,8 @@
 #include "pagemill/src/stamp/dodge.h"
 
+#include "pagemill/src/common/moved_objects.h"
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/direct_copy.h"
-#include "pagemill/src/stamp/moved_objects.h"
-#include "pagemill/src/stamp/records.h"
 #include "pagemillcore/src/server/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"

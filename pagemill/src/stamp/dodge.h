@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/pdf/matrix.h"
 #include "pdfkiln/src/pdf/page_geometry.h"
 #include "pdfkiln/src/render.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pdfkiln::cos {

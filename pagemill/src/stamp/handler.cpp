@@ -3,13 +3,13 @@
 #include <memory>
 #include <utility>
 
-#include "pagemill/src/server/heap.h"
-#include "pagemill/src/server/open_pdf.h"
-#include "pagemill/src/stamp/records.h"
-#include "pagemillcore/src/server/os_string.h"
+#include "pagemill/src/common/heap.h"
+#include "pagemill/src/common/open_pdf.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_version.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 #include "support/src/text_encoding.h"

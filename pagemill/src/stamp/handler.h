@@ -4,10 +4,10 @@
 #include <functional>
 #include <string_view>
 
-#include "pagemill/src/server/font_map.h"
-#include "pagemill/src/server/handlers.h"
+#include "pagemill/src/common/font_map.h"
+#include "pagemill/src/common/handler_types.h"
 #include "pagemill/src/stamp/document.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/path_options.h"
-#include "pagemill/src/stamp/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 

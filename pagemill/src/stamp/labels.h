@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pdfkiln::cos {

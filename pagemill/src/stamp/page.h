@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pagemill/src/stamp/context.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_geometry.h"
 #include "pdfkiln/src/render.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pdfkiln::cos {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "pagemill/src/server/stamped_version.h"
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/restore.h"
+#include "pagemill/src/common/stamped_version.h"
 #include "pagemill/src/stamp/path_options.h"
-#include "pagemill/src/stamp/records.h"
-#include "pagemill/src/undo/restore.h"
 #include "pagemillcore/src/server/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"

@@ -1,17 +1,15 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
-#include "pagemill/src/server/pending_save.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "pagemill/src/common/pending_save.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
+#include "protocol/src/note_keys.h"
 
 namespace pagemill::server {
 
-// The note of a renaming save's failure that says the update was written but the rename
-// failed; it holds the path the document keeps.
-inline constexpr std::string_view kSavedAsNote = "saved_as";
+using pagemillcore::server::kSavedAsNote;
 
 // "/nbl/save" of a stamped PDF: appends the stamp to the document's own file as one
 // incremental update behind the undo marker. A target other than the document itself

@@ -1,7 +1,7 @@
 #include "pagemill/src/undo/cut.h"
 
+#include "pagemill/src/common/restore.h"
 #include "pagemill/src/undo/cut_copy.h"
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "platform/src/folder_entries.h"
 #include "support/src/log.h"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "pagemill/src/undo/marker_note.h"
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
+#include "protocol/src/bindings.h"
 
 // Undo of a PDF that ends in our own save: the file is cut back at the save's undo
 // marker, which gives back exactly the bytes it had before that save.

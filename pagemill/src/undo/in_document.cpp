@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/restore.h"
 #include "pagemill/src/undo/fonts.h"
 #include "pagemill/src/undo/labels.h"
 #include "pagemill/src/undo/pages.h"
-#include "pagemill/src/undo/restore.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
 #include "pdfkiln/src/cos/path_mutate.h"

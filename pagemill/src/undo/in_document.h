@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/file.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::server {
 

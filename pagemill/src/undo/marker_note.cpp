@@ -3,8 +3,8 @@
 #include <span>
 #include <vector>
 
-#include "pagemill/src/stamp/records.h"
-#include "pagemill/src/undo/tail.h"
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/tail.h"
 #include "pagemillcore/src/server/renamenote.h"
 
 namespace pagemill::server {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pagemill/src/stamp/moved_objects.h"
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/moved_objects.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"

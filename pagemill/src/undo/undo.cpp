@@ -1,15 +1,15 @@
 #include "pagemill/src/undo/undo.h"
 
-#include "pagemill/src/stamp/records.h"
+#include "pagemill/src/common/records.h"
+#include "pagemill/src/common/tail.h"
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/in_document.h"
-#include "pagemill/src/undo/tail.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::server {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::server {
 

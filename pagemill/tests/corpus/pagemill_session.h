@@ -10,9 +10,9 @@
 
 #include "../program.h"
 #include "pagemill/src/server/framing.h"
-#include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/os_string.h"
 #include "platform/src/pipe.h"
+#include "protocol/src/bindings.h"
+#include "protocol/src/os_string.h"
 
 namespace pagemill::testing {
 

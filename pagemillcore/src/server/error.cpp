@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "pagemillcore/src/server/message_text.h"
 #include "pdfkiln/src/pdferror.h"
+#include "protocol/src/message_text.h"
+#include "protocol/src/note_keys.h"
 #include "support/src/log.h"
 
 namespace pagemillcore::server::error {
@@ -47,19 +48,17 @@ struct RefusalMapping {
   std::string_view note;
 };
 
-constexpr std::string_view kExplanationNote = "explanation";
-
 constexpr RefusalMapping kRefusalMappings[] = {
-    {Refusal::Kind::Corrupt, numbrell::Corrupt, "message"},
-    {Refusal::Kind::Encrypted, numbrell::Encrypted, "message"},
-    {Refusal::Kind::Internal, numbrell::Internal, "message"},
-    {Refusal::Kind::UnknownFileFormat, numbrell::UnknownFileFormat, "message"},
-    {Refusal::Kind::NoSuchUri, numbrell::NoSuchUri, "uri"},
-    {Refusal::Kind::Unimplemented, numbrell::Unimplemented, "feature"},
+    {Refusal::Kind::Corrupt, numbrell::Corrupt, kMessageNote},
+    {Refusal::Kind::Encrypted, numbrell::Encrypted, kMessageNote},
+    {Refusal::Kind::Internal, numbrell::Internal, kMessageNote},
+    {Refusal::Kind::UnknownFileFormat, numbrell::UnknownFileFormat, kMessageNote},
+    {Refusal::Kind::NoSuchUri, numbrell::NoSuchUri, kUriNote},
+    {Refusal::Kind::Unimplemented, numbrell::Unimplemented, kFeatureNote},
     {Refusal::Kind::BadRequest, numbrell::BadRequest, kExplanationNote},
-    {Refusal::Kind::NoUndoHistory, numbrell::NoUndoHistory, "message"},
-    {Refusal::Kind::NoPendingSave, numbrell::NoPendingSave, "message"},
-    {Refusal::Kind::OtherIoError, numbrell::OtherIoError, "message"},
+    {Refusal::Kind::NoUndoHistory, numbrell::NoUndoHistory, kMessageNote},
+    {Refusal::Kind::NoPendingSave, numbrell::NoPendingSave, kMessageNote},
+    {Refusal::Kind::OtherIoError, numbrell::OtherIoError, kMessageNote},
 };
 
 Error from_refusal(const Refusal& refusal) {
@@ -75,7 +74,7 @@ Error from_refusal(const Refusal& refusal) {
 Error unlogged_from_io_error(const support::IoError& io_error) {
   Error error;
   error.set_error_code(row_for(kKindMappings, io_error.kind).code);
-  (*error.mutable_notes())["message"] = io_error.message;
+  (*error.mutable_notes())[std::string(kMessageNote)] = io_error.message;
   return error;
 }
 
@@ -95,7 +94,7 @@ Error from_pdf_error(const pdfkiln::PdfError& pdf_error) {
       return error;
     case pdfkiln::PdfError::Kind::Unimplemented:
       error.set_error_code(numbrell::Unimplemented);
-      (*error.mutable_notes())["feature"] = pdf_error.feature();
+      (*error.mutable_notes())[std::string(kFeatureNote)] = pdf_error.feature();
       return error;
     case pdfkiln::PdfError::Kind::TypeMismatch:
     case pdfkiln::PdfError::Kind::BadNameTree:
@@ -133,7 +132,7 @@ Error from_any_error(const support::ErrorChain& chain) {
   } else {
     error.set_error_code(numbrell::Internal);
   }
-  (*error.mutable_notes())["message"] = std::move(joined);
+  (*error.mutable_notes())[std::string(kMessageNote)] = std::move(joined);
   return error;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/bindings.h"
 #include "pagemillcore/src/server/failure.h"
+#include "protocol/src/bindings.h"
 
 // The one boundary between a handler's failure and the protocol message `Error`: the
 // handlers speak in failures, and only what answers the client turns them into Errors.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 // Where on the displayed page a stamp sits, as the request numbers it.
 namespace pagemillcore::server {

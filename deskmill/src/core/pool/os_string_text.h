@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 
 namespace deskmill {
 

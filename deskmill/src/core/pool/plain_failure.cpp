@@ -8,8 +8,15 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/pool/server_error_map.h"
+#include "protocol/src/note_keys.h"
 
 namespace deskmill {
+
+using pagemillcore::server::kExplanationNote;
+using pagemillcore::server::kFeatureNote;
+using pagemillcore::server::kMessageNote;
+using pagemillcore::server::kUriNote;
+
 namespace {
 
 struct Words {
@@ -105,7 +112,7 @@ std::string Clause(std::string text) {
 }
 
 std::string PlainServerError(const numbrell::Error& error) {
-  const std::string message = ErrorNote(error, "message");
+  const std::string message = ErrorNote(error, kMessageNote);
   const std::string detail = OneLine(message);
   // Where the server names a system error, that says best what happened.
   if (const std::optional<int> number = ErrorNumberIn(message))
@@ -130,11 +137,11 @@ std::string PlainServerError(const numbrell::Error& error) {
                    "Convert it to PDF, then add it again."},
                   detail);
     case numbrell::Unimplemented:
-      return Told({"It uses something this program cannot stamp: " + Clause(ErrorNote(error, "feature")) + ".",
+      return Told({"It uses something this program cannot stamp: " + Clause(ErrorNote(error, kFeatureNote)) + ".",
                    "Print it to a new PDF and add that copy."},
                   {});
     case numbrell::BadRequest:
-      return Told({"The stamping server refused it: " + Clause(ErrorNote(error, "explanation")) + ".",
+      return Told({"The stamping server refused it: " + Clause(ErrorNote(error, kExplanationNote)) + ".",
                    "Change the stamp or the document, then try again."},
                   {});
     case numbrell::NoUndoHistory:
@@ -143,7 +150,7 @@ std::string PlainServerError(const numbrell::Error& error) {
     case numbrell::NoPendingSave:
       return Told({"The stamping server did not understand the request: it may be of another version.",
                    "Install Numbrell again."},
-                  OneLine(ErrorNote(error, "uri")));
+                  OneLine(ErrorNote(error, kUriNote)));
     case numbrell::OtherIoError:
       // Without a system error the server words it for the user itself.
       if (!detail.empty()) return detail;

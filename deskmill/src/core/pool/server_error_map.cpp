@@ -1,15 +1,22 @@
 #include "deskmill/src/core/pool/server_error_map.h"
 
 #include "deskmill/src/core/app/exceptions.h"
+#include "protocol/src/note_keys.h"
 
 namespace deskmill {
-std::string ErrorNote(const numbrell::Error& error, const std::string& key) {
-  const auto found = error.notes().find(key);
+
+using pagemillcore::server::kExplanationNote;
+using pagemillcore::server::kFeatureNote;
+using pagemillcore::server::kMessageNote;
+using pagemillcore::server::kUriNote;
+
+std::string ErrorNote(const numbrell::Error& error, std::string_view key) {
+  const auto found = error.notes().find(std::string(key));
   return found == error.notes().end() ? std::string() : found->second;
 }
 
 std::string NoteSuffix(const std::string& text, const numbrell::Error& error) {
-  const auto message = error.notes().find("message");
+  const auto message = error.notes().find(std::string(kMessageNote));
   if (message == error.notes().end()) return text;
   return text + "\r\n" + message->second;
 }
@@ -35,17 +42,17 @@ void MapServerError(const numbrell::ResponseWrapper& response) {
       throw AnsweredFailure<UnreadableDocumentException>(
           error, NoteSuffix("The file format is not understood by this program.", error));
     case numbrell::NoSuchUri:
-      throw AnsweredFailure<InternalErrorException>(error, "Bad uri: " + ErrorNote(error, "uri"));
+      throw AnsweredFailure<InternalErrorException>(error, "Bad uri: " + ErrorNote(error, kUriNote));
     case numbrell::Unimplemented:
-      throw AnsweredFailure<InternalErrorException>(error, "Unimplemented feature: " + ErrorNote(error, "feature"));
+      throw AnsweredFailure<InternalErrorException>(error, "Unimplemented feature: " + ErrorNote(error, kFeatureNote));
     case numbrell::BadRequest:
-      throw AnsweredFailure<InternalErrorException>(error, "Bad request: " + ErrorNote(error, "explanation"));
+      throw AnsweredFailure<InternalErrorException>(error, "Bad request: " + ErrorNote(error, kExplanationNote));
     case numbrell::NoUndoHistory:
       throw AnsweredFailure<TiffHistoryException>(error, "The file has no stamp to undo.");
     case numbrell::NoPendingSave:
       throw AnsweredFailure<InternalErrorException>(error, "No pending save.");
     case numbrell::OtherIoError:
-      throw AnsweredFailure<InternalErrorException>(error, ErrorNote(error, "message"));
+      throw AnsweredFailure<InternalErrorException>(error, ErrorNote(error, kMessageNote));
     default:
       return;
   }

@@ -3,9 +3,10 @@
 // A server's answer that holds an Error becomes the desktop program's exception for it.
 
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 
 namespace deskmill {
 
@@ -32,7 +33,7 @@ class AnsweredFailure final : public Failure, public ServerErrorAnswer {
 
 // A note the server always sends with its code; an absent one reads as empty, so that
 // the answer still becomes the exception of its code.
-std::string ErrorNote(const numbrell::Error& error, const std::string& key);
+std::string ErrorNote(const numbrell::Error& error, std::string_view key);
 
 // The text alone when the error has no "message" note; else the text, "\r\n" and the note.
 std::string NoteSuffix(const std::string& text, const numbrell::Error& error);

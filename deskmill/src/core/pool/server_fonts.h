@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 
 namespace deskmill {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 #include "platform/src/event.h"
 
 namespace deskmill {

@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "deskmill/src/core/app/exceptions.h"
-#include "pagemillcore/src/server/numbrell.pb.h"
+#include "protocol/src/numbrell.pb.h"
 #include "platform/src/event.h"
 #include "platform/src/pipe.h"
 #include "platform/src/process.h"

@@ -8,7 +8,7 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/numbering/stamp_job.h"
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace deskmill {
 

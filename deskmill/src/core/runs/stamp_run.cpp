@@ -21,6 +21,7 @@
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/src/core/fonts/winansi_text.h"
+#include "protocol/src/note_keys.h"
 
 namespace deskmill {
 namespace {
@@ -60,7 +61,7 @@ bool SameTarget(const std::wstring& one, const std::wstring& other) {
 // A renaming save that wrote the update and then could not rename says so by this note
 // of its Error: the document holds its stamps under its old name.
 bool SavedUnderOldName(const numbrell::ResponseWrapper& response) {
-  return response.has_error() && response.error().notes().contains("saved_as");
+  return response.has_error() && response.error().notes().contains(std::string(pagemillcore::server::kSavedAsNote));
 }
 
 // Images are stamped frame by frame through ImageMagick, at hundreds of times the cost

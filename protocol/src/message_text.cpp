@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/message_text.h"
+#include "protocol/src/message_text.h"
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>

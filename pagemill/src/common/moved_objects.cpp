@@ -1,4 +1,4 @@
-#include "pagemill/src/stamp/moved_objects.h"
+#include "pagemill/src/common/moved_objects.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/heap.h"
+#include "pagemill/src/common/heap.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/os_string.h"
+#include "protocol/src/os_string.h"
 
 #include <algorithm>
 #include <vector>

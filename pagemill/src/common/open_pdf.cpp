@@ -1,9 +1,9 @@
-#include "pagemill/src/server/open_pdf.h"
+#include "pagemill/src/common/open_pdf.h"
 
 #include <memory>
 #include <utility>
 
-#include "pagemill/src/undo/tail.h"
+#include "pagemill/src/common/tail.h"
 #include "pdfkiln/src/io/file_opening.h"
 
 namespace pagemill::server {

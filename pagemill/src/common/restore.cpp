@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/restore.h"
+#include "pagemill/src/common/restore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "pagemillcore/src/server/os_string.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_name.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/same_file.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "pagemillcore/src/server/bindings.h"
-#include "pagemillcore/src/server/message_text.h"
-#include "pagemillcore/src/server/protobuf_log.h"
+#include "protocol/src/bindings.h"
+#include "protocol/src/message_text.h"
+#include "protocol/src/protobuf_log.h"
 #include "support/src/log.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/tail.h"
+#include "pagemill/src/common/tail.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "pagemill/src/stamp/records.h"
-#include "pdfkiln/src/io/buffered.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/cos/xreftable.h"
+#include "pdfkiln/src/io/buffered.h"
 
 namespace pagemill::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/common/imageundocopy.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <system_error>
 
-#include "pagemill/src/magick/saved_record.h"
-#include "pagemill/src/undo/dir.h"
+#include "pagemill/src/common/saved_record.h"
+#include "pagemill/src/common/undo_dir.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/random_names.h"
 #include "platform/src/fd_io.h"

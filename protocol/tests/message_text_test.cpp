@@ -1,11 +1,11 @@
-#include "pagemillcore/src/server/message_text.h"
+#include "protocol/src/message_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace {
 

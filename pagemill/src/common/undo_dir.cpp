@@ -1,4 +1,4 @@
-#include "pagemill/src/undo/dir.h"
+#include "pagemill/src/common/undo_dir.h"
 
 #include "platform/src/folders.h"
 

@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/protobuf_log.h"
+#include "protocol/src/protobuf_log.h"
 
 #include <google/protobuf/stubs/logging.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
 
@@ -34,3 +34,9 @@ std::filesystem::path fonts_folder();
 FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request);
 
 }  // namespace pagemill::magick
+
+namespace pagemill::server {
+
+using magick::FontMap;
+
+}  // namespace pagemill::server

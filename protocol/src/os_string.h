@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 
 // Paths cross the pipe as OsString: one element per UTF-16 code unit, as Windows names
 // them. A Linux path is bytes; it travels as the UTF-16 of its WTF-8 reading, so that

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "pagemill/src/magick/imageundocopy.h"
+#include "pagemill/src/common/imageundocopy.h"
 #include "platform/src/file_version.h"
 #include "platform/src/temporary_sibling.h"
 

@@ -1,4 +1,4 @@
-#include "pagemill/src/server/stamped_version.h"
+#include "pagemill/src/common/stamped_version.h"
 
 namespace pagemill::server {
 

@@ -1,9 +1,9 @@
-#include "pagemill/src/magick/fontmap.h"
+#include "pagemill/src/common/font_map.h"
 
 #include <system_error>
 
-#include "pagemillcore/src/server/os_string.h"
 #include "platform/src/folders.h"
+#include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 #include "ttc_explode/src/explode.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/bindings.h"
+#include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
 namespace pagemill::server {

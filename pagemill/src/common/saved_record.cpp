@@ -1,4 +1,4 @@
-#include "pagemill/src/magick/saved_record.h"
+#include "pagemill/src/common/saved_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>

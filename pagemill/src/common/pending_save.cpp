@@ -1,4 +1,4 @@
-#include "pagemill/src/server/pending_save.h"
+#include "pagemill/src/common/pending_save.h"
 
 #include "pdfkiln/src/cos/doc.h"
 

@@ -3,4 +3,4 @@
 // protoc's code is held to its own conventions rather than our warning set.
 #pragma GCC system_header
 
-#include "pagemillcore/src/server/numbrell.pb.h"  // IWYU pragma: export
+#include "protocol/src/numbrell.pb.h"  // IWYU pragma: export
