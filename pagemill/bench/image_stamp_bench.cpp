@@ -79,7 +79,7 @@ class BenchScratch {
 
 numbrell::StampRequest request_for(const fs::path& image, int frames) {
   numbrell::StampRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(image).release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(image).release());
   request.set_font("Helvetica");
   for (int i = 0; i < frames; ++i) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();

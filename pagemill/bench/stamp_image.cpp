@@ -97,7 +97,7 @@ void stamp_and_save(benchmark::State& state, fs::path (*make)()) {
   const std::string original = bytes_of(source);
   const fs::path image = folder().path() / ("stamped" + source.extension().string());
   numbrell::StampRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(image).release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(image).release());
   request.set_font("Helvetica");
   for (int frame = 1; frame <= 20; ++frame) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();

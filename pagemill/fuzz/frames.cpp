@@ -51,8 +51,8 @@ ByteSource memory_source(std::span<const std::uint8_t> input) {
 // A path of the request as a handler sees it. Every sequence of 16-bit units survives
 // the trip through the file system's bytes.
 std::filesystem::path request_path(const numbrell::OsString& os_string) {
-  const std::filesystem::path path = core::path_from_os_string(os_string);
-  const numbrell::OsString back = core::os_string_from_path(path);
+  const std::filesystem::path path = protocol::path_from_os_string(os_string);
+  const numbrell::OsString back = protocol::os_string_from_path(path);
   require(back.chars_size() == os_string.chars_size());
   for (int i = 0; i < back.chars_size(); ++i) require(back.chars(i) == (os_string.chars(i) & 0xFFFF));
   (void)support::lossy_utf8(path.native());
@@ -110,7 +110,7 @@ Handlers path_handlers() {
     const std::filesystem::path path = request_path(request.file_path());
     if (!known_kind(path)) return Refusal(Refusal::Kind::UnknownFileFormat);
     numbrell::UndoResponse response;
-    response.set_allocated_new_file_path(core::os_string_box_from_path(path).release());
+    response.set_allocated_new_file_path(protocol::os_string_box_from_path(path).release());
     return response;
   };
   handlers.handle_stamp = stamp;
@@ -136,7 +136,7 @@ support::IoResult<void> check_reply(std::string_view body) {
   numbrell::ResponseWrapper reply;
   require(reply.ParseFromArray(body.data(), static_cast<int>(body.size())));
   if (reply.has_error() && reply.error().error_code() == numbrell::BadRequest) {
-    const auto explanation = reply.error().notes().find(std::string(pagemillcore::server::kExplanationNote));
+    const auto explanation = reply.error().notes().find(std::string(protocol::kExplanationNote));
     require(explanation != reply.error().notes().end() && explanation->second.size() <= 200);
   }
   return {};
@@ -147,7 +147,7 @@ support::IoResult<void> check_reply(std::string_view body) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   support::format_and_discard_every_log_message();
   // As the server does: protobuf's complaints about a request join our log.
-  pagemillcore::server::route_protobuf_logs();
+  protocol::route_protobuf_logs();
   return 0;
 }
 

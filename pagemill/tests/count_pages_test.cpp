@@ -28,7 +28,7 @@ class CountPages : public ::testing::Test {
 
   std::string count(const fs::path& path) {
     numbrell::CountPagesRequest request;
-    request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+    request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
     const auto counted = count_pages(request, [this](const fs::path& image) -> support::Result<std::uint32_t> {
       frames_asked_ = image.filename().string();
       return 5;
@@ -88,7 +88,7 @@ TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
 TEST_F(CountPages, AFileWithoutCrossReferenceDataIsCorruptWithAText) {
   testing::write_file(dir_ / "damaged.pdf", "trailer<</Encrypt 6 0 R>>\n6 0 obj<</Filter/Standard>>");
   numbrell::CountPagesRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(dir_ / "damaged.pdf").release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(dir_ / "damaged.pdf").release());
   const auto counted = count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> { return 1; });
   ASSERT_FALSE(counted.ok());
   EXPECT_EQ(protocol_error(counted).error_code(), numbrell::Corrupt);

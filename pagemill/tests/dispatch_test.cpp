@@ -19,8 +19,8 @@
 namespace pagemill::server {
 namespace {
 
-using pagemillcore::server::os_string_box_from_path;
-using pagemillcore::server::path_from_os_string;
+using protocol::os_string_box_from_path;
+using protocol::path_from_os_string;
 using support::testing::ScopedEnv;
 
 numbrell::RequestWrapper request(std::string uri, std::string id = "") {

@@ -40,7 +40,7 @@ Told told(const std::function<Counted()>& failure) {
   numbrell::RequestWrapper request;
   request.set_uri("/nbl/countpages");
   request.mutable_count_pages()->set_allocated_file_path(
-      pagemillcore::server::os_string_box_from_path("/d/a.pdf").release());
+      protocol::os_string_box_from_path("/d/a.pdf").release());
   ServerState state;
   support::LogCapture capture;
   const std::optional<std::string> bytes = dispatch(state, handlers, std::move(request));

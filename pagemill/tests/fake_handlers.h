@@ -18,7 +18,7 @@ struct FakeHandlers {
 
   Handlers handlers() {
     using pagemillcore::server::Refusal;
-    using pagemillcore::server::path_from_os_string;
+    using protocol::path_from_os_string;
     Handlers h;
     h.count_pages = [this](const numbrell::CountPagesRequest& request) -> HandlerResult<numbrell::CountPagesResponse> {
       calls.push_back("count_pages " + path_from_os_string(request.file_path()).string());

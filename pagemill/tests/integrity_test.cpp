@@ -22,8 +22,8 @@ namespace pagemill::server {
 namespace {
 
 namespace fs = std::filesystem;
-using pagemillcore::server::os_string_box_from_path;
-using pagemillcore::server::path_from_os_string;
+using protocol::os_string_box_from_path;
+using protocol::path_from_os_string;
 using testing::PdfBuilder;
 
 // A catalog over the given page tree bodies; object 2 is the tree's root, the page

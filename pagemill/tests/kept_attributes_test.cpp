@@ -38,7 +38,7 @@ std::optional<numbrell::Error> failure_of(const pagemillcore::server::HandlerRes
 Outcome undone_to(const fs::path& document, const pagemillcore::server::HandlerResult<numbrell::UndoResponse>& undone) {
   if (const auto failed = failure_of(undone)) return *failed;
   if (!undone->has_new_file_path()) return document;
-  return pagemillcore::server::path_from_os_string(undone->new_file_path());
+  return protocol::path_from_os_string(undone->new_file_path());
 }
 
 const server::testing::RequestSpec kPdfStamp{{server::testing::stamp_spec("ABC0001")}};

@@ -18,7 +18,7 @@ namespace pagemill::magick::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using pagemillcore::server::os_string_box_from_path;
+using protocol::os_string_box_from_path;
 
 // A MAGICK_HOME whose magick runs `script_body` for "-script", with $image the image
 // (the first file the script reads, without a frame selector) and $out the output

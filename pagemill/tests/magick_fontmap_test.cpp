@@ -10,7 +10,7 @@ namespace pagemill::magick {
 namespace {
 
 namespace fs = std::filesystem;
-using pagemillcore::server::os_string_from_path;
+using protocol::os_string_from_path;
 using testing::ScopedEnv;
 using testing::ScratchFolder;
 

@@ -85,7 +85,7 @@ FontMap ImageScratch::liberation_fonts() {
 numbrell::StampRequest stamp_request(const fs::path& path, const std::vector<StampOf>& stamps,
                                      const std::string& font) {
   numbrell::StampRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
   request.set_font(font);
   for (const StampOf& stamp : stamps) {
     numbrell::StampSpec& spec = *request.add_stamp_specs();

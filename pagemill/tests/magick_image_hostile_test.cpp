@@ -350,7 +350,7 @@ TEST_F(ImageHostile, APipeUnderADocumentsNameIsRefusedAtOnceOnEveryRoad) {
   const std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> roads = {
       {"count", [&](const fs::path& path) {
          numbrell::CountPagesRequest request;
-         request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+         request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
          return told(handlers.count_pages(request));
        }},
       {"stamp", [&](const fs::path& path) {
@@ -358,7 +358,7 @@ TEST_F(ImageHostile, APipeUnderADocumentsNameIsRefusedAtOnceOnEveryRoad) {
        }},
       {"undo", [&](const fs::path& path) {
          numbrell::UndoRequest request;
-         request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+         request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
          return told(handlers.handle_undo(request));
        }},
   };

@@ -137,7 +137,7 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone->has_new_file_path());
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), scan);
+  EXPECT_EQ(protocol::path_from_os_string(undone->new_file_path()), scan);
   EXPECT_EQ(read_file(scan), original);
   EXPECT_FALSE(fs::exists(renamed));
 }
@@ -185,7 +185,7 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
   ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   const auto undone = undo_image(renamed);
   ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone->new_file_path()), plain);
+  EXPECT_EQ(protocol::path_from_os_string(undone->new_file_path()), plain);
   EXPECT_EQ(read_file(plain), original);
 }
 
@@ -345,16 +345,16 @@ TEST_F(ImageRoundTrip, ServedStampSaveUnderANewNameAndUndo) {
   const fs::path renamed = scratch_.file("ABC0001.tif");
   numbrell::RequestWrapper save;
   save.set_uri("/nbl/save");
-  save.mutable_save()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(renamed).release());
+  save.mutable_save()->set_allocated_file_path(protocol::os_string_box_from_path(renamed).release());
   ASSERT_TRUE(serve(state, save).has_save());
   EXPECT_FALSE(fs::exists(scan));
 
   numbrell::RequestWrapper undo;
   undo.set_uri("/nbl/undo");
-  undo.mutable_undo()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(renamed).release());
+  undo.mutable_undo()->set_allocated_file_path(protocol::os_string_box_from_path(renamed).release());
   const numbrell::ResponseWrapper undone = serve(state, undo);
   ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.undo().new_file_path()), scan);
+  EXPECT_EQ(protocol::path_from_os_string(undone.undo().new_file_path()), scan);
   EXPECT_EQ(read_file(scan), original);
   EXPECT_FALSE(fs::exists(renamed));
   EXPECT_EQ(serve(state, undo).error().error_code(), numbrell::NotFound) << "the file is gone";
@@ -369,7 +369,7 @@ TEST_F(ImageRoundTrip, APendingStampThatIsDiscardedTakesItsUndoCopyAlong) {
   *stamp.mutable_stamp() = stamp_request(scan, {{"ABC0001"}});
   numbrell::RequestWrapper undo;
   undo.set_uri("/nbl/undo");
-  undo.mutable_undo()->set_allocated_file_path(pagemillcore::server::os_string_box_from_path(scan).release());
+  undo.mutable_undo()->set_allocated_file_path(protocol::os_string_box_from_path(scan).release());
 
   // What discards the pending stamp: nothing but the connection's end, or a request.
   for (const numbrell::RequestWrapper* discarding : {static_cast<numbrell::RequestWrapper*>(nullptr), &stamp, &undo}) {

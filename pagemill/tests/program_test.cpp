@@ -146,7 +146,7 @@ TEST(Program, AnswersWithoutImageMagickAndGoesOnServing) {
   const magick::testing::ScratchFolder folder;
   magick::testing::write_file(folder.path() / "scan.tif", std::string("II*\0", 4));
   count.mutable_count_pages()->set_allocated_file_path(
-      pagemillcore::server::os_string_box_from_path(folder.path() / "scan.tif").release());
+      protocol::os_string_box_from_path(folder.path() / "scan.tif").release());
   send_bytes(client, frame(count.SerializeAsString()) + frame(request("/nbl/countpages", "after")));
   const numbrell::ResponseWrapper missing = read_reply(reader);
   EXPECT_EQ(missing.request_id(), "scan");
@@ -166,7 +166,7 @@ TEST(Program, FontsWithAMissingCollectionAreLoggedAndNeverAnswered) {
   fonts.set_uri("/nbl/initialize_fonts");
   fonts.set_id("fonts");
   *fonts.mutable_initialize_fonts()->add_ttc_path() =
-      pagemillcore::server::os_string_from_path("/nonexistent/fonts.ttc");
+      protocol::os_string_from_path("/nonexistent/fonts.ttc");
   send_bytes(client, frame(fonts.SerializeAsString()) + frame(request("/nbl/countpages", "next")));
   EXPECT_EQ(read_reply(reader).request_id(), "next");
 

@@ -71,7 +71,7 @@ std::uint64_t size_of(const fs::path& path) {
 
 HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
   numbrell::CountPagesRequest request;
-  *request.mutable_file_path() = pagemillcore::server::os_string_from_path(document);
+  *request.mutable_file_path() = protocol::os_string_from_path(document);
   return count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> {
     return support::ErrorChain::message("no image counter in this test");
   });

@@ -143,7 +143,7 @@ TEST(SavePdf, RenamingSaveRecordsTheOldNameAndUndoGivesItBack) {
   auto undone = undo(b);
   ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone.value().has_new_file_path());
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.value().new_file_path()), a);
+  EXPECT_EQ(protocol::path_from_os_string(undone.value().new_file_path()), a);
   EXPECT_EQ(read_file(a), original);
   EXPECT_FALSE(std::filesystem::exists(b));
 }

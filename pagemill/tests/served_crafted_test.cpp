@@ -18,8 +18,8 @@
 namespace pagemill::server::testing {
 namespace {
 
-using pagemillcore::server::os_string_box_from_path;
-using pagemillcore::server::path_from_os_string;
+using protocol::os_string_box_from_path;
+using protocol::path_from_os_string;
 
 std::string page_number(int page) { return fmt::format("HX{:06}", page); }
 

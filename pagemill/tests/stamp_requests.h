@@ -33,7 +33,7 @@ struct RequestSpec {
 
 inline numbrell::StampRequest stamp_request(const std::filesystem::path& path, const RequestSpec& spec) {
   numbrell::StampRequest request;
-  *request.mutable_file_path() = pagemillcore::server::os_string_from_path(path);
+  *request.mutable_file_path() = protocol::os_string_from_path(path);
   for (const auto& stamp : spec.stamps) *request.add_stamp_specs() = stamp;
   for (const auto& label : spec.labels) request.add_page_labels()->set_label(label);
   request.set_font(spec.font);

@@ -37,7 +37,7 @@ std::string note(const std::string& name) { return "% File Renamed: " + name + "
 
 numbrell::UndoRequest undo_request(const std::filesystem::path& path) {
   numbrell::UndoRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(path).release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
   return request;
 }
 
@@ -89,7 +89,7 @@ TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
     } else {
       const auto restored = folder.path() / c.restored_name;
       ASSERT_TRUE(answer.value().has_new_file_path());
-      EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
+      EXPECT_EQ(protocol::path_from_os_string(answer.value().new_file_path()), restored);
       EXPECT_EQ(testing::read_file(restored), kBefore);
       EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
     }

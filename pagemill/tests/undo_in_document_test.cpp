@@ -132,7 +132,7 @@ TEST(UndoInDocument, RecordedFileNameRenamesTheDocumentBack) {
   auto undone = undo(b);
   ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   ASSERT_TRUE(undone.value().has_new_file_path());
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(undone.value().new_file_path()), a);
+  EXPECT_EQ(protocol::path_from_os_string(undone.value().new_file_path()), a);
   EXPECT_FALSE(std::filesystem::exists(b));
   expect_no_stamp_records(a);
 }

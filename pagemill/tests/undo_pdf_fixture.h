@@ -37,7 +37,7 @@ inline void stamp_and_save(const std::filesystem::path& path, const RequestSpec&
 
 inline HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
   numbrell::UndoRequest request;
-  *request.mutable_file_path() = pagemillcore::server::os_string_from_path(path);
+  *request.mutable_file_path() = protocol::os_string_from_path(path);
   return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
     using pagemillcore::server::Refusal;
     return Refusal(Refusal::Kind::Internal);

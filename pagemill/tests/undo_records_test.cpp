@@ -62,7 +62,7 @@ TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
   auto answer = undo_in_document(document_path);
   ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
   const auto restored = folder.path() / "a.pdf";
-  EXPECT_EQ(pagemillcore::server::path_from_os_string(answer.value().new_file_path()), restored);
+  EXPECT_EQ(protocol::path_from_os_string(answer.value().new_file_path()), restored);
   EXPECT_FALSE(std::filesystem::exists(document_path));
   const std::string undone = testing::read_file(restored);
   ASSERT_EQ(undone.substr(0, stamped.size()), stamped);

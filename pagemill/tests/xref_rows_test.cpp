@@ -17,7 +17,7 @@ const RequestSpec kStamp{.stamps = {stamp_spec("ROW-000001"), stamp_spec("ROW-00
 
 HandlerResult<numbrell::CountPagesResponse> count(const std::filesystem::path& path) {
   numbrell::CountPagesRequest request;
-  *request.mutable_file_path() = pagemillcore::server::os_string_from_path(path);
+  *request.mutable_file_path() = protocol::os_string_from_path(path);
   return count_pages(request, [](const std::filesystem::path&) -> support::Result<std::uint32_t> {
     return support::ErrorChain::message("no images in this test");
   });

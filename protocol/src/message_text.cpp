@@ -11,7 +11,7 @@
 #include "support/src/number_text.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemillcore::server {
+namespace protocol {
 namespace {
 
 using google::protobuf::Descriptor;
@@ -186,4 +186,4 @@ std::string message_text(const Message& message) {
   return fmt::format("{} {{ {} }}", descriptor.name(), fmt::join(entries, ", "));
 }
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

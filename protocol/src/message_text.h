@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pagemillcore::server {
+namespace protocol {
 
 // The protobuf text format on one line, without a trailing blank: the display text of
 // an Error ("error_code: UnknownFileFormat notes { key: \"uri\" value: \"/x\" }").
@@ -17,4 +17,4 @@ std::string one_line_text_format(const google::protobuf::Message& message);
 //   RequestWrapper { id: "7", uri: "/nbl/save", request: Save(SaveRequest { file_path: None }) }
 std::string message_text(const google::protobuf::Message& message);
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

@@ -4,7 +4,7 @@
 
 // The keys of the notes an Error carries beside its code: the server writes them and
 // the desktop program reads them, so both take them from here.
-namespace pagemillcore::server {
+namespace protocol {
 
 inline constexpr std::string_view kMessageNote = "message";
 inline constexpr std::string_view kUriNote = "uri";
@@ -14,4 +14,4 @@ inline constexpr std::string_view kExplanationNote = "explanation";
 // could not rename it.
 inline constexpr std::string_view kSavedAsNote = "saved_as";
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

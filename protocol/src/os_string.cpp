@@ -5,7 +5,7 @@
 
 #include "support/src/text_encoding.h"
 
-namespace pagemillcore::server {
+namespace protocol {
 
 numbrell::OsString os_string_from_path(const std::filesystem::path& path) {
   numbrell::OsString os_string;
@@ -36,4 +36,4 @@ std::optional<std::string> path_refusal(const numbrell::OsString& os_string) {
   return std::nullopt;
 }
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

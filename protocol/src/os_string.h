@@ -13,7 +13,7 @@
 // a name holding a lone surrogate (which WTF-8 keeps as a three-byte sequence) makes
 // the round trip unchanged. Bytes that are not WTF-8 cannot be expressed in UTF-16 and
 // become U+FFFD: such a name is not found again under the path sent back.
-namespace pagemillcore::server {
+namespace protocol {
 
 numbrell::OsString os_string_from_path(const std::filesystem::path& path);
 
@@ -30,4 +30,4 @@ std::filesystem::path path_from_os_string(const numbrell::OsString& os_string);
 // system calls early; either way another file than the one named would be reached.
 std::optional<std::string> path_refusal(const numbrell::OsString& os_string);
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

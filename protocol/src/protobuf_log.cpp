@@ -4,7 +4,7 @@
 
 #include "support/src/log.h"
 
-namespace pagemillcore::server {
+namespace protocol {
 namespace {
 
 constexpr std::string_view kTarget = "protobuf";
@@ -29,4 +29,4 @@ void forward(google::protobuf::LogLevel level, const char* file, int line,
 
 void route_protobuf_logs() { google::protobuf::SetLogHandler(&forward); }
 
-}  // namespace pagemillcore::server
+}  // namespace protocol

@@ -9,7 +9,7 @@
 
 namespace {
 
-using pagemillcore::server::message_text;
+using protocol::message_text;
 
 TEST(MessageText, RequestAndReplyOfASaveWithoutPendingSave) {
   numbrell::RequestWrapper request;

@@ -7,9 +7,9 @@
 
 namespace {
 
-using pagemillcore::server::os_string_box_from_path;
-using pagemillcore::server::os_string_from_path;
-using pagemillcore::server::path_from_os_string;
+using protocol::os_string_box_from_path;
+using protocol::os_string_from_path;
+using protocol::path_from_os_string;
 
 std::vector<std::uint32_t> chars_of(const numbrell::OsString& s) {
   return {s.chars().begin(), s.chars().end()};

@@ -134,7 +134,7 @@ TEST(Wire, EncodesAndDecodesExactly) {
     std::unique_ptr<Message> decoded(message->New());
     ASSERT_TRUE(decoded->ParseFromString(c.wire));
     EXPECT_EQ(hex(decoded->SerializeAsString()), hex(c.wire));
-    EXPECT_EQ(pagemillcore::server::message_text(*decoded), pagemillcore::server::message_text(*message));
+    EXPECT_EQ(protocol::message_text(*decoded), protocol::message_text(*message));
   }
 }
 
@@ -211,7 +211,7 @@ TEST(Wire, RejectsMalformedInput) {
       {"sub-message past its end", bytes({0x2A, 0x02, 0x0A, 0x05, 0x08})},
       {"string not UTF-8", bytes({0x12, 0x02, 0xC3, 0x28})},
   };
-  pagemillcore::server::route_protobuf_logs();
+  protocol::route_protobuf_logs();
   for (const auto& [name, wire] : cases) {
     SCOPED_TRACE(name);
     numbrell::RequestWrapper decoded;
@@ -221,7 +221,7 @@ TEST(Wire, RejectsMalformedInput) {
 
 // protobuf reports a string that is not UTF-8 itself; that report goes to our log.
 TEST(Wire, ProtobufDiagnosticsGoToTheLogger) {
-  pagemillcore::server::route_protobuf_logs();
+  protocol::route_protobuf_logs();
   support::LogCapture capture;
   testing::internal::CaptureStderr();
   numbrell::RequestWrapper decoded;

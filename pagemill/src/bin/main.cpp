@@ -29,7 +29,7 @@ int served(const support::IoResult<void>& end) { return end.ok() ? 0 : fail(end.
 
 int count_pages_command(const std::string& file_name) {
   numbrell::CountPagesRequest request;
-  request.set_allocated_file_path(pagemillcore::server::os_string_box_from_path(file_name).release());
+  request.set_allocated_file_path(protocol::os_string_box_from_path(file_name).release());
   const auto counted = pagemill::server::real_handlers().count_pages(request);
   // Printed as a client of the server would be told it.
   if (!counted.ok()) return fail(numbrell::describe_error(pagemillcore::server::error::to_protocol(counted.error())));
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   pagemill::server::map_program_code();
   pagemill::server::keep_freed_memory_for_next_requests();
   support::init_logging();
-  pagemillcore::server::route_protobuf_logs();
+  protocol::route_protobuf_logs();
   // A client that goes away must end a write with an error, not the process.
   std::signal(SIGPIPE, SIG_IGN);
 

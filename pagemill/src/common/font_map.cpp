@@ -17,8 +17,8 @@ constexpr std::string_view kTarget = "pagemill::magick::fontmap";
 
 FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::filesystem::path fonts_dir) {
   for (const numbrell::OsString& collection : request.ttc_path()) {
-    const std::filesystem::path path = pagemillcore::server::path_from_os_string(collection);
-    if (pagemillcore::server::path_refusal(collection)) {
+    const std::filesystem::path path = protocol::path_from_os_string(collection);
+    if (protocol::path_refusal(collection)) {
       support::log_error(kTarget, "Failed to explode {}", support::lossy_utf8(path.native()));
       continue;
     }
@@ -30,11 +30,11 @@ FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::fi
   }
   FontMap fonts;
   for (const auto& [name, path] : request.ttf_path()) {
-    if (const auto refusal = pagemillcore::server::path_refusal(path)) {
+    if (const auto refusal = protocol::path_refusal(path)) {
       support::log_warn(kTarget, "font {}: {}; it is left out", name, *refusal);
       continue;
     }
-    fonts.ttf_paths.emplace(name, pagemillcore::server::path_from_os_string(path));
+    fonts.ttf_paths.emplace(name, protocol::path_from_os_string(path));
   }
   fonts.fonts_dir = std::move(fonts_dir);
   return fonts;

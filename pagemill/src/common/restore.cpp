@@ -92,7 +92,7 @@ void give_back_stamped_name(const std::filesystem::path& restored, const std::fi
 
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored) {
   numbrell::UndoResponse response;
-  response.set_allocated_new_file_path(pagemillcore::server::os_string_box_from_path(restored).release());
+  response.set_allocated_new_file_path(protocol::os_string_box_from_path(restored).release());
   return response;
 }
 

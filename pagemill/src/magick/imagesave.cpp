@@ -68,7 +68,7 @@ HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::pa
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
   if (auto renamed = platform::rename_durably(image, destination); !renamed.ok()) {
     HandlerFailure failed = HandlerFailure::of_io_error(renamed.error());
-    failed.add_note(std::string(pagemillcore::server::kSavedAsNote), support::lossy_utf8(image.native()));
+    failed.add_note(std::string(protocol::kSavedAsNote), support::lossy_utf8(image.native()));
     return failed;
   }
   return numbrell::SaveResponse();

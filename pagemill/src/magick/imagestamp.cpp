@@ -160,7 +160,7 @@ void read_tiff_headers(int fd, std::vector<PageInfo>& frames) {
 support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts,
                                              const MagickTimeLimits& limits) {
   std::error_code failure;
-  const std::filesystem::path requested = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path requested = protocol::path_from_os_string(request.file_path());
   const std::filesystem::path path = std::filesystem::absolute(requested, failure);
   if (failure) return support::IoError::from_errno(failure.value());
 

@@ -49,7 +49,7 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
 
 HandlerResult<numbrell::CountPagesResponse> count_pages(const numbrell::CountPagesRequest& request,
                                                         const ImageFrameCounter& count_image_frames) {
-  const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
   if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format == support::DocumentFormat::Pdf) return count_pdf_pages(path);

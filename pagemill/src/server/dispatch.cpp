@@ -15,7 +15,7 @@ namespace pagemill::server {
 namespace {
 
 using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::message_text;
+using protocol::message_text;
 using pagemillcore::server::Refusal;
 
 // The body is not echoed: it is whatever bytes arrived, and the log and the client only
@@ -47,7 +47,7 @@ void answer(Reply& reply, HandlerResult<Response> result, Response* (Reply::*mem
 }
 
 std::optional<std::string> path_refusal(const numbrell::RequestWrapper& request) {
-  using pagemillcore::server::path_refusal;
+  using protocol::path_refusal;
   for (const numbrell::OsString* path : {&request.count_pages().file_path(), &request.stamp().file_path(),
                                          &request.undo().file_path(), &request.save().file_path()}) {
     if (auto refusal = path_refusal(*path)) return refusal;
@@ -87,7 +87,7 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
 HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, const Handlers& handlers,
                                            const numbrell::SaveRequest& request) {
   if (!pending) return Refusal(Refusal::Kind::NoPendingSave);
-  const std::filesystem::path target = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path target = protocol::path_from_os_string(request.file_path());
   if (!target.empty()) {
     const support::IoResult<TargetOccupant> occupant = target_occupant(pending->document_path(), target);
     if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
@@ -110,7 +110,7 @@ bool serve_get_undo_dir(ServerState&, const Handlers&, numbrell::RequestWrapper&
     return true;
   }
   reply.mutable_undo_dir()->set_allocated_undo_dir(
-      pagemillcore::server::os_string_box_from_path(folder.value()).release());
+      protocol::os_string_box_from_path(folder.value()).release());
   return true;
 }
 

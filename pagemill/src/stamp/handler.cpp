@@ -51,7 +51,7 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
 
 HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const FontMap& fonts,
                                     const ImageStamper& stamp_image) {
-  const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
   support::log_info("pagemill::server::stamp", "stamping {}", support::lossy_utf8(path.native()));
 
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);

@@ -9,7 +9,7 @@
 
 namespace pagemill::server {
 
-using pagemillcore::server::kSavedAsNote;
+using protocol::kSavedAsNote;
 
 // "/nbl/save" of a stamped PDF: appends the stamp to the document's own file as one
 // incremental update behind the undo marker. A target other than the document itself

@@ -18,7 +18,7 @@ using pagemillcore::server::HandlerResult;
 using pagemillcore::server::Refusal;
 
 HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
-  const std::filesystem::path path = pagemillcore::server::path_from_os_string(request.file_path());
+  const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
   if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format != support::DocumentFormat::Pdf) return undo_image(path);

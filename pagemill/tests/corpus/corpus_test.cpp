@@ -159,7 +159,7 @@ numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages
   numbrell::RequestWrapper request;
   request.set_uri("/nbl/stamp");
   auto* stamp = request.mutable_stamp();
-  *stamp->mutable_file_path() = *pagemillcore::server::os_string_box_from_path(file);
+  *stamp->mutable_file_path() = *protocol::os_string_box_from_path(file);
   stamp->set_font("Helvetica");
   for (std::uint32_t page = 1; page <= pages; ++page) {
     auto* spec = stamp->add_stamp_specs();
@@ -176,7 +176,7 @@ numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages
 numbrell::RequestWrapper simple_request(const std::string& uri, const fs::path& file) {
   numbrell::RequestWrapper request;
   request.set_uri(uri);
-  if (uri == "/nbl/undo") *request.mutable_undo()->mutable_file_path() = *pagemillcore::server::os_string_box_from_path(file);
+  if (uri == "/nbl/undo") *request.mutable_undo()->mutable_file_path() = *protocol::os_string_box_from_path(file);
   if (uri == "/nbl/save") request.mutable_save();
   return request;
 }

@@ -64,7 +64,7 @@ inline numbrell::RequestWrapper count_pages_request(const std::filesystem::path&
   numbrell::RequestWrapper request;
   request.set_uri("/nbl/countpages");
   request.set_id("count");
-  *request.mutable_count_pages()->mutable_file_path() = *pagemillcore::server::os_string_box_from_path(file);
+  *request.mutable_count_pages()->mutable_file_path() = *protocol::os_string_box_from_path(file);
   return request;
 }
 

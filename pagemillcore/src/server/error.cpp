@@ -15,6 +15,11 @@ namespace {
 
 using numbrell::Error;
 using numbrell::ErrorCode;
+using protocol::kExplanationNote;
+using protocol::kFeatureNote;
+using protocol::kMessageNote;
+using protocol::kUriNote;
+using protocol::message_text;
 
 // The row of a table of kinds for `kind`; the last row stands for any kind not listed.
 template <class Row, std::size_t count, class Kind>
@@ -165,6 +170,6 @@ std::string describe_error(const Refusal& refusal) { return numbrell::describe_e
 
 namespace numbrell {
 
-std::string describe_error(const Error& error) { return pagemillcore::server::one_line_text_format(error); }
+std::string describe_error(const Error& error) { return protocol::one_line_text_format(error); }
 
 }  // namespace numbrell

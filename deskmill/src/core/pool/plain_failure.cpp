@@ -12,10 +12,10 @@
 
 namespace deskmill {
 
-using pagemillcore::server::kExplanationNote;
-using pagemillcore::server::kFeatureNote;
-using pagemillcore::server::kMessageNote;
-using pagemillcore::server::kUriNote;
+using protocol::kExplanationNote;
+using protocol::kFeatureNote;
+using protocol::kMessageNote;
+using protocol::kUriNote;
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 namespace deskmill {
 
-using pagemillcore::server::kExplanationNote;
-using pagemillcore::server::kFeatureNote;
-using pagemillcore::server::kMessageNote;
-using pagemillcore::server::kUriNote;
+using protocol::kExplanationNote;
+using protocol::kFeatureNote;
+using protocol::kMessageNote;
+using protocol::kUriNote;
 
 std::string ErrorNote(const numbrell::Error& error, std::string_view key) {
   const auto found = error.notes().find(std::string(key));

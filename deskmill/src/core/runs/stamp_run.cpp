@@ -61,7 +61,7 @@ bool SameTarget(const std::wstring& one, const std::wstring& other) {
 // A renaming save that wrote the update and then could not rename says so by this note
 // of its Error: the document holds its stamps under its old name.
 bool SavedUnderOldName(const numbrell::ResponseWrapper& response) {
-  return response.has_error() && response.error().notes().contains(std::string(pagemillcore::server::kSavedAsNote));
+  return response.has_error() && response.error().notes().contains(std::string(protocol::kSavedAsNote));
 }
 
 // Images are stamped frame by frame through ImageMagick, at hundreds of times the cost
