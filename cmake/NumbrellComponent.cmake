@@ -81,6 +81,18 @@ function(numbrell_runs_programs target)
   endforeach()
 endfunction()
 
+# The real-world corpus run through the real server, one test program of a component's; it
+# takes a while, so it is labelled slow. It finds the corpus when it runs, and skips in one
+# line where there is none (test_support/corpus.h).
+function(numbrell_corpus_tests target source library timeout)
+  add_executable(${target} ${source})
+  numbrell_test_program(${target})
+  target_link_libraries(${target} PRIVATE ${library} test_support GTest::gtest_main)
+  numbrell_runs_programs(${target} pagemill_program)
+  target_compile_definitions(${target} PRIVATE NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS slow)
+endfunction()
+
 function(numbrell_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   numbrell_library(${name} DEPS ${ARG_DEPS})
