@@ -55,12 +55,17 @@ using Request = std::function<Answer(Scene&, const std::function<void()>& arm)>;
 // that is never saved.
 enum class Kind { kSave, kUndo, kStamp };
 
+// What the user does next with a stamped document: undoes it, or first stamps it once
+// more without saving, which sweeps the undo folder of what stopped servers left there.
+enum class Next { kUndo, kStampThenUndo };
+
 struct Scenario {
   const char* name;
   Kind kind;
   const char* old_name;  // the document's name before a renaming save
   const char* new_name;  // and after it
   Request request;
+  Next next = Next::kUndo;
 };
 
 // A document in a scratch user's folder.
@@ -144,11 +149,14 @@ Answer save_image_renamed(Scene& scene, const std::function<void()>& arm) {
 }
 
 // A stamp that its client never saves.
+bool stamp_unsaved(const fs::path& image) {
+  return magick::stamp_image(magick::testing::stamp_request(image, {{"ABC0001"}}), ImageScratch::liberation_fonts())
+      .ok();
+}
+
 Answer stamp_image(Scene& scene, const std::function<void()>& arm) {
   arm();
-  auto stamped = magick::stamp_image(magick::testing::stamp_request(scene.old_path, {{"ABC0001"}}),
-                                     ImageScratch::liberation_fonts());
-  return stamped.ok() ? Answer::kDone : Answer::kFailed;
+  return stamp_unsaved(scene.old_path) ? Answer::kDone : Answer::kFailed;
 }
 
 const std::vector<Scenario>& scenarios() {
@@ -162,6 +170,8 @@ const std::vector<Scenario>& scenarios() {
       {"a renamed PDF's undo by copy", Kind::kUndo, "a.pdf", "ABC0001.pdf", undo_pdf_by_copy},
       {"a renaming save of a PDF by copy", Kind::kSave, "a.pdf", "ABC0001.pdf", save_pdf_by_copy},
       {"a renaming save of an image", Kind::kSave, "scan.tif", "ABC0001.tif", save_image_renamed},
+      {"a renaming save of an image, stamped again before its undo", Kind::kSave, "scan.tif", "ABC0001.tif",
+       save_image_renamed, Next::kStampThenUndo},
       {"a renamed image's undo", Kind::kUndo, "scan.tif", "ABC0001.tif",
        [](Scene& scene, const std::function<void()>& arm) {
          arm();
@@ -252,11 +262,15 @@ void expect_answer_told_the_disk(const Scene& scene, const Scenario& scenario, A
   EXPECT_EQ(stamped, answer != Answer::kFailed);
 }
 
-// The next request for the document: an undo of a stamped one; for an unstamped one, an
-// undo (a PDF) or a stamp that is never saved (an image), which each touch the folders
-// that the stopped request worked in.
-void run_next_request(const Scene& scene, const fs::path& name) {
+// The next request for the document: an undo of a stamped one (after a stamp that is
+// never saved, when the scenario asks for one); for an unstamped one, an undo (a PDF) or
+// a stamp that is never saved (an image), which each touch the folders that the stopped
+// request worked in.
+void run_next_request(const Scene& scene, const Scenario& scenario, const fs::path& name) {
   if (testing::read_file(name) != scene.original) {
+    if (scenario.next == Next::kStampThenUndo) {
+      ASSERT_TRUE(stamp_unsaved(name));
+    }
     if (is_image(name)) {
       const auto undone = magick::undo_image(name);
       ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
@@ -267,9 +281,7 @@ void run_next_request(const Scene& scene, const fs::path& name) {
     return;
   }
   if (is_image(name)) {
-    ASSERT_TRUE(magick::stamp_image(magick::testing::stamp_request(name, {{"ABC0001"}}),
-                                    ImageScratch::liberation_fonts())
-                    .ok());
+    ASSERT_TRUE(stamp_unsaved(name));
   } else {
     EXPECT_FALSE(server::testing::undo(name).ok());
   }
@@ -334,7 +346,7 @@ TEST_P(StoppedRequest, LeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind
     const std::optional<fs::path> name = only_name(row);
     ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
     if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
-    run_next_request(row, *name);
+    run_next_request(row, scenario, *name);
     EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
     EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
     EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
