@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,17 @@ using Request = std::function<Answer(Scene&, const std::function<void()>& arm)>;
 // that is never saved.
 enum class Kind { kSave, kUndo, kStamp };
 
+// What the user does next with a stamped document: undoes it, or first stamps it once
+// more without saving, which sweeps the undo folder of what stopped servers left there.
+enum class Next { kUndo, kStampThenUndo };
+
 struct Scenario {
   const char* name;
   Kind kind;
   const char* old_name;  // the document's name before a renaming save
   const char* new_name;  // and after it
   Request request;
+  Next next = Next::kUndo;
 };
 
 // A document in a scratch user's folder.
@@ -143,11 +149,14 @@ Answer save_image_renamed(Scene& scene, const std::function<void()>& arm) {
 }
 
 // A stamp that its client never saves.
+bool stamp_unsaved(const fs::path& image) {
+  return magick::stamp_image(magick::testing::stamp_request(image, {{"ABC0001"}}), ImageScratch::liberation_fonts())
+      .ok();
+}
+
 Answer stamp_image(Scene& scene, const std::function<void()>& arm) {
   arm();
-  auto stamped = magick::stamp_image(magick::testing::stamp_request(scene.old_path, {{"ABC0001"}}),
-                                     ImageScratch::liberation_fonts());
-  return stamped.ok() ? Answer::kDone : Answer::kFailed;
+  return stamp_unsaved(scene.old_path) ? Answer::kDone : Answer::kFailed;
 }
 
 const std::vector<Scenario>& scenarios() {
@@ -161,6 +170,8 @@ const std::vector<Scenario>& scenarios() {
       {"a renamed PDF's undo by copy", Kind::kUndo, "a.pdf", "ABC0001.pdf", undo_pdf_by_copy},
       {"a renaming save of a PDF by copy", Kind::kSave, "a.pdf", "ABC0001.pdf", save_pdf_by_copy},
       {"a renaming save of an image", Kind::kSave, "scan.tif", "ABC0001.tif", save_image_renamed},
+      {"a renaming save of an image, stamped again before its undo", Kind::kSave, "scan.tif", "ABC0001.tif",
+       save_image_renamed, Next::kStampThenUndo},
       {"a renamed image's undo", Kind::kUndo, "scan.tif", "ABC0001.tif",
        [](Scene& scene, const std::function<void()>& arm) {
          arm();
@@ -251,11 +262,15 @@ void expect_answer_told_the_disk(const Scene& scene, const Scenario& scenario, A
   EXPECT_EQ(stamped, answer != Answer::kFailed);
 }
 
-// The next request for the document: an undo of a stamped one; for an unstamped one, an
-// undo (a PDF) or a stamp that is never saved (an image), which each touch the folders
-// that the stopped request worked in.
-void run_next_request(const Scene& scene, const fs::path& name) {
+// The next request for the document: an undo of a stamped one (after a stamp that is
+// never saved, when the scenario asks for one); for an unstamped one, an undo (a PDF) or
+// a stamp that is never saved (an image), which each touch the folders that the stopped
+// request worked in.
+void run_next_request(const Scene& scene, const Scenario& scenario, const fs::path& name) {
   if (testing::read_file(name) != scene.original) {
+    if (scenario.next == Next::kStampThenUndo) {
+      ASSERT_TRUE(stamp_unsaved(name));
+    }
     if (is_image(name)) {
       const auto undone = magick::undo_image(name);
       ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
@@ -266,47 +281,80 @@ void run_next_request(const Scene& scene, const fs::path& name) {
     return;
   }
   if (is_image(name)) {
-    ASSERT_TRUE(magick::stamp_image(magick::testing::stamp_request(name, {{"ABC0001"}}),
-                                    ImageScratch::liberation_fonts())
-                    .ok());
+    ASSERT_TRUE(stamp_unsaved(name));
   } else {
     EXPECT_FALSE(server::testing::undo(name).ok());
   }
 }
 
-TEST(CrashSteps, AKillOrAFailureAtAnyStepLeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind) {
-  std::size_t rows = 0;
-  for (const Scenario& scenario : scenarios()) {
-    std::size_t steps = 0;
-    {
-      Scene counting(scenario);
-      set_up(counting, scenario);
-      steps = run_in_child(counting, scenario, 0, std::nullopt).steps;
-      ASSERT_GT(steps, 0u) << scenario.name;
-      std::printf("%s: %zu steps\n", scenario.name, steps);
-      std::fflush(stdout);
-    }
-    for (std::size_t step = 1; step <= steps; ++step) {
-      for (const std::optional<int> error : {std::optional<int>(), std::optional<int>(EIO)}) {
-        SCOPED_TRACE(std::string(scenario.name) + ", step " + std::to_string(step) + (error ? ", failed" : ", killed"));
-        ++rows;
-        Scene row(scenario);
-        set_up(row, scenario);
-        const ChildEnd end = run_in_child(row, scenario, step, error);
-        const std::optional<fs::path> name = only_name(row);
-        ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
-        if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
-        run_next_request(row, *name);
-        EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
-        EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
-        EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
-        EXPECT_EQ(entries(row.scratch.undo_folder()), std::vector<std::string>());
-      }
-    }
-  }
-  std::printf("%zu rows\n", rows);
-  std::fflush(stdout);
+// A scenario stopped at each of its steps in turn, by a kill or by a failing disk call
+// (EIO). The steps are shared out among a few tests, so that every one runs in a part of
+// a minute: each takes every kShares-th step from its first.
+constexpr std::size_t kShares = 4;
+
+struct StopRow {
+  Scenario scenario;
+  std::optional<int> error;  // none: killed
+  std::size_t first_step;
+};
+
+void PrintTo(const StopRow& row, std::ostream* out) {
+  *out << row.scenario.name << (row.error ? ", failed" : ", killed") << ", every " << kShares
+       << " steps from step " << row.first_step;
 }
+
+std::vector<StopRow> stop_rows() {
+  std::vector<StopRow> rows;
+  for (const Scenario& scenario : scenarios())
+    for (const std::optional<int> error : {std::optional<int>(), std::optional<int>(EIO)})
+      for (std::size_t first_step = 1; first_step <= kShares; ++first_step)
+        rows.push_back({scenario, error, first_step});
+  return rows;
+}
+
+// "a renamed PDF's undo", killed, from step 2: "ARenamedPDFsUndoKilledFromStep2".
+std::string row_name(const ::testing::TestParamInfo<StopRow>& row) {
+  std::string name;
+  bool word_start = true;
+  for (const char c : std::string(row.param.scenario.name) + (row.param.error ? " failed" : " killed") +
+                          " from step " + std::to_string(row.param.first_step)) {
+    if (c == '\'') continue;
+    const bool letter_or_digit = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (letter_or_digit) name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    word_start = !letter_or_digit;
+  }
+  return name;
+}
+
+class StoppedRequest : public ::testing::TestWithParam<StopRow> {};
+
+TEST_P(StoppedRequest, LeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind) {
+  const auto& [scenario, error, first_step] = GetParam();
+  std::size_t steps = 0;
+  {
+    Scene counting(scenario);
+    set_up(counting, scenario);
+    steps = run_in_child(counting, scenario, 0, std::nullopt).steps;
+    ASSERT_GT(steps, 0u);
+  }
+  if (first_step > steps) GTEST_SKIP() << "the request has " << steps << " steps";
+  for (std::size_t step = first_step; step <= steps; step += kShares) {
+    SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+    Scene row(scenario);
+    set_up(row, scenario);
+    const ChildEnd end = run_in_child(row, scenario, step, error);
+    const std::optional<fs::path> name = only_name(row);
+    ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
+    if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
+    run_next_request(row, scenario, *name);
+    EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
+    EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
+    EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
+    EXPECT_EQ(entries(row.scratch.undo_folder()), std::vector<std::string>());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StoppedRequest, ::testing::ValuesIn(stop_rows()), row_name);
 
 TEST(CrashSteps, EveryAnswerOfASaveOrUndoComesAfterTheSyncsThatMakeItDurable) {
   for (const Scenario& scenario : scenarios()) {

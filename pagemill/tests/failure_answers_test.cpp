@@ -28,10 +28,10 @@ using Counted = HandlerResult<numbrell::CountPagesResponse>;
 const std::string kNotFound = "No such file or directory (os error 2)";
 
 // The error of the reply that dispatch gives when counting fails with `failure`, and
-// the error lines written meanwhile.
+// the lines that telling it wrote meanwhile.
 struct Told {
   numbrell::Error error;
-  std::vector<support::LogRecord> error_lines;
+  std::vector<support::LogRecord> failure_lines;
 };
 
 Told told(const std::function<Counted()>& failure) {
@@ -47,10 +47,10 @@ Told told(const std::function<Counted()>& failure) {
   numbrell::ResponseWrapper reply;
   EXPECT_TRUE(bytes && reply.ParseFromString(*bytes));
   EXPECT_TRUE(reply.has_error());
-  std::vector<support::LogRecord> error_lines;
+  std::vector<support::LogRecord> failure_lines;
   for (const support::LogRecord& record : capture.records())
-    if (record.level == support::LogLevel::Error) error_lines.push_back(record);
-  return {reply.error(), error_lines};
+    if (record.target == "pagemillcore::server::error") failure_lines.push_back(record);
+  return {reply.error(), failure_lines};
 }
 
 Counted with_saved_as(HandlerFailure failure) {
@@ -157,24 +157,30 @@ TEST(FailureAnswers, EveryRoadKeepsItsCodeNotesAndTexts) {
   }
 }
 
-// A refusal is the answer itself; a failure from below is written once, at level ERROR.
-TEST(FailureAnswers, AFailureFromBelowIsLoggedOnceAtError) {
+// A refusal is the answer itself; a failure from below is written once: a file error,
+// answered with its own code and text, at DEBUG, anything else at ERROR.
+TEST(FailureAnswers, AFailureFromBelowIsLoggedOnceAtErrorUnlessItIsAFileError) {
   const Told refused = told([] { return Counted(Refusal(Refusal::Kind::UnknownFileFormat)); });
-  EXPECT_TRUE(refused.error_lines.empty());
+  EXPECT_TRUE(refused.failure_lines.empty());
 
   const Told io = told([] { return Counted(HandlerFailure::of_io_error(IoError::from_errno(ENOENT))); });
-  ASSERT_EQ(io.error_lines.size(), 1u);
-  EXPECT_EQ(io.error_lines[0].target, "pagemillcore::server::error");
-  EXPECT_EQ(io.error_lines[0].text,
+  ASSERT_EQ(io.failure_lines.size(), 1u);
+  EXPECT_EQ(io.failure_lines[0].level, support::LogLevel::Debug);
+  EXPECT_EQ(io.failure_lines[0].text,
             "from_io_error: IoError { errno: 2, kind: NotFound, message: \"" + kNotFound +
                 "\" } -> Error { error_code: NotFound, notes: {\"message\": \"" + kNotFound + "\"} }");
 
   const Told chain = told([] {
     return Counted(HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
   });
-  ASSERT_EQ(chain.error_lines.size(), 1u);
-  EXPECT_EQ(chain.error_lines[0].target, "pagemillcore::server::error");
-  EXPECT_EQ(chain.error_lines[0].text, "save_changes()\r\n" + kNotFound + "\r\n");
+  ASSERT_EQ(chain.failure_lines.size(), 1u);
+  EXPECT_EQ(chain.failure_lines[0].level, support::LogLevel::Debug);
+  EXPECT_EQ(chain.failure_lines[0].text, "save_changes()\r\n" + kNotFound + "\r\n");
+
+  const Told fault = told([] { return Counted(HandlerFailure::of_chain(ErrorChain::message("no fonts folder"))); });
+  ASSERT_EQ(fault.failure_lines.size(), 1u);
+  EXPECT_EQ(fault.failure_lines[0].level, support::LogLevel::Error);
+  EXPECT_EQ(fault.failure_lines[0].text, "no fonts folder\r\n");
 }
 
 }  // namespace

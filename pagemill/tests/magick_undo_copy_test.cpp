@@ -79,7 +79,8 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
     ASSERT_TRUE(next.ok());
     EXPECT_TRUE(fs::exists(folder / live.value().name())) << "a copy whose server works on it stays";
   }
-  const std::string handed_on = live.value().hand_on();
+  const std::string handed_on = live.value().name();
+  ASSERT_TRUE(live.value().hand_on().ok());
   std::vector<std::string> kept{handed_on, saved_copy, saved_copy + ".saved"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(names_in(folder), kept) << "a copy handed on, or given up by its own server, leaves no claim";

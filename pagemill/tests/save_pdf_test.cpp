@@ -148,6 +148,23 @@ TEST(SavePdf, RenamingSaveRecordsTheOldNameAndUndoGivesItBack) {
   EXPECT_FALSE(std::filesystem::exists(b));
 }
 
+// A name the client sent with a lone surrogate: the note and the record hold one
+// replacement character where the client named one character.
+TEST(SavePdf, ALoneSurrogateInTheOldNameIsOneReplacementCharacter) {
+  const ScratchFolder folder;
+  const auto a = folder / "a\xED\xA0\x80.pdf";
+  write_file(a, build_pdf({.pages = letter_pages(1)}));
+
+  stamp_and_save(a, kStamp, folder / "b.pdf");
+  EXPECT_TRUE(after_last_marker(read_file(folder / "b.pdf")).starts_with("% File Renamed: a\xEF\xBF\xBD.pdf\n"));
+  auto opened = pdfkiln::cos::Document::open(folder / "b.pdf");
+  ASSERT_TRUE(opened.ok());
+  auto recorded = pdfkiln::cos::get_text_at_path(opened.value(), opened.value().trailer(),
+                                                 {"Root", "PieceInfo", "Numbrell", "FileName"});
+  ASSERT_TRUE(recorded.ok());
+  EXPECT_EQ(recorded.value(), "a\xEF\xBF\xBD.pdf");
+}
+
 TEST(SavePdf, TargetThatIsTheDocumentItselfSavesInPlace) {
   const ScratchFolder folder;
   const auto document = folder / "a.pdf";

@@ -216,7 +216,7 @@ TEST_F(StampDocument, InformationKeys) {
 
 TEST_F(StampDocument, LabelsWithoutStampsMakeNoFont) {
   stamp_bytes(one_page(), {.labels = {"ONE", "TWO"}});
-  EXPECT_TRUE(at({"Root", "PieceInfo"}).is_null());
+  EXPECT_TRUE(at({"Root", "PieceInfo", "Numbrell", "Fonts"}).is_null());
   EXPECT_EQ(stamped_.response.page_count(), 1u);
   EXPECT_EQ(stamped_.response.page_renamed_count(), 1u);
 }
@@ -236,15 +236,14 @@ TEST_F(StampDocument, KeepsThePreviousLabelsForUndo) {
   const int pages = pdf.reserve();
   const int page = pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] >>", pages));
   const int labels = pdf.add("<< /Nums [0 << /S /r >>] >>");
-  const int piece = pdf.add("<< /Numbrell << /PageLabels (older backup) >> >>");
   pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
-  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R /PageLabels {} 0 R /PieceInfo {} 0 R >>", pages,
-                               labels, piece));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R /PageLabels {} 0 R >>", pages, labels));
   cos::Document& document = stamp_bytes(pdf.build(catalog), {.labels = {"NEW"}});
 
   EXPECT_EQ(at({"Root", "PieceInfo", "Numbrell", "PageLabels"}).as_ref(),
             (cos::IndirectId{static_cast<std::uint64_t>(labels), 0}));
   EXPECT_FALSE(document.store().is_changed(static_cast<std::uint64_t>(labels)));
+  EXPECT_EQ(at({"Root", "PieceInfo", "Numbrell", "PageLabelsWritten"}), cos::Object::boolean(true));
   const cos::Object new_nums = cos::Array{0, cos::Dictionary{{"P", cos::Object::text_string("NEW")}}};
   EXPECT_EQ(resolved({"Root", "PageLabels", "Nums"}), new_nums);
 
@@ -255,9 +254,35 @@ TEST_F(StampDocument, KeepsThePreviousLabelsForUndo) {
   EXPECT_EQ(at({"Root", "PageLabels", "Nums"}), new_nums);
 }
 
+// Undo inside the document takes every stamp back at once: the labels to give back are
+// those from before the first stamp with labels, never an earlier stamp's.
+TEST_F(StampDocument, ALaterStampKeepsTheRecordOfTheFirstStampsLabels) {
+  const cos::Object new_nums = cos::Array{0, cos::Dictionary{{"P", cos::Object::text_string("NEW")}}};
+  const struct {
+    const char* name;
+    std::string record;
+    cos::Object backup;  // null: none
+  } cases[] = {
+      {"the document's own labels", "/PageLabels << /Nums [0 << /S /D >>] >> /PageLabelsWritten true",
+       cos::Dictionary{{"Nums", cos::Array{0, cos::Dictionary{{"S", "D"}}}}}},
+      {"a backup written before the flag was", "/PageLabels (older backup)",
+       cos::Object::parens_string("older backup")},
+      {"labels the document did not have", "/PageLabelsWritten true", cos::Object()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stamp_bytes(one_page("/PageLabels << /Nums [0 << /P (L1) >>] >> /PieceInfo << /Numbrell << " + c.record +
+                         " >> >>"),
+                {.labels = {"NEW"}});
+    EXPECT_EQ(at({"Root", "PieceInfo", "Numbrell", "PageLabels"}), c.backup);
+    EXPECT_EQ(at({"Root", "PageLabels", "Nums"}), new_nums);
+  }
+}
+
 TEST_F(StampDocument, WithoutLabelsNoBackupIsWritten) {
   stamp_bytes(one_page(), {.labels = {"NEW"}});
-  EXPECT_TRUE(at({"Root", "PieceInfo"}).is_null());
+  EXPECT_TRUE(at({"Root", "PieceInfo", "Numbrell", "PageLabels"}).is_null());
+  EXPECT_EQ(at({"Root", "PieceInfo", "Numbrell", "PageLabelsWritten"}), cos::Object::boolean(true));
   EXPECT_TRUE(at({"Root", "PageLabels"}).is_ref());
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "pagemill/src/undo/labels.h"
-
 namespace pagemill::server {
 namespace {
 
@@ -50,26 +48,6 @@ TEST(BlankFont, LeavesWhatIsNoDictionaryAlone) {
   cos::Object not_a_font = cos::Array{1, 2};
   blank_font(resolver, not_a_font);
   EXPECT_EQ(not_a_font, cos::Object(cos::Array{1, 2}));
-}
-
-TEST(StampLabels, OnlyTheShapeAStampWritesIsRecognised) {
-  auto label = [](const char* text) { return cos::Object(cos::Dictionary{{"P", cos::Object::parens_string(text)}}); };
-  struct Case {
-    cos::Object labels;
-    bool stamped;
-  };
-  const Case cases[] = {
-      {cos::Dictionary{{"Nums", cos::Array{0, label("A-1"), 1, label("A-2")}}}, true},
-      {cos::Dictionary{{"Nums", cos::Array{}}}, true},
-      {cos::Dictionary{{"Nums", cos::Array{0, label("i"), 2, label("ii")}}}, false},
-      {cos::Dictionary{{"Nums", cos::Array{0, cos::Dictionary{{"S", "r"}}}}}, false},
-      {cos::Dictionary{{"Nums", cos::Array{0, cos::Dictionary{{"P", "name"}}}}}, false},
-      {cos::Dictionary{{"Nums", cos::Array{0, label("x")}}, {"Kids", cos::Array{}}}, false},
-      {cos::Dictionary{{"Nums", cos::Array{0}}}, false},
-      {cos::Object(), false},
-  };
-  cos::NullResolver resolver;
-  for (const Case& c : cases) EXPECT_EQ(labels_written_by_stamp(resolver, c.labels), c.stamped) << c.labels.text();
 }
 
 }  // namespace

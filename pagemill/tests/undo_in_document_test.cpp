@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pagemill/tests/undo_scratch.h"
@@ -163,39 +168,61 @@ TEST(UndoInDocument, ReadOnlyRewrittenFileIsLeftAsItIsWithPermission) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
-// Labels after an undo of a rewritten file: the document's own labels, whether or not
-// the stamp wrote labels of its own.
-TEST(UndoInDocument, PageLabelsAreThoseTheDocumentHadBefore) {
-  struct Case {
-    std::string name;
-    std::string catalog_extra;
-    std::vector<std::string> stamp_labels;
-    bool labels_after;
-  };
-  const Case cases[] = {
-      {"own labels, stamped with labels", "/PageLabels << /Nums [0 << /S /r >>] >>", {"L1", "L2"}, true},
-      {"own labels, stamped without labels", "/PageLabels << /Nums [0 << /S /r >>] >>", {}, true},
-      {"no labels, stamped with labels", "", {"L1", "L2"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ScratchFolder folder;
-    const auto document = folder / "a.pdf";
-    write_file(document, build_drawn_pdf(2, c.catalog_extra));
-    stamp_and_save(document, {.stamps = {stamp_spec("XQZ-1")}, .labels = c.stamp_labels});
-    ASSERT_EQ(run_command("qpdf --replace-input " + quoted(document)).exit_code, 0);
+// Labels after an undo of a rewritten file, which takes every stamp back at once: the
+// document's own labels exactly as they were, of whatever shape, whether or not the
+// stamps wrote labels of their own; none when it had none.
+struct LabelsCase {
+  std::string name;
+  std::string catalog_extra;
+  std::vector<std::vector<std::string>> stamp_labels;  // one stamp and save each
+};
 
-    ASSERT_TRUE(undo(document).ok());
-    auto opened = cos::Document::open(document);
-    ASSERT_TRUE(opened.ok());
-    auto labels = cos::get_dictionary_at_path(opened.value(), opened.value().trailer(), {"Root", "PageLabels"});
-    EXPECT_EQ(labels.ok(), c.labels_after);
-    if (c.labels_after) {
-      ASSERT_TRUE(labels.ok());
-      EXPECT_EQ(*labels.value().get("Nums"), cos::Object(cos::Array{0, cos::Dictionary{{"S", "r"}}}));
-    }
-  }
+void PrintTo(const LabelsCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoInDocumentLabels : public ::testing::TestWithParam<LabelsCase> {};
+
+// The catalog's page labels, references followed; none when it has none.
+std::optional<cos::Dictionary> page_labels(const std::filesystem::path& path) {
+  auto opened = cos::Document::open(path);
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return std::nullopt;
+  auto labels = cos::get_dictionary_at_path(opened.value(), opened.value().trailer(), {"Root", "PageLabels"});
+  if (!labels.ok()) return std::nullopt;
+  return labels.value();
 }
+
+TEST_P(UndoInDocumentLabels, AreThoseTheDocumentHadBefore) {
+  const LabelsCase& c = GetParam();
+  const ScratchFolder folder;
+  const auto document = folder / "a.pdf";
+  write_file(document, build_drawn_pdf(2, c.catalog_extra));
+  const std::optional<cos::Dictionary> own = page_labels(document);
+  ASSERT_EQ(own.has_value(), !c.catalog_extra.empty());
+  for (const std::vector<std::string>& labels : c.stamp_labels)
+    stamp_and_save(document, {.stamps = {stamp_spec("XQZ-1")}, .labels = labels});
+  ASSERT_EQ(run_command("qpdf --replace-input " + quoted(document)).exit_code, 0);
+  ASSERT_EQ(read_file(document).find(marker_text()), std::string::npos);
+
+  const auto undone = undo(document);
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
+  EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
+  EXPECT_EQ(page_labels(document), own);
+}
+
+const std::string kNumberingStyle = "/PageLabels << /Nums [0 << /S /r >>] >>";
+const std::string kPerPageLabels = "/PageLabels << /Nums [0 << /P (Cover) >> 1 << /P (Body) >> ] >>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UndoInDocumentLabels,
+    ::testing::Values(LabelsCase{"NumberingStyleStampedWithLabels", kNumberingStyle, {{"L1", "L2"}}},
+                      LabelsCase{"NumberingStyleStampedWithoutLabels", kNumberingStyle, {{}}},
+                      LabelsCase{"NoneStampedWithLabels", "", {{"L1", "L2"}}},
+                      LabelsCase{"NoneStampedTwiceWithLabels", "", {{"L1", "L2"}, {"M1", "M2"}}},
+                      LabelsCase{"PerPageStampedWithoutLabels", kPerPageLabels, {{}}},
+                      LabelsCase{"PerPageStampedWithLabels", kPerPageLabels, {{"L1", "L2"}}},
+                      LabelsCase{"PerPageStampedWithoutThenTwiceWithLabels", kPerPageLabels,
+                                 {{}, {"L1", "L2"}, {"M1"}}}),
+    [](const ::testing::TestParamInfo<LabelsCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace pagemill::server::testing

@@ -47,11 +47,12 @@ TEST(ProtocolError, FromIoErrorByKind) {
             "No such file or directory (os error 2)");
 }
 
-TEST(ProtocolError, FromIoErrorLogsOneErrorLine) {
+// A file error is answered with its own code and text: the line is for a closer look.
+TEST(ProtocolError, FromIoErrorLogsOneDebugLine) {
   support::LogCapture capture;
   (void)error::to_protocol(HandlerFailure::of_io_error(IoError::from_errno(ENOENT)));
   ASSERT_EQ(capture.records().size(), 1u);
-  EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
+  EXPECT_EQ(capture.records()[0].level, LogLevel::Debug);
   EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
   EXPECT_EQ(capture.records()[0].text,
             "from_io_error: IoError { errno: 2, kind: NotFound, message: \"No such file or directory "
@@ -106,14 +107,27 @@ TEST(ProtocolError, FromAnyErrorByRoot) {
   }
 }
 
+// Once, at DEBUG over a file error as from_io_error, at ERROR over any other root.
 TEST(ProtocolError, FromAnyErrorLogsTheChainOnce) {
-  support::LogCapture capture;
-  (void)error::to_protocol(
-      HandlerFailure::of_chain(ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()")));
-  ASSERT_EQ(capture.records().size(), 1u);
-  EXPECT_EQ(capture.records()[0].level, LogLevel::Error);
-  EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
-  EXPECT_EQ(capture.records()[0].text, "save_changes()\r\nNo such file or directory (os error 2)\r\n");
+  const struct {
+    ErrorChain chain;
+    LogLevel level;
+    std::string text;
+  } cases[] = {
+      {ErrorChain(IoError::from_errno(ENOENT)).context("save_changes()"), LogLevel::Debug,
+       "save_changes()\r\nNo such file or directory (os error 2)\r\n"},
+      {ErrorChain(pdfkiln::PdfError::type_mismatch("u32", "array")).context("count_pages"), LogLevel::Error,
+       "count_pages\r\nType mismatch. Expected u32, found array.\r\n"},
+      {ErrorChain::message("no fonts folder"), LogLevel::Error, "no fonts folder\r\n"},
+  };
+  for (const auto& c : cases) {
+    support::LogCapture capture;
+    (void)error::to_protocol(HandlerFailure::of_chain(c.chain));
+    ASSERT_EQ(capture.records().size(), 1u) << c.text;
+    EXPECT_EQ(capture.records()[0].level, c.level) << c.text;
+    EXPECT_EQ(capture.records()[0].target, "pagemillcore::server::error");
+    EXPECT_EQ(capture.records()[0].text, c.text);
+  }
 }
 
 TEST(ProtocolError, Constructors) {

@@ -48,10 +48,24 @@ TEST(RenameNote, LengthCoversTheLineWithItsLineFeed) {
   EXPECT_EQ(RenameNote::length(bytes("")), 0u);
 }
 
-TEST(RenameNote, OldNameIsTheLastComponentAsUtf8) {
-  EXPECT_EQ(old_file_name("/tmp/dir/Report 1.pdf"), "Report 1.pdf");
-  EXPECT_EQ(old_file_name(std::string("/tmp/a\xff.pdf")), "a\xEF\xBF\xBD.pdf");
-}
+struct OldNameCase {
+  std::string path;
+  std::string name;
+};
+
+class OldName : public ::testing::TestWithParam<OldNameCase> {};
+
+// A lone surrogate reached the disk as the three bytes WTF-8 gives it, but the client
+// named one character: one replacement character for it, as for each stray byte.
+TEST_P(OldName, IsTheLastComponentAsUtf8) { EXPECT_EQ(old_file_name(GetParam().path), GetParam().name); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OldName,
+    ::testing::Values(OldNameCase{"/tmp/dir/Report 1.pdf", "Report 1.pdf"},
+                      OldNameCase{"/tmp/\xC3\x9C \xF0\x9F\x93\x84.pdf", "\xC3\x9C \xF0\x9F\x93\x84.pdf"},
+                      OldNameCase{"/tmp/a\xff.pdf", "a\xEF\xBF\xBD.pdf"},
+                      OldNameCase{"/tmp/a\xED\xA0\x80" "b.pdf", "a\xEF\xBF\xBD" "b.pdf"},
+                      OldNameCase{"/tmp/\xED\xB0\x80\xED\xA0\xBD.pdf", "\xEF\xBF\xBD\xEF\xBF\xBD.pdf"}));
 
 }  // namespace
 }  // namespace pagemillcore::server

@@ -53,6 +53,23 @@ LevelStyle level_style(LogLevel level) {
   return {"TRACE", ""};
 }
 
+// A record is one line, whatever its text holds (a PDF dictionary's own line breaks, the
+// layers of an error chain): a line without its time stamp would read as no record.
+std::string on_one_line(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 LogLevel parse_log_level(const char* value) {
@@ -84,7 +101,7 @@ std::string format_log_line(LogLevel level, std::string_view target, std::string
   const std::string_view on = colour ? style.colour : "";
   const std::string_view off = on.empty() ? "" : "\x1b[0m";
   return fmt::format("{},{:03} {}{}{} [{}] {}", stamp, now.tv_usec / 1000, on, name, off, target,
-                     text);
+                     on_one_line(text));
 }
 
 void write_log(LogLevel level, std::string_view target, std::string_view text) {

@@ -29,7 +29,8 @@ void init_logging();
 
 void write_log(LogLevel level, std::string_view target, std::string_view text);
 
-// "2024-03-05 14:07:09,042 WARN  [target] text"
+// "2024-03-05 14:07:09,042 WARN  [target] text", one line whatever the text holds: its
+// line breaks are written as \n and \r.
 std::string format_log_line(LogLevel level, std::string_view target, std::string_view text,
                             bool colour);
 

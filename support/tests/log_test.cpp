@@ -18,6 +18,26 @@ TEST(Log, LineHasTimeLevelTargetAndText) {
   EXPECT_NE(format_log_line(LogLevel::Warn, "t", "x", false).find(" WARN  [t] x"), std::string::npos);
 }
 
+// A reader of the log takes each line for one record with its time stamp.
+struct OneLineCase {
+  std::string_view text;
+  std::string_view shown;
+};
+
+class LogRecordLine : public ::testing::TestWithParam<OneLineCase> {};
+
+TEST_P(LogRecordLine, IsOneLineWhateverTheTextHolds) {
+  const std::string line = format_log_line(LogLevel::Trace, "t", GetParam().text, false);
+  EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("] " + std::string(GetParam().shown))) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LogRecordLine,
+    ::testing::Values(OneLineCase{"page node <<\n/Type /Page\r\n>>", "page node <<\\n/Type /Page\\r\\n>>"},
+                      OneLineCase{"save_changes()\r\nNo such file\r\n", "save_changes()\\r\\nNo such file\\r\\n"},
+                      OneLineCase{"no break\tat all", "no break\tat all"}));
+
 TEST(Log, LevelVariableIsCaseInsensitiveAndDefaultsToTrace) {
   EXPECT_EQ(parse_log_level("WARN"), LogLevel::Warn);
   EXPECT_EQ(parse_log_level("Warn"), LogLevel::Warn);

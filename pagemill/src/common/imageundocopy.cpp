@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "pagemill/src/common/saved_record.h"
 #include "pagemill/src/common/undo_dir.h"
@@ -113,11 +114,15 @@ support::IoResult<CopyClaim> CopyClaim::take(std::string_view copy_name, const s
   return CopyClaim(claim, std::move(fd));
 }
 
-void CopyClaim::release() {
-  if (fd_.get() < 0) return;
-  ::unlink(path_.c_str());
-  path_.clear();
+support::IoResult<void> CopyClaim::release() {
+  if (fd_.get() < 0) return {};
+  const std::filesystem::path claim = std::exchange(path_, {});
+  std::optional<support::IoError> failure;
+  if (::unlink(claim.c_str()) != 0) failure = support::IoError::from_errno(errno);
   fd_.reset();
+  if (!failure) return {};
+  support::log_warn("pagemill::magick", "Could not remove the claim {}: {}", claim.string(), failure->message);
+  return *failure;
 }
 
 bool remove_undo_copy(std::string_view name) {

@@ -29,18 +29,19 @@ class CopyClaim {
   CopyClaim() = default;
   CopyClaim(CopyClaim&& other) noexcept : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
   CopyClaim& operator=(CopyClaim&& other) noexcept {
-    release();
+    static_cast<void>(release());
     path_ = std::exchange(other.path_, {});
     fd_ = std::move(other.fd_);
     return *this;
   }
   CopyClaim(const CopyClaim&) = delete;
   CopyClaim& operator=(const CopyClaim&) = delete;
-  ~CopyClaim() { release(); }
+  ~CopyClaim() { static_cast<void>(release()); }
 
   // Unlinked before the lock goes, so that a server sweeping the folder never takes a
-  // claim given up this way for one left by a killed server.
-  void release();
+  // claim given up this way for one left by a killed server. A claim that cannot be
+  // unlinked stays as a killed server leaves it, naming its image: the error says so.
+  support::IoResult<void> release();
   // The lock goes and the claim stays, as a killed server leaves it: for a copy that
   // could not be removed, which the next sweep removes then.
   void leave_to_sweep() {
@@ -75,17 +76,19 @@ class NewUndoCopy {
   ~NewUndoCopy() { remove(); }
 
   const std::string& name() const { return name_; }
-  // The name, for a written image that names the copy now; the object no longer
-  // removes it.
-  std::string hand_on() {
-    claim_.release();
-    return std::exchange(name_, {});
+  // For a written image that names the copy now: the object no longer removes it. An
+  // error tells that the claim stays, naming the image by the path it was taken for,
+  // and the next sweep keeps the copy only while that path holds what the save wrote.
+  support::IoResult<void> hand_on() {
+    name_.clear();
+    return claim_.release();
   }
 
  private:
   void remove() {
     if (!name_.empty() && !remove_undo_copy(name_)) claim_.leave_to_sweep();
-    claim_.release();
+    // A claim that stays names a copy that is gone, or left to the sweep already.
+    static_cast<void>(claim_.release());
     name_.clear();
   }
 

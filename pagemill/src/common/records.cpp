@@ -6,7 +6,6 @@
 
 namespace pagemill::server {
 
-
 std::string stamp_date_text(const std::tm& local_time) {
   // strftime's %z has no colon form; the offset is written as hh'mm directly, which is
   // what the ":" to "'" replacement of "%:z" would give.
@@ -29,6 +28,14 @@ std::string pdf_date(std::string_view date_text) { return fmt::format("D:{}'", d
 
 std::string stamp_font_resource_name(std::string_view random_characters) {
   return std::string(kFontResourcePrefix) + std::string(random_characters);
+}
+
+bool stamp_wrote_page_labels(pdfkiln::cos::Resolver& resolver, const pdfkiln::cos::Dictionary& record) {
+  if (record.contains(kPageLabelsKey)) return true;
+  const pdfkiln::cos::Object* flag = record.get(kPageLabelsWrittenKey);
+  if (flag == nullptr) return false;
+  const auto written = resolver.resolve(*flag);
+  return written.ok() && written.value().as_bool() == true;
 }
 
 }  // namespace pagemill::server

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdfkiln/src/cos/object.h"
+#include "pdfkiln/src/cos/resolver.h"
 #include "support/src/private_pdf_data.h"
 
 // What stamping and saving leave in a PDF, in one place: stamping and saving write these
@@ -36,6 +37,10 @@ using support::private_pdf_data::kFontsKey;
 using support::private_pdf_data::kPageLabelsKey;
 using support::private_pdf_data::kPieceInfoKey;
 using support::private_pdf_data::kProductKey;
+// Set in the document private data by the first stamp that writes page labels, beside
+// the PageLabels backup of the labels the document had then, if any: undo takes labels
+// away only where a stamp wrote them.
+inline constexpr std::string_view kPageLabelsWrittenKey = "PageLabelsWritten";
 inline constexpr std::string_view kPrivateKey = "Private";
 inline constexpr std::string_view kUndoMatrixKey = "UndoMatrix";
 inline constexpr std::string_view kLastModifiedKey = "LastModified";
@@ -61,5 +66,10 @@ std::string pdf_date(std::string_view date_text);
 
 // "NBL" followed by the ten random characters given.
 std::string stamp_font_resource_name(std::string_view random_characters);
+
+// Whether the document private data `record` says that a stamp wrote page labels: it
+// holds the flag, or a backup of the document's own labels (which older saves wrote
+// without the flag).
+bool stamp_wrote_page_labels(pdfkiln::cos::Resolver& resolver, const pdfkiln::cos::Dictionary& record);
 
 }  // namespace pagemill::server

@@ -53,24 +53,36 @@ HandlerResult<void> stamp_in_place(PendingSave::Image& pending, const std::files
   if (const auto restored = copy_into_image(undo_copy, pending.original); !restored.ok()) {
     support::log_error("pagemill::magick", "{} was left half stamped; its old content stays in {}",
                        pending.original.string(), undo_copy.string());
-    pending.undo_copy.hand_on();
+    static_cast<void>(pending.undo_copy.hand_on());
   }
   return HandlerFailure::of_chain(
       support::ErrorChain(written.error()).context("writing the stamp into " + pending.original.string()));
 }
 
-// Once the stamp is in the image's own file or under its own name, the image takes the
-// target's name when that is another one. An error leaves it stamped under its old
-// name: the client must learn so, as for a PDF, or a second run would stamp it again.
+// The image is stamped under its old name: the client must learn so, as for a PDF, or a
+// second run would stamp it again.
+HandlerFailure saved_under_old_name(HandlerFailure failure, const std::filesystem::path& image) {
+  failure.add_note(std::string(protocol::kSavedAsNote), support::lossy_utf8(image.native()));
+  return failure;
+}
+
+// Once the stamp is in the image's own file or under its own name, and the undo copy is
+// handed on, the image takes the target's name when that is another one. A claim on the
+// copy that could not be removed stays and names the image under its old name, and a
+// sweep keeps the copy only while that name holds the save: the image keeps that name
+// then, or undo would find its copy gone.
 HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::path& image,
                                                        const std::filesystem::path& destination,
-                                                       server::TargetOccupant occupant) {
+                                                       server::TargetOccupant occupant,
+                                                       const support::IoResult<void>& handed_on) {
   if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
-  if (auto renamed = platform::rename_durably(image, destination); !renamed.ok()) {
-    HandlerFailure failed = HandlerFailure::of_io_error(renamed.error());
-    failed.add_note(std::string(protocol::kSavedAsNote), support::lossy_utf8(image.native()));
-    return failed;
-  }
+  if (!handed_on.ok())
+    return saved_under_old_name(
+        HandlerFailure::of_chain(
+            support::ErrorChain(handed_on.error()).context("removing the claim on the undo copy of " + image.string())),
+        image);
+  if (auto renamed = platform::rename_durably(image, destination); !renamed.ok())
+    return saved_under_old_name(HandlerFailure::of_io_error(renamed.error()), image);
   return numbrell::SaveResponse();
 }
 
@@ -103,8 +115,8 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
     return HandlerFailure::of_chain(support::ErrorChain(placed.error())
                                         .context("putting the stamped copy in place of " + pending.original.string()));
   }
-  pending.undo_copy.hand_on();
-  return take_target_name(pending.original, destination, occupant.value());
+  const support::IoResult<void> handed_on = pending.undo_copy.hand_on();
+  return take_target_name(pending.original, destination, occupant.value(), handed_on);
 }
 
 }  // namespace pagemill::magick

@@ -11,8 +11,9 @@ namespace pagemill::magick {
 // "/nbl/save" of a stamped image: the stamped file takes the image's place (an image
 // with other names gets the stamp in its own file instead), synced, and then the
 // target's name, when the target is another path (empty: the image's own); the image's
-// old content stays in its undo copy. A rename that fails leaves the stamped image
-// under its old name, which the error's note `saved_as` names. A target that holds
+// old content stays in its undo copy. A rename that fails, or a claim on the undo copy
+// that could not be removed, leaves the stamped image under its old name, which the
+// error's note `saved_as` names. A target that holds
 // another file, and an image that changed since the stamp read it, are refused before
 // anything moves.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,

@@ -6,6 +6,7 @@
 #include "pagemill/src/stamp/path_options.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
+#include "pdfkiln/src/cos/path_read.h"
 
 namespace pagemill::server {
 
@@ -24,6 +25,28 @@ cos::Array label_numbers(const google::protobuf::RepeatedPtrField<numbrell::Page
   return nums;
 }
 
+support::Result<void> set_record_entry(cos::Document& document, cos::Dictionary& catalog, std::string_view key,
+                                       cos::Object value) {
+  return cos::mutate_at_path(document, catalog, cos::KeyPath{kPieceInfoKey, kProductKey, key}, creating_options(),
+                             [&](cos::Document&, cos::Object& entry) -> support::Result<void> {
+                               entry = std::move(value);
+                               return {};
+                             });
+}
+
+// Undo inside the document takes every stamp back at once, so the record keeps what the
+// first stamp with labels found: that a stamp wrote labels, and the document's own labels
+// as they were (a copy; a reference stays a reference) when it had any. A later stamp
+// finds a stamp's labels in the catalog, which undo must never give back as the
+// document's own.
+support::Result<void> record_labels_before_stamps(cos::Document& document, cos::Dictionary& catalog) {
+  const auto record = cos::get_dictionary_at_path(document, catalog, cos::KeyPath{kPieceInfoKey, kProductKey});
+  if (record.ok() && stamp_wrote_page_labels(document, record.value())) return {};
+  if (const cos::Object* own = catalog.get(kPageLabelsKey))
+    TRY(set_record_entry(document, catalog, kPageLabelsKey, *own));
+  return set_record_entry(document, catalog, kPageLabelsWrittenKey, cos::Object::boolean(true));
+}
+
 // The backup must keep the labels as they were, so the objects it refers to are never
 // changed: the new labels go into a new dictionary that takes over the other entries
 // of the old one. Only a direct PageLabels, which the backup holds as a copy, is
@@ -39,17 +62,8 @@ support::Result<std::uint64_t> set_page_labels(cos::Document& document, cos::Obj
   cos::Array nums = label_numbers(labels, page_count);
   const std::uint64_t written = nums.size() / 2;
 
+  TRY(record_labels_before_stamps(document, *catalog));
   const cos::Object* old = catalog->get(kPageLabelsKey);
-  if (old) {
-    const cos::Object backup = *old;
-    TRY(cos::mutate_at_path(document, *catalog, cos::KeyPath{kPieceInfoKey, kProductKey, kPageLabelsKey},
-                            creating_options(), [&](cos::Document&, cos::Object& value) -> support::Result<void> {
-                              value = backup;
-                              return {};
-                            }));
-    old = catalog->get(kPageLabelsKey);
-  }
-
   if (old && old->as_dictionary()) {
     cos::Dictionary in_place = *old->as_dictionary();
     in_place.insert("Nums", std::move(nums));

@@ -7,7 +7,6 @@
 #include "pagemill/src/common/records.h"
 #include "pagemill/src/common/restore.h"
 #include "pagemill/src/undo/fonts.h"
-#include "pagemill/src/undo/labels.h"
 #include "pagemill/src/undo/pages.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/merge.h"
@@ -74,23 +73,23 @@ support::Result<void> blank_stamp_fonts(cos::Document& document, const cos::Dict
   return {};
 }
 
-// The labels the document had before it was stamped with labels. Without a backup in
-// the record the document had none, or it was stamped without labels and still shows
-// its own: only labels of the shape a stamp writes are taken away.
+// The labels the document had before the first stamp that wrote labels: its own, kept
+// in the record's backup, or none. Labels no stamp wrote are the document's own, whatever
+// their shape, and stay as they are.
 support::Result<void> restore_page_labels(cos::Document& document, const cos::Dictionary& record) {
+  if (!stamp_wrote_page_labels(document, record)) return {};
   const bool has_backup = record.contains(kPageLabelsKey);
   const cos::Object backup =
       has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{kPageLabelsKey})) : cos::Object();
   return cos::mutate_at_path(document, cos::KeyPath{"Root"}, undo_path_options(),
-                             [&](cos::Document& doc, cos::Object& catalog_object) -> support::Result<void> {
+                             [&](cos::Document&, cos::Object& catalog_object) -> support::Result<void> {
                                cos::Dictionary* catalog = catalog_object.as_dictionary();
                                if (catalog == nullptr) return {};
                                if (has_backup) {
                                  // Set in the catalog itself: the stamp's labels object stays as it is, so a
                                  // backup that refers to an object can never come to refer to itself.
                                  catalog->insert(cos::Name(kPageLabelsKey), backup);
-                               } else if (const cos::Object* labels = catalog->get(kPageLabelsKey);
-                                          labels != nullptr && labels_written_by_stamp(doc, *labels)) {
+                               } else {
                                  catalog->remove(kPageLabelsKey);
                                }
                                return {};
@@ -107,10 +106,10 @@ bool is_font_reference(cos::Document& document, const cos::Object& element) {
 }
 
 // Whether the record holds what our stamper writes besides the file name: its stamp
-// fonts or the backup of the page labels. A FileName on its own under our key may be any
+// fonts or its record of page labels. A FileName on its own under our key may be any
 // program's data, and renaming the document after it would be our doing.
 bool written_by_our_stamper(cos::Document& document, const cos::Dictionary& record) {
-  if (record.contains(kPageLabelsKey)) return true;
+  if (stamp_wrote_page_labels(document, record)) return true;
   auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{kFontsKey});
   if (!fonts.ok() || fonts.value().empty()) return false;
   return std::ranges::all_of(fonts.value(), [&](const cos::Object& font) { return is_font_reference(document, font); });

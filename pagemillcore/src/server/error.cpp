@@ -83,11 +83,16 @@ Error unlogged_from_io_error(const support::IoError& io_error) {
   return error;
 }
 
+// A file error (a file gone, a folder closed to us, a full disk) is answered with its
+// own code and text, which the client shows; the servers of the desktop log at info, so
+// the line is there for a closer look only and would otherwise read as a fault of ours.
+constexpr support::LogLevel kFileErrorLevel = support::LogLevel::Debug;
+
 Error from_io_error(const support::IoError& io_error) {
   Error error = unlogged_from_io_error(io_error);
-  support::log_error(kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
-                     io_error.os_errno, row_for(kKindMappings, io_error.kind).name, io_error.message,
-                     message_text(error));
+  support::log_at(kFileErrorLevel, kLogTarget,
+                  "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}", io_error.os_errno,
+                  row_for(kKindMappings, io_error.kind).name, io_error.message, message_text(error));
   return error;
 }
 
@@ -125,18 +130,20 @@ Error from_any_error(const support::ErrorChain& chain) {
     joined += layer + 1 == texts.size() ? root_line(chain) : texts[layer];
     joined += "\r\n";
   }
-  support::log_error(kLogTarget, "{}", joined);
 
   Error error;
+  support::LogLevel level = support::LogLevel::Error;
   if (const auto* pdf_error = chain.find<pdfkiln::PdfError>()) {
     error = from_pdf_error(*pdf_error);
   } else if (const auto* refusal = chain.find<Refusal>()) {
     error = from_refusal(*refusal);
   } else if (const auto* io_error = chain.find<support::IoError>()) {
     error = unlogged_from_io_error(*io_error);
+    level = kFileErrorLevel;
   } else {
     error.set_error_code(numbrell::Internal);
   }
+  support::log_at(level, kLogTarget, "{}", joined);
   (*error.mutable_notes())[std::string(kMessageNote)] = std::move(joined);
   return error;
 }

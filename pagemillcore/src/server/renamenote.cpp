@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/text_encoding.h"
 
 namespace pagemillcore::server {
@@ -33,7 +34,11 @@ std::size_t RenameNote::length(std::span<const std::uint8_t> after_marker) {
 }
 
 std::string old_file_name(const std::filesystem::path& path) {
-  return support::lossy_utf8(path.filename().native());
+  // The name as the client named it: the UTF-16 of the name's WTF-8 reading (see
+  // protocol/src/os_string.h), where a lone surrogate is one unit, and so one U+FFFD.
+  const pdfkiln::cos::Bytes name =
+      pdfkiln::pdf::lossy_utf8_bytes(support::wtf8_to_utf16(path.filename().native()));
+  return std::string(name.begin(), name.end());
 }
 
 }  // namespace pagemillcore::server

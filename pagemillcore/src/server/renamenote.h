@@ -33,8 +33,9 @@ class RenameNote {
   static bool starts_with_prefix(std::span<const std::uint8_t> bytes);
 };
 
-// The last component of a path as UTF-8, invalid sequences replaced by U+FFFD: the old
-// name as the note and the document's FileName record hold it.
+// The last component of a path as UTF-8, invalid sequences replaced by U+FFFD (one for
+// each byte that is no WTF-8, one for each lone surrogate): the old name as the note and
+// the document's FileName record hold it.
 std::string old_file_name(const std::filesystem::path& path);
 
 }  // namespace pagemillcore::server

@@ -59,21 +59,6 @@ std::wstring CharacterName(char c) {
   return code;
 }
 
-// A template as one line of the log, its line breaks written as the escapes "\r" and "\n".
-std::string OneLine(std::wstring_view text) {
-  std::string line;
-  for (const char c : WideToUtf8(text)) {
-    if (c == '\r') {
-      line += "\\r";
-    } else if (c == '\n') {
-      line += "\\n";
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
 PageMessage RefusalOf(const RenameCheck& check, RenameSide side) {
   const bool pages = side == RenameSide::kPages;
   std::wstring text;
@@ -136,7 +121,7 @@ void RenamePageModel::BoxChanged(RenameSide which, std::wstring_view text) {
   side.box_text = std::wstring(text);
   ChoiceOf(side, side.custom_number)->template_text = WideToUtf8(text);
   support::log_debug(kLogTarget, "custom {} template: \"{}\"", which == RenameSide::kPages ? "page" : "document",
-                     OneLine(side.box_text));
+                     WideToUtf8(side.box_text));
 }
 
 void RenamePageModel::ApplyOptions(RenameSide which, const std::vector<RenameOption>& options,
