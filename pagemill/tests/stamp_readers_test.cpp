@@ -383,6 +383,15 @@ const ReaderCase kCases[] = {
      .request = labels_only(1),
      .warnings = {"it claims PDF/A-2B, which the stamped file no longer meets: its document information tells a new "
                   "modification date that its XMP metadata does not"}},
+    // The schema declared, but no part claimed: nothing to warn of.
+    {"pdf_a_schema_without_a_part",
+     [] {
+       return pdf_a_pdf(
+           "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+           "pdfaid:partly=\"1\"><pdfaid:amendment>1</pdfaid:amendment></rdf:Description>",
+           false);
+     },
+     corner_stamps(1)},
     {.name = "tagged",
      .build =
          [] {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <string_view>
 
 #include "pdfkiln/src/cos/doc.h"
@@ -35,42 +34,94 @@ std::optional<std::string> metadata_text(cos::Document& document) {
   return std::string(bytes.value().begin(), bytes.value().end());
 }
 
-std::string escaped(std::string_view prefix) {
-  std::string pattern;
-  for (const char c : prefix) {
-    if (c == '.') pattern += '\\';
-    pattern += c;
+// The values read here are a namespace and a word or two: a value is looked for no
+// further than this, so that a packet made of opened quotes is read in linear time.
+constexpr std::size_t kLongestValue = 256;
+
+bool is_name_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::size_t after_spaces(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  return at;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = after_spaces(text, 0);
+  std::size_t end = text.size();
+  while (end > first && is_space(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+// The text from `at` up to `end`, when `end` stands close enough behind it.
+std::optional<std::string_view> text_up_to(std::string_view text, std::size_t at, char end) {
+  const std::string_view window = text.substr(std::min(at, text.size()), kLongestValue);
+  const std::size_t found = window.find(end);
+  if (found == std::string_view::npos) return std::nullopt;
+  return window.substr(0, found);
+}
+
+// The quoted value of an attribute whose name ends before `at`: "=" and a quote,
+// white space around them.
+std::optional<std::string_view> attribute_value(std::string_view text, std::size_t at) {
+  at = after_spaces(text, at);
+  if (at >= text.size() || text[at] != '=') return std::nullopt;
+  at = after_spaces(text, at + 1);
+  if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return std::nullopt;
+  return text_up_to(text, at + 1, text[at]);
+}
+
+// The prefix the packet binds to the identification schema.
+std::optional<std::string_view> identification_prefix(std::string_view packet) {
+  constexpr std::string_view kBinding = "xmlns:";
+  for (std::size_t at = packet.find(kBinding); at != std::string_view::npos; at = packet.find(kBinding, at + 1)) {
+    const std::size_t start = at + kBinding.size();
+    std::size_t end = start;
+    while (end < packet.size() && is_name_character(packet[end])) ++end;
+    if (end > start && attribute_value(packet, end) == kIdentificationNamespace)
+      return packet.substr(start, end - start);
   }
-  return pattern;
+  return std::nullopt;
 }
 
 // The value of the property `name` of the schema under `prefix`, written as an
-// attribute or as an element.
-std::optional<std::string> property(const std::string& packet, const std::string& prefix, std::string_view name) {
-  const std::string qualified = escaped(prefix) + ":" + std::string(name);
-  const std::regex attribute(qualified + R"re(\s*=\s*["']\s*([^"'<]*?)\s*["'])re");
-  const std::regex element("<" + qualified + R"re(>\s*([^<]*?)\s*</)re" + qualified + ">");
-  std::smatch match;
-  if (std::regex_search(packet, match, attribute) || std::regex_search(packet, match, element)) return match[1];
+// attribute or as the text of an element.
+std::optional<std::string_view> property(std::string_view packet, std::string_view prefix, std::string_view name) {
+  const std::string qualified = std::string(prefix) + ":" + std::string(name);
+  for (std::size_t at = packet.find(qualified); at != std::string_view::npos; at = packet.find(qualified, at + 1)) {
+    const std::size_t end = at + qualified.size();
+    const char before = at == 0 ? ' ' : packet[at - 1];
+    // Part of a longer name, or the closing tag of an element.
+    if ((end < packet.size() && is_name_character(packet[end])) || is_name_character(before) || before == ':' ||
+        before == '/')
+      continue;
+    if (before != '<') {
+      if (const auto value = attribute_value(packet, end)) return trimmed(*value);
+      continue;
+    }
+    const auto tag = text_up_to(packet, end, '>');
+    if (!tag) continue;
+    if (const auto text = text_up_to(packet, end + tag->size() + 1, '<')) return trimmed(*text);
+  }
   return std::nullopt;
 }
 
 // "PDF/A-1B" for the part and conformance the packet claims.
-std::optional<std::string> claimed_part(const std::string& packet) {
-  const std::regex binding(R"re(xmlns:([A-Za-z_][A-Za-z0-9_.\-]*)\s*=\s*["'])re" + escaped(kIdentificationNamespace) +
-                           R"re(["'])re");
-  std::smatch match;
-  if (!std::regex_search(packet, match, binding)) return std::nullopt;
-  const std::string prefix = match[1];
+std::optional<std::string> claimed_part(std::string_view packet) {
+  const auto prefix = identification_prefix(packet);
+  if (!prefix) return std::nullopt;
   // A part is a number, a conformance level a letter; anything else is told as no
   // level at all, and a claim of no readable part as none.
-  const auto part = property(packet, prefix, "part");
+  const auto part = property(packet, *prefix, "part");
   const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
   if (!part || part->empty() || part->size() > 2 || !std::ranges::all_of(*part, digit)) return std::nullopt;
-  std::string conformance = property(packet, prefix, "conformance").value_or("");
+  std::string conformance(property(packet, *prefix, "conformance").value_or(""));
   if (conformance.size() != 1 || std::isalpha(static_cast<unsigned char>(conformance[0])) == 0) conformance.clear();
   std::ranges::transform(conformance, conformance.begin(), [](unsigned char c) { return std::toupper(c); });
-  return "PDF/A-" + *part + conformance;
+  return "PDF/A-" + std::string(*part) + conformance;
 }
 
 }  // namespace
