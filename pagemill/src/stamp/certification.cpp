@@ -39,10 +39,9 @@ std::optional<std::string> certification_of(cos::Resolver& resolver, const cos::
   const char* allowed = level == 1   ? "no changes"
                         : level == 2 ? "only filling in its forms and signing it"
                                      : "only filling in its forms, signing and annotating it";
-  return fmt::format(
-      "it is certified by a signature (DocMDP, P={}) that allows {}: a stamp would break the "
-      "certification",
-      level, allowed);
+  return fmt::format("it is certified by a signature (DocMDP, P={}) that allows {}: a stamp would break the "
+                     "certification",
+                     level, allowed);
 }
 
 }  // namespace pagemill::server

@@ -12,9 +12,9 @@ namespace pdf = pdfkiln::pdf;
 namespace {
 
 // Annotation flags of the PDF standard.
-constexpr std::int64_t kHidden = 1 << 1;
-constexpr std::int64_t kPrint = 1 << 2;
-constexpr std::int64_t kNoView = 1 << 5;
+constexpr std::uint32_t kHidden = 1 << 1;
+constexpr std::uint32_t kPrint = 1 << 2;
+constexpr std::uint32_t kNoView = 1 << 5;
 
 cos::Object resolved(cos::Resolver& resolver, const cos::Object* value) {
   if (value == nullptr) return cos::Object();
@@ -28,7 +28,8 @@ std::string_view name_of(const cos::Object& value) {
 }
 
 bool shown(cos::Resolver& resolver, const cos::Dictionary& annotation) {
-  const auto flags = static_cast<std::int64_t>(resolved(resolver, annotation.get("F")).as_number().value_or(0));
+  const cos::Object value = resolved(resolver, annotation.get("F"));
+  const std::uint32_t flags = value.number() == nullptr ? 0 : value.number()->saturating_u32();
   return (flags & kHidden) == 0 && ((flags & kNoView) == 0 || (flags & kPrint) != 0);
 }
 
