@@ -195,6 +195,16 @@ TEST_F(RunJobWithFakemill, CharactersTheStandardFontsLackAreNamedForEachPdf) {
             L"fake:pages:1.PDF: the standard fonts cannot show Ω (U+03A9), Ж (U+0416); printed as \"?\".\r\n");
 }
 
+// A stamp that went on with something its readers should know: the server says it in
+// the stamp's answer, and the log tells it after the document's line.
+TEST_F(RunJobWithFakemill, WarningsOfAStampAreLoggedAfterItsDocumentsLine) {
+  Stamp({{"fake:warning:it claims PDF-A", 1}, {"fake:pages:1", 1}});
+  EXPECT_EQ(sink_.shownText(),
+            L"0001-0001  fake:warning:it claims PDF-A\r\n"
+            L"fake:warning:it claims PDF-A: it claims PDF-A.\r\n"
+            L"0002-0002  fake:pages:1\r\n");
+}
+
 TEST_F(RunJobWithFakemill, EncryptedDocumentInTheMiddleGetsOneErrorLineAndLeavesAGap) {
   Stamp({{"fake:pages:2", 2}, {"fake:error:1", 3}, {"fake:pages:1", 1}});
   const std::string csv = sink_.csvText();

@@ -21,10 +21,6 @@ std::string flate(const std::string& text) {
   return std::string(compressed.begin(), compressed.end());
 }
 
-std::string filtered_body(const std::string& data, const std::string& keys) {
-  return fmt::format("<< /Length {} {} >>\nstream\n{}\nendstream", data.size(), keys, data);
-}
-
 cos::Document open(const std::string& file) {
   return cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
 }
@@ -53,24 +49,24 @@ TEST(ContentReadAhead, FindsWhatEveryPageLeavesOpenAsTheWalkAloneFindsIt) {
   };
   for (int page = 0; page < 40; ++page) {
     const std::string data = flate(test::text_page_content(random, words));
-    contents.push_back(page % 2 == 0 ? add(filtered_body(data, "/Filter /FlateDecode"))
-                                     : add(filtered_body(test::ascii85(std::span(
+    contents.push_back(page % 2 == 0 ? add(test::stream_body(data, "/Filter /FlateDecode"))
+                                     : add(test::stream_body(test::ascii85(std::span(
                                                              reinterpret_cast<const std::uint8_t*>(data.data()),
                                                              data.size())),
                                                          "/Filter [/ASCII85Decode /FlateDecode]")));
   }
   const std::string damaged = flate("q q BT (never closed");
-  const std::string ends_in_string = add(filtered_body(flate("q BT (open"), "/Filter /FlateDecode"));
+  const std::string ends_in_string = add(test::stream_body(flate("q BT (open"), "/Filter /FlateDecode"));
   const std::string by_reference = add(fmt::format("<< /Length {} 0 R /Filter /FlateDecode >>\nstream\n{}\nendstream",
                                                    bodies.size() + 2, flate("BT q")));
   add(std::to_string(flate("BT q").size()));
   const std::string others[] = {
       ends_in_string,
       // Cut short: decoded only in part, by the walk.
-      add(filtered_body(damaged.substr(0, damaged.size() - 6), "/Filter /FlateDecode")),
+      add(test::stream_body(damaged.substr(0, damaged.size() - 6), "/Filter /FlateDecode")),
       add(test::stream_body("q q q")),
       // Beyond what the read-ahead decodes whole.
-      add(filtered_body(flate("q BT" + std::string(ContentReadAhead::kMostDecoded + 10, ' ') + "ET"),
+      add(test::stream_body(flate("q BT" + std::string(ContentReadAhead::kMostDecoded + 10, ' ') + "ET"),
                         "/Filter /FlateDecode")),
       by_reference,
       fmt::format("[{} {}]", ends_in_string, contents[3]),

@@ -6,6 +6,7 @@
 
 #include "support/src/log.h"
 
+#include "pdfkiln/tests/filter_fixtures.h"
 #include "pdfkiln/tests/page_fixture.h"
 
 namespace pdfkiln::pdf {
@@ -13,6 +14,14 @@ namespace {
 
 OpenContentState scan(std::string_view content) {
   return scan_content(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+// What the page that object 3 of the file holds leaves open.
+Result<OpenContentState> page_3_open_state(const std::string& file) {
+  cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
+  const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
+  ContentEffects known;
+  return page_open_state(document, stack, known);
 }
 
 TEST(ContentState, CountsWhatTheContentLeavesOpen) {
@@ -140,10 +149,7 @@ TEST(ContentState, ReadsEveryStreamOfThePageInOrder) {
       test::stream_body("q q BT"),
       test::stream_body("ET Q"),
   });
-  cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
-  const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
-  ContentEffects known;
-  const auto open = page_open_state(document, stack, known);
+  const auto open = page_3_open_state(file);
   ASSERT_TRUE(open.ok()) << open.error().text();
   EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 1}));
 }
@@ -170,10 +176,7 @@ TEST(ContentState, ReadsTheStreamsAfterOneEndingInsideAnObjectAsItsContinuation)
     }
     bodies[2] = "<< /Type /Page /Parent 2 0 R /Contents [" + references + "] >>";
     const std::string file = test::classic_pdf(bodies);
-    cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
-    const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
-    ContentEffects known;
-    const auto open = page_open_state(document, stack, known);
+    const auto open = page_3_open_state(file);
     ASSERT_TRUE(open.ok()) << open.error().text();
     EXPECT_EQ(open.value(), c.open) << c.streams.front();
   }
@@ -199,10 +202,7 @@ TEST(ContentState, ReadsTheDecodeKeysGivenDirectlyOrByReference) {
         "15",
         "/ASCIIHexDecode",
     });
-    cos::Document document = cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
-    const PageStack stack = {*document.get_object(cos::IndirectId{3, 0}).value().as_dictionary()};
-    ContentEffects known;
-    const auto open = page_open_state(document, stack, known);
+    const auto open = page_3_open_state(file);
     ASSERT_TRUE(open.ok()) << open.error().text();
     EXPECT_EQ(open.value(), (OpenContentState{.saved_states = 2, .in_text_object = true})) << c.keys;
   }
@@ -231,10 +231,68 @@ TEST(ContentState, ReadsAStreamOnceHoweverOftenPagesListIt) {
   const auto shared = page_open_state(document, sharing, known);
   ASSERT_TRUE(listed.ok()) << listed.error().text();
   ASSERT_TRUE(shared.ok()) << shared.error().text();
-  EXPECT_EQ(listed.value(), (OpenContentState{.saved_states = 2 * kMentions}));
-  EXPECT_EQ(shared.value(), (OpenContentState{.saved_states = 2}));
+  EXPECT_EQ(listed.value(), (OpenContentState{.saved_states = 2 * kMentions, .cut_short = true}));
+  EXPECT_EQ(shared.value(), (OpenContentState{.saved_states = 2, .cut_short = true}));
   EXPECT_EQ(log.texts(support::LogLevel::Warn).size(), 1u);
 }
+
+std::string compressed(const std::string& text) {
+  const cos::Bytes bytes = cos::testing::zlib_compress(cos::testing::bytes_of(text));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Long enough that its deflate data spans several blocks' worth of bytes.
+std::string long_content() {
+  std::string content;
+  for (int i = 0; i < 400; ++i) content += std::to_string(i) + " 0 10 10 re f\n";
+  return content;
+}
+
+// A stream of a page that cannot be read to its end: what the page leaves open is not
+// known, and viewers stop drawing it there. Data that lacks only its checksum, or a
+// hex digit of its own, is read whole, as viewers read it.
+struct UnreadCase {
+  const char* name;
+  std::string body;  // the stream between "q" and "Q" streams of the page
+  bool cut_short;
+};
+
+class ContentStateUnread : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(ContentStateUnread, TellsAStreamThatCannotBeReadToItsEnd) {
+  const std::string file = test::classic_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R 6 0 R] >>",
+      test::stream_body("q"),
+      GetParam().body,
+      test::stream_body("Q"),
+  });
+  const auto open = page_3_open_state(file);
+  ASSERT_TRUE(open.ok()) << open.error().text();
+  EXPECT_EQ(open.value().cut_short, GetParam().cut_short);
+}
+
+const UnreadCase kUnreadCases[] = {
+    {"whole", test::stream_body(compressed(long_content()), "/Filter /FlateDecode"), false},
+    {"flate_cut_short",
+     test::stream_body(compressed(long_content()).substr(0, compressed(long_content()).size() / 2),
+                       "/Filter /FlateDecode"),
+     true},
+    {"flate_without_checksum",
+     test::stream_body(compressed(long_content()).substr(0, compressed(long_content()).size() - 4),
+                       "/Filter /FlateDecode"),
+     false},
+    {"filter_unknown", test::stream_body("q Q", "/Filter /NoSuchDecode"), true},
+    {"ascii85_damaged", test::stream_body("E?K6D{~>", "/Filter /ASCII85Decode"), true},
+    {"hex_with_a_stray_byte", test::stream_body("71 20 51 x>", "/Filter /ASCIIHexDecode"), false},
+    // Read as the continuation of the stream before it, as one piece.
+    {"cut_after_an_open_string",
+     test::stream_body(compressed("(open " + long_content()).substr(0, 40), "/Filter /FlateDecode"), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, ContentStateUnread, ::testing::ValuesIn(kUnreadCases),
+                         [](const ::testing::TestParamInfo<UnreadCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace pdfkiln::pdf

@@ -104,6 +104,48 @@ TEST(FlateFilter, BadHeaderOrChecksumFails) {
   EXPECT_EQ(out.data, bytes_of("some text that is long enough"));
 }
 
+// zlib data with its last bytes gone: a reader that must know the data to its end is
+// told of a cut inside the deflate data, after the bytes before it, and not of a
+// missing checksum alone; the quiet reading ends either without a failure.
+struct CutEnd {
+  const char* name;
+  std::size_t bytes_gone;  // SIZE_MAX: half the data
+  bool cut_inside_deflate_data;
+};
+
+class FlateCutEnd : public ::testing::TestWithParam<CutEnd> {};
+
+TEST_P(FlateCutEnd, FailsOnlyWhereTheDeflateDataIsCut) {
+  const Bytes data = sample_text(50000);
+  Bytes compressed = testing::zlib_compress(data);
+  const std::size_t gone = GetParam().bytes_gone == SIZE_MAX ? compressed.size() / 2 : GetParam().bytes_gone;
+  compressed.resize(compressed.size() - gone);
+  for (const CutFlateData cut : {CutFlateData::EndsQuietly, CutFlateData::Fails}) {
+    SliceReader raw(compressed);
+    auto flate = FlateFilter::create(raw, cut);
+    ASSERT_TRUE(flate.ok());
+    const Drained out = drain(*flate.value(), 1000);
+    const bool fails = cut == CutFlateData::Fails && GetParam().cut_inside_deflate_data;
+    ASSERT_EQ(out.error.has_value(), fails);
+    if (fails) {
+      EXPECT_EQ(out.error->kind, support::IoKind::InvalidData);
+    }
+    // Whatever came before the cut arrives, and before any failure.
+    ASSERT_LE(out.data.size(), data.size());
+    EXPECT_TRUE(std::equal(out.data.begin(), out.data.end(), data.begin()));
+    if (!GetParam().cut_inside_deflate_data) {
+      EXPECT_EQ(out.data, data);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, FlateCutEnd,
+                         ::testing::Values(CutEnd{"whole", 0, false}, CutEnd{"checksum_gone", 4, false},
+                                           CutEnd{"three_checksum_bytes_gone", 3, false},
+                                           CutEnd{"one_checksum_byte_gone", 1, false},
+                                           CutEnd{"last_block_cut", 5, true}, CutEnd{"cut_in_half", SIZE_MAX, true}),
+                         [](const ::testing::TestParamInfo<CutEnd>& row) { return std::string(row.param.name); });
+
 Drained lzw(const Bytes& encoded, bool early_change, std::size_t chunk = 7) {
   SliceReader raw(encoded);
   LzwFilter filter(raw, early_change);

@@ -36,8 +36,10 @@ inline std::string classic_pdf(const std::vector<std::string>& bodies) {
   return classic_pdf_file("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", bodies, "/Root 1 0 R");
 }
 
-inline std::string stream_body(const std::string& data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+// A stream of `data` as it stands, its dictionary holding /Length and `keys`.
+inline std::string stream_body(const std::string& data, const std::string& keys = "") {
+  return "<< /Length " + std::to_string(data.size()) + (keys.empty() ? "" : " " + keys) + " >>\nstream\n" + data +
+         "\nendstream";
 }
 
 // Three Letter pages under one /Pages node that holds the MediaBox and the Resources

@@ -15,6 +15,7 @@
 //   fake:empty     answers with a frame of length 0
 //   fake:huge      announces an answer of 4 GiB - 1 bytes, then stalls
 //   fake:garbage   answers with bytes that are no message
+//   fake:warning:TEXT  answers its stamp as a one-page document with the warning TEXT
 //
 // Any other path is answered as a one-page document. "/nbl/initialize_fonts" is never
 // answered. Environment: FAKEMILL_RECORD names a folder where the start (with the
@@ -128,6 +129,9 @@ numbrell::ResponseWrapper Answer(const numbrell::RequestWrapper& request, const 
   else if (request.uri() == "/nbl/stamp") response.mutable_stamp()->set_page_count(pages);
   else if (request.uri() == "/nbl/save") response.mutable_save();
   else if (request.uri() == "/nbl/undo") response.mutable_undo();
+  constexpr std::string_view kWarning = "fake:warning:";
+  if (request.uri() == "/nbl/stamp" && script.starts_with(kWarning))
+    response.mutable_stamp()->add_warnings(script.substr(kWarning.size()));
   return response;
 }
 

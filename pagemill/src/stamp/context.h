@@ -38,6 +38,7 @@ struct PagePassContext {
   pdfkiln::cos::PathOptions options;
   pdfkiln::cos::IndirectId font;
   pdfkiln::cos::Object date;
+  bool tagged = false;  // stamps are marked as artifacts, outside the document's structure
   // What every page without a dodge transform puts before its content.
   pdfkiln::pdf::SharedContentStream saved_state{kSaveGraphicsState};
   pdfkiln::pdf::ContentArrayClaims content_arrays;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pagemill/src/common/records.h"
+#include "pagemill/src/stamp/certification.h"
 #include "pagemill/src/stamp/context.h"
 #include "pagemill/src/stamp/labels.h"
 #include "pagemill/src/stamp/page.h"
@@ -102,6 +103,16 @@ support::Result<void> walk_pages(cos::Document& document, cos::Object& catalog, 
       });
 }
 
+// Whether the document is tagged: assistive readers then read its structure tree, and
+// content that is in none is to be marked as an artifact for them to pass over.
+bool is_tagged(cos::Document& document) {
+  auto catalog = cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root"});
+  if (!catalog.ok()) return false;
+  if (catalog.value().contains("StructTreeRoot")) return true;
+  auto marked = cos::get_at_path(document, catalog.value(), cos::KeyPath{"MarkInfo", "Marked"});
+  return marked.ok() && marked.value().as_bool() == std::optional(true);
+}
+
 struct PageCounts {
   std::uint64_t pages = 0;
   std::uint64_t stamped = 0;
@@ -119,7 +130,8 @@ HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request,
                           .metrics = metrics.value(),
                           .options = cos::PathOptions::defaults(),
                           .font = font,
-                          .date = date};
+                          .date = date,
+                          .tagged = is_tagged(document)};
   pdf::read_content_ahead(document, context.content_effects);
   auto walked = cos::mutate_at_path(document, cos::KeyPath{"Root"}, context.options,
                                         [&](cos::Document& doc, cos::Object& catalog) -> support::Result<void> {
@@ -149,6 +161,11 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
   if (document.is_encrypted()) return Refusal(Refusal::Kind::Encrypted);
   // Refused before anything is numbered after them: past 2^64 - 1 there is no next number.
   if (cos::highest_object_number(document.sections()) > kHighestReadableObjectNumber) return numbering_past_readers();
+  if (auto catalog = cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root"}); catalog.ok()) {
+    if (auto certified = certification_of(document, catalog.value())) {
+      return Refusal(Refusal::Kind::BadRequest, std::move(*certified));
+    }
+  }
   const cos::Object date = cos::Object::parens_string(pdf::text_string_bytes(pdf_date(date_text)));
 
   if (auto written = write_info_keys(document, request, date); !written.ok()) {

@@ -1,11 +1,14 @@
 #include "pagemill/src/stamp/handler.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "pagemill/src/common/heap.h"
 #include "pagemill/src/common/open_pdf.h"
 #include "pagemill/src/common/records.h"
+#include "pagemill/src/stamp/pdf_a_claim.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "platform/src/file_version.h"
@@ -42,10 +45,12 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
   auto document = std::make_shared<cos::Document>(TRY(open_pdf(path)));
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
+  std::optional<std::string> lost_claim = lost_pdf_a_claim(*document, !request.stamp_specs().empty());
   Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), version.value()}}};
   stamped.response.set_page_count(counts.page_count);
   stamped.response.set_page_stamped_count(counts.stamped_count);
   stamped.response.set_page_renamed_count(counts.renamed_count);
+  if (lost_claim) stamped.response.add_warnings(std::move(*lost_claim));
   return stamped;
 }
 

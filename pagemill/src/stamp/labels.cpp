@@ -47,6 +47,16 @@ support::Result<void> record_labels_before_stamps(cos::Document& document, cos::
   return set_record_entry(document, catalog, kPageLabelsWrittenKey, cos::Object::boolean(true));
 }
 
+// The new labels as the root of a number tree: its pairs, and the root's other entries
+// as they were, but for /Kids, which a root holds instead of /Nums (a viewer that
+// reads them would show the old labels), and /Limits, which a root has none of.
+cos::Dictionary labels_root(cos::Dictionary root, cos::Array nums) {
+  root.remove("Kids");
+  root.remove("Limits");
+  root.insert("Nums", std::move(nums));
+  return root;
+}
+
 // The backup must keep the labels as they were, so the objects it refers to are never
 // changed: the new labels go into a new dictionary that takes over the other entries
 // of the old one. Only a direct PageLabels, which the backup holds as a copy, is
@@ -65,19 +75,16 @@ support::Result<std::uint64_t> set_page_labels(cos::Document& document, cos::Obj
   TRY(record_labels_before_stamps(document, *catalog));
   const cos::Object* old = catalog->get(kPageLabelsKey);
   if (old && old->as_dictionary()) {
-    cos::Dictionary in_place = *old->as_dictionary();
-    in_place.insert("Nums", std::move(nums));
-    catalog->insert(cos::Name(kPageLabelsKey), std::move(in_place));
+    catalog->insert(cos::Name(kPageLabelsKey), labels_root(*old->as_dictionary(), std::move(nums)));
     return written;
   }
-  cos::Dictionary replacement;
+  cos::Dictionary previous;
   if (old) {
     const cos::Object resolved = TRY(document.resolve(*old));
-    if (const cos::Dictionary* previous = resolved.as_dictionary()) replacement = *previous;
+    if (const cos::Dictionary* dictionary = resolved.as_dictionary()) previous = *dictionary;
   }
-  replacement.insert("Nums", std::move(nums));
   const cos::IndirectId id{document.new_object_number(), 0};
-  cos::update_object(document, id, std::move(replacement), creating_options());
+  cos::update_object(document, id, labels_root(std::move(previous), std::move(nums)), creating_options());
   catalog->insert(cos::Name(kPageLabelsKey), id);
   return written;
 }

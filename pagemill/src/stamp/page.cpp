@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "pagemill/src/stamp/covering_annotations.h"
 #include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/dodge.h"
 #include "pagemill/src/stamp/alignment.h"
@@ -128,7 +129,8 @@ bool letters_stay_apart(const pdf::Matrix& written, const pdf::BlockSize& block,
 support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec, cos::Resolver& resolver,
                                                  const pdf::PageStack& stack, const pdf::OpenContentState& left_open,
                                                  const cos::Name& resource_name,
-                                                 const pdf::StandardFontMetrics& metrics, pdfkiln::ByteSink& suffix) {
+                                                 const pdf::StandardFontMetrics& metrics, bool tagged,
+                                                 pdfkiln::ByteSink& suffix) {
   // The user gives size and distance in points on paper; a page whose unit is larger
   // than a point takes fewer of its units for them.
   const double unit = pdf::page_user_unit(resolver, stack);
@@ -150,13 +152,16 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   // ended first, then the state saved before the content is restored.
   TRY(suffix.write("\n"));
   TRY(pdf::write_closing_operators(left_open, suffix));
-  TRY(suffix.write("Q q\n0 g 0 G\n"));
+  TRY(suffix.write("Q q\n"));
+  if (tagged) TRY(suffix.write("/Artifact <</Type /Pagination>> BDC\n"));
+  TRY(suffix.write("0 g 0 G\n"));
   TRY(placement.write_operands(suffix));
   TRY(suffix.write(" cm\n"));
   TRY(suffix.write(text.bytes()));
-  TRY(suffix.write("\nQ\n"));
+  TRY(suffix.write(tagged ? "\nEMC\nQ\n" : "\nQ\n"));
   const pdf::Matrix written = placement.as_written();
   return PlacedStamp{.band_height = distance + block.height,
+                     .area = placed_block(written, block, size),
                      .whole_on_page = lies_on_page(page, written, block, size),
                      .letters_apart = letters_stay_apart(written, block, size)};
 }
@@ -168,6 +173,13 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   pdfkiln::VectorSink suffix;
   suffix.bytes().reserve(kStampContentRoom);
   const pdf::OpenContentState left_open = TRY(pdf::page_open_state(document, stack, context.content_effects));
+  if (left_open.cut_short) {
+    return support::IoError::with_kind(
+        support::IoKind::InvalidData,
+        fmt::format("the content of page {} cannot be read to its end: a stream of it is damaged or cut short, and "
+                    "viewers stop drawing the page there, before its stamp",
+                    context.page_count));
+  }
   if (const std::uint64_t open = left_open.saved_states + left_open.marked_sections; open > kMostOpenToClose) {
     return pdfkiln::PdfError::unimplemented(
         fmt::format("page content that leaves more than {} graphics states and marked-content sections open "
@@ -180,8 +192,8 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                     "and strings or strings nested too deep, or after brackets that do not pair (page {})",
                     context.page_count));
   }
-  const PlacedStamp placed =
-      TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name, context.metrics, suffix));
+  const PlacedStamp placed = TRY(write_stamp_content(spec, document, stack, left_open, context.resource_name,
+                                                     context.metrics, context.tagged, suffix));
   if (!placed.letters_apart) {
     return pdfkiln::PdfError::unimplemented(
         fmt::format("a page so far from the origin that readers cannot tell the letters of a stamp apart (page {})",
@@ -206,6 +218,15 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   TRY(pdf::append_page_content(document, prefix, stack, suffix.bytes(), context.content_arrays));
   TRY(add_stamp_font(document, stack, context));
   if (dodge) TRY(record_dodge(document, stack.back(), *dodge, context.date));
+  // Looked for once the dodge has moved the annotations with the content.
+  if (const auto annotation = annotation_over(document, stack.back(), placed.area)) {
+    return Refusal(Refusal::Kind::BadRequest,
+                   fmt::format("the stamp of page {} would lie under {}, which viewers draw over it{}",
+                               context.page_count, *annotation,
+                               spec.dodge() ? ", even with the page's content and annotations shrunk by the dodge"
+                                            : "; stamp it with the dodge, which moves the annotations with the "
+                                              "page's content, or at another place"));
+  }
   return {};
 }
 

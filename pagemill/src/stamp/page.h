@@ -23,18 +23,20 @@ support::Result<void> stamp_page(pdfkiln::cos::Document& document, pdfkiln::pdf:
 // Where a stamp lies on its page.
 struct PlacedStamp {
   double band_height = 0;  // from the page's edge to the far side of the text, in page units
+  pdfkiln::pdf::Rectangle area;  // the text block in the page's default space
   bool whole_on_page = false;
   bool letters_apart = false;  // readers can still tell its letters' positions apart
 };
 
 // Writes to `suffix` what ends the page's content (what it left open, then the state
 // saved before it) and the stamp text, placed on the page with the font size and the
-// distance in points on paper.
+// distance in points on paper. In a tagged document the stamp is marked as a
+// pagination artifact, which readers of the document's structure pass over.
 support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec, pdfkiln::cos::Resolver& resolver,
                                                  const pdfkiln::pdf::PageStack& stack,
                                                  const pdfkiln::pdf::OpenContentState& left_open,
                                                  const pdfkiln::cos::Name& resource_name,
-                                                 const pdfkiln::pdf::StandardFontMetrics& metrics,
+                                                 const pdfkiln::pdf::StandardFontMetrics& metrics, bool tagged,
                                                  pdfkiln::ByteSink& suffix);
 
 }  // namespace pagemill::server

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_support/corpus.h"
@@ -155,7 +158,8 @@ struct StampSize {
   float distance = 18;
 };
 
-numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages, StampSize size = {}) {
+numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages, StampSize size = {},
+                                       bool dodge = false) {
   numbrell::RequestWrapper request;
   request.set_uri("/nbl/stamp");
   auto* stamp = request.mutable_stamp();
@@ -167,6 +171,7 @@ numbrell::RequestWrapper stamp_request(const fs::path& file, std::uint32_t pages
     spec->set_location(numbrell::BottomRight);
     spec->set_font_size_in_points(size.font);
     spec->set_distance_in_points(size.distance);
+    spec->set_dodge(dodge);
   }
   stamp->set_tolk_bates_num_begin("CORPUS100001");
   stamp->set_tolk_bates_num_end("CORPUS" + std::to_string(100000 + pages));
@@ -262,17 +267,33 @@ TEST_F(Corpus, CleanFilesStampSaveAndUndoToTheSameBytes) {
       }
       continue;
     }
-    auto stamped = server.call(stamp_request(copy, pages));
-    // Some corpus pages are an inch or less across: a stamp that would not lie whole on
-    // one is refused, the file untouched, and a stamp small enough for a page a point
-    // across goes on.
-    if (stamped && stamped->has_error() && stamped->error().error_code() == numbrell::BadRequest &&
-        stamped->error().notes().at("explanation").find("does not lie whole inside the page") != std::string::npos) {
-      if (read_file(copy) != before) {
-        fail("refused stamp changed the file");
-        continue;
-      }
-      stamped = server.call(stamp_request(copy, pages, {.font = 0.05F, .distance = 0.05F}));
+    const auto refused_for = [&](const std::optional<numbrell::ResponseWrapper>& reply, std::string_view reason) {
+      return reply && reply->has_error() && reply->error().error_code() == numbrell::BadRequest &&
+             reply->error().notes().at("explanation").find(reason) != std::string::npos;
+    };
+    StampSize size;
+    bool dodge = false;
+    auto stamped = server.call(stamp_request(copy, pages, size, dodge));
+    // A stamp refused for one of these, the file untouched, goes on changed:
+    // - some corpus pages are an inch or less across: a stamp that would not lie whole on
+    //   one is made small enough for a page a point across;
+    // - a stamp that an annotation would cover dodges, which moves the annotations with
+    //   the page's content, clear of the stamp.
+    const std::pair<std::string_view, std::function<void()>> retries[] = {
+        {"does not lie whole inside the page", [&] { size = {.font = 0.05F, .distance = 0.05F}; }},
+        {"would lie under", [&] { dodge = true; }},
+    };
+    bool untouched = true;
+    for (const auto& [reason, change] : retries) {
+      if (!refused_for(stamped, reason)) continue;
+      untouched = read_file(copy) == before;
+      if (!untouched) break;
+      change();
+      stamped = server.call(stamp_request(copy, pages, size, dodge));
+    }
+    if (!untouched) {
+      fail("refused stamp changed the file");
+      continue;
     }
     if (!stamped || !stamped->has_stamp() || stamped->stamp().page_stamped_count() != pages) {
       fail("stamp: " + describe(stamped));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfkiln/src/cos/filters/flatefilter.h"
 #include "pdfkiln/src/cos/object.h"
 #include "pdfkiln/src/cos/resolver.h"
 #include "pdfkiln/src/io/reader.h"
@@ -84,9 +85,10 @@ using StreamConsumer = std::function<Result<void>(Reader& decoded)>;
 // last of them. Failures while building (filter names, predictor values, the zlib
 // header) are returned before the consumer runs; the consumer's own result is
 // returned unchanged. The consumer sees at most `max_decoded` bytes: a read beyond
-// them fails with invalid data.
+// them fails with invalid data. Flate data cut short ends or fails as `cut` says.
 Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
-                           std::uint64_t max_decoded = limits::kMaxDecodedSize);
+                           std::uint64_t max_decoded = limits::kMaxDecodedSize,
+                           CutFlateData cut = CutFlateData::EndsQuietly);
 
 // Decoded data read to its end, or up to the failure that ended it early; the bytes
 // before such a failure are kept.

@@ -67,7 +67,7 @@ Result<void> apply_predictor(Stages& stages, const DecodeParms& parms) {
 }
 
 // Adds the stage of one filter, or nothing for a null filter.
-Result<void> add_filter_stage(Stages& stages, const Object& filter, const DecodeParms& parms) {
+Result<void> add_filter_stage(Stages& stages, const Object& filter, const DecodeParms& parms, CutFlateData cut) {
   if (filter.is_null()) return {};
   const Name* name = filter.as_name();
   if (name == nullptr) {
@@ -78,7 +78,7 @@ Result<void> add_filter_stage(Stages& stages, const Object& filter, const Decode
   Reader& below = *stages.back();
   const std::string_view bytes = name->view();
   if (bytes == "FlateDecode") {
-    stages.push_back(TRY(FlateFilter::create(below)));
+    stages.push_back(TRY(FlateFilter::create(below, cut)));
   } else if (bytes == "LZWDecode") {
     stages.push_back(std::make_unique<LzwFilter>(below, parms.early_change));
   } else if (bytes == "ASCII85Decode") {
@@ -110,7 +110,7 @@ class Borrowed final : public Reader {
 }  // namespace
 
 Result<void> decode_stream(const FilterList& filters, Reader& window, const StreamConsumer& consumer,
-                           std::uint64_t max_decoded) {
+                           std::uint64_t max_decoded, CutFlateData cut) {
   // A page's content stream often has no filter: its window is read as it is, without
   // a chain of stages built around it.
   if (filters.filters.empty()) {
@@ -123,7 +123,7 @@ Result<void> decode_stream(const FilterList& filters, Reader& window, const Stre
   const DecodeParms defaults;
   for (std::size_t i = 0; i < filters.filters.size(); ++i) {
     const DecodeParms& parms = i < filters.decode_parms.size() ? filters.decode_parms[i] : defaults;
-    TRY(add_filter_stage(stages, filters.filters[i], parms));
+    TRY(add_filter_stage(stages, filters.filters[i], parms, cut));
   }
   DecodedLimit limited(*stages.back(), max_decoded);
   return consumer(limited);

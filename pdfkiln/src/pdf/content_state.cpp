@@ -23,30 +23,40 @@ constexpr const char* kTarget = "pdfkiln::pdf";
 // or the chain's, only as long as the call.
 using ContentUse = std::function<void(std::span<const std::uint8_t>)>;
 
-// What the chain of stages decodes of `raw`, read as far as it goes.
-void use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse& use) {
+// What the chain of stages decodes of `raw`, read as far as it goes; whether that is
+// its end. Flate data cut short is not: viewers stop drawing the page there.
+bool use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse& use) {
   cos::DecodedBytes decoded;
-  const Result<void> outcome = cos::decode_stream(filters, raw, [&](Reader& data) -> Result<void> {
-    decoded = cos::read_until_failure(data);
-    return {};
-  });
-  if (!outcome.ok() || decoded.failure)
+  const Result<void> outcome = cos::decode_stream(
+      filters, raw,
+      [&](Reader& data) -> Result<void> {
+        decoded = cos::read_until_failure(data);
+        return {};
+      },
+      limits::kMaxDecodedSize, cos::CutFlateData::Fails);
+  const bool whole = outcome.ok() && !decoded.failure;
+  if (!whole)
     support::log_warn(kTarget, "page content read only in part: {}",
                       outcome.ok() ? decoded.failure->text() : outcome.error().text());
   use(decoded.data);
+  return whole;
 }
 
 // Raw data in memory is decoded whole where the whole decoder takes it, else (and
 // always where it is damaged) by the chain, which says how far it got.
-void use_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw, cos::WholeDecoder& decoder,
+bool use_raw(const cos::FilterList& filters, std::span<const std::uint8_t> raw, cos::WholeDecoder& decoder,
              const ContentUse& use) {
-  if (const auto whole = decoder.decode(filters, raw, limits::kMaxDecodedSize)) return use(*whole);
+  if (const auto whole = decoder.decode(filters, raw, limits::kMaxDecodedSize)) {
+    use(*whole);
+    return true;
+  }
   SliceReader slice(raw);
-  use_by_chain(filters, slice, use);
+  return use_by_chain(filters, slice, use);
 }
 
-// The stream's content, decoded as far as it can be (nothing where it cannot be read).
-void use_stream_content(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder,
+// The stream's content, decoded as far as it can be (nothing where it cannot be read);
+// whether it was read to its end.
+bool use_stream_content(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder,
                         const ContentUse& use) {
   // The keys that the decode reads are resolved first: the file is lent to the decode
   // alone and cannot look up objects meanwhile. Nearly every content stream gives them
@@ -69,34 +79,31 @@ void use_stream_content(cos::Document& document, const cos::Stream& stream, cos:
     used = true;
     use(content);
   };
-  const auto outcome = [&]() -> Result<void> {
+  const auto outcome = [&]() -> Result<bool> {
     const cos::FilterList filters = TRY(cos::read_filter_list(keys, no_lookups));
     if (const auto* memory = std::get_if<cos::InMemory>(&stream.source)) {
       const std::span<const std::uint8_t> held(memory->bytes);
-      use_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder, once);
-      return {};
+      return use_raw(filters, held.first(std::min<std::uint64_t>(length, held.size())), decoder, once);
     }
-    if (const auto raw = read_whole_raw(document, stream, length, decoder)) {
-      use_raw(filters, *raw, decoder, once);
-      return {};
-    }
+    if (const auto raw = read_whole_raw(document, stream, length, decoder)) return use_raw(filters, *raw, decoder, once);
     // Too long to read whole, or read again by the chain, which keeps what came before
     // a failure.
-    if (!document.file_box().is_full()) return {};
+    if (!document.file_box().is_full()) return false;
     cos::ReadWriteSeekBox::ReadLoan loan(document.file_box(), "page_open_state");
     cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
-    use_by_chain(filters, window, once);
-    return {};
+    return use_by_chain(filters, window, once);
   }();
   if (!outcome.ok()) support::log_warn(kTarget, "page content read only in part: {}", outcome.error().text());
   if (!used) use({});
+  return outcome.ok() && outcome.value();
 }
 
 // The effect of the stream's content.
 ContentEffect stream_effect(cos::Document& document, const cos::Stream& stream, cos::WholeDecoder& decoder) {
   ContentEffect effect;
-  use_stream_content(document, stream, decoder,
-                     [&](std::span<const std::uint8_t> content) { effect = content_effect(content); });
+  const bool whole = use_stream_content(document, stream, decoder,
+                                        [&](std::span<const std::uint8_t> content) { effect = content_effect(content); });
+  effect.cut_short = !whole;
   return effect;
 }
 
@@ -123,18 +130,22 @@ std::optional<ContentEffect> read_effect(cos::Document& document, const cos::Obj
 
 // Viewers read the streams after one that ends inside an object as its continuation:
 // the streams from `first` on as one piece, each on a line of its own as mupdf reads them.
-cos::Bytes joined_content(cos::Document& document, const cos::Array& streams, std::size_t first,
-                          cos::WholeDecoder& decoder) {
+ContentEffect joined_effect(cos::Document& document, const cos::Array& streams, std::size_t first,
+                            cos::WholeDecoder& decoder) {
   cos::Bytes joined;
+  bool whole = true;
   for (std::size_t i = first; i < streams.size(); ++i) {
     const auto resolved = document.resolve(streams[i]);
     if (!resolved.ok() || resolved.value().as_stream() == nullptr) continue;
-    use_stream_content(document, *resolved.value().as_stream(), decoder, [&](std::span<const std::uint8_t> content) {
-      joined.insert(joined.end(), content.begin(), content.end());
-      joined.push_back('\n');
-    });
+    whole &= use_stream_content(document, *resolved.value().as_stream(), decoder,
+                                [&](std::span<const std::uint8_t> content) {
+                                  joined.insert(joined.end(), content.begin(), content.end());
+                                  joined.push_back('\n');
+                                });
   }
-  return joined;
+  ContentEffect effect = content_effect(joined);
+  effect.cut_short = !whole;
+  return effect;
 }
 
 }  // namespace
@@ -149,6 +160,7 @@ OpenContentState ContentEffect::after(const OpenContentState& before) const {
       .in_text_object = in_text_object.value_or(before.in_text_object),
       .marked_sections = remaining(before.marked_sections, marked_sections_closed) + marked_sections_opened,
       .unfinished = before.unfinished.any() ? UnfinishedObject{.unclosable = true} : ends_inside,
+      .cut_short = before.cut_short || cut_short,
   };
 }
 
@@ -178,7 +190,7 @@ Result<OpenContentState> page_open_state(cos::Document& document, const PageStac
     }
     if (!effect) continue;
     if (effect->ends_inside.any() && i + 1 < array->size())
-      return content_effect(joined_content(document, *array, i, known.decoder)).after(state);
+      return joined_effect(document, *array, i, known.decoder).after(state);
     state = effect->after(state);
   }
   return state;

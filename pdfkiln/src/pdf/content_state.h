@@ -38,6 +38,9 @@ struct OpenContentState {
   bool in_text_object = false;     // "BT" without its "ET"
   std::uint64_t marked_sections = 0;  // "BMC" or "BDC" without its "EMC"
   UnfinishedObject unfinished;
+  // A stream of the content could not be read to its end: what it leaves open is not
+  // known, and viewers stop drawing the page there.
+  bool cut_short = false;
 
   friend bool operator==(const OpenContentState&, const OpenContentState&) = default;
 };
@@ -52,6 +55,7 @@ struct ContentEffect {
   std::uint64_t marked_sections_closed = 0;
   std::uint64_t marked_sections_opened = 0;
   UnfinishedObject ends_inside;
+  bool cut_short = false;  // the stream could not be read to its end
 
   // A stream read after one that ended inside an object is read by viewers inside that
   // object, and not as it was scanned: what is open after it is then unclosable.
@@ -86,9 +90,11 @@ OpenContentState scan_content(std::span<const std::uint8_t> content, OpenContent
 
 // What the content streams of the page on top of the stack leave open, read in their
 // order as viewers read them; from a stream that ends inside an object on, the rest are
-// read as one piece, since viewers read the streams after it as its continuation. A stream that cannot be decoded counts as far as it can
-// be read. Streams named by a reference are looked up in `known` and added to it; the
-// walk must not change a stream it has read, nor, reading ahead, one it will read.
+// read as one piece, since viewers read the streams after it as its continuation. A
+// stream that cannot be decoded to its end counts as far as it can be read, and leaves
+// the state cut short. Streams named by a reference are looked up in `known` and added
+// to it; the walk must not change a stream it has read, nor, reading ahead, one it will
+// read.
 Result<OpenContentState> page_open_state(cos::Document& document, const PageStack& stack, ContentEffects& known);
 
 // Ends what is open, innermost first: the unfinished object (a line end after a

@@ -24,6 +24,7 @@ std::wstring_view LoadString(StringId id) {
     case StringId::MayBePartlySaved: return L"Undo Stamps takes back what was saved; then stamp it again.";
     case StringId::PrintedAsQuestionMarks:
       return L"%s: the standard fonts cannot show %s; printed as \"?\".";
+    case StringId::StampedWithWarning: return L"%s: %s.";
     case StringId::WaitingForServer:
       return L"Waiting for a stamping server to start; if none is ready within %s seconds, the work stops.";
     case StringId::NotStampedBecause: return L"%s was not stamped: %s";

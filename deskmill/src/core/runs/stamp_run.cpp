@@ -240,6 +240,7 @@ class RunJob::StampQueue final : public RunQueue {
     numbrell::RequestWrapper request;  // until it is sent
     SaveEnd save_end = SaveEnd::Saved;
     std::string detail;
+    std::vector<std::string> warnings;  // of its stamp's answer, told with its saved line
   };
 
   // Requests are built this far ahead of the first document not yet told, so that an
@@ -407,6 +408,7 @@ class RunJob::StampQueue final : public RunQueue {
         return;
       }
       entry.stage = Stage::Stamped;
+      entry.warnings.assign(response.stamp().warnings().begin(), response.stamp().warnings().end());
       ShowWorkDone();
       // The saves it makes due go out at once: its own even when a cancel came meanwhile,
       // as its stamp is done, but after a cancel none of a document answered before it
@@ -473,10 +475,10 @@ class RunJob::StampQueue final : public RunQueue {
     switch (entry.save_end) {
       case SaveEnd::Saved:
         if (!save.newPath().empty()) save.document().Rename(save.newPath());
-        ReportSaved(save, path, save.newPath(), L"");
+        ReportSaved(save, path, save.newPath(), entry.warnings, L"");
         return;
       case SaveEnd::NotRenamed:
-        ReportSaved(save, path, L"",
+        ReportSaved(save, path, L"", entry.warnings,
                     FormatString(StringId::StampedNotRenamed,
                                  {std::wstring_view(save.newPath()), std::string_view(entry.detail)}));
         return;
@@ -513,9 +515,10 @@ class RunJob::StampQueue final : public RunQueue {
   }
 
   // The log line with the numbers and the path the document has now, and its CSV row
-  // under the path it had; `error` tells what went wrong besides.
+  // under the path it had; a line for each of the stamp's `warnings`, and `error` tells
+  // what went wrong besides.
   void ReportSaved(StampLease& save, const std::wstring& old_path, const std::wstring& new_path,
-                   const std::wstring& error) {
+                   const std::vector<std::string>& warnings, const std::wstring& error) {
     const DocumentEntry& entry = save.document();
     run_.reporter_.LogString(StringId::BatesRangeAndPath,
                              {std::string_view(save.snapshot().BatesRangeText()), std::wstring_view(entry.path)});
@@ -525,6 +528,9 @@ class RunJob::StampQueue final : public RunQueue {
       run_.reporter_.LogString(StringId::PrintedAsQuestionMarks,
                                {std::wstring_view(entry.path), std::string_view(DescribeUnshown(unshown))});
     }
+    for (const std::string& warning : warnings)
+      run_.reporter_.LogString(StringId::StampedWithWarning,
+                               {std::wstring_view(entry.path), std::string_view(warning)});
     if (!error.empty()) run_.reporter_.Log(error);
     Passed(save);
     const BatesNumberRange range = save.snapshot().GetBatesNumberRange();

@@ -1,5 +1,7 @@
 #include "pdfkiln/src/cos/filters/flatefilter.h"
 
+#include <algorithm>
+
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {
@@ -24,14 +26,14 @@ IoError zlib_error(const z_stream& zlib, int code) {
 
 }  // namespace
 
-FlateFilter::FlateFilter(Reader& source) : source_(source) {}
+FlateFilter::FlateFilter(Reader& source, CutFlateData cut) : source_(source), cut_(cut) {}
 
 FlateFilter::~FlateFilter() {
   if (zlib_ready_) inflateEnd(&zlib_);
 }
 
-IoResult<std::unique_ptr<FlateFilter>> FlateFilter::create(Reader& source) {
-  std::unique_ptr<FlateFilter> filter(new FlateFilter(source));
+IoResult<std::unique_ptr<FlateFilter>> FlateFilter::create(Reader& source, CutFlateData cut) {
+  std::unique_ptr<FlateFilter> filter(new FlateFilter(source, cut));
   const std::span header(filter->input_.data(), 2);
   TRY(read_exact(source, header));
   TRY(check_zlib_header(header[0], header[1]));
@@ -83,10 +85,37 @@ IoResult<std::size_t> FlateFilter::read(std::span<std::uint8_t> out) {
     if (stuck && source_ended_ && zlib_.avail_in == 0) {
       support::log_error("pdfkiln::cos::flatefilter", "Unexpected end of stream in flate filter.");
       ended_ = true;
+      if (cut_ == CutFlateData::Fails && !only_checksum_missing())
+        return fail(IoError::with_kind(IoKind::InvalidData, "corrupt deflate stream: the data is cut short"));
       break;
     }
   }
   return produced();
+}
+
+bool FlateFilter::only_checksum_missing() {
+  // Copies of the state are given the rest of the checksum of what was decoded, as if
+  // the first 0 to 3 of its bytes had come: only a state that waits for the checksum
+  // alone takes it as its end. Four bytes cannot end a block and carry the whole
+  // checksum after it as well.
+  const uLong adler = zlib_.adler;
+  const std::array<Bytef, 4> checksum = {static_cast<Bytef>(adler >> 24), static_cast<Bytef>(adler >> 16),
+                                         static_cast<Bytef>(adler >> 8), static_cast<Bytef>(adler)};
+  for (std::size_t come = 0; come < checksum.size(); ++come) {
+    z_stream probe{};
+    if (inflateCopy(&probe, &zlib_) != Z_OK) return false;
+    std::array<Bytef, 4> rest{};
+    std::copy(checksum.begin() + static_cast<std::ptrdiff_t>(come), checksum.end(), rest.begin());
+    std::array<Bytef, 64> out{};
+    probe.next_in = rest.data();
+    probe.avail_in = static_cast<uInt>(checksum.size() - come);
+    probe.next_out = out.data();
+    probe.avail_out = static_cast<uInt>(out.size());
+    const bool ended = inflate(&probe, Z_FINISH) == Z_STREAM_END;
+    inflateEnd(&probe);
+    if (ended) return true;
+  }
+  return false;
 }
 
 }  // namespace pdfkiln::cos

@@ -11,13 +11,20 @@
 
 namespace pdfkiln::cos {
 
+// What a read makes of zlib data that stops inside its deflate data, more than its
+// checksum missing: most readers take what came before as the whole, while a reader
+// that must know the data to its end is told, after the bytes before the cut.
+enum class CutFlateData { EndsQuietly, Fails };
+
 // FlateDecode: zlib data from the stage below. Data that ends before the deflate end
-// hands over what it decoded, logs once and then reads as ended.
+// hands over what it decoded, logs once and then reads as ended, or fails as `cut`
+// says. Data that lacks only its checksum counts as whole.
 class FlateFilter final : public Reader {
  public:
   // Reads and checks the two header bytes at once, so a stream that is no zlib data
   // fails before anyone consumes it.
-  static support::IoResult<std::unique_ptr<FlateFilter>> create(Reader& source);
+  static support::IoResult<std::unique_ptr<FlateFilter>> create(Reader& source,
+                                                               CutFlateData cut = CutFlateData::EndsQuietly);
   ~FlateFilter() override;
   FlateFilter(const FlateFilter&) = delete;
   FlateFilter& operator=(const FlateFilter&) = delete;
@@ -25,9 +32,13 @@ class FlateFilter final : public Reader {
   support::IoResult<std::size_t> read(std::span<std::uint8_t> out) override;
 
  private:
-  explicit FlateFilter(Reader& source);
+  FlateFilter(Reader& source, CutFlateData cut);
+
+  // Whether the deflate data came to its end and only the checksum after it is missing.
+  bool only_checksum_missing();
 
   Reader& source_;
+  const CutFlateData cut_;
   z_stream zlib_{};
   bool zlib_ready_ = false;
   std::array<std::uint8_t, 4096> input_{};
