@@ -747,7 +747,9 @@ const Exit kExits[] = {
      },
      std::nullopt, true, kRenamedRows},
     {"RenamedAndBack",
-     [](Session& session) { RenameRows(session, {{kSavedRows[0], kRenamedRows[0]}, {kRenamedRows[0], kSavedRows[0]}}); },
+     [](Session& session) {
+       RenameRows(session, {{kSavedRows[0], kRenamedRows[0]}, {kRenamedRows[0], kSavedRows[0]}});
+     },
      std::nullopt, true, kSavedRows},
     {"ChangedWithoutARename", [](Session& session) { session.pages.documents.rows.push_back("/cases/New.pdf"); },
      std::nullopt, true, kSavedRows},
