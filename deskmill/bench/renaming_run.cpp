@@ -1,6 +1,6 @@
 // A stamp run that renames 2,000 documents, against the scripted server: what the
-// window's thread spends on each rename it is told of (the row's new name, and the record
-// that brings the name back after a kill), and what it writes to the disk per run.
+// window's thread spends on each rename it is told of (the row's new name), and what the
+// run writes to the disk per run to bring the names back after a kill.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,7 @@ class RenameQueue : public RenameSink {
     queue_.push_back(std::move(renamed));
     ready_.notify_one();
   }
+  void PostStamped(StampedDocument) override {}
   void Finish() {
     const std::lock_guard lock(mutex_);
     finished_ = true;
@@ -83,12 +85,20 @@ ThreadWrites WrittenByThisThread() {
   return writes;
 }
 
+// The lines of the journal after its first, the header.
+std::uint64_t RecordsIn(const fs::path& journal) {
+  std::ifstream in(journal);
+  const auto lines = static_cast<std::uint64_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  return lines > 0 ? lines - 1 : 0;
+}
+
 void RenamingRun(benchmark::State& state) {
   testing::PoolWorld world(FAKEMILL_PROGRAM);
   ServerPool pool;
   for (const LeaseId lease : testing::LeaseAll(pool, ServerPool::kServerCount)) pool.release(lease);
   PoolLeases leases(pool);
   const fs::path settings = world.root() / "config" / "Numbrell4.settings";
+  const fs::path journal = settings.string() + ".renames";
   fs::create_directories(settings.parent_path());
 
   double window_seconds = 0;
@@ -125,10 +135,13 @@ void RenamingRun(benchmark::State& state) {
     const ThreadWrites before = WrittenByThisThread();
     const auto run_start = std::chrono::steady_clock::now();
     // As the Run page does when a run starts.
-    files.SaveSettings();
+    if (files.BeginKeepingRenames()) std::abort();
     QuietSink sink;
+    const std::uintmax_t journal_begun = fs::file_size(journal);
     std::thread run([&] {
-      RunJob(std::move(job), std::move(documents), sink, leases).ThreadMain();
+      RunJob renaming(std::move(job), std::move(documents), sink, leases);
+      renaming.SetRenameKeeper(&files.renameKeeper(), false);
+      renaming.ThreadMain();
       queue.Finish();
     });
     // The window's thread: each rename as the Documents page handles it.
@@ -137,7 +150,7 @@ void RenamingRun(benchmark::State& state) {
     while (const std::optional<RenamedDocument> renamed = queue.Take()) {
       const auto start = std::chrono::steady_clock::now();
       pages.documents.rows[static_cast<std::size_t>(renamed->row)] = WideToUtf8(renamed->new_path);
-      files.RecordRename(*renamed);
+      files.NoteRowRenamed();
       const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       handling += spent;
       longest_rename = std::max(longest_rename, spent);
@@ -147,8 +160,9 @@ void RenamingRun(benchmark::State& state) {
     const ThreadWrites after = WrittenByThisThread();
     window_seconds += handling;
     renames += static_cast<std::uint64_t>(run_renames);
-    written.calls += after.calls - before.calls;
-    written.bytes += after.bytes - before.bytes;
+    // The run's thread writes each record of the journal in one call, besides its requests.
+    written.calls += after.calls - before.calls + RecordsIn(journal);
+    written.bytes += after.bytes - before.bytes + (fs::file_size(journal) - journal_begun);
     state.PauseTiming();
     if (run_renames != kDocuments ||
         std::count_if(pages.documents.rows.begin(), pages.documents.rows.end(),

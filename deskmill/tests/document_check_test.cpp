@@ -174,6 +174,22 @@ TEST_F(CheckWithFakemill, CountsStayInInputOrderAndOnlyDocumentsWithPagesGetRows
   EXPECT_EQ(sink_.Count<WaitForContinueEvent>(), 0) << "a count of 0 asks nothing";
 }
 
+// A run warns before it draws a stamp over a stamp: the check keeps what the server
+// found on each document, in input order.
+TEST_F(CheckWithFakemill, EachDocumentKeepsWhetherTheServerFoundAStampOnIt) {
+  const auto checked = Check({L"fake:stamped:a", L"fake:pages:2", L"fake:stamped:b", L"fake:pages:3"});
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:stamped:a", 1, true},
+                                                    {L"fake:pages:2", 2, false},
+                                                    {L"fake:stamped:b", 1, true},
+                                                    {L"fake:pages:3", 3, false}}));
+}
+
+// What the question about documents not found says may have happened to them.
+constexpr wchar_t kMissingCause[] =
+    L"A run that renamed them after the list was saved would do that (its log names them as they are now), as "
+    L"would a folder moved or renamed. ";
+
 TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   const auto checked = Check({L"fake:error:3", L"fake:pages:2", L"fake:error:1", L"fake:error:12", L"fake:pages:1"});
   ASSERT_TRUE(checked);
@@ -182,8 +198,9 @@ TEST_F(CheckWithFakemill, FailedDocumentsAreShownAndLeftOutOnContinue) {
   const std::wstring shown = sink_.shownText();
   EXPECT_NE(shown.find(L"fake:error:1 is encrypted and cannot be modified."), std::wstring::npos);
   // A name that leads to no file is told so, whatever the server's code for it.
-  EXPECT_NE(shown.find(L"2 documents were not found; their folder may have been moved or renamed:\r\n"
-                       L"fake:error:3\r\nfake:error:12\r\nContinue leaves them out of the list."),
+  EXPECT_NE(shown.find(L"2 documents were not found under the names the list gives them:\r\n"
+                       L"fake:error:3\r\nfake:error:12\r\n" +
+                       std::wstring(kMissingCause) + L"Continue leaves them out of the list."),
             std::wstring::npos)
       << WideToUtf8(shown);
 }
@@ -226,14 +243,15 @@ TEST_F(CheckWithFakemill, MissingDocumentsAreAskedAboutInOneQuestion) {
       {"several missing among other failures",
        {missing(1), L"fake:pages:2", L"fake:error:1", missing(2), L"fake:error:12/moved.pdf", L"fake:pages:1"}, 0,
        std::vector<CheckedDocument>{{L"fake:pages:2", 2}, {L"fake:pages:1", 1}}, 2,
-       L"3 documents were not found; their folder may have been moved or renamed:\r\n" + missing(1) + L"\r\n" +
-           missing(2) + L"\r\nfake:error:12/moved.pdf\r\nContinue leaves them out of the list."},
+       L"3 documents were not found under the names the list gives them:\r\n" + missing(1) + L"\r\n" +
+           missing(2) + L"\r\nfake:error:12/moved.pdf\r\n" + kMissingCause +
+           L"Continue leaves them out of the list."},
       {"twelve missing, the first ten named", twelve_missing, 0, std::vector<CheckedDocument>{{L"fake:pages:2", 2}}, 1,
-       L"12 documents were not found; their folder may have been moved or renamed:\r\n" + first_ten +
-           L"and 2 more\r\nContinue leaves them out of the list."},
+       L"12 documents were not found under the names the list gives them:\r\n" + first_ten +
+           L"and 2 more\r\n" + kMissingCause + L"Continue leaves them out of the list."},
       {"cancel at the question about the missing", {missing(1), missing(2), L"fake:pages:2"}, 1, std::nullopt, 1,
-       L"2 documents were not found; their folder may have been moved or renamed:\r\n" + missing(1) + L"\r\n" +
-           missing(2) + L"\r\nContinue leaves them out of the list."},
+       L"2 documents were not found under the names the list gives them:\r\n" + missing(1) + L"\r\n" +
+           missing(2) + L"\r\n" + kMissingCause + L"Continue leaves them out of the list."},
       {"cancel at an earlier question asks nothing about the missing", {missing(1), L"fake:error:1", missing(2)}, 1,
        std::nullopt, 1, L"fake:error:1 is encrypted and cannot be modified."},
   };

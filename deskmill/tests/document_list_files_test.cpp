@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -663,15 +664,15 @@ TEST_F(DocumentListFilesTest, AListNamedOnTheCommandLineOpensAsItLiesOnDisk) {
   }
 }
 
-// A run renames rows as the Documents page does, each recorded as the window records it.
+// A run renames rows: each rename kept as the run keeps it, then shown in its row.
 void RenameRows(Session& session, const std::vector<std::pair<std::string, std::string>>& renames) {
   for (const auto& [old_path, new_path] : renames) {
     auto& rows = session.pages.documents.rows;
     const auto row = std::find(rows.begin(), rows.end(), old_path);
     ASSERT_NE(row, rows.end()) << old_path;
+    session.files.renameKeeper().KeepRenameDone(old_path, new_path);
     *row = new_path;
-    session.files.RecordRename({static_cast<std::int32_t>(row - rows.begin()), Utf8ToWide(old_path),
-                                Utf8ToWide(new_path)});
+    session.files.NoteRowRenamed();
   }
 }
 
@@ -686,7 +687,7 @@ TEST_F(DocumentListFilesTest, AProgramKilledDuringARunComesBackWithEveryNewName)
     Session session(scratch_);
     session.files.RestoreStartupState();
     session.pages.documents.rows = {"/cases/A.pdf", "/cases/B.pdf", "/cases/C.pdf"};
-    session.files.SaveSettings();  // as the run starts
+    ASSERT_EQ(session.files.BeginKeepingRenames(), std::nullopt);  // as the run starts
     RenameRows(session,
                {{"/cases/A.pdf", "/cases/D.pdf"}, {"/cases/B.pdf", "/cases/A.pdf"}, {"/cases/C.pdf", "/cases/B.pdf"}});
     // Killed: no exit writes the settings.
@@ -714,6 +715,140 @@ TEST_F(DocumentListFilesTest, AProgramKilledDuringARunComesBackWithEveryNewName)
   last.files.RestoreStartupState();
   EXPECT_EQ(last.pages.documents.rows, renamed);
 }
+
+// A list file whose documents a run renamed since it was saved names files that are no
+// longer there: the exit asks about it as New and Open do, and Yes writes the new names
+// into it. Any other change stays in the settings without a question, and a list file
+// that names the documents as they are is not asked about.
+struct Exit {
+  const char* name;
+  // What happens after the list "case.nbl4" is saved with two documents.
+  void (*happens)(Session& session);
+  std::optional<SaveAnswer> asked;
+  bool closes;
+  std::vector<std::string> rows_in_file;
+};
+
+void PrintTo(const Exit& exit, std::ostream* out) { *out << exit.name; }
+
+const std::vector<std::string> kSavedRows = {"/cases/Exhibit 1.pdf", "/cases/\u00c9t\u00e9.tif"};
+const std::vector<std::string> kRenamedRows = {"/cases/ABC0001.pdf", "/cases/\u00c9t\u00e9.tif"};
+
+void RenameFirst(Session& session) { RenameRows(session, {{kSavedRows[0], kRenamedRows[0]}}); }
+
+const Exit kExits[] = {
+    {"RenamedThenYes", &RenameFirst, SaveAnswer::kYes, true, kRenamedRows},
+    {"RenamedThenNo", &RenameFirst, SaveAnswer::kNo, true, kSavedRows},
+    {"RenamedThenCancel", &RenameFirst, SaveAnswer::kCancel, false, kSavedRows},
+    {"RenamedAndSaved",
+     [](Session& session) {
+       RenameFirst(session);
+       session.files.SaveDocumentList();
+     },
+     std::nullopt, true, kRenamedRows},
+    {"RenamedAndBack",
+     [](Session& session) {
+       RenameRows(session, {{kSavedRows[0], kRenamedRows[0]}, {kRenamedRows[0], kSavedRows[0]}});
+     },
+     std::nullopt, true, kSavedRows},
+    {"ChangedWithoutARename", [](Session& session) { session.pages.documents.rows.push_back("/cases/New.pdf"); },
+     std::nullopt, true, kSavedRows},
+};
+
+class DocumentListExitTest : public DocumentListFilesTest, public ::testing::WithParamInterface<Exit> {};
+
+TEST_P(DocumentListExitTest, OnlyAListFileARunRenamedRowsOfIsAskedAbout) {
+  Session session(scratch_);
+  session.files.RestoreStartupState();
+  ASSERT_TRUE(FillAndSaveAs(session, "case.nbl4"));
+  ASSERT_EQ(session.pages.documents.rows, kSavedRows);
+  ASSERT_EQ(session.files.BeginKeepingRenames(), std::nullopt);  // as a run starts
+  GetParam().happens(session);
+  if (GetParam().asked) session.dialogs.answers = {*GetParam().asked};
+  EXPECT_EQ(session.files.ConfirmClose(), GetParam().closes);
+  EXPECT_EQ(session.dialogs.questions,
+            GetParam().asked ? std::vector<std::wstring>{L"This document list has changed. \r\n\r\nSave it to " +
+                                                         Wide(ListPath("case.nbl4")) + L"?"}
+                             : std::vector<std::wstring>{});
+  EXPECT_EQ(nlohmann::json::parse(read_file(ListPath("case.nbl4")))["List"], GetParam().rows_in_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, DocumentListExitTest, ::testing::ValuesIn(kExits),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A list never saved to a file of its own lives in the settings alone, which the exit
+// writes: nothing to ask. After a kill, the renames the next start takes from the
+// journal make the list file stale as a rename in this session would.
+TEST_F(DocumentListFilesTest, AListFileIsAskedAboutAfterTheRenamesOfAKilledRunToo) {
+  {
+    Session unsaved(scratch_);
+    unsaved.files.RestoreStartupState();
+    unsaved.pages.documents.rows = kSavedRows;
+    ASSERT_EQ(unsaved.files.BeginKeepingRenames(), std::nullopt);
+    RenameFirst(unsaved);
+    EXPECT_TRUE(unsaved.files.ConfirmClose());
+    EXPECT_TRUE(unsaved.dialogs.questions.empty());
+    unsaved.files.NewDocumentList();
+    unsaved.files.SaveSettings();
+  }
+  {
+    Session killed(scratch_);
+    killed.files.RestoreStartupState();
+    ASSERT_TRUE(FillAndSaveAs(killed, "case.nbl4"));
+    ASSERT_EQ(killed.files.BeginKeepingRenames(), std::nullopt);
+    RenameFirst(killed);
+  }
+  Session next(scratch_);
+  next.registry.WriteString(settings::kLastList.name, ListPath("case.nbl4").string());
+  next.files.RestoreStartupState();
+  EXPECT_EQ(next.pages.documents.rows, kRenamedRows);
+  next.dialogs.answers = {SaveAnswer::kYes};
+  EXPECT_TRUE(next.files.ConfirmClose());
+  EXPECT_EQ(next.dialogs.questions.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(read_file(ListPath("case.nbl4")))["List"], kRenamedRows);
+}
+
+// The settings cannot be written, or no journal begun beside them: the reason, for the
+// question before a run that renames. Nothing half-written is left behind.
+struct Unkept {
+  const char* name;
+  // Makes the settings folder `config` unusable.
+  void (*blocks)(const std::filesystem::path& config);
+  const char* reason;
+};
+
+void PrintTo(const Unkept& unkept, std::ostream* out) { *out << unkept.name; }
+
+const Unkept kUnkept[] = {
+    {"TheSettingsFolderIsAFile",
+     [](const std::filesystem::path& config) {
+       std::filesystem::remove_all(config);
+       write_file(config, "");
+     },
+     "config: Not a directory"},
+    {"TheJournalIsAFolder",
+     [](const std::filesystem::path& config) {
+       std::filesystem::create_directories(config / "Numbrell4.settings.renames");
+       write_file(config / "Numbrell4.settings.renames" / "kept", "");
+     },
+     "Numbrell4.settings.renames: Is a directory"},
+};
+
+class DocumentListUnkeptTest : public DocumentListFilesTest, public ::testing::WithParamInterface<Unkept> {};
+
+TEST_P(DocumentListUnkeptTest, TheRunLearnsWhyItsNamesCannotBeKept) {
+  Session session(scratch_);
+  session.files.RestoreStartupState();
+  session.pages.documents.rows = kSavedRows;
+  GetParam().blocks(scratch_ / "config");
+  const std::optional<std::string> reason = session.files.BeginKeepingRenames();
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_NE(reason->find(GetParam().reason), std::string::npos) << *reason;
+  EXPECT_THROW(session.files.renameKeeper().KeepRenameSent(kSavedRows[0], kRenamedRows[0]), WhatException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, DocumentListUnkeptTest, ::testing::ValuesIn(kUnkept),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The program's first writes to a damaged settings store copy it aside before any
 // window exists; the start-up says where, once the window is there.

@@ -171,6 +171,7 @@ TEST(DocumentRows, RunEntriesCarryRowPathCountAndOwner) {
   const DocumentList list = ListOf({L"/d/a.pdf", L"/d/b.pdf"});
   struct Sink : RenameSink {
     void PostRenamed(RenamedDocument) override {}
+    void PostStamped(StampedDocument) override {}
   } sink;
   const std::vector<DocumentEntry> entries = list.RunEntries(&sink);
   ASSERT_EQ(entries.size(), 2u);

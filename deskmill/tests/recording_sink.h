@@ -7,10 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/documents/document_entry.h"
 #include "deskmill/src/core/progress/progress_reporter.h"
+#include "deskmill/src/core/runs/rename_keeper.h"
 
 namespace deskmill::testing {
 
@@ -99,7 +102,36 @@ class RecordingSink : public ProgressSink {
 // The Documents page as a run reaches it.
 struct RenameRecorder : RenameSink {
   void PostRenamed(RenamedDocument renamed) override { renames.push_back(std::move(renamed)); }
+  void PostStamped(StampedDocument stamped_now) override { stamped.push_back(std::move(stamped_now)); }
   std::vector<RenamedDocument> renames;
+  std::vector<StampedDocument> stamped;
+};
+
+// What a run tells the keeper, as "sent OLD NEW" and "done OLD NEW", and whether it
+// keeps them.
+struct RecordingKeeper : RenameKeeper {
+  void KeepRenameSent(std::string_view old_path, std::string_view new_path) override {
+    Keep("sent ", old_path, new_path);
+  }
+  void KeepRenameDone(std::string_view old_path, std::string_view new_path) override {
+    Keep("done ", old_path, new_path);
+  }
+  void Keep(std::string_view what, std::string_view old_path, std::string_view new_path) {
+    const std::lock_guard lock(mutex);
+    kept.push_back(std::string(what) + std::string(old_path) + " " + std::string(new_path));
+    if (on_keep) on_keep(kept.back());
+    if (!failure.empty()) throw WhatException(failure);
+  }
+  std::vector<std::string> Kept() const {
+    const std::lock_guard lock(mutex);
+    return kept;
+  }
+  mutable std::mutex mutex;
+  std::vector<std::string> kept;
+  // Set: nothing is kept, for this reason.
+  std::string failure;
+  // Called with each record as it is told.
+  std::function<void(const std::string&)> on_keep;
 };
 
 }  // namespace deskmill::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 #include "deskmill/tests/plain_stamp_settings.h"
@@ -12,6 +13,7 @@
 namespace deskmill {
 namespace {
 
+using testing::RecordingKeeper;
 using testing::RecordingSink;
 using testing::RenameRecorder;
 using testing::ScriptedLeases;
@@ -45,15 +47,18 @@ class RunJobTest : public ::testing::Test {
     StampJob job(settings);
     job.SetRunTotals(static_cast<std::int32_t>(listed.size()), 1000);
     RunJob run(std::move(job), Entries(pool, listed), sink, pool);
+    run.SetRenameKeeper(&keeper, false);
     run.ThreadMain();
   }
   void Undo(ScriptedLeases& pool, std::vector<DocumentEntry> entries) {
     RunJob run(std::move(entries), sink, pool);
+    run.SetRenameKeeper(&keeper, false);
     run.ThreadMain();
   }
 
   RecordingSink sink;
   RenameRecorder renames;
+  RecordingKeeper keeper;
 };
 
 TEST(CsvField, QuotedOnlyWhenItWouldBreakTheColumns) {
@@ -343,6 +348,84 @@ TEST_F(RunJobTest, CancelDuringUndoTellsTheUndosAnsweredAndNamesTheRest) {
   EXPECT_EQ(pool.CountCalls("restart"), 0);
   EXPECT_EQ(pool.idle(), 5);
 }
+
+// A program killed at any moment must find each document under the name it has on disk:
+// a rename reaches the keeper before the save that makes it goes out, and again as soon
+// as its answer is read, before anything else is sent; an undo's as soon as its answer
+// is read. The Documents page learns which documents carry a stamp now.
+class RunJobKeepingTest : public RunJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RunJobKeepingTest, EachRenameIsKeptBeforeItsSaveAndAgainBeforeAnythingElseIsSent) {
+  ScriptedLeases pool(5);
+  pool.slow_saves = GetParam();
+  keeper.on_keep = [&](const std::string& record) { pool.calls.push_back("keep " + record); };
+  Stamp(pool, {{"/d/a.pdf", 2, 2}, {"/d/b.pdf", 1, 1}, {"/d/c.pdf", 3, 3}}, Bates("[first-bates:0001]"));
+  const auto at = [&](const std::string& call) {
+    const auto found = std::find(pool.calls.begin(), pool.calls.end(), call);
+    EXPECT_NE(found, pool.calls.end()) << call;
+    return found - pool.calls.begin();
+  };
+  for (const auto& [old_path, new_path] : std::vector<std::pair<std::string, std::string>>{
+           {"/d/a.pdf", "/d/0001.pdf"}, {"/d/b.pdf", "/d/0003.pdf"}, {"/d/c.pdf", "/d/0004.pdf"}}) {
+    SCOPED_TRACE(old_path);
+    EXPECT_LT(at("keep sent " + old_path + " " + new_path), at("send /nbl/save as " + new_path));
+    EXPECT_EQ(at("keep done " + old_path + " " + new_path), at("receive save " + old_path) + 1);
+  }
+  EXPECT_EQ(renames.stamped, (std::vector<StampedDocument>{
+                                 {0, L"/d/0001.pdf", true}, {1, L"/d/0003.pdf", true}, {2, L"/d/0004.pdf", true}}));
+
+  pool.calls.clear();
+  renames.stamped.clear();
+  Undo(pool, {DocumentEntry{&renames, 0, L"/d/0001.pdf", 2}});
+  EXPECT_EQ(at("keep done /d/0001.pdf /d/a.pdf"), at("receive undo /d/0001.pdf") + 1);
+  EXPECT_EQ(renames.stamped, (std::vector<StampedDocument>{{0, L"/d/a.pdf", false}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickAndSlowSaves, RunJobKeepingTest, ::testing::Bool());
+
+// Names that cannot be kept (a full disk): the first that fails before its save is
+// asked about, the run going on when the window lets it; one that fails only once
+// answered is told in the log. Once told, the user is not asked again in that run.
+struct LostNames {
+  const char* name;
+  const char* failing;  // records whose keeping fails: "sent " or "done "
+  int questions;
+  const wchar_t* told;
+};
+
+const LostNames kLostNames[] = {
+    {"BeforeTheSave", "sent ", 1,
+     L"The new name of /d/0001.pdf cannot be kept beside the program's settings: No space left on device\r\n"
+     L"Should the program stop before the run is over, the list would not find the documents renamed from here on. "
+     L"Go on with the run?\r\n"},
+    {"OnceAnswered", "done ", 0,
+     L"The new name of /d/0001.pdf could not be kept beside the program's settings: No space left on device\r\n"
+     L"Should the program stop before the run is over, the list would not find the documents renamed from here on."
+     L"\r\n"},
+};
+
+// Named by its case in the test's name.
+void PrintTo(const LostNames& lost, std::ostream* out) { *out << lost.name; }
+
+class RunJobLostNamesTest : public RunJobTest, public ::testing::WithParamInterface<LostNames> {};
+
+TEST_P(RunJobLostNamesTest, TheUserIsToldOnceAndTheRunGoesOn) {
+  ScriptedLeases pool(5);
+  sink.AnswerWaits(true);
+  keeper.on_keep = [&](const std::string& record) {
+    keeper.failure = record.starts_with(GetParam().failing) ? "No space left on device" : "";
+  };
+  Stamp(pool, {{"/d/a.pdf", 1, 1}, {"/d/b.pdf", 1, 1}}, Bates("[first-bates:0001]"));
+  EXPECT_TRUE(pool.disk.contains("/d/0001.pdf") && pool.disk.contains("/d/0002.pdf"));
+  int questions = 0;
+  for (const ProgressEvent& event : sink.events())
+    if (const auto* wait = std::get_if<WaitForContinueEvent>(&event); wait && !wait->question.empty()) ++questions;
+  EXPECT_EQ(questions, GetParam().questions);
+  EXPECT_EQ(sink.shownText(), std::wstring(GetParam().told) + L"0001-0001  /d/0001.pdf\r\n0002-0002  /d/0002.pdf\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Failing, RunJobLostNamesTest, ::testing::ValuesIn(kLostNames),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RunJobTest, StartRunsOnItsOwnThreadAndEndsWithFinished) {
   ScriptedLeases pool(5);

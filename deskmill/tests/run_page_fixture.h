@@ -43,6 +43,7 @@ class RunPageFixture : public ::testing::Test {
   void Attach(RunPageModel& model) {
     queue_.Attach(model);
     model.SetLinks(&rows_, &bates_, &rename_);
+    model.SetRenameKeeping(&keeping_);
   }
 
   support::testing::ScratchFolder scratch_;
@@ -55,6 +56,7 @@ class RunPageFixture : public ::testing::Test {
   StandInRows rows_;
   StandInBates bates_;
   StandInRename rename_;
+  StandInKeeping keeping_;
   RunPageModel model_;
 };
 

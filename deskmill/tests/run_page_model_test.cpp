@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/runs/stamp_request.h"
@@ -32,6 +36,23 @@ class RunPageModelTest : public RunPageFixture {
     return model_.IsRunning() && queue_.PumpUntil([this] { return !model_.IsRunning(); });
   }
   std::wstring Log() const { return model_.log(); }
+  // Run pressed for `action` and No answered: `question` (caption and text) is the one
+  // question asked, and nothing started; without one, none is asked and the run goes
+  // to its end. Then Yes runs it to its end.
+  void AnswerNoThenYes(RunAction action, const std::optional<std::pair<std::wstring, std::wstring>>& question) {
+    view_.go_on = false;
+    model_.DoRunAction(Id(action));
+    if (!question) {
+      EXPECT_TRUE(view_.questions.empty());
+      EXPECT_TRUE(model_.IsRunning() && queue_.PumpUntil([this] { return !model_.IsRunning(); }));
+      return;
+    }
+    EXPECT_EQ(view_.questions, (std::vector<std::pair<std::wstring, std::wstring>>{*question}));
+    EXPECT_FALSE(model_.IsRunning());
+    EXPECT_TRUE(servers_.calls.empty());
+    view_.go_on = true;
+    ASSERT_TRUE(RunToEnd(Id(action)));
+  }
   // A second model, given one document, whose run of `action` waits for a server until
   // it is stopped: no server ever comes free.
   std::unique_ptr<RunPageModel> StartRunThatWaits(RunAction action) {
@@ -163,6 +184,107 @@ TEST_F(RunPageModelTest, LabelSheetAsksNoBackUpQuestion) {
   EXPECT_EQ(opened_.Targets().size(), 1u);
 }
 
+// Before a stamp run over documents that carry a stamp already, which the new one would
+// be drawn over: the user is told how many and may stop before anything is asked or
+// changed. An undo or a label sheet draws nothing on them.
+struct Restamp {
+  const char* name;
+  RunAction action;
+  bool asked;
+};
+
+const Restamp kRestamps[] = {
+    {"StampAllPages", RunAction::kStampAllPages, true},
+    {"StampFirstPages", RunAction::kStampFirstPages, true},
+    {"UndoStamps", RunAction::kUndoStamps, false},
+    {"CreateLabelSheet", RunAction::kCreateLabelSheet, false},
+};
+
+// Named by its case in the test's name.
+void PrintTo(const Restamp& restamp, std::ostream* out) { *out << restamp.name; }
+
+class RunPageRestampTest : public RunPageModelTest, public ::testing::WithParamInterface<Restamp> {};
+
+TEST_P(RunPageRestampTest, DocumentsThatCarryAStampAreCountedBeforeTheRun) {
+  List({{"/d/a.pdf", 1}, {"/d/b.pdf", 1}, {"/d/c.pdf", 1}});
+  for (const std::size_t row : {1u, 2u}) {
+    rows_.entries[row].stamped = true;
+    servers_.disk[WideToUtf8(rows_.entries[row].path)].stamped = true;
+  }
+  AnswerNoThenYes(GetParam().action,
+                  GetParam().asked ? std::optional(std::pair<std::wstring, std::wstring>{
+                                         L"Already Stamped",
+                                         L"Already stamped: 2 of the 3 documents (the first: /d/b.pdf). Stamped "
+                                         L"again, they show the new numbers over the old ones; Undo Stamps takes "
+                                         L"the old stamps off first.\r\n\r\nStamp them again anyway?"})
+                                   : std::nullopt);
+  EXPECT_EQ(servers_.disk["/d/a.pdf"].saved_texts.size(), GetParam().asked ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, RunPageRestampTest, ::testing::ValuesIn(kRestamps),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The settings cannot be saved with the list a run takes, or no journal begun beside
+// them (a read-only or full settings folder): before a run that renames, the user is
+// told that its new names cannot be kept and may stop before anything changes. A run
+// that renames nothing is not asked about.
+struct NotKept {
+  const char* name;
+  RunAction action;
+  const char* document_rename;
+  bool asked;
+};
+
+const NotKept kNotKept[] = {
+    {"RenamingStamp", RunAction::kStampAllPages, "[first-bates:0001]", true},
+    {"StampKeepingNames", RunAction::kStampAllPages, "", false},
+    {"Undo", RunAction::kUndoStamps, "[first-bates:0001]", false},
+};
+
+void PrintTo(const NotKept& not_kept, std::ostream* out) { *out << not_kept.name; }
+
+class RunPageNotKeptTest : public RunPageModelTest, public ::testing::WithParamInterface<NotKept> {};
+
+TEST_P(RunPageNotKeptTest, TheUserMayStopBeforeTheFirstRename) {
+  List({{"/d/a.pdf", 1}});
+  servers_.disk["/d/a.pdf"].stamped = true;
+  rename_.document_rename = GetParam().document_rename;
+  keeping_.not_kept = "/home/u/.config/Tarnwick/Numbrell/Numbrell4.settings.renames: Read-only file system";
+  AnswerNoThenYes(
+      GetParam().action,
+      GetParam().asked
+          ? std::optional(std::pair<std::wstring, std::wstring>{
+                L"New Names Not Kept",
+                L"The new names this run gives the documents cannot be kept beside the program's settings:\r\n"
+                L"/home/u/.config/Tarnwick/Numbrell/Numbrell4.settings.renames: Read-only file system\r\n\r\n"
+                L"Should the program stop before the run is over (a crash, a kill, a power cut), the list would not "
+                L"find the documents it renamed. Go on with the run?"})
+          : std::nullopt);
+  EXPECT_GE(keeping_.begun, 1) << "the settings are saved with the list as the run starts";
+  EXPECT_EQ(servers_.disk.contains("/d/0001.pdf"), GetParam().asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunPageNotKeptTest, ::testing::ValuesIn(kNotKept),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The names stop being kept during the run (the disk filled up): the run asks before
+// it renames another document, and No stops it with that document left as it was.
+TEST_F(RunPageModelTest, NoToNamesLostDuringTheRunStopsItBeforeTheRename) {
+  List({{"/d/a.pdf", 1}, {"/d/b.pdf", 1}});
+  rename_.document_rename = "[first-bates:0001]";
+  keeping_.keeper.failure = "No space left on device";
+  view_.go_on = false;
+  ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
+  ASSERT_EQ(view_.questions.size(), 1u);
+  EXPECT_EQ(view_.questions[0].first, L"Numbrell Run");
+  EXPECT_FALSE(servers_.disk["/d/a.pdf"].stamped);
+  EXPECT_FALSE(servers_.disk.contains("/d/0001.pdf"));
+  EXPECT_EQ(servers_.CountCalls("send /nbl/save"), 0);
+  EXPECT_NE(Log().find(L"Go on with the run?\r\nStopping...\r\n"), std::wstring::npos) << WideToUtf8(Log());
+  EXPECT_NE(Log().find(L"/d/a.pdf was not stamped: the run was canceled first;"), std::wstring::npos)
+      << WideToUtf8(Log());
+}
+
 TEST_F(RunPageModelTest, StampJobTakesTheBatesAndRenamePagesAndTheListTotals) {
   List({{"/d/a.pdf", 3}, {"/d/b.pdf", 4}});
   rename_.document_rename = "[first-bates:0001] [file-name]";
@@ -197,7 +319,7 @@ TEST_F(RunPageModelTest, AlternateOnlyForLeftAndRightLocations) {
 TEST_F(RunPageModelTest, StampRunFillsLogBarAndCsvAndBothExportsWriteThemWhole) {
   List({{"/d/a.pdf", 2}, {"/d/b, c.pdf", 3}, {"/d/d.pdf", 1}});
   ASSERT_TRUE(RunToEnd(Id(RunAction::kStampAllPages)));
-  EXPECT_EQ(view_.runs_started, 1) << "the settings are saved with the list the run takes";
+  EXPECT_EQ(keeping_.begun, 1) << "the settings are saved with the list the run takes";
   EXPECT_EQ(Log(), L"0001-0002  /d/a.pdf\r\n0003-0005  /d/b, c.pdf\r\n0006-0006  /d/d.pdf\r\n");
   EXPECT_EQ(view_.shown_log, Log());
   EXPECT_EQ(model_.progressBar().high, 12);
@@ -296,6 +418,20 @@ TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
 TEST_F(RunPageModelTest, CloseWhenIdleClosesAtOnce) {
   model_.Close();
   EXPECT_EQ(view_.closes, 1);
+}
+
+// The user kept the program open at the question before it closes: the end of a later
+// run closes nothing.
+TEST_F(RunPageModelTest, ACloseTheUserPutOffDoesNotComeBackWithTheNextRun) {
+  const std::unique_ptr<RunPageModel> model = StartRunThatWaits(RunAction::kUndoStamps);
+  model->Close();
+  ASSERT_TRUE(queue_.PumpUntil([&] { return view_.closes == 1; }));
+  model->DoRunAction(Id(RunAction::kUndoStamps));
+  ASSERT_TRUE(model->IsRunning());
+  model->OnCancelRun();
+  ASSERT_TRUE(queue_.PumpUntil([&] { return !model->IsRunning(); }));
+  EXPECT_EQ(view_.closes, 1);
+  queue_.Attach(model_);
 }
 
 TEST_F(RunPageModelTest, ChoosingAnotherActionDisablesTheStockListAgain) {

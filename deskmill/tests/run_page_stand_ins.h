@@ -10,11 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "deskmill/src/core/pages/run_page_model.h"
+#include "deskmill/tests/recording_sink.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/src/core/app/text.h"
 
@@ -81,7 +83,10 @@ struct RecordingView : RunPageView {
   void LogAppended(std::wstring_view text) override { shown_log += text; }
   void LogReplaced() override { ++log_replaced; }
   void StateChanged() override {}
-  void RunStarting() override { ++runs_started; }
+  bool AskToGoOn(std::wstring_view question, std::wstring_view caption) override {
+    questions.emplace_back(caption, question);
+    return go_on;
+  }
   void CloseProgram() override { ++closes; }
 
   int no_documents = 0;
@@ -93,7 +98,21 @@ struct RecordingView : RunPageView {
   std::wstring shown_log;
   int log_replaced = 0;
   int closes = 0;
-  int runs_started = 0;
+  // Caption and text of each question before or during a run, and the answer to all.
+  std::vector<std::pair<std::wstring, std::wstring>> questions;
+  bool go_on = true;
+};
+
+// The files that keep the list, as the Run page reaches them.
+struct StandInKeeping : RenameKeepingRole {
+  std::optional<std::string> BeginKeepingRenames() override {
+    ++begun;
+    return not_kept;
+  }
+  RenameKeeper& renameKeeper() override { return keeper; }
+  int begun = 0;
+  std::optional<std::string> not_kept;
+  RecordingKeeper keeper;
 };
 
 // The window's event queue: workers post from their threads, Pump hands the events to

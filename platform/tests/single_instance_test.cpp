@@ -76,6 +76,50 @@ TEST(InstanceSignal, ASocketLeftByACrashedInstanceDoesNotStopTheNextStart) {
   EXPECT_TRUE(waiting.get().value());
 }
 
+// Two login sessions of one user have runtime folders of their own and one settings
+// folder: the second start finds the first through the lock in that folder, hands over
+// to it, and only once the first has ended may it run itself. A lock left by an
+// instance that died names a socket nobody listens on and keeps no one out.
+TEST(InstanceSignal, OneInstanceRunsPerPlaceWhateverItsRuntimeFolder) {
+  const RuntimeDir first_session("instance-first");
+  const std::filesystem::path place = first_session.dir() / "settings";
+  std::filesystem::create_directories(place);
+  auto first = InstanceSignal::claim(kName, place);
+  ASSERT_TRUE(first.ok() && first.value().has_value());
+  const Event stop;
+  auto waiting = std::async(std::launch::async, [&] { return first.value()->wait(stop); });
+  {
+    const RuntimeDir second_session("instance-second");
+    auto second = InstanceSignal::claim(kName, place);
+    ASSERT_TRUE(second.ok()) << second.error().message;
+    EXPECT_FALSE(second.value().has_value());
+    const auto set = set_instance_signal(kName, place);
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_TRUE(waiting.get().value());
+    first.value().reset();
+    auto after_first = InstanceSignal::claim(kName, place);
+    ASSERT_TRUE(after_first.ok() && after_first.value().has_value());
+    after_first.value().reset();
+    EXPECT_FALSE(set_instance_signal(kName, place).ok()) << "nobody runs: the lock's old socket is not reached";
+  }
+}
+
+// A place that cannot hold a lock (no such folder; read-only, for a user who is not
+// the superuser) takes nothing from the runtime folder's claim.
+TEST(InstanceSignal, APlaceWithoutALockLeavesTheRuntimeFoldersClaim) {
+  const RuntimeDir runtime("instance-test");
+  const std::filesystem::path nowhere = runtime.dir() / "no such folder";
+  auto claimed = InstanceSignal::claim(kName, nowhere);
+  ASSERT_TRUE(claimed.ok() && claimed.value().has_value());
+  auto second = InstanceSignal::claim(kName, nowhere);
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(second.value().has_value());
+  const Event stop;
+  auto waiting = std::async(std::launch::async, [&] { return claimed.value()->wait(stop); });
+  ASSERT_TRUE(set_instance_signal(kName, nowhere).ok());
+  EXPECT_TRUE(waiting.get().value());
+}
+
 TEST(InstanceSignal, SettingTheSignalWithNoInstanceRunningFails) {
   const RuntimeDir runtime("instance-test");
   EXPECT_FALSE(set_instance_signal(kName).ok());

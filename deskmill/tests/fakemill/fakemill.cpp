@@ -16,6 +16,7 @@
 //   fake:huge      announces an answer of 4 GiB - 1 bytes, then stalls
 //   fake:garbage   answers with bytes that are no message
 //   fake:warning:TEXT  answers its stamp as a one-page document with the warning TEXT
+//   fake:stamped:TAG  is counted as a one-page document that carries a stamp
 //
 // Any other path is answered as a one-page document. "/nbl/initialize_fonts" is never
 // answered. Environment: FAKEMILL_RECORD names a folder where the start (with the
@@ -23,20 +24,30 @@
 // "<pid>.log"; FAKEMILL_START=exit ends with code 3 before connecting,
 // FAKEMILL_START=hang waits without connecting. It greets on its standard output and
 // error, so that tests see where they lead.
+//
+// FAKEMILL_RELAY=SERVER starts the real server program SERVER behind a pipe of its own
+// and passes every request and answer between it and the desktop program, so that real
+// documents are stamped; with FAKEMILL_KILL_AFTER_SAVE=NAME it kills the desktop program
+// (its parent) with SIGKILL the moment it has passed on the answer to the save of the
+// document whose file is named NAME.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "protocol/src/numbrell.pb.h"
 #include "platform/src/pipe.h"
+#include "platform/src/process.h"
 #include "support/src/frame_header.h"
 #include "support/src/text_encoding.h"
 
@@ -125,10 +136,16 @@ numbrell::ResponseWrapper Answer(const numbrell::RequestWrapper& request, const 
     return response;
   }
   const std::uint32_t pages = script.starts_with("fake:pages:") ? NumberAfter(script, "fake:pages:") : 1;
-  if (request.uri() == "/nbl/countpages") response.mutable_count_pages()->set_page_count(pages);
-  else if (request.uri() == "/nbl/stamp") response.mutable_stamp()->set_page_count(pages);
-  else if (request.uri() == "/nbl/save") response.mutable_save();
-  else if (request.uri() == "/nbl/undo") response.mutable_undo();
+  if (request.uri() == "/nbl/countpages") {
+    response.mutable_count_pages()->set_page_count(pages);
+    response.mutable_count_pages()->set_stamped(script.starts_with("fake:stamped:"));
+  } else if (request.uri() == "/nbl/stamp") {
+    response.mutable_stamp()->set_page_count(pages);
+  } else if (request.uri() == "/nbl/save") {
+    response.mutable_save();
+  } else if (request.uri() == "/nbl/undo") {
+    response.mutable_undo();
+  }
   constexpr std::string_view kWarning = "fake:warning:";
   if (request.uri() == "/nbl/stamp" && script.starts_with(kWarning))
     response.mutable_stamp()->add_warnings(script.substr(kWarning.size()));
@@ -176,6 +193,57 @@ int Serve(platform::PipeStream& stream) {
   }
 }
 
+// One whole frame from `from`, written on to `to`; its body, or none when either end closed.
+std::optional<std::string> PassFrame(platform::PipeStream& from, platform::PipeStream& to) {
+  std::array<std::uint8_t, 4> header{};
+  if (!ReadExact(from, header)) return std::nullopt;
+  std::string body(support::frame_length(header), '\0');
+  if (!ReadExact(from, std::span(reinterpret_cast<std::uint8_t*>(body.data()), body.size()))) return std::nullopt;
+  if (!WriteFrame(to, static_cast<std::uint32_t>(body.size()), body)) return std::nullopt;
+  return body;
+}
+
+int Relay(platform::PipeStream& desktop, const std::string& server_program) {
+  // The desktop program as it started this process: never another that took its place.
+  const pid_t parent = ::getppid();
+  const char* const kill_after = std::getenv("FAKEMILL_KILL_AFTER_SAVE");
+  support::IoResult<platform::PipeListener> listener =
+      platform::PipeListener::create("fakemill-relay-" + std::to_string(::getpid()));
+  if (!listener.ok()) return 1;
+  const platform::Command command{server_program,
+                                  {"connect-to-server", listener.value().path().string()},
+                                  platform::Environment::of_current_process()};
+  support::IoResult<platform::RunningProcess> server_process = platform::RunningProcess::spawn(command, STDERR_FILENO);
+  if (!server_process.ok()) return 1;
+  support::IoResult<platform::PipeStream> server = listener.value().accept_one();
+  if (!server.ok()) return 1;
+  std::string stamped;  // the file of the last stamp, which a save saves
+  std::string last_uri;
+  for (;;) {
+    std::array<pollfd, 2> ends{{{desktop.fd(), POLLIN, 0}, {server.value().fd(), POLLIN, 0}}};
+    if (::poll(ends.data(), ends.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    if (ends[0].revents != 0) {
+      const std::optional<std::string> body = PassFrame(desktop, server.value());
+      if (!body) return 0;
+      numbrell::RequestWrapper request;
+      if (!request.ParseFromString(*body)) return 2;
+      Record(request);
+      last_uri = request.uri();
+      if (request.has_stamp()) stamped = ScriptOf(request);
+    }
+    if (ends[1].revents != 0) {
+      if (!PassFrame(server.value(), desktop)) return 0;
+      const bool save_answered = std::exchange(last_uri, {}) == "/nbl/save";
+      if (save_answered && kill_after != nullptr && stamped.ends_with("/" + std::string(kill_after)) &&
+          ::getppid() == parent)
+        ::kill(parent, SIGKILL);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +267,6 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "fakemill %d complains\n", static_cast<int>(::getpid()));
   support::IoResult<platform::PipeStream> stream = platform::connect_pipe(argv[2]);
   if (!stream.ok()) return 1;
+  if (const char* relay = std::getenv("FAKEMILL_RELAY"); relay != nullptr) return Relay(stream.value(), relay);
   return Serve(stream.value());
 }

@@ -249,9 +249,9 @@ TEST_F(RunPageWindowTest, ClosingDuringARunStopsItThenClosesTheProgram) {
   Click(kRunButton);
   ASSERT_TRUE(page_->model().IsRunning());
   page_->model().Close();
-  // The settings saved as the run started, and at the close.
-  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kStopWatcherAndClose) == 1; }));
-  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kSaveSettings, kStopWatcherAndClose}));
+  // Once the run has stopped, the main view is asked to save the settings and close.
+  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kSaveSettings) == 1; }));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings}));
   EXPECT_FALSE(page_->model().IsRunning());
   const std::wstring log = page_->model().log();
   EXPECT_TRUE(log.starts_with(L"Stopping...\r\n") || log.find(L"\r\nStopping...\r\n") != std::wstring::npos);
@@ -328,12 +328,12 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
   page_->model().Close();
   // The scan never ends by itself: a close that waited for it would reach the bound,
   // which only proves that nothing hangs; the time taken is recorded.
-  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kStopWatcherAndClose) == 1; },
+  ASSERT_TRUE(Pump([this] { return std::ranges::count(app_messages_, kSaveSettings) == 1; },
                    std::chrono::seconds(10)));
   RecordProperty("close_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - closed_at)
                                                   .count()));
-  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings, kSaveSettings, kStopWatcherAndClose}));
+  EXPECT_EQ(app_messages_, (std::vector<int>{kSaveSettings}));
   EXPECT_EQ(page_->model().log(), L"Stopping...\r\n" + Utf8ToWide(scan.string()) +
                                       L" was not stamped: the run was canceled first; stamp it in a new run.\r\n"
                                       L"Canceled\r\n");

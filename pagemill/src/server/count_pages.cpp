@@ -5,7 +5,9 @@
 
 #include "pagemill/src/common/heap.h"
 #include "pagemill/src/common/open_pdf.h"
+#include "pagemill/src/common/records.h"
 #include "pdfkiln/src/cos/doc.h"
+#include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "protocol/src/os_string.h"
@@ -22,10 +24,19 @@ using pagemillcore::server::Refusal;
 // counting documents of one thousand to twenty thousand pages in object streams).
 constexpr std::size_t kHeapPerObject = 384;
 
-numbrell::CountPagesResponse with_count(std::uint32_t count) {
+numbrell::CountPagesResponse with_count(std::uint32_t count, bool stamped = false) {
   numbrell::CountPagesResponse response;
   response.set_page_count(count);
+  response.set_stamped(stamped);
   return response;
+}
+
+// Every stamp lists its font in the document's private data, and undo takes the list
+// away with the last stamp: one look at the catalog tells whether a stamp is there.
+bool carries_our_stamp(pdfkiln::cos::Document& document) {
+  const pdfkiln::cos::KeyPath fonts_record{"Root", kPieceInfoKey, kProductKey, kFontsKey};
+  const auto fonts = pdfkiln::cos::get_array_at_path(document, document.trailer(), fonts_record);
+  return fonts.ok() && !fonts.value().empty();
 }
 
 // The pages the walk of the page tree finds, which are the pages a stamp numbers: the
@@ -42,7 +53,7 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
   if (!count.ok()) return HandlerFailure::of_chain(count.error());
   if (count.value() > std::numeric_limits<std::uint32_t>::max())
     return Refusal(Refusal::Kind::Corrupt, "The document has more pages than a count can hold.");
-  return with_count(static_cast<std::uint32_t>(count.value()));
+  return with_count(static_cast<std::uint32_t>(count.value()), carries_our_stamp(document));
 }
 
 }  // namespace

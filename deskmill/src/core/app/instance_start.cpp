@@ -1,5 +1,7 @@
 #include "deskmill/src/core/app/instance_start.h"
 
+#include "deskmill/src/core/storage/registry.h"
+#include "platform/src/folders.h"
 #include "support/src/log.h"
 
 namespace deskmill {
@@ -10,13 +12,17 @@ constexpr std::string_view kLogTarget = "deskmill::instance";
 }  // namespace
 
 InstanceStart ClaimOrHandOver() {
-  auto claimed = platform::InstanceSignal::claim(kInstanceSignalName);
+  const std::filesystem::path settings = SettingsFolder();
+  // A folder that cannot be made holds no settings either: the runtime folder's claim is all.
+  if (const auto made = platform::create_dirs(settings); !made)
+    support::log_warn(kLogTarget, "{}: {}", settings.string(), made.error().text());
+  auto claimed = platform::InstanceSignal::claim(kInstanceSignalName, settings);
   if (!claimed.ok()) {
     support::log_warn(kLogTarget, "running without receiving later starts: {}", claimed.error().message);
     return {};
   }
   if (claimed.value()) return InstanceStart{.signal = std::move(claimed.value())};
-  const auto set = platform::set_instance_signal(kInstanceSignalName);
+  const auto set = platform::set_instance_signal(kInstanceSignalName, settings);
   if (!set.ok()) support::log_error(kLogTarget, "the running instance cannot be reached: {}", set.error().message);
   return InstanceStart{.handed_over = true, .signal_delivered = set.ok()};
 }

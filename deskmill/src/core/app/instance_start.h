@@ -20,7 +20,10 @@ struct InstanceStart {
 };
 
 // Becomes the running instance, or signals the one that runs. A request of the command
-// line is written to the settings store before this, so either instance finds it.
+// line is written to the settings store before this, so either instance finds it. One
+// instance per user and settings folder: two programs that both wrote the settings file
+// and its journal of renames would each lose the other's, so a start from another login
+// session (another runtime folder) hands over to the one that runs too.
 InstanceStart ClaimOrHandOver();
 
 }  // namespace deskmill

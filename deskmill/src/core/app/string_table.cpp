@@ -54,8 +54,9 @@ std::wstring_view LoadString(StringId id) {
     case StringId::SameFileAs: return L"%s (the same file as %s)";
     case StringId::DocumentNotFound: return L"%s was not found.";
     case StringId::DocumentsNotFound:
-      return L"%s documents were not found; their folder may have been moved or renamed:\r\n%sContinue leaves "
-             L"them out of the list.";
+      return L"%s documents were not found under the names the list gives them:\r\n%sA run that renamed them "
+             L"after the list was saved would do that (its log names them as they are now), as would a folder "
+             L"moved or renamed. Continue leaves them out of the list.";
     case StringId::DocumentNameNotText:
       return L"The name of %s is not UTF-8 text, so the file cannot be opened by that name. Rename it and add it "
              L"again.";
@@ -115,6 +116,23 @@ std::wstring_view LoadString(StringId id) {
     case StringId::CreatingLabels: return L"Creating Labels...";
     case StringId::SavingLabels: return L"Saving labels...";
     case StringId::OpeningFile: return L"Opening %s.";
+    case StringId::RenamesNotKept:
+      return L"The new names this run gives the documents cannot be kept beside the program's settings:\r\n%s\r\n\r\n"
+             L"Should the program stop before the run is over (a crash, a kill, a power cut), the list would not "
+             L"find the documents it renamed. Go on with the run?";
+    case StringId::RenameNotKeptInRun:
+      return L"The new name of %s cannot be kept beside the program's settings: %s\r\nShould the program stop "
+             L"before the run is over, the list would not find the documents renamed from here on. Go on with the "
+             L"run?";
+    case StringId::RenameNotKept:
+      return L"The new name of %s could not be kept beside the program's settings: %s\r\nShould the program stop "
+             L"before the run is over, the list would not find the documents renamed from here on.";
+    case StringId::AlreadyStamped:
+      return L"Already stamped: %s of the %s documents (the first: %s). Stamped again, they show the new numbers "
+             L"over the old ones; Undo Stamps takes the old stamps off first.\r\n\r\nStamp them again anyway?";
+    case StringId::RenamesNotKeptCaption: return L"New Names Not Kept";
+    case StringId::AlreadyStampedCaption: return L"Already Stamped";
+    case StringId::RunQuestionCaption: return L"Numbrell Run";
   }
   throw std::invalid_argument("no such string in the table");
 }

@@ -50,7 +50,7 @@ enum class StringId : int {
   SameFilesLeftOut = 61322,        // "These documents are already in the list ...:\r\n%s"
   SameFileAs = 61323,              // "%s (the same file as %s)"
   DocumentNotFound = 61324,        // "%s was not found."
-  DocumentsNotFound = 61356,       // "%s documents were not found ...:\r\n%sContinue leaves them out ..."
+  DocumentsNotFound = 61356,       // "%s documents were not found ...:\r\n%sA run that renamed them ..."
   DocumentNameNotText = 61325,     // "The name of %s is not UTF-8 text ..."
   DocumentNotAFile = 61326,        // "%s is a folder or device, not a document."
   DocumentUnreadable = 61327,      // "%s cannot be read: %s"
@@ -93,6 +93,14 @@ enum class StringId : int {
   CreatingLabels = 61295,          // "Creating Labels..."
   SavingLabels = 61296,            // "Saving labels..."
   OpeningFile = 61297,             // "Opening %s."
+  // What a run asks or tells about the names and stamps its documents have.
+  RenamesNotKept = 61357,          // "The new names this run gives the documents cannot be kept ...: %s ..."
+  RenameNotKeptInRun = 61358,      // "The new name of %s cannot be kept ...: %s ... Go on with the run?"
+  RenameNotKept = 61359,           // "The new name of %s could not be kept ...: %s ..."
+  AlreadyStamped = 61360,          // "Already stamped: %s of the %s documents (the first: %s). ..."
+  RenamesNotKeptCaption = 61361,   // "New Names Not Kept"
+  AlreadyStampedCaption = 61362,   // "Already Stamped"
+  RunQuestionCaption = 61363,      // "Numbrell Run"
 };
 
 std::wstring_view LoadString(StringId id);

@@ -11,12 +11,10 @@ std::optional<std::vector<CheckedDocument>> CheckDocuments(ProgressReporter& rep
                                                            bool expand_folders) {
   std::optional<std::vector<std::wstring>> paths = expand_folders ? ExpandFolders(reporter, inputs) : inputs;
   if (!paths) return std::nullopt;
-  const std::optional<std::vector<std::uint32_t>> counts = CountDocumentPages(reporter, leases, *paths);
-  if (!counts || reporter.IsCanceled()) return std::nullopt;
-  std::vector<CheckedDocument> documents;
-  for (std::size_t i = 0; i < paths->size() && i < counts->size(); ++i)
-    if ((*counts)[i] > 0) documents.push_back({(*paths)[i], (*counts)[i]});
-  return documents;
+  std::optional<std::vector<CheckedDocument>> counted = CountDocumentPages(reporter, leases, *paths);
+  if (!counted || reporter.IsCanceled()) return std::nullopt;
+  std::erase_if(*counted, [](const CheckedDocument& document) { return document.page_count == 0; });
+  return counted;
 }
 
 }  // namespace deskmill

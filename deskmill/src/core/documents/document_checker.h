@@ -13,6 +13,8 @@ class ServerLeases;
 struct CheckedDocument {
   std::wstring path;
   std::uint32_t page_count = 0;
+  // It carries a stamp of the program's, which a new stamp would be drawn over.
+  bool stamped = false;
 
   bool operator==(const CheckedDocument&) const = default;
 };

@@ -9,4 +9,9 @@ void DocumentEntry::Rename(std::wstring new_path) {
   if (owner != nullptr) owner->PostRenamed(RenamedDocument{row, std::move(old_path), path});
 }
 
+void DocumentEntry::TellStamped(bool now_stamped) {
+  stamped = now_stamped;
+  if (owner != nullptr) owner->PostStamped(StampedDocument{row, path, stamped});
+}
+
 }  // namespace deskmill

@@ -193,19 +193,25 @@ void DocumentList::SortByColumn(DocumentColumn column) {
   rows_ = std::move(sorted);
 }
 
+std::optional<std::size_t> DocumentList::ReportedRow(std::int32_t row, const std::wstring& path) const {
+  const auto reported = static_cast<std::size_t>(row);
+  if (row >= 0 && reported < rows_.size() && rows_[reported].document.path == path) return reported;
+  const auto match =
+      std::find_if(rows_.begin(), rows_.end(), [&](const ListedRow& listed) { return listed.document.path == path; });
+  if (match == rows_.end()) return std::nullopt;
+  return static_cast<std::size_t>(match - rows_.begin());
+}
+
 bool DocumentList::ApplyRename(const RenamedDocument& renamed) {
-  std::optional<std::size_t> found;
-  const auto reported = static_cast<std::size_t>(renamed.row);
-  if (renamed.row >= 0 && reported < rows_.size() && rows_[reported].document.path == renamed.old_path) {
-    found = reported;
-  } else {
-    const auto match = std::find_if(rows_.begin(), rows_.end(),
-                                    [&](const ListedRow& row) { return row.document.path == renamed.old_path; });
-    if (match != rows_.end()) found = static_cast<std::size_t>(match - rows_.begin());
-  }
+  const std::optional<std::size_t> found = ReportedRow(renamed.row, renamed.old_path);
   if (!found) return false;
   rows_[*found].document.path = renamed.new_path;
   return true;
+}
+
+void DocumentList::ApplyStamped(const StampedDocument& stamped) {
+  if (const std::optional<std::size_t> found = ReportedRow(stamped.row, stamped.path))
+    rows_[*found].document.stamped = stamped.stamped;
 }
 
 std::vector<DocumentEntry> DocumentList::RunEntries(RenameSink* owner) const {
@@ -213,7 +219,8 @@ std::vector<DocumentEntry> DocumentList::RunEntries(RenameSink* owner) const {
   entries.reserve(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row)
     entries.push_back(DocumentEntry{owner, static_cast<std::int32_t>(row), rows_[row].document.path,
-                                    static_cast<std::int32_t>(rows_[row].document.page_count)});
+                                    static_cast<std::int32_t>(rows_[row].document.page_count),
+                                    rows_[row].document.stamped});
   return entries;
 }
 

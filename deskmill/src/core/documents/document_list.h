@@ -78,6 +78,8 @@ class DocumentList {
   // The row a run renamed gets its new path, found at its reported row or else by its
   // old path; false when the old path is no longer listed.
   bool ApplyRename(const RenamedDocument& renamed);
+  // The row a run stamped, or took the stamps off, found the same way by its path.
+  void ApplyStamped(const StampedDocument& stamped);
 
   // The rows as a run takes them; renames are reported to `owner`.
   std::vector<DocumentEntry> RunEntries(RenameSink* owner) const;
@@ -90,6 +92,9 @@ class DocumentList {
   };
 
   void SwapRows(std::size_t a, std::size_t b);
+  // The row a run reported: at `row` when it still lists `path` there, else the first
+  // that lists it.
+  std::optional<std::size_t> ReportedRow(std::int32_t row, const std::wstring& path) const;
 
   std::vector<ListedRow> rows_;
 };

@@ -54,14 +54,14 @@ class PendingCount {
     }
   }
   // Wakes when `cancel` is set, also while the server does not answer.
-  std::uint32_t Receive(const platform::Event& cancel) {
+  CheckedDocument Receive(const platform::Event& cancel) {
     if (send_failure_) std::rethrow_exception(send_failure_);
     numbrell::ResponseWrapper response;
     leases_.receive(response, lease_, &cancel);
     answered_ = true;
     const std::uint32_t count = response.has_count_pages() ? response.count_pages().page_count() : 0;
     RefuseImpossibleCount(path_, count);
-    return count;
+    return {path_, count, response.count_pages().stamped()};
   }
 
  private:
@@ -98,7 +98,7 @@ class CountQueue final : public RequestQueue {
     return true;
   }
 
-  std::vector<std::uint32_t> counts;
+  std::vector<CheckedDocument> counted;
   // Not asked about one by one: all of them are asked about once the others are counted.
   std::vector<std::wstring> missing;
 
@@ -109,9 +109,9 @@ class CountQueue final : public RequestQueue {
     const std::unique_ptr<PendingCount> oldest = std::move(pending_.front());
     pending_.pop_front();
     try {
-      counts.push_back(oldest->Receive(reporter_.CancelEvent()));
+      counted.push_back(oldest->Receive(reporter_.CancelEvent()));
     } catch (const DesktopException&) {
-      counts.push_back(0);
+      counted.push_back({oldest->path(), 0});
       if (!AskAfterFailure(reporter_, oldest->path(), &missing)) throw UserCanceledException();
     }
   }
@@ -125,8 +125,8 @@ class CountQueue final : public RequestQueue {
 
 }  // namespace
 
-std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& reporter, ServerLeases& leases,
-                                                             const std::vector<std::wstring>& paths) {
+std::optional<std::vector<CheckedDocument>> CountDocumentPages(ProgressReporter& reporter, ServerLeases& leases,
+                                                               const std::vector<std::wstring>& paths) {
   reporter.SetRange(0, static_cast<double>(paths.size()));
   CountQueue queue(reporter, leases, paths);
   try {
@@ -139,7 +139,7 @@ std::optional<std::vector<std::uint32_t>> CountDocumentPages(ProgressReporter& r
     return std::nullopt;
   }
   if (!queue.missing.empty() && !AskAboutMissing(reporter, queue.missing)) return std::nullopt;
-  return std::move(queue.counts);
+  return std::move(queue.counted);
 }
 
 }  // namespace deskmill

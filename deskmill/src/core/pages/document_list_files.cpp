@@ -302,6 +302,7 @@ bool DocumentListFiles::OpenDocumentList(const std::wstring& path, bool ask_firs
   try {
     LoadDocumentJson(path, false, CanceledListCheck::kKeepCurrentList);
     saved_snapshot_ = DumpDocumentJson();
+    rows_renamed_ = false;
   } catch (const ListCheckCanceled&) {
     // The user stopped the open; the list and pages are as they were.
     return false;
@@ -351,6 +352,7 @@ bool DocumentListFiles::NewDocumentListAfterAsking() {
 bool DocumentListFiles::SaveTo(const std::wstring& path) {
   try {
     saved_snapshot_ = SaveDocumentJson(path);
+    rows_renamed_ = false;
     return true;
   } catch (const DesktopException& error) {
     const std::wstring reason = Utf8ToWide(error.what());
@@ -380,6 +382,7 @@ void DocumentListFiles::NewDocumentList() {
   if (pages_.run != nullptr) pages_.run->ClearLog();
   current_path_.clear();
   saved_snapshot_.clear();
+  rows_renamed_ = false;
   services_.view.UpdateTitle({});
 }
 
@@ -396,6 +399,22 @@ bool DocumentListFiles::ConfirmDiscardChanges() {
     case SaveAnswer::kCancel: break;
   }
   return false;
+}
+
+bool DocumentListFiles::ConfirmClose() {
+  if (!rows_renamed_ || current_path_.empty() || !RowsDifferFromSavedList()) return true;
+  support::log_info(kLogTarget, "a run renamed rows of {} since it was saved; the user is asked",
+                    WideToUtf8(current_path_));
+  return ConfirmDiscardChanges();
+}
+
+bool DocumentListFiles::RowsDifferFromSavedList() const {
+  const nlohmann::json rows = BuildDocumentJson().value("List", nlohmann::json());
+  try {
+    return ParseDocument(saved_snapshot_).value("List", nlohmann::json()) != rows;
+  } catch (const DocumentListError&) {
+    return true;  // the file could not be read as it was opened
+  }
 }
 
 void DocumentListFiles::RestoreStartupState() {
@@ -427,7 +446,11 @@ DocumentListFiles::SettingsRestored DocumentListFiles::RestoreSettingsFile(bool 
     nlohmann::json document = ParseDocument(ReadDocumentText(services_.settings_file.string()));
     // The documents renamed since the file was written, by a run that the program did
     // not live to see end.
-    if (const auto list = document.find("List"); !skip_list && list != document.end()) journal_.FoldInto(*list);
+    if (const auto list = document.find("List"); !skip_list && list != document.end()) {
+      const nlohmann::json saved = *list;
+      journal_.FoldInto(*list);
+      rows_renamed_ = *list != saved;
+    }
     LoadDocument(std::move(document), skip_list, CanceledListCheck::kKeepRowsUnchecked);
     return skip_list ? SettingsRestored::kWithoutList : SettingsRestored::kWithList;
   } catch (const DesktopException& failure) {
@@ -494,6 +517,7 @@ void DocumentListFiles::ReadLastDocumentList() {
     return;
   }
   saved_snapshot_ = DumpDocumentJson();
+  rows_renamed_ = false;
   current_path_ = path;
   services_.view.UpdateTitle(current_path_);
 }
@@ -503,28 +527,38 @@ std::wstring DocumentListFiles::PathShownAsSaved() const {
   return current_path_;
 }
 
+void DocumentListFiles::WriteSettings() {
+  if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
+    throw WhatException(services_.settings_file.parent_path().string() + ": " + created.error().text());
+  SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
+  journal_.Clear();
+  services_.registry.Set(settings::kLastList, WideToUtf8(current_path_));
+}
+
 void DocumentListFiles::SaveSettings() {
   if (!startup_restored_ || keep_settings_file_) return;
   try {
-    if (const auto created = platform::create_dirs(services_.settings_file.parent_path()); !created)
-      throw WhatException(created.error().text());
-    SaveDocumentJson(Utf8ToWide(services_.settings_file.string()));
-    journal_.Clear();
-    services_.registry.Set(settings::kLastList, WideToUtf8(current_path_));
+    WriteSettings();
   } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
     support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
   }
 }
 
-void DocumentListFiles::RecordRename(const RenamedDocument& renamed) {
-  if (!startup_restored_ || keep_settings_file_) return;
+std::optional<std::string> DocumentListFiles::BeginKeepingRenames() {
   try {
-    journal_.Record(WideToUtf8(renamed.old_path), WideToUtf8(renamed.new_path));
+    // The journal would go on over a file that holds another list than the one the run
+    // takes, and its renames would find no row there.
+    if (keep_settings_file_)
+      throw WhatException(services_.settings_file.string() +
+                          " could not be read and is kept as it is, so the list cannot be saved beside it.");
+    if (startup_restored_) WriteSettings();
+    journal_.Begin();
   } catch (const DesktopException& failure) {
-    support::log_warn(kLogTarget, "rename of {} not journaled: {}", WideToUtf8(renamed.old_path), failure.what());
-    SaveSettings();
+    support::log_warn(kLogTarget, "the renames of the run cannot be kept: {}", failure.what());
+    return failure.what();
   }
+  return std::nullopt;
 }
 
 std::filesystem::path SettingsFilePath() {

@@ -65,7 +65,7 @@ struct WizardPageStates {
   RunControlRole* run = nullptr;
 };
 
-class DocumentListFiles {
+class DocumentListFiles : public RenameKeepingRole {
  public:
   struct Services {
     CRWRegistry& registry;
@@ -110,6 +110,10 @@ class DocumentListFiles {
   void NewDocumentList();
   // Whether the caller may go on and drop the current list.
   bool ConfirmDiscardChanges();
+  // Whether the program may close. The settings keep the list as it is, but a list file
+  // whose documents a run renamed since it was saved names files that are no longer
+  // there: that list is asked about as at New or Open.
+  bool ConfirmClose();
   // False while a run works on the list: it renames the list's documents and reports
   // each to its row until it ends, so a list put in its place would lose their names.
   bool MayReplaceList() const;
@@ -123,13 +127,15 @@ class DocumentListFiles {
   // A page's section of the file.
   struct Section;
 
-  // The orderly exit, and the start of a run; nothing unless the start-up was restored
-  // in this process, nor over a damaged settings file that could not be kept aside.
+  // The orderly exit; nothing unless the start-up was restored in this process, nor over
+  // a damaged settings file that could not be kept aside.
   void SaveSettings();
-  // A document the run renamed, so that a program killed during the run comes back with
-  // the names on disk: a line of the settings file's journal, or, when that cannot be
-  // written, the whole settings file.
-  void RecordRename(const RenamedDocument& renamed);
+  // RenameKeepingRole: the settings journal takes every rename of a run, so that a
+  // program killed during the run comes back with the names on disk.
+  std::optional<std::string> BeginKeepingRenames() override;
+  RenameKeeper& renameKeeper() override { return journal_; }
+  // A run renamed a row of the list shown.
+  void NoteRowRenamed() { rows_renamed_ = true; }
 
  private:
   PageState* StateOf(WizardPage page) const;
@@ -149,6 +155,11 @@ class DocumentListFiles {
   // The last list read whole from its own file, when no settings file holds the pages.
   void ReadLastDocumentList();
   void TellDamagedStore();
+  // Writes the settings file, which then holds every rename: the journal goes. Throws
+  // what failed.
+  void WriteSettings();
+  // Whether the rows name other documents than the current file's list.
+  bool RowsDifferFromSavedList() const;
 
   const WizardPageStates pages_;
   const Services services_;
@@ -157,6 +168,8 @@ class DocumentListFiles {
   std::string saved_snapshot_;
   bool startup_restored_ = false;
   bool keep_settings_file_ = false;
+  // A run renamed rows since the current file was read or written.
+  bool rows_renamed_ = false;
 };
 
 // "Numbrell4.settings" in the program's folder under the user's configuration folder.

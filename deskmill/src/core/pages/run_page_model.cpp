@@ -142,9 +142,8 @@ void RunPageModel::DoRunAction(int id) {
   }
   if (!passes) return;
   SetRunning(true);
-  view_.RunStarting();
   try {
-    Start(id);
+    if (!Start(id)) SetRunning(false);
   } catch (const DesktopException& failure) {
     // Nothing started: the job could not be built or the servers could not be reached.
     AppendLog(FormatString(StringId::ErrorText, {std::string_view(failure.what())}) + L"\r\n");
@@ -173,6 +172,7 @@ bool RunPageModel::PassesChecks(int id) {
     return false;
   }
   if (!StartsWork(id)) return false;
+  if (IsStamping(id) && !ConfirmRestamp()) return false;
   // A label sheet is a new file: it changes no document, so there is nothing to back up.
   if (id != static_cast<int>(RunAction::kCreateLabelSheet) && services_.registry.Get(settings::kShowWarning) != 0) {
     bool show_again = true;
@@ -182,19 +182,39 @@ bool RunPageModel::PassesChecks(int id) {
   return true;
 }
 
-void RunPageModel::Start(int id) {
+bool RunPageModel::ConfirmRestamp() {
+  const std::vector<DocumentEntry> entries = rows_->RunEntries();
+  const auto first = std::ranges::find_if(entries, &DocumentEntry::stamped);
+  if (first == entries.end()) return true;
+  const std::string stamped = std::to_string(std::ranges::count_if(entries, &DocumentEntry::stamped));
+  const std::string listed = std::to_string(entries.size());
+  return view_.AskToGoOn(FormatString(StringId::AlreadyStamped, {std::string_view(stamped), std::string_view(listed),
+                                                                 std::wstring_view(first->path)}),
+                         LoadString(StringId::AlreadyStampedCaption));
+}
+
+bool RunPageModel::Start(int id) {
+  // Saved with the list the run takes, so that each rename it makes is found after a kill.
+  const std::optional<std::string> not_kept = files_ != nullptr ? files_->BeginKeepingRenames() : std::nullopt;
   {
     const std::lock_guard lock(cancels_mutex_);
     cancels_ = std::make_shared<CancelRegistry>();
   }
   cancel_seen_ = false;
   bar_ = {};
-  if (id == static_cast<int>(RunAction::kCreateLabelSheet))
+  if (id == static_cast<int>(RunAction::kCreateLabelSheet)) {
     StartLabels();
-  else if (id == static_cast<int>(RunAction::kUndoStamps))
-    StartRun(std::nullopt);
-  else
-    StartRun(std::move(*BuildStampJob()));
+  } else if (id == static_cast<int>(RunAction::kUndoStamps)) {
+    StartRun(std::nullopt, false);
+  } else {
+    std::unique_ptr<StampJob> job = BuildStampJob();
+    const bool loss_told = not_kept && job->renamesDocuments();
+    if (loss_told && !view_.AskToGoOn(FormatString(StringId::RenamesNotKept, {std::string_view(*not_kept)}),
+                                      LoadString(StringId::RenamesNotKeptCaption)))
+      return false;
+    StartRun(std::move(*job), loss_told);
+  }
+  return true;
 }
 
 void RunPageModel::StartLabels() {
@@ -204,13 +224,14 @@ void RunPageModel::StartLabels() {
   LabelThread::Start(CreateLabelThread(stock_, std::move(documents)), sink_);
 }
 
-void RunPageModel::StartRun(std::optional<StampJob> job) {
+void RunPageModel::StartRun(std::optional<StampJob> job, bool loss_told) {
   ServerLeases& servers = services_.servers();
   std::vector<DocumentEntry> documents = rows_->RunEntries();
   // The previous run has finished: nothing of it is still in use.
   run_.reset();
   run_ = job ? std::make_unique<RunJob>(std::move(*job), std::move(documents), sink_, servers)
              : std::make_unique<RunJob>(std::move(documents), sink_, servers);
+  run_->SetRenameKeeper(files_ != nullptr ? &files_->renameKeeper() : nullptr, loss_told);
   run_->Start();
 }
 
@@ -269,6 +290,8 @@ void RunPageModel::OnCancelRun() {
 
 void RunPageModel::Close() {
   if (!running_) {
+    // The program may stay open after all (a question before it closes).
+    close_pending_ = false;
     view_.CloseProgram();
     return;
   }
@@ -311,6 +334,9 @@ void RunPageModel::Handle(const ProgressEvent& event) {
         } else if constexpr (std::is_same_v<Message, SetToTopEvent>) {
           bar_.SetToTop();
         } else if constexpr (std::is_same_v<Message, WaitForContinueEvent>) {
+          if (!message.question.empty() && !IsCanceling() &&
+              !view_.AskToGoOn(message.question, LoadString(StringId::RunQuestionCaption)))
+            RequestCancel();
           message.signal.Signal();
         } else if constexpr (std::is_same_v<Message, FinishedEvent>) {
           OnFinished();

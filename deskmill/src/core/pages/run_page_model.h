@@ -82,11 +82,10 @@ class RunPageView {
   virtual void LogReplaced() = 0;
   // Running, the progress bar or what can be exported changed.
   virtual void StateChanged() = 0;
-  // A run takes the list: the settings are saved with it, so that from here on each
-  // rename the run makes is a line of the settings file's journal, folded into the file
-  // at the next start after a kill.
-  virtual void RunStarting() = 0;
-  // The page closed idle: save the settings, then close the main window.
+  // A question before a run starts or goes on, under `caption`; true for Yes.
+  virtual bool AskToGoOn(std::wstring_view question, std::wstring_view caption) = 0;
+  // The page closed idle: the main view asks about a list file that a run renamed rows
+  // of, saves the settings and closes the main window, or keeps it open at Cancel.
   virtual void CloseProgram() = 0;
 };
 
@@ -109,6 +108,9 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   // The other pages; a page that is not there yet counts as an empty list or a page
   // that does not validate.
   void SetLinks(DocumentRowsRole* rows, BatesSettingsRole* bates, RenameSettingsRole* rename);
+  // The files that keep the list: a run saves the settings as it starts and keeps each
+  // rename there. Without them nothing is kept.
+  void SetRenameKeeping(RenameKeepingRole* files) { files_ = files; }
 
   RunAction action() const { return action_; }
   void SelectAction(RunAction action);
@@ -158,9 +160,13 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
  private:
   void BindState(nlohmann::json& section, StateDirection direction);
   bool PassesChecks(int id);
-  void Start(int id);
+  // Asked when documents of the list carry a stamp already; true to stamp them anyway.
+  bool ConfirmRestamp();
+  // False when the user stopped the run at the question about names that cannot be kept.
+  bool Start(int id);
   void StartLabels();
-  void StartRun(std::optional<StampJob> job);
+  // `loss_told`: the user chose to run knowing that its new names may not be kept.
+  void StartRun(std::optional<StampJob> job, bool loss_told);
   void SetRunning(bool running);
   // Marks a press of Run whose checks and question are still open.
   class StartingScope {
@@ -185,6 +191,7 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   DocumentRowsRole* rows_ = nullptr;
   BatesSettingsRole* bates_ = nullptr;
   RenameSettingsRole* rename_ = nullptr;
+  RenameKeepingRole* files_ = nullptr;
 
   RunAction action_ = RunAction::kStampAllPages;
   int stock_ = 0;

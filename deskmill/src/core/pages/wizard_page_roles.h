@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 #include "deskmill/src/core/numbering/stamp_job.h"
+#include "deskmill/src/core/runs/rename_keeper.h"
 
 namespace deskmill {
 
@@ -72,6 +74,17 @@ class RunControlRole {
   // The main window closes: a run is stopped first; once the page is idle it asks the
   // view to save the settings and the frame to close.
   virtual void Close() = 0;
+};
+
+// The files that keep the list, as a run needs them.
+class RenameKeepingRole {
+ public:
+  virtual ~RenameKeepingRole() = default;
+  // A run takes the list: the settings are saved with it and the journal of its renames
+  // begun over them. The reason when the names the run gives cannot be kept.
+  virtual std::optional<std::string> BeginKeepingRenames() = 0;
+  // Where the run's thread tells each rename.
+  virtual RenameKeeper& renameKeeper() = 0;
 };
 
 // The Run page, as the Bates page's Quick Labels needs it.

@@ -123,11 +123,12 @@ void ProgressReporter::SetRange(double low, double high) {
 bool ProgressReporter::IsCanceled() const { return cancel_flag_->load() == 1; }
 
 bool ProgressReporter::Ask(StringId id, std::initializer_list<FormatArgument> arguments) {
-  LogString(id, arguments);
+  std::wstring question = FormatString(id, arguments);
+  Log(question);
   Flush();
   ContinueSignal signal;
   std::future<void> answer = signal.Wait();
-  sink_.Post(WaitForContinueEvent{std::move(signal)});
+  sink_.Post(WaitForContinueEvent{std::move(signal), std::move(question)});
   try {
     answer.get();
   } catch (const std::future_error&) {

@@ -61,8 +61,8 @@ class ProgressReporter {
   bool IsCanceled() const;
   // Set once the user has asked to cancel: waits for a server end on it.
   const platform::Event& CancelEvent() const { return *cancel_event_; }
-  // Logs the text, flushes, and waits until the window lets the worker go on; true when
-  // it was not cancelled meanwhile.
+  // Logs the text, flushes, and waits until the window lets the worker go on, the text
+  // carried as the question; true when it was not cancelled meanwhile.
   bool Ask(StringId id, std::initializer_list<FormatArgument> arguments);
   // Last flush, then the finished event.
   void Finish();

@@ -58,6 +58,9 @@ struct SetToTopEvent {
 struct WaitForContinueEvent {
   static constexpr ProgressMessage kMessage = ProgressMessage::WaitForContinue;
   ContinueSignal signal;
+  // What the worker asks before it goes on, as its last text shows it; a window that
+  // asks it of the user cancels the worker at No.
+  std::wstring question;
 };
 struct FinishedEvent {
   static constexpr ProgressMessage kMessage = ProgressMessage::Finished;

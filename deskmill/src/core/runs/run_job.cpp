@@ -3,10 +3,12 @@
 #include <exception>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "deskmill/src/core/app/exceptions.h"
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/pool/plain_failure.h"
+#include "support/src/log.h"
 
 namespace deskmill {
 
@@ -78,6 +80,31 @@ bool RunJob::RunToEnd(RunQueue& queue, std::string_view canceled_first, std::str
     return false;
   }
   return true;
+}
+
+std::optional<std::string> RunJob::KeepRename(void (RenameKeeper::*keep)(std::string_view, std::string_view),
+                                              const std::wstring& old_path, const std::wstring& new_path) {
+  if (keeper_ == nullptr) return std::nullopt;
+  try {
+    (keeper_->*keep)(WideToUtf8(old_path), WideToUtf8(new_path));
+  } catch (const DesktopException& failure) {
+    support::log_warn("deskmill::run", "the rename of {} to {} is not kept: {}", WideToUtf8(old_path),
+                      WideToUtf8(new_path), failure.what());
+    if (!std::exchange(rename_loss_told_, true)) return failure.what();
+  }
+  return std::nullopt;
+}
+
+void RunJob::KeepRenameSent(const std::wstring& old_path, const std::wstring& new_path) {
+  const std::optional<std::string> failure = KeepRename(&RenameKeeper::KeepRenameSent, old_path, new_path);
+  if (failure &&
+      !reporter_.Ask(StringId::RenameNotKeptInRun, {std::wstring_view(new_path), std::string_view(*failure)}))
+    throw UserCanceledException();
+}
+
+void RunJob::KeepRenameDone(const std::wstring& old_path, const std::wstring& new_path) {
+  if (const std::optional<std::string> failure = KeepRename(&RenameKeeper::KeepRenameDone, old_path, new_path))
+    reporter_.LogString(StringId::RenameNotKept, {std::wstring_view(new_path), std::string_view(*failure)});
 }
 
 void RunJob::CheckCanceled() const {

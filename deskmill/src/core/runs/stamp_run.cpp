@@ -364,7 +364,12 @@ class RunJob::StampQueue final : public RunQueue {
     StampLease& stamp = *entry.lease;
     numbrell::RequestWrapper save;
     save.set_uri("/nbl/save");
-    if (!stamp.newPath().empty()) *save.mutable_save()->mutable_file_path() = OsStringFromWide(stamp.newPath());
+    if (!stamp.newPath().empty()) {
+      // Killed while the server saves, the program must find the document under either
+      // name: the rename is kept before the save can make it.
+      run_.KeepRenameSent(stamp.document().path, stamp.newPath());
+      *save.mutable_save()->mutable_file_path() = OsStringFromWide(stamp.newPath());
+    }
     try {
       // A few bytes that never wait for room; the stamp is done, so the save goes out
       // even when a cancel came meanwhile.
@@ -458,6 +463,8 @@ class RunJob::StampQueue final : public RunQueue {
       // Its answer is a few bytes, there once the server is ready: reading never waits.
       run_.pool_.receive(response, save.lease(), nullptr);
       save.SetDone(true);
+      // Kept before anything else is sent; the window learns of it in list order.
+      if (!save.newPath().empty()) run_.KeepRenameDone(save.document().path, save.newPath());
     } catch (const IoException& failure) {
       entry.save_end = SaveEnd::ServerLost;
       entry.detail = failure.what();
@@ -475,9 +482,11 @@ class RunJob::StampQueue final : public RunQueue {
     switch (entry.save_end) {
       case SaveEnd::Saved:
         if (!save.newPath().empty()) save.document().Rename(save.newPath());
+        save.document().TellStamped(true);
         ReportSaved(save, path, save.newPath(), entry.warnings, L"");
         return;
       case SaveEnd::NotRenamed:
+        save.document().TellStamped(true);
         ReportSaved(save, path, L"", entry.warnings,
                     FormatString(StringId::StampedNotRenamed,
                                  {std::wstring_view(save.newPath()), std::string_view(entry.detail)}));

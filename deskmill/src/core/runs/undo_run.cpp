@@ -119,7 +119,12 @@ class RunJob::UndoQueue final : public RunQueue {
       }
       undo.SetDone(true);
       run_.reporter_.LogString(StringId::RemovedBatesNumbers, {std::wstring_view(current)});
-      if (response.undo().has_new_file_path()) undo.document().Rename(WideFromOsString(response.undo().new_file_path()));
+      if (response.undo().has_new_file_path()) {
+        const std::wstring restored = WideFromOsString(response.undo().new_file_path());
+        run_.KeepRenameDone(current, restored);
+        undo.document().Rename(restored);
+      }
+      undo.document().TellStamped(false);
     } catch (const DesktopException& failure) {
       ReportFailure(current, PlainFailure(failure));
     }

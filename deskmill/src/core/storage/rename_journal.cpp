@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@
 
 namespace deskmill {
 namespace {
+
+// The mark of a save that was sent but whose answer the journal has not seen.
+constexpr std::string_view kSentMark = "sent";
 
 // The settings file as it is now: a rewrite puts a new file in its place, which differs
 // in its inode or times. "none" when there is no file.
@@ -34,9 +38,20 @@ std::string HeaderLine(const std::filesystem::path& settings) {
   throw WhatException(journal.string() + ": " + support::IoError::from_errno(error_number).text());
 }
 
-void WriteLine(int descriptor, const std::filesystem::path& journal, std::string line) {
-  line += '\n';
-  std::string_view rest = line;
+// Whether the file ends a line (or is empty): a write cut off by a full disk or a kill
+// leaves it within one.
+bool EndsLine(int descriptor) {
+  struct stat status {};
+  char last = '\n';
+  return ::fstat(descriptor, &status) != 0 || status.st_size == 0 ||
+         (::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last == '\n');
+}
+
+// Writes `line` as a line of its own: after a line break first when the file ends
+// within a line, which stays a line of its own that the fold passes over.
+void WriteLine(int descriptor, const std::filesystem::path& journal, const std::string& line) {
+  const std::string text = (EndsLine(descriptor) ? "" : "\n") + line + '\n';
+  std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t written = ::write(descriptor, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;
@@ -45,11 +60,37 @@ void WriteLine(int descriptor, const std::filesystem::path& journal, std::string
   }
 }
 
-bool EndsLine(int descriptor) {
+struct JournaledRename {
+  std::string old_path;
+  std::string new_path;
+  bool answered = true;
+};
+
+// None for a line that holds no rename: one cut off when a process was stopped or the
+// disk was full.
+std::optional<JournaledRename> ParseRename(const std::string& line) {
+  const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+  if (!record.is_array() || record.size() < 2 || record.size() > 3 || !record[0].is_string() || !record[1].is_string())
+    return std::nullopt;
+  if (record.size() == 3 && (!record[2].is_string() || record[2].get<std::string>() != kSentMark)) return std::nullopt;
+  return JournaledRename{record[0].get<std::string>(), record[1].get<std::string>(), record.size() == 2};
+}
+
+// Whether lstat says that no file has the name (and not merely that it cannot look).
+bool IsGone(const std::string& path) {
   struct stat status {};
-  char last = '\n';
-  return ::fstat(descriptor, &status) != 0 || status.st_size == 0 ||
-         (::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last == '\n');
+  return ::lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool IsThere(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A save sent but not answered renamed its document when the document is found under
+// the new name alone; a save refused left it under the old one.
+bool Happened(const JournaledRename& rename) {
+  return rename.answered || (IsGone(rename.old_path) && IsThere(rename.new_path));
 }
 
 }  // namespace
@@ -57,9 +98,14 @@ bool EndsLine(int descriptor) {
 RenameJournal::RenameJournal(std::filesystem::path settings)
     : settings_(std::move(settings)), journal_(settings_.string() + ".renames") {}
 
+void RenameJournal::Begin() {
+  const std::lock_guard lock(mutex_);
+  if (appending_.get() < 0) OpenLocked();
+}
+
 // A journal left by an earlier process goes on when it was begun over the settings file
 // that is there now; one begun over another is of no use, and begins again.
-void RenameJournal::Open() {
+void RenameJournal::OpenLocked() {
   platform::UniqueFd descriptor(::open(journal_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (descriptor.get() < 0) ThrowJournalError(journal_, errno);
   const std::string header = HeaderLine(settings_);
@@ -68,21 +114,27 @@ void RenameJournal::Open() {
   if (got != static_cast<ssize_t>(first.size()) || first != header + '\n') {
     if (::ftruncate(descriptor.get(), 0) != 0) ThrowJournalError(journal_, errno);
     WriteLine(descriptor.get(), journal_, header);
-  } else if (!EndsLine(descriptor.get())) {
-    // The earlier process was stopped within a line, which stays a line of its own.
-    WriteLine(descriptor.get(), journal_, {});
   }
   appending_ = std::move(descriptor);
 }
 
-void RenameJournal::Record(std::string_view old_path, std::string_view new_path) {
-  if (appending_.get() < 0) Open();
-  WriteLine(appending_.get(), journal_,
-            nlohmann::json::array({old_path, new_path}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+void RenameJournal::Append(const nlohmann::json& record) {
+  const std::lock_guard lock(mutex_);
+  if (appending_.get() < 0) OpenLocked();
+  WriteLine(appending_.get(), journal_, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void RenameJournal::KeepRenameSent(std::string_view old_path, std::string_view new_path) {
+  Append(nlohmann::json::array({old_path, new_path, kSentMark}));
+}
+
+void RenameJournal::KeepRenameDone(std::string_view old_path, std::string_view new_path) {
+  Append(nlohmann::json::array({old_path, new_path}));
 }
 
 void RenameJournal::FoldInto(nlohmann::json& list) const {
   if (!list.is_array()) return;
+  const std::lock_guard lock(mutex_);
   std::ifstream journal(journal_, std::ios::binary);
   std::string line;
   if (!std::getline(journal, line) || line != HeaderLine(settings_)) return;
@@ -92,20 +144,20 @@ void RenameJournal::FoldInto(nlohmann::json& list) const {
   for (std::size_t row = 0; row < list.size(); ++row)
     if (list[row].is_string()) rows[list[row].get<std::string>()].push_back(row);
   while (std::getline(journal, line)) {
-    const nlohmann::json rename = nlohmann::json::parse(line, nullptr, false);
-    // A line cut off when a process was stopped or the disk was full.
-    if (!rename.is_array() || rename.size() != 2 || !rename[0].is_string() || !rename[1].is_string()) continue;
-    const auto found = rows.find(rename[0].get<std::string>());
-    if (found == rows.end()) continue;
+    const std::optional<JournaledRename> rename = ParseRename(line);
+    if (!rename) continue;
+    const auto found = rows.find(rename->old_path);
+    if (found == rows.end() || !Happened(*rename)) continue;
     std::vector<std::size_t> renamed = std::move(found->second);
     rows.erase(found);
-    for (const std::size_t row : renamed) list[row] = rename[1];
-    std::vector<std::size_t>& now = rows[rename[1].get<std::string>()];
+    for (const std::size_t row : renamed) list[row] = rename->new_path;
+    std::vector<std::size_t>& now = rows[rename->new_path];
     now.insert(now.end(), renamed.begin(), renamed.end());
   }
 }
 
 void RenameJournal::Clear() {
+  const std::lock_guard lock(mutex_);
   appending_.reset();
   std::error_code error;
   std::filesystem::remove(journal_, error);

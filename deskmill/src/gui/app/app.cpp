@@ -113,7 +113,8 @@ bool NumbrellApp::OnInit() {
       return;
     }
     termination_requested = 0;
-    if (wxWindow* const main_window = wxTheApp->GetTopWindow()) main_window->Close();
+    if (auto* const main_window = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+      main_window->CloseAtSessionEnd();
   });
   signal_check_.Start(kSignalCheckMilliseconds);
   return true;

@@ -171,8 +171,9 @@ void CChildView::CreateDocumentListFiles() {
   const WizardPageStates pages{.states = page_states_, .rows = rows_, .run = run_};
   files_.emplace(pages, DocumentListFiles::Services{services_.registry, list_dialogs_, *this, SettingsFilePath()});
   // A program killed during a run comes back with the names the documents have on disk.
+  run_page_->model().SetRenameKeeping(&*files_);
   list_page_->SetRunWorking([this] { return run_->IsRunning(); });
-  list_page_->SetRenamedNotice([this](const RenamedDocument& renamed) { files_->RecordRename(renamed); });
+  list_page_->SetRenamedNotice([this](const RenamedDocument&) { files_->NoteRowRenamed(); });
 }
 
 WizardPage CChildView::CurrentPage() const {
@@ -235,7 +236,7 @@ void CChildView::OnAppMessage(wxCommandEvent& event) {
       support::log_debug(kLogTarget, "the page shown has the keyboard");
       break;
     case kDeferredStartup: RunDeferredStartupOnce(); break;
-    case kSaveSettings: files_->SaveSettings(); break;
+    case kSaveSettings: CloseIdle(); break;
     case kCommandLineRequest: HandleCommandLineRequest(); break;
     case kShowPageNumber: ShowPageNumber(event.GetInt()); break;
     default: event.Skip();
@@ -510,11 +511,21 @@ void CChildView::OnUpdateCommand(wxUpdateUIEvent& event) {
   }
 }
 
-void CChildView::RequestClose() {
+void CChildView::RequestClose(bool ask) {
+  ask_before_close_ = ask;
   SaveRecentFiles();
   // The Run page stops a run first; once idle it asks for the settings to be saved and
   // the frame to close.
   run_->Close();
+}
+
+void CChildView::CloseIdle() {
+  if (ask_before_close_ && !files_->ConfirmClose()) {
+    PostAppMessage(frame_, kCloseAbandoned);
+    return;
+  }
+  files_->SaveSettings();
+  PostAppMessage(frame_, kStopWatcherAndClose);
 }
 
 }  // namespace deskmill::gui

@@ -60,8 +60,9 @@ class CChildView : public wxPanel, public DocumentListView {
   void OnCommand(int id);
   void OnUpdateCommand(wxUpdateUIEvent& event);
 
-  // Step of the close chain: keep the recent files, then let the pages close.
-  void RequestClose();
+  // Step of the close chain: keep the recent files, then let the pages close; `ask`
+  // whether the user may be asked about the list first (not at the session's end).
+  void RequestClose(bool ask);
 
  private:
   void CreatePages();
@@ -93,6 +94,9 @@ class CChildView : public wxPanel, public DocumentListView {
   std::vector<std::wstring> RowPaths() const;
   bool MayReplaceListFor(const CommandLineRequest& request);
   void CarryOut(const CommandLineRequest& request);
+  // The Run page closed idle: the settings are saved and the frame closes, unless the
+  // user keeps the program open at the question about a renamed list.
+  void CloseIdle();
 
   // Marks the list busy for its scope.
   class ListWork {
@@ -128,6 +132,7 @@ class CChildView : public wxPanel, public DocumentListView {
   // Set by the first command-line stamp request and kept until the program ends.
   bool stamp_mode_ = false;
   bool startup_done_ = false;
+  bool ask_before_close_ = true;
   DocumentListWindows list_dialogs_;
   // The current document list and the settings file; made once the pages exist.
   std::optional<DocumentListFiles> files_;

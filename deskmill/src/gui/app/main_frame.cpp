@@ -149,12 +149,18 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   event.Veto();
   if (closing_) return;
   closing_ = true;
-  view_->RequestClose();
+  view_->RequestClose(!session_ending_);
+}
+
+void CMainFrame::CloseAtSessionEnd() {
+  session_ending_ = true;
+  Close();
 }
 
 void CMainFrame::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kStopWatcherAndClose: StopWatcherAndClose(); break;
+    case kCloseAbandoned: closing_ = false; break;
     case kCommandLineRequest: PostAppMessage(*view_, kCommandLineRequest); break;
     default: event.Skip();
   }

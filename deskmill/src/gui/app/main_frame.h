@@ -18,6 +18,8 @@ class CMainFrame : public wxFrame {
   CMainFrame(const CChildView::Services& services, std::function<void()> stop_instance_watcher);
 
   CChildView& view() { return *view_; }
+  // The session ends: the program closes as at Exit, without a question nobody can answer.
+  void CloseAtSessionEnd();
 
  private:
   void BuildMenu();
@@ -45,6 +47,7 @@ class CMainFrame : public wxFrame {
   std::function<void()> stop_instance_watcher_;
   CChildView* view_ = nullptr;
   bool closing_ = false;
+  bool session_ending_ = false;
   // Where the window opens.
   Placement opening_;
   bool shown_ = false;

@@ -318,6 +318,10 @@ void CListPage::PostRenamed(RenamedDocument renamed) {
   });
 }
 
+void CListPage::PostStamped(StampedDocument stamped) {
+  CallAfter([this, stamped = std::move(stamped)] { list_.ApplyStamped(stamped); });
+}
+
 std::size_t CListPage::InsertDocuments(const std::vector<std::wstring>& paths, std::size_t position,
                                        bool expand_folders, bool select) {
   TakeSelection();

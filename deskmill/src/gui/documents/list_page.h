@@ -59,6 +59,8 @@ class CListPage : public wxPanel,
   // Called on a run's thread; the row changes on the page's, and then `notice` runs.
   void PostRenamed(RenamedDocument renamed) override;
   void SetRenamedNotice(std::function<void(const RenamedDocument&)> notice) { renamed_notice_ = std::move(notice); }
+  // Called on a run's thread; the row learns it on the page's.
+  void PostStamped(StampedDocument stamped) override;
   // Whether a run works on the rows: it reports each renamed document to its row, so
   // none may be taken out (nor, with a check beside the run, brought in) meanwhile.
   void SetRunWorking(std::function<bool()> working) { run_working_ = std::move(working); }

@@ -177,12 +177,13 @@ void CRunPage::StateChanged() {
   export_->Enable(model_.IsExportEnabled());
 }
 
-void CRunPage::RunStarting() { PostAppMessage(services_.view, kSaveSettings); }
-
-void CRunPage::CloseProgram() {
-  PostAppMessage(services_.view, kSaveSettings);
-  PostAppMessage(services_.frame, kStopWatcherAndClose);
+bool CRunPage::AskToGoOn(std::wstring_view question, std::wstring_view caption) {
+  wxString text{std::wstring(question)};
+  text.Replace("\r\n", "\n");
+  return services_.messages.ShowCaptioned(text, wxString(std::wstring(caption)), wxYES_NO | wxICON_QUESTION) == wxYES;
 }
+
+void CRunPage::CloseProgram() { PostAppMessage(services_.view, kSaveSettings); }
 
 void CRunPage::Post(ProgressEvent event) {
   CallAfter([this, event = std::move(event)] { model_.Handle(event); });

@@ -25,7 +25,7 @@ namespace deskmill::gui {
 class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
  public:
   struct Services : ProgramServices {
-    // The main view (page changes, saving the settings) and the main frame (closing).
+    // The main view (page changes, the close once idle) and the main frame (Back).
     wxEvtHandler& view;
     wxEvtHandler& frame;
   };
@@ -46,7 +46,7 @@ class CRunPage : public wxPanel, private RunPageView, private ProgressSink {
   void LogAppended(std::wstring_view text) override;
   void LogReplaced() override;
   void StateChanged() override;
-  void RunStarting() override;
+  bool AskToGoOn(std::wstring_view question, std::wstring_view caption) override;
   void CloseProgram() override;
   // ProgressSink, called on the workers' threads
   void Post(ProgressEvent event) override;
