@@ -28,7 +28,7 @@ enum class StringId : int {
   ErrorWhileSaving = 61333,        // "%s may be partly saved:\r\n%s"
   MayBePartlySaved = 61334,        // "Undo Stamps takes back what was saved; then stamp it again."
   PrintedAsQuestionMarks = 61335,  // "%s: the standard fonts cannot show %s; printed as \"?\"."
-  StampedWithWarning = 61357,      // "%s: %s."
+  StampedWithWarning = 61364,      // "%s: %s."
   WaitingForServer = 61337,        // "Waiting for a stamping server to start; ..."
   NotStampedBecause = 61338,       // "%s was not stamped: %s"
   NotUndoneBecause = 61339,        // "Bates numbers were not removed from %s: %s"
