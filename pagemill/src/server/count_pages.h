@@ -14,7 +14,8 @@ namespace pagemill::server {
 using ImageFrameCounter = std::function<support::Result<std::uint32_t>(const std::filesystem::path&)>;
 
 // Pages of a PDF (those its page tree holds, whatever its /Count says) or frames of a
-// TIFF or JPEG image; any other extension is UnknownFileFormat. Writes nothing. Serves
+// TIFF or JPEG image; any other extension is UnknownFileFormat. Writes nothing, and
+// reads under a shared lock as a stamp does (see document_lock.h). Serves
 // "/nbl/countpages" and the count-pages command alike.
 pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pages(
     const numbrell::CountPagesRequest& request, const ImageFrameCounter& count_image_frames);
