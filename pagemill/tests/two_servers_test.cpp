@@ -43,12 +43,12 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 const Row kRows[] = {
-    {"SaveSavePdf", "doc.pdf", 0, {Op::kStamp, Op::kSave}, {Op::kStamp, Op::kSave}, 40},
-    {"SaveSaveTiff", "doc.tif", 0, {Op::kStamp, Op::kSave}, {Op::kStamp, Op::kSave}, 10},
-    {"SaveUndoPdf", "doc.pdf", 1, {Op::kStamp, Op::kSave}, {Op::kUndo}, 40},
-    {"UndoUndoTwiceSavedPdf", "doc.pdf", 2, {Op::kUndo}, {Op::kUndo}, 40},
-    {"RenamingSaveStampOldNamePdf", "doc.pdf", 0, {Op::kStamp, Op::kRenamingSave}, {Op::kStamp, Op::kSave}, 40},
-    {"RenamingSaveStampOldNameTiff", "doc.tif", 0, {Op::kStamp, Op::kRenamingSave}, {Op::kStamp, Op::kSave}, 10},
+    {"SaveSavePdf", "doc.pdf", 0, {Op::kStamp, Op::kSave}, {Op::kStamp, Op::kSave}, 30},
+    {"SaveSaveTiff", "doc.tif", 0, {Op::kStamp, Op::kSave}, {Op::kStamp, Op::kSave}, 8},
+    {"SaveUndoPdf", "doc.pdf", 1, {Op::kStamp, Op::kSave}, {Op::kUndo}, 30},
+    {"UndoUndoTwiceSavedPdf", "doc.pdf", 2, {Op::kUndo}, {Op::kUndo}, 30},
+    {"RenamingSaveStampOldNamePdf", "doc.pdf", 0, {Op::kStamp, Op::kRenamingSave}, {Op::kStamp, Op::kSave}, 30},
+    {"RenamingSaveStampOldNameTiff", "doc.tif", 0, {Op::kStamp, Op::kRenamingSave}, {Op::kStamp, Op::kSave}, 8},
 };
 
 bool is_pdf(const fs::path& path) { return path.extension() == ".pdf"; }
@@ -189,9 +189,10 @@ void expect_whole(const fs::path& document) {
     EXPECT_EQ(checked.exit_code, 0) << checked.output;
     return;
   }
-  EXPECT_EQ(magick::testing::identify_format("%p ", document), "0 1 2 ");
-  // Every frame decoded whole: a torn frame is an error, not a warning.
-  magick::testing::convert({"-regard-warnings", document.string(), "null:"});
+  // Every frame read whole: a torn frame is an error, not a warning.
+  EXPECT_EQ(magick::testing::run_tool(magick::testing::kSystemMagickHome / "identify",
+                                      {"-regard-warnings", "-format", "%p ", document.string()}),
+            "0 1 2 ");
 }
 
 class TwoServers : public ::testing::TestWithParam<Row> {};

@@ -9,8 +9,8 @@ namespace {
 
 void log_unlocked(const std::filesystem::path& path, const support::IoError& refusal) {
   support::log_warn("pagemill::server",
-                    "{} is worked on without a lock, which its file system does not keep ({}): another server "
-                    "working on it at the same moment is not held off",
+                    "{} is worked on without a lock against other servers ({}): one working on it at the same "
+                    "moment is not held off",
                     support::lossy_utf8(path.native()), refusal.message);
 }
 
@@ -40,7 +40,7 @@ support::IoResult<platform::LockHandle> lock_replacement(int fd, const std::file
 }
 
 support::IoResult<void> lock_document(platform::LockHandle& handle, platform::LockKind kind,
-                                            const std::filesystem::path& path) {
+                                      const std::filesystem::path& path) {
   auto locked = handle.lock(kind);
   if (locked.ok() || !platform::keeps_no_locks(locked.error())) return locked;
   log_unlocked(path, locked.error());

@@ -25,9 +25,8 @@ struct LockedDocument {
 };
 
 // The file that `path` names once it is locked as `kind` (see platform::open_locked),
-// opened for reading and writing, else for reading only: an exclusive lock on a network
-// file system may need a file opened for writing, and a stamp's may become exclusive for
-// its save.
+// opened for reading and writing, else for reading only: an exclusive lock needs a file
+// opened for writing, and a stamp's lock becomes exclusive for its save.
 support::IoResult<LockedDocument> open_locked_document(const std::filesystem::path& path, platform::LockKind kind);
 
 // A new file, open on `fd`, that is to take the place of the document at `path`, locked
@@ -38,6 +37,6 @@ support::IoResult<platform::LockHandle> lock_replacement(int fd, const std::file
 // Locks as `kind` the document at `path` through a handle taken when it was opened;
 // nothing where the file system keeps no locks.
 support::IoResult<void> lock_document(platform::LockHandle& handle, platform::LockKind kind,
-                                            const std::filesystem::path& path);
+                                      const std::filesystem::path& path);
 
 }  // namespace pagemill::server
