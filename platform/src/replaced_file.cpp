@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/src/file_lock.h"
-#include "platform/src/same_file.h"
 #include "platform/src/temporary_sibling.h"
 #include "platform/src/unique_fd.h"
 
@@ -50,20 +49,20 @@ IoResult<std::string> read_replaced_file(const std::filesystem::path& file) {
 }
 
 IoResult<void> update_replaced_file(const std::filesystem::path& file, const ReplacedFileChange& change) {
-  while (true) {
-    auto fd = open_file(file, O_RDONLY | O_CREAT);
-    if (!fd) return std::move(fd).error();
-    if (auto locked = lock_file(*fd, LOCK_EX); !locked) return std::move(locked).error();
-    // The locked file may be one that another update renamed away while this one
-    // waited for the lock; only the file the path names now counts.
-    if (!still_named_by(fd->get(), file)) continue;
-    auto current = read_all(*fd);
-    if (!current) return std::move(current).error();
-    const std::optional<std::string> replacement = change(*current);
-    if (!replacement) return {};
-    // The lock on `fd` is held until after the rename, when `fd` closes.
-    return replace_file(file, *replacement, FinalMode::kAsItIs);
-  }
+  UniqueFd fd;
+  // The file locked is the one the path names once the lock is held, not one that
+  // another update renamed away while this one waited for it.
+  const auto open = [&]() -> IoResult<int> {
+    fd = TRY(open_file(file, O_RDONLY | O_CREAT));
+    return fd.get();
+  };
+  const LockHandle lock = TRY(open_locked(file, LockRange::kWholeFile, LockKind::kExclusive, open));
+  auto current = read_all(fd);
+  if (!current) return std::move(current).error();
+  const std::optional<std::string> replacement = change(*current);
+  if (!replacement) return {};
+  // The lock is held until after the rename, when `lock` goes.
+  return replace_file(file, *replacement, FinalMode::kAsItIs);
 }
 
 }  // namespace platform

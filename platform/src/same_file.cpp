@@ -1,6 +1,10 @@
 #include "platform/src/same_file.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
+
+#include "platform/src/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -26,9 +30,14 @@ support::IoResult<bool> same_file(const std::filesystem::path& a, const std::fil
 }
 
 bool still_named_by(int fd, const std::filesystem::path& path) {
+  // Opened rather than looked up: a network file system answers an open from its server
+  // (NFS version 4 by the name itself), where a look-up may answer from a cache that has
+  // not yet seen another machine's rename.
+  const UniqueFd named(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat held {};
-  struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(held, named);
+  struct stat named_status {};
+  return named.get() >= 0 && ::fstat(fd, &held) == 0 && ::fstat(named.get(), &named_status) == 0 &&
+         same_file(held, named_status);
 }
 
 }  // namespace platform

@@ -27,7 +27,9 @@ bool same_file(const struct stat& a, const struct stat& b);
 support::IoResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Whether `path` still names the open file `fd` (another may have been renamed over it,
-// or it removed, meanwhile); false when that cannot be told.
+// or it removed, meanwhile), as an open of the name finds, which a network file system
+// answers afresh; false when that cannot be told, as for a name the process may not
+// read.
 bool still_named_by(int fd, const std::filesystem::path& path);
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "pagemill/src/common/imageundocopy.h"
-#include "platform/src/file_version.h"
+#include "pagemill/src/common/stamped_version.h"
 #include "platform/src/temporary_sibling.h"
 
 namespace pdfkiln::cos {
@@ -25,9 +25,8 @@ struct PendingSave {
   // incomplete type.
   struct Pdf {
     std::shared_ptr<pdfkiln::cos::Document> document;
-    // The file as it was when the stamp began to read it; the save writes only onto
-    // that same file, unchanged. None for a document that has no file of its own.
-    std::optional<platform::FileVersion> stamped_version;
+    // The file as the stamp read it; none for a document that has no file of its own.
+    std::optional<StampSource> source;
   };
   // The unstamped image and its stamped copy, with the undo copy that the stamped
   // copy's note names (none when it wrote no note), which goes with a discarded stamp.
@@ -39,9 +38,8 @@ struct PendingSave {
     std::filesystem::path original;
     platform::TemporarySibling stamped;
     magick::NewUndoCopy undo_copy = {};
-    // The image as the stamp opened it; the save replaces only that same file,
-    // unchanged. None for a pending save made without a file.
-    std::optional<platform::FileVersion> stamped_version = std::nullopt;
+    // The image as the stamp read it; none for a pending save made without a file.
+    std::optional<StampSource> source = std::nullopt;
   };
 
   std::variant<Pdf, Image> result;

@@ -197,7 +197,7 @@ support::Result<std::vector<PageInfo>> identify_open_image(const std::filesystem
 
 support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& path,
                                                      const MagickTimeLimits& limits) {
-  const OpenImage image = TRY(open_image(path));
+  const OpenImage image = TRY(open_image(path, platform::LockKind::kShared));
   return identify_open_image(path, image.fd(), image.format, limits);
 }
 

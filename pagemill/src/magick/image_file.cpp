@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "pagemill/src/common/document_lock.h"
 #include "pagemillcore/src/server/failure.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "support/src/document_extensions.h"
@@ -59,8 +60,12 @@ support::ErrorChain unknown_format(std::string text) {
 
 }  // namespace
 
-support::Result<OpenImage> open_image(const std::filesystem::path& path) {
-  std::unique_ptr<pdfkiln::File> file = TRY(pdfkiln::File::open(path, pdfkiln::OpenMode::ReadOnly));
+support::Result<OpenImage> open_image(const std::filesystem::path& path, platform::LockKind kind) {
+  server::LockedDocument locked = TRY(server::open_locked_document(path, kind));
+  // The lock wants the file open for writing; ImageMagick gets it for reading only, the
+  // very file locked.
+  std::unique_ptr<pdfkiln::File> file = TRY(pdfkiln::File::open(
+      std::filesystem::path("/proc/self/fd") / std::to_string(locked.file->descriptor()), pdfkiln::OpenMode::ReadOnly));
   const std::string head = TRY(read_head(file->descriptor()));
   const std::optional<ImageFormat> format = format_of_signature(head);
   if (!format) return unknown_format(path.string() + " is neither a TIFF nor a JPEG image");
@@ -68,7 +73,7 @@ support::Result<OpenImage> open_image(const std::filesystem::path& path) {
   if (named && named != format)
     return unknown_format(path.string() + " holds a " + std::string(format_text(*format)) + " image under the name of a " +
                           std::string(format_text(*named)));
-  return OpenImage{path, std::move(file), *format};
+  return OpenImage{path, std::move(file), *format, std::move(locked.lock)};
 }
 
 std::string magick_fd_name(ImageFormat format, int child_fd) {

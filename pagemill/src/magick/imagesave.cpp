@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "pagemill/src/common/document_lock.h"
 #include "pagemill/src/common/imageundocopy.h"
 #include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/saved_record.h"
@@ -90,8 +91,7 @@ HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::pa
 
 HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
-  if (auto changed = server::changed_since_stamped(pending.original, pending.stamped_version))
-    return std::move(*changed);
+  if (auto changed = server::lock_as_stamped(pending.source, pending.original)) return std::move(*changed);
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
   // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.
@@ -106,14 +106,21 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
   if (!linked.ok()) return HandlerFailure::of_io_error(linked.error());
   // The stamp goes under the image's own name first and takes the target's name only
   // then: at every moment the disk holds the image under one name, stamped or not.
+  platform::LockHandle placed_lock;
   if (linked.value()) {
     // An image with other names keeps its file, and with it those names; one reached
     // through a symbolic link is stamped in the file the link names, and the link is the
     // name that takes the target's then.
     if (auto stamped = stamp_in_place(pending, undo_copy.value()); !stamped.ok()) return std::move(stamped).error();
-  } else if (auto placed = place_stamped_copy(pending.stamped, pending.original, pending.original); !placed.ok()) {
-    return HandlerFailure::of_chain(support::ErrorChain(placed.error())
-                                        .context("putting the stamped copy in place of " + pending.original.string()));
+  } else {
+    // Locked until it has the target's name too: no other server starts on the stamped
+    // image between the two renames.
+    auto locked = server::lock_replacement(pending.stamped.fd(), pending.original);
+    if (!locked.ok()) return HandlerFailure::of_io_error(locked.error());
+    placed_lock = std::move(locked).value();
+    if (auto placed = place_stamped_copy(pending.stamped, pending.original, pending.original); !placed.ok())
+      return HandlerFailure::of_chain(support::ErrorChain(placed.error())
+                                          .context("putting the stamped copy in place of " + pending.original.string()));
   }
   const support::IoResult<void> handed_on = pending.undo_copy.hand_on();
   return take_target_name(pending.original, destination, occupant.value(), handed_on);

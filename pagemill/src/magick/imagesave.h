@@ -13,9 +13,10 @@ namespace pagemill::magick {
 // target's name, when the target is another path (empty: the image's own); the image's
 // old content stays in its undo copy. A rename that fails, or a claim on the undo copy
 // that could not be removed, leaves the stamped image under its old name, which the
-// error's note `saved_as` names. A target that holds
-// another file, and an image that changed since the stamp read it, are refused before
-// anything moves.
+// error's note `saved_as` names. A target that holds another file, and an image that
+// changed or lost its name since the stamp read it, are refused before anything moves.
+// From that check until after the last rename, the image is locked against our other
+// servers (see document_lock.h).
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
                                                                        const std::filesystem::path& target);
 

@@ -164,7 +164,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const std::filesystem::path path = std::filesystem::absolute(requested, failure);
   if (failure) return support::IoError::from_errno(failure.value());
 
-  const OpenImage image = TRY(open_image(path));
+  OpenImage image = TRY(open_image(path, platform::LockKind::kShared));
   // Taken as the image is opened, before ImageMagick reads it, so that any change from
   // here on shows at the save.
   const platform::FileVersion version = TRY(platform::version_of(image.fd()));
@@ -202,10 +202,13 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
       TRY_CONTEXT("keeping the stamped copy beside " + image.path.string(), copy_beside(written, image.path));
 
   const std::size_t stamped_frames = std::min(page_count, static_cast<std::size_t>(request.stamp_specs_size()));
+  // The image is read: another server may change it from here on, which the save will find.
+  image.lock.unlock();
   server::Stamped result{
       numbrell::StampResponse(),
-      server::PendingSave{server::PendingSave::Image{image.path, std::move(stamped),
-                                                     stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy(), version}}};
+      server::PendingSave{server::PendingSave::Image{
+          image.path, std::move(stamped), stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy(),
+          server::StampSource{std::move(image.lock), version}}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(page_count)));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;

@@ -100,7 +100,9 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   std::error_code failure;
   const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
   if (failure) return io_failure(failure);
-  auto opened = open_image(absolute);
+  // Held until the undo has answered, so that what it gives back and renames is the
+  // image it read the note of, whatever another server asks meanwhile.
+  auto opened = open_image(absolute, platform::LockKind::kExclusive);
   if (!opened.ok()) return HandlerFailure::of_chain(std::move(opened).error());
   const OpenImage& image = opened.value();
   if (const auto refused = pdfkiln::write_refused(image.path)) return HandlerFailure::of_io_error(*refused);

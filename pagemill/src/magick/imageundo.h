@@ -25,7 +25,8 @@ std::optional<UndoNote> find_undo_note(std::string_view comments);
 
 // "/nbl/undo" of an image: the stamped image takes back the name it had when stamped,
 // beside it, and then its content from the undo copy, each synced; an error leaves it
-// stamped under the name it was asked under. Only a
+// stamped under the name it was asked under. The image is locked against our other
+// servers (see document_lock.h) from before its note is read until the answer. Only a
 // note naming a regular file directly inside the undo folder, restored to a plain name,
 // is followed; any other note is no undo history.
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path,

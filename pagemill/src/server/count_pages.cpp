@@ -44,9 +44,9 @@ bool carries_our_stamp(pdfkiln::cos::Document& document) {
 // (or wraps in 32 bits) never stands for pages that do not exist or are left out. A
 // document that stamping refuses because its page tree is no tree is refused here too.
 HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
-  HandlerResult<pdfkiln::cos::Document> opened = open_pdf(path);
+  HandlerResult<OpenPdf> opened = open_pdf(path);
   if (!opened.ok()) return std::move(opened).error();
-  pdfkiln::cos::Document& document = opened.value();
+  pdfkiln::cos::Document& document = opened.value().document;
   if (document.is_encrypted()) return Refusal(Refusal::Kind::Encrypted);
   prepare_heap(kHeapPerObject * document.next_object_number());
   const support::Result<std::uint64_t> count = pdfkiln::pdf::count_page_tree(document);

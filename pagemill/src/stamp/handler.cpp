@@ -11,7 +11,6 @@
 #include "pagemill/src/stamp/pdf_a_claim.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
-#include "platform/src/file_version.h"
 #include "protocol/src/os_string.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
@@ -39,14 +38,15 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
     return Refusal(Refusal::Kind::BadRequest, "labels and stamp both empty: nothing to do");
   }
   prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
-  // Taken before the file is read, so that any change from here on shows at the save.
-  auto version = platform::version_of(path);
-  if (!version.ok()) return HandlerFailure::of_io_error(std::move(version).error());
-  auto document = std::make_shared<cos::Document>(TRY(open_pdf(path)));
+  OpenPdf opened = TRY(open_pdf(path));
+  auto document = std::make_shared<cos::Document>(std::move(opened.document));
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
   std::optional<std::string> lost_claim = lost_pdf_a_claim(*document, !request.stamp_specs().empty());
-  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), version.value()}}};
+  // The stamp has read what it needs: another server may change the file from here on,
+  // which the save will find.
+  opened.source.file.unlock();
+  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), std::move(opened.source)}}};
   stamped.response.set_page_count(counts.page_count);
   stamped.response.set_page_stamped_count(counts.stamped_count);
   stamped.response.set_page_renamed_count(counts.renamed_count);

@@ -17,7 +17,8 @@ using ImageStamper = std::function<support::Result<Stamped>(const numbrell::Stam
 
 // "/nbl/stamp": a PDF by its extension "pdf" in any letter case, an image by one of the
 // image extensions, anything else UnknownFileFormat. Nothing is written to the file:
-// the stamped result is kept for "/nbl/save".
+// the stamped result is kept for "/nbl/save". The file is read under a shared lock (see
+// document_lock.h), so that no other server's save or undo changes it meanwhile.
 HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const FontMap& fonts,
                                     const ImageStamper& stamp_image);
 

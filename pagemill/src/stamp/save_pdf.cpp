@@ -43,8 +43,7 @@ support::Result<void> record_file_name(cos::Document& document, const std::strin
 }  // namespace
 
 HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const std::filesystem::path& target) {
-  if (auto changed = changed_since_stamped(pending.document->path(), pending.stamped_version))
-    return std::move(*changed);
+  if (auto changed = lock_as_stamped(pending.source, pending.document->path())) return std::move(*changed);
   std::shared_ptr<cos::Document> document = std::move(pending.document);
   const std::filesystem::path path = document->path();
   const std::string marker(UndoMarker::kText);

@@ -18,8 +18,10 @@ using protocol::kSavedAsNote;
 // in a rename note behind the marker and in the document's FileName record, so that
 // both kinds of undo can give it back. A file that changed since the stamp read it
 // (another inode under its name, another length or modification time) is refused with
-// OtherIoError and left as the other writer left it. The document is closed before the
-// call returns.
+// OtherIoError, one whose name is gone with NotFound, and either is left as the other
+// writer left it. From that check until after the rename, the file is locked against
+// our other servers (see document_lock.h). The document is closed before the call
+// returns.
 pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending,
                                                                      const std::filesystem::path& target);
 

@@ -1,11 +1,11 @@
 #include "pagemill/src/undo/undo.h"
 
+#include "pagemill/src/common/document_lock.h"
 #include "pagemill/src/common/records.h"
 #include "pagemill/src/common/tail.h"
 #include "pagemill/src/undo/cut.h"
 #include "pagemill/src/undo/in_document.h"
 #include "pdfkiln/src/io/extensions.h"
-#include "pdfkiln/src/io/file_opening.h"
 #include "pdfkiln/src/io/reversereader.h"
 #include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
@@ -27,9 +27,12 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
   // or beside the file a symbolic link leads to, where the copy road writes.
   if (const auto followed = platform::followed_links(path); followed.ok())
     platform::remove_abandoned_siblings(followed.value());
-  auto opened = pdfkiln::open_file_fallback_read_only(pdfkiln::OpenMode::ReadWrite, path);
+  // Held until the undo has answered: the marker found is the last one, and what is cut
+  // or renamed is what it found, whatever another server asks meanwhile.
+  auto opened = open_locked_document(path, platform::LockKind::kExclusive);
   if (!opened.ok()) return HandlerFailure::of_io_error(std::move(opened).error());
-  std::unique_ptr<pdfkiln::File> file = std::move(opened.value().file);
+  LockedDocument locked = std::move(opened).value();
+  std::unique_ptr<pdfkiln::File> file = std::move(locked.file);
 
   // A save killed midway never renamed the file: cutting its update off is all.
   auto cut_off = cut_off_save(*file);

@@ -17,7 +17,9 @@ using ImageUndo =
 // case) or of an image, and gives the document its earlier name back when it had one.
 // A PDF that ends in our own save, whole or cut off by a crash, is cut back at that
 // save's undo marker; any other stamped PDF has the records that stamping left in it
-// reversed.
+// reversed. The file is locked against our other servers (see document_lock.h) from
+// before its end is read until the answer, so two undos of one file at once take off
+// its two newest saves, or the second finds nothing more to take.
 pagemillcore::server::HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request,
                                                                         const ImageUndo& undo_image);
 

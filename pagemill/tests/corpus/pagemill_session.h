@@ -33,11 +33,17 @@ class PagemillSession {
 
   bool alive() const { return reader_.has_value(); }
 
+  // Sends a request that has no reply ("/nbl/initialize_fonts"); false when the server has gone.
+  bool send(const numbrell::RequestWrapper& request) {
+    if (alive() && server::write_frame(*stream_, request.SerializeAsString()).ok()) return true;
+    fail();
+    return false;
+  }
+
   // The reply, or none when the server did not answer within `limit` or has gone.
   std::optional<numbrell::ResponseWrapper> call(const numbrell::RequestWrapper& request,
                                                 std::chrono::seconds limit = std::chrono::seconds(60)) {
-    if (!alive()) return std::nullopt;
-    if (!server::write_frame(*stream_, request.SerializeAsString()).ok()) return fail();
+    if (!send(request)) return std::nullopt;
     pollfd readable{stream_->fd(), POLLIN, 0};
     if (::poll(&readable, 1, static_cast<int>(limit.count() * 1000)) != 1) return fail();
     auto body = server::read_frame(*reader_);
