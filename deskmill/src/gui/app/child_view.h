@@ -24,6 +24,7 @@
 #include "deskmill/src/gui/pages/bates_page.h"
 #include "deskmill/src/gui/app/message_service.h"
 #include "deskmill/src/gui/app/program_services.h"
+#include "deskmill/src/gui/common/page_scroller.h"
 #include "deskmill/src/gui/pages/rename_page.h"
 
 namespace deskmill::gui {
@@ -65,6 +66,8 @@ class CChildView : public wxPanel, public DocumentListView {
 
  private:
   void CreatePages();
+  // Asks for the room the pages and the tabs need, as the view's least size.
+  void AskRoomForPages();
   // Shows the Rename page's template boxes and colours the Bates template's codes.
   void ApplyAdvancedRenaming(bool on);
   // Quick Labels of the Bates page: a label sheet under the progress dialog.
@@ -111,6 +114,8 @@ class CChildView : public wxPanel, public DocumentListView {
   wxNotebook* notebook_;
   // The size every page needs, in pixels of the user's font.
   wxSize designed_page_size_;
+  // Each page's place among the tabs, which scrolls it where the view is smaller.
+  std::array<PageScroller*, kWizardPageCount> scrollers_{};
   std::array<wxWindow*, kWizardPageCount> pages_{};
   // Each page's roles, set as its window is created; none while a page is a placeholder.
   std::array<PageState*, kWizardPageCount> page_states_{};

@@ -177,12 +177,11 @@ void CMainFrame::OnSize(wxSizeEvent&) {
   KeepSizeAsFrameArrives();
   KeepOpeningSizeUntilPlaced();
   // A window manager may size the window to its frame alone for a moment as it takes it
-  // over, and a small screen may have less room than the pages need in a large font:
-  // laid out in less than its smallest size, the pages' controls would get sizes below
-  // zero, of which the toolkit complains. The view never takes less; what does not fit
-  // lies beyond the window's edge.
+  // over: laid out in less than the window's smallest size, the tabs would get sizes
+  // below zero, of which the toolkit complains. The view never takes less. That size
+  // fits the screen; a page that needs more room there scrolls.
   wxSize size = GetClientSize();
-  size.IncTo(GetSizer()->GetMinSize());
+  size.IncTo(GetMinClientSize());
   view_->SetSize(size);
   LogPlacement();
 }
