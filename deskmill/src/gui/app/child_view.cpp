@@ -213,7 +213,14 @@ bool CChildView::ShowPageNumber(long number) {
   return true;
 }
 
-void CChildView::FocusCurrentPage() { pages_[IndexOf(CurrentPage())]->SetFocus(); }
+bool CChildView::FocusCurrentPage() {
+  // The toolkit brings the window to the front as it gives one of its controls the
+  // keyboard. A dialog open over it (the check's question at a start) would be covered
+  // where no window manager keeps it on top: the dialog keeps the keyboard.
+  if (open_dialogs_.any()) return false;
+  pages_[IndexOf(CurrentPage())]->SetFocus();
+  return true;
+}
 
 void CChildView::OnPageChanging(wxBookCtrlEvent& event) {
   RunDeferredStartupOnce();
@@ -238,10 +245,10 @@ void CChildView::OnPageShown() {
 void CChildView::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kFocusCurrentPage:
-      FocusCurrentPage();
       // Tests drive the window with real keys and wait for this before the first key
       // after they give it the focus: a key that comes before finds no page to go to.
-      support::log_debug(kLogTarget, "the page shown has the keyboard");
+      support::log_debug(kLogTarget, "{}",
+                         FocusCurrentPage() ? "the page shown has the keyboard" : "an open dialog keeps the keyboard");
       break;
     case kDeferredStartup: RunDeferredStartupOnce(); break;
     case kSaveSettings: files_->SaveSettings(); break;

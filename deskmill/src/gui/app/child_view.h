@@ -23,6 +23,7 @@
 #include "deskmill/src/gui/documents/document_clipboard.h"
 #include "deskmill/src/gui/pages/bates_page.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/app/open_dialogs.h"
 #include "deskmill/src/gui/app/program_services.h"
 #include "deskmill/src/gui/common/page_scroller.h"
 #include "deskmill/src/gui/pages/rename_page.h"
@@ -80,7 +81,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void RunDeferredStartupOnce();
   // Shows the page without the deferred start-up that a page change brings first.
   void ShowPage(WizardPage page);
-  void FocusCurrentPage();
+  // Gives the page shown the keyboard; false while a dialog is open, which keeps it.
+  bool FocusCurrentPage();
   void OnPageShown();
   void CreateDocumentListFiles();
   void OnHelp();
@@ -143,6 +145,7 @@ class CChildView : public wxPanel, public DocumentListView {
   std::set<wxTextCtrl*> edit_boxes_;
   wxTextCtrl* run_log_ = nullptr;
   int list_work_ = 0;
+  OpenDialogs open_dialogs_;
   // Looks again for a command-line request that had to wait.
   wxTimer request_retry_;
   // The rows the last stamp or undo request made.
