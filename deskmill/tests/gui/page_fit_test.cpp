@@ -170,14 +170,11 @@ TEST_F(PageFit, EveryPageFitsTheWindowOrScrollsAndTheWindowAndItsTabsFitTheScree
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Private folders for the settings and the servers' sockets; the toolkit's settings,
-  // the font among them, come from the settings folder too.
+  // A private settings folder too, from which the toolkit takes its settings, the font
+  // among them.
   const support::testing::ScratchFolder home;
-  std::filesystem::create_directories(home.path() / "runtime");
-  std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (home.path() / "runtime").c_str(), 1);
+  deskmill::gui::UsePrivateFolders(home.path());
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   ::setenv("GSETTINGS_BACKEND", "memory", 1);
   if (const char* const font = std::getenv("PAGE_FIT_FONT")) {
     std::filesystem::create_directories(home.path() / "config" / "gtk-3.0");
