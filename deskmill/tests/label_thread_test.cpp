@@ -104,10 +104,11 @@ TEST_F(LabelThreadTest, CharactersTheFontLacksAreNamedOnceBeforeSaving) {
   const std::wstring path = Utf8ToWide((scratch_ / "labels.pdf").string());
   StampJob::Settings settings = bates_.settings;
   settings.bates_template = "Müller 日本 [bates-number:001] Ω";
+  TemporarySheets sheets;
   LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(settings), Stock(0),
                                                         std::vector<LabelEntry>{{L"/d/a.pdf", 3}}, path,
                                                         LabelOrder::kAcrossThenDown),
-                     path, opened_);
+                     path, opened_, sheets);
   thread.Run(sink_);
   const LabelProgress progress = ProgressOf(sink_.events());
   EXPECT_EQ(progress.texts,
@@ -136,10 +137,11 @@ TEST_F(LabelThreadTest, CancelOfTheLargestQuickLabelSheetIsSeenAtTheNextLabel) {
 
 TEST_F(LabelThreadTest, SheetThatCannotBeWrittenIsReportedWithItsPath) {
   const std::wstring path = Utf8ToWide((scratch_ / "missing" / "labels.pdf").string());
+  TemporarySheets sheets;
   LabelThread thread(std::make_unique<LabelSheetWriter>(std::make_unique<StampJob>(bates_.settings), Stock(0),
                                                         std::vector<LabelEntry>{{L"/d/a.pdf", 2}}, path,
                                                         LabelOrder::kAcrossThenDown),
-                     path, opened_);
+                     path, opened_, sheets);
   thread.Run(sink_);
   const std::wstring shown = sink_.shownText();
   EXPECT_TRUE(shown.starts_with(L"Error while processing " + path + L":\r\n  ")) << WideToUtf8(shown);

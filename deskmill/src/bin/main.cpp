@@ -14,6 +14,18 @@
 
 wxIMPLEMENT_APP_NO_MAIN(deskmill::gui::NumbrellApp);
 
+namespace {
+
+// What a later start tells its terminal: the running window may be on another display
+// or desktop, where the user who started this one does not see it.
+std::string HandedOverMessage(const std::string& file) {
+  const std::string where = "Numbrell is already running, perhaps on another display or desktop: ";
+  return file.empty() ? where + "its window was brought forward there."
+                      : where + file + " was handed to its window there.";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   deskmill::gui::NoteTerminationRequests();
   deskmill::CommandLineParser parsed;
@@ -29,7 +41,10 @@ int main(int argc, char** argv) {
 
   // A later start hands its request over without ever opening the display.
   deskmill::InstanceStart start = deskmill::ClaimOrHandOver();
-  if (start.handed_over) return start.signal_delivered ? 0 : 1;
+  if (start.handed_over) {
+    if (start.signal_delivered) std::fprintf(stderr, "%s\n", HandedOverMessage(parsed.file_name()).c_str());
+    return start.signal_delivered ? 0 : 1;
+  }
 
   auto* const app = new deskmill::gui::NumbrellApp();  // owned by wx from here
   app->SetInstanceSignal(std::move(start.signal));

@@ -2,12 +2,8 @@
 // under_xvfb: every text of a control gets the width it needs (none is cut short), and
 // a screenshot of each goes to $GUI_SHOTS.
 #include <gtest/gtest.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
 #include <wx/frame.h>
-#include <wx/radiobut.h>
 #include <wx/statbmp.h>
-#include <wx/stattext.h>
 
 #include <string>
 #include <utility>
@@ -20,6 +16,7 @@
 #include "deskmill/src/gui/app/modify_warning.h"
 #include "deskmill/src/gui/labels/quick_label_dlg.h"
 #include "deskmill/src/gui/pages/rename_page.h"
+#include "deskmill/tests/gui/text_room.h"
 #include "deskmill/tests/gui/window_shots.h"
 #include "support/tests/scratch.h"
 
@@ -30,25 +27,6 @@ class AnsweringMessages : public MessageService {
  public:
   int Show(const wxString&, long) override { return wxOK; }
 };
-
-bool ShowsText(const wxWindow& control) {
-  return dynamic_cast<const wxStaticText*>(&control) != nullptr ||
-         dynamic_cast<const wxButton*>(&control) != nullptr ||
-         dynamic_cast<const wxCheckBox*>(&control) != nullptr ||
-         dynamic_cast<const wxRadioButton*>(&control) != nullptr;
-}
-
-// Every shown control of `window` that shows a text is at least as wide as the text asks.
-void ExpectNoTextCutShort(const wxWindow& window, const std::string& where) {
-  for (const wxWindow* const child : window.GetChildren()) {
-    if (!child->IsShown()) continue;
-    if (ShowsText(*child) && !child->GetLabel().empty()) {
-      EXPECT_GE(child->GetSize().x, child->GetBestSize().x)
-          << where << ": \"" << child->GetLabel().utf8_string() << "\" (" << child->GetId() << ") is cut short";
-    }
-    ExpectNoTextCutShort(*child, where);
-  }
-}
 
 // The ids of the controls of `page` that Tab goes through, in its order.
 std::vector<int> TabOrder(const wxWindow& page) {

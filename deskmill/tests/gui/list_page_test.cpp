@@ -684,12 +684,8 @@ TEST_F(ListPageWindow, AWorkersFailureStaysInTheProgressDialogUntilClosed) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Private folders for the servers' sockets and logs: other tests run at the same time.
   const support::testing::ScratchFolder home;
-  std::filesystem::create_directories(home.path() / "runtime");
-  std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", (home.path() / "runtime").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  deskmill::gui::UsePrivateFolders(home.path());
   // The real server unless the test is told to run another (fakemill, for many rows).
   ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 0);
   wxApp::SetInstance(new wxApp());

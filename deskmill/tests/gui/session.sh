@@ -48,10 +48,11 @@ GUI_FAKE_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")/fake-launcher" && pwd)
 # Runs PROGRAM ARGS... in the started program's private home and folders. Its temporary
 # files (exports, label sheets) stay there too, and the toolkit keeps its own settings in
 # memory: without a session bus it would complain at every file dialog. The tests'
-# xdg-open comes first on its PATH.
+# xdg-open comes first on its PATH; what it has read through is listed in
+# $GUI_HOME/viewed.
 gui_env() {
   XDG_CONFIG_HOME=$GUI_HOME/config XDG_DATA_HOME=$GUI_HOME/data XDG_RUNTIME_DIR=$GUI_HOME/runtime \
-    TMPDIR=$GUI_HOME/tmp GSETTINGS_BACKEND=memory PATH=$GUI_FAKE_LAUNCHER:$PATH "$@"
+    TMPDIR=$GUI_HOME/tmp GSETTINGS_BACKEND=memory PATH=$GUI_FAKE_LAUNCHER:$PATH GUI_VIEWED=$GUI_HOME/viewed "$@"
 }
 
 # Whether the started program's output holds the line part TEXT.

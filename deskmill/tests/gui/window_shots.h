@@ -35,6 +35,15 @@ bool SettleUntil(Predicate holds) {
   return true;
 }
 
+// Gives the process private folders under `home` for the servers' sockets and logs: other
+// tests run at the same time.
+inline void UsePrivateFolders(const std::filesystem::path& home) {
+  std::filesystem::create_directories(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+}
+
 // The whole screen as $GUI_SHOTS/NAME.png (the current folder without GUI_SHOTS).
 inline void Screenshot(const std::string& name) {
   Settle();

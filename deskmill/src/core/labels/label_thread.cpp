@@ -32,8 +32,9 @@ std::string WithCrLfBreaks(std::string_view text) {
 
 }  // namespace
 
-LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher)
-    : writer_(std::move(writer)), output_path_(std::move(output_path)), launcher_(launcher) {}
+LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher,
+                         TemporarySheets& sheets)
+    : writer_(std::move(writer)), output_path_(std::move(output_path)), launcher_(launcher), sheets_(sheets) {}
 
 void LabelThread::Start(std::unique_ptr<LabelThread> thread, ProgressSink& target) {
   std::thread([owned = std::move(thread), &target]() mutable {
@@ -98,6 +99,7 @@ void LabelThread::WriteSheet() {
 
   PostLine(FormatString(StringId::OpeningFile, {std::wstring_view(output_path_)}));
   writer_.reset();  // the file is complete
+  sheets_.Keep(WideToUtf8(output_path_));
   launcher_.Open(WideToUtf8(output_path_));
   Post(SetToTopEvent{});
   PostLine(std::wstring(LoadString(StringId::Done)));

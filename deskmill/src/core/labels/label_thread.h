@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deskmill/src/core/labels/label_sheet_writer.h"
+#include "deskmill/src/core/labels/temporary_sheets.h"
 #include "deskmill/src/core/progress/progress_sink.h"
 #include "deskmill/src/core/progress/progress_thread.h"
 #include "deskmill/src/core/app/shell_launcher.h"
@@ -22,7 +23,9 @@ class LabelThread final : public CProgressThread {
   static constexpr std::int32_t kRangeHigh = 110;
   static constexpr std::uint32_t kStepsBeforeOpening = 109;
 
-  LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher);
+  // The complete sheet is kept among `sheets` before it is opened.
+  LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::wstring output_path, ShellLauncher& launcher,
+              TemporarySheets& sheets);
   LabelThread(const LabelThread&) = delete;
   LabelThread& operator=(const LabelThread&) = delete;
 
@@ -53,6 +56,7 @@ class LabelThread final : public CProgressThread {
   std::unique_ptr<LabelSheetWriter> writer_;
   const std::wstring output_path_;
   ShellLauncher& launcher_;
+  TemporarySheets& sheets_;
   std::vector<std::wstring> notices_;
 };
 

@@ -255,7 +255,7 @@ std::unique_ptr<LabelThread> RunPageModel::CreateLabelThread(int stock, std::vec
   auto writer =
       std::make_unique<LabelSheetWriter>(std::move(job), *chosen.layout, std::move(documents), output_path, order);
   RefuseLabelsThatCannotFit(*writer, chosen.name);
-  return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher);
+  return std::make_unique<LabelThread>(std::move(writer), std::move(output_path), services_.launcher, sheets_);
 }
 
 RunPageModel::StartingScope::StartingScope(RunPageModel& model) : model_(model) {

@@ -22,6 +22,7 @@
 #include "deskmill/src/core/progress/progress_bar.h"
 #include "deskmill/src/core/labels/label_sheet_writer.h"
 #include "deskmill/src/core/labels/label_thread.h"
+#include "deskmill/src/core/labels/temporary_sheets.h"
 #include "deskmill/src/core/storage/page_state_binder.h"
 #include "deskmill/src/core/progress/progress_sink.h"
 #include "deskmill/src/core/storage/registry.h"
@@ -188,6 +189,9 @@ class RunPageModel final : public PageState, public RunControlRole, public Label
   RunPageView& view_;
   ProgressSink& sink_;
   const RunPageServices services_;
+  // The label sheets of this page's runs and of Quick Labels: those a viewer has opened
+  // go with the page, as the program ends.
+  TemporarySheets sheets_;
   DocumentRowsRole* rows_ = nullptr;
   BatesSettingsRole* bates_ = nullptr;
   RenameSettingsRole* rename_ = nullptr;

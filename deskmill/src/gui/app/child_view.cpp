@@ -65,19 +65,25 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
       request_retry_(this) {
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { HandleCommandLineRequest(); }, request_retry_.GetId());
   notebook_ = new wxNotebook(this, 1009, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+  for (PageScroller*& scroller : scrollers_) scroller = new PageScroller(notebook_);
   CreatePages();
-  // Each page comes with the size it was designed at, and no page is shown smaller:
-  // below that its controls would overlap one another.
+  // Each page comes with the size it was designed at, and every page is given the
+  // largest of them.
   for (const wxWindow* const page : pages_) {
     designed_page_size_.IncTo(page->GetSize());
     designed_page_size_.IncTo(page->GetBestSize());
   }
-  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed_page_size_));
+  for (std::size_t index = 0; index < pages_.size(); ++index)
+    scrollers_[index]->Hold(*pages_[index], designed_page_size_);
+  AskRoomForPages();
   CreateDocumentListFiles();
   for (int number = 1; number <= kWizardPageCount; ++number) {
     const WizardPage page = *WizardPageOfNumber(number);
-    notebook_->AddPage(pages_[IndexOf(page)], wxString(std::wstring(TabCaption(page))));
+    notebook_->AddPage(scrollers_[IndexOf(page)], wxString(std::wstring(TabCaption(page))));
   }
+  // The tabs take whatever room the view has: the view asks for the pages' room, and
+  // where the window cannot give it the pages scroll.
+  notebook_->SetMinSize(wxSize(0, 0));
   auto* const sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(notebook_, 1, wxEXPAND);
   SetSizer(sizer);
@@ -94,25 +100,26 @@ CChildView::CChildView(wxFrame& frame, const Services& services)
 
 // In tab order, so that each page is handed the roles of the pages before it.
 void CChildView::CreatePages() {
-  bates_page_ = new CBatesPage(notebook_, services_.messages, services_.registry);
+  const auto holder = [this](WizardPage page) { return scrollers_[IndexOf(page)]; };
+  bates_page_ = new CBatesPage(holder(WizardPage::kBates), services_.messages, services_.registry);
   pages_[IndexOf(WizardPage::kBates)] = bates_page_;
   page_states_[IndexOf(WizardPage::kBates)] = &bates_page_->model();
   bates_ = &bates_page_->model();
   for (wxTextCtrl* const box : bates_page_->EditBoxes()) edit_boxes_.insert(box);
-  auto* const documents = new CListPage(notebook_, services_);
+  auto* const documents = new CListPage(holder(WizardPage::kDocuments), services_);
   pages_[IndexOf(WizardPage::kDocuments)] = documents;
   page_states_[IndexOf(WizardPage::kDocuments)] = documents;
   rows_ = documents;
   list_page_ = documents;
   document_clipboard_ = &documents->clipboard();
-  rename_page_ = new CRenamePage(notebook_, *bates_, services_.messages);
+  rename_page_ = new CRenamePage(holder(WizardPage::kRename), *bates_, services_.messages);
   pages_[IndexOf(WizardPage::kRename)] = rename_page_;
   page_states_[IndexOf(WizardPage::kRename)] = &rename_page_->model();
   rename_ = &rename_page_->model();
   // The Edit menu's commands, and its undo, reach the Rename page's template boxes too.
   for (const RenameSide side : {RenameSide::kPages, RenameSide::kDocuments})
     edit_boxes_.insert(&rename_page_->templateBox(side));
-  auto* const run = new CRunPage(notebook_, {services_, *this, frame_});
+  auto* const run = new CRunPage(holder(WizardPage::kRun), {services_, *this, frame_});
   run->model().SetLinks(rows_, bates_, rename_);
   pages_[IndexOf(WizardPage::kRun)] = run;
   page_states_[IndexOf(WizardPage::kRun)] = &run->model();
@@ -128,11 +135,13 @@ void CChildView::CreatePages() {
 }
 
 void CChildView::FitToFont() {
-  bates_page_->FitNumberBoxes();
+  bates_page_->FitToFont();
   // The tabs' height too is known in a large font only once the window shows.
-  notebook_->SetMinSize(notebook_->CalcSizeFromPage(designed_page_size_));
+  AskRoomForPages();
   InvalidateBestSize();
 }
+
+void CChildView::AskRoomForPages() { SetMinSize(notebook_->CalcSizeFromPage(designed_page_size_)); }
 
 void CChildView::ApplyAdvancedRenaming(bool on) {
   rename_page_->model().SetAdvanced(on);
@@ -205,7 +214,14 @@ bool CChildView::ShowPageNumber(long number) {
   return true;
 }
 
-void CChildView::FocusCurrentPage() { pages_[IndexOf(CurrentPage())]->SetFocus(); }
+bool CChildView::FocusCurrentPage() {
+  // The toolkit brings the window to the front as it gives one of its controls the
+  // keyboard. A dialog open over it (the check's question at a start) would be covered
+  // where no window manager keeps it on top: the dialog keeps the keyboard.
+  if (open_dialogs_.any()) return false;
+  pages_[IndexOf(CurrentPage())]->SetFocus();
+  return true;
+}
 
 void CChildView::OnPageChanging(wxBookCtrlEvent& event) {
   RunDeferredStartupOnce();
@@ -230,10 +246,10 @@ void CChildView::OnPageShown() {
 void CChildView::OnAppMessage(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kFocusCurrentPage:
-      FocusCurrentPage();
       // Tests drive the window with real keys and wait for this before the first key
       // after they give it the focus: a key that comes before finds no page to go to.
-      support::log_debug(kLogTarget, "the page shown has the keyboard");
+      support::log_debug(kLogTarget, "{}",
+                         FocusCurrentPage() ? "the page shown has the keyboard" : "an open dialog keeps the keyboard");
       break;
     case kDeferredStartup: RunDeferredStartupOnce(); break;
     case kSaveSettings: CloseIdle(); break;

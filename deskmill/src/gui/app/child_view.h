@@ -23,7 +23,9 @@
 #include "deskmill/src/gui/documents/document_clipboard.h"
 #include "deskmill/src/gui/pages/bates_page.h"
 #include "deskmill/src/gui/app/message_service.h"
+#include "deskmill/src/gui/app/open_dialogs.h"
 #include "deskmill/src/gui/app/program_services.h"
+#include "deskmill/src/gui/common/page_scroller.h"
 #include "deskmill/src/gui/pages/rename_page.h"
 
 namespace deskmill::gui {
@@ -66,6 +68,8 @@ class CChildView : public wxPanel, public DocumentListView {
 
  private:
   void CreatePages();
+  // Asks for the room the pages and the tabs need, as the view's least size.
+  void AskRoomForPages();
   // Shows the Rename page's template boxes and colours the Bates template's codes.
   void ApplyAdvancedRenaming(bool on);
   // Quick Labels of the Bates page: a label sheet under the progress dialog.
@@ -78,7 +82,8 @@ class CChildView : public wxPanel, public DocumentListView {
   void RunDeferredStartupOnce();
   // Shows the page without the deferred start-up that a page change brings first.
   void ShowPage(WizardPage page);
-  void FocusCurrentPage();
+  // Gives the page shown the keyboard; false while a dialog is open, which keeps it.
+  bool FocusCurrentPage();
   void OnPageShown();
   void CreateDocumentListFiles();
   void OnHelp();
@@ -115,6 +120,8 @@ class CChildView : public wxPanel, public DocumentListView {
   wxNotebook* notebook_;
   // The size every page needs, in pixels of the user's font.
   wxSize designed_page_size_;
+  // Each page's place among the tabs, which scrolls it where the view is smaller.
+  std::array<PageScroller*, kWizardPageCount> scrollers_{};
   std::array<wxWindow*, kWizardPageCount> pages_{};
   // Each page's roles, set as its window is created; none while a page is a placeholder.
   std::array<PageState*, kWizardPageCount> page_states_{};
@@ -143,6 +150,7 @@ class CChildView : public wxPanel, public DocumentListView {
   std::set<wxTextCtrl*> edit_boxes_;
   wxTextCtrl* run_log_ = nullptr;
   int list_work_ = 0;
+  OpenDialogs open_dialogs_;
   // Looks again for a command-line request that had to wait.
   wxTimer request_retry_;
   // The rows the last stamp or undo request made.

@@ -71,6 +71,13 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   preferred.IncTo(GetBestSize());
   opening_ = OpeningPlacement(saved, {0, 0, preferred.x, preferred.y}, area);
   ApplyOpeningPlacement();
+  // Under a window manager the toolkit shows the window only once it knows the frame the
+  // manager puts around it, and lays the window's content out first in a width of two
+  // pixels, in which the menu's titles have no room: the menu bar joins the window as it
+  // shows, laid out in the window's own size.
+  const int rows_with_menu = GetSize().y - GetClientSize().y;
+  GetMenuBar()->Hide();
+  menu_bar_height_ = rows_with_menu - (GetSize().y - GetClientSize().y);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { view_->OnCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { view_->OnUpdateCommand(event); });
@@ -86,6 +93,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
     if (event.IsShown() && event.GetEventObject() == this) {
       support::log_debug(kLogTarget, "main window shown");
       shown_ = true;
+      GetMenuBar()->Show();
       CallAfter([this] { FitToFont(); });
       PostAppMessage(*view_, kDeferredStartup);
     }
@@ -183,12 +191,11 @@ void CMainFrame::OnSize(wxSizeEvent&) {
   KeepSizeAsFrameArrives();
   KeepOpeningSizeUntilPlaced();
   // A window manager may size the window to its frame alone for a moment as it takes it
-  // over, and a small screen may have less room than the pages need in a large font:
-  // laid out in less than its smallest size, the pages' controls would get sizes below
-  // zero, of which the toolkit complains. The view never takes less; what does not fit
-  // lies beyond the window's edge.
+  // over: laid out in less than the window's smallest size, the tabs would get sizes
+  // below zero, of which the toolkit complains. The view never takes less. That size
+  // fits the screen; a page that needs more room there scrolls.
   wxSize size = GetClientSize();
-  size.IncTo(GetSizer()->GetMinSize());
+  size.IncTo(GetMinClientSize());
   view_->SetSize(size);
   LogPlacement();
 }
@@ -202,7 +209,7 @@ void CMainFrame::KeepSizeAsFrameArrives() {
   // from the content instead, as it does when the answer comes in time. A size the user or
   // the manager gives the window changes its content, so this never undoes one.
   if (resizing_) return;
-  const wxSize content = GetClientSize();
+  const wxSize content = InsideFrame();
   const wxSize frame = GetSize() - content;
   if (content == content_ && frame != frame_) {
     late_frame_ = LateFrame{content_ + frame_, content};
@@ -222,6 +229,14 @@ void CMainFrame::KeepSizeAsFrameArrives() {
   resizing_ = true;
   SetSize(late_frame_->kept_size);
   resizing_ = false;
+}
+
+wxSize CMainFrame::InsideFrame() const {
+  // The menu bar joins the window as it shows, which the toolkit may lay out only
+  // together with a frame that arrives late: it is counted on the inside of the frame.
+  wxSize inside = GetClientSize();
+  if (GetMenuBar()->IsShown()) inside.y += menu_bar_height_;
+  return inside;
 }
 
 void CMainFrame::KeepOpeningSizeUntilPlaced() {

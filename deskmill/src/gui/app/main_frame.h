@@ -29,6 +29,8 @@ class CMainFrame : public wxFrame {
   // Takes the room of a window manager's frame that the toolkit learns of only once the
   // window shows from the window's content, not on top of it.
   void KeepSizeAsFrameArrives();
+  // The window's area inside the window manager's frame: its content and its menu bar.
+  wxSize InsideFrame() const;
   // Asks again for the size the window opens at while the window manager places it.
   void KeepOpeningSizeUntilPlaced();
   void LogPlacement();
@@ -63,7 +65,11 @@ class CMainFrame : public wxFrame {
   bool opening_asked_ = false;
   // The last size the window manager gave that was asked back: one it gives again stands.
   std::optional<wxSize> asked_back_;
-  // The content area and the frame around it as the toolkit last reported them.
+  // The menu bar's height, measured as it is hidden for the window's first show (the
+  // toolkit's measure of a menu bar is no height at all).
+  int menu_bar_height_ = 0;
+  // The area inside the window manager's frame and the frame as the toolkit last reported
+  // them.
   wxSize content_;
   wxSize frame_;
   // The size the window keeps while the toolkit catches up with a late frame, and the

@@ -22,15 +22,20 @@ void FitBoxToText(wxTextCtrl& box, const wxString& widest, wxWindow& follower) {
   const wxSize text = box.GetTextExtent(widest);
   const wxSize present = box.GetSize();
   const int extra = std::max(box.GetSizeFromTextSize(text.x).x - present.x, 0);
-  // A box no taller than its text and a little room cuts the digits: it takes the
-  // height the toolkit now asks for.
-  int height = present.y;
-  if (present.y < text.y * 5 / 4) {
-    box.InvalidateBestSize();
-    height = std::max(height, box.GetBestSize().y);
-  }
+  // A box lower than its text and a quarter of it for room cuts the digits: it takes
+  // that height, or more where the toolkit asks. (Once a box has been drawn the toolkit
+  // asks for more the taller it is: a box that shows its text is left as it is.)
+  const int height = std::max(present.y, text.y * 5 / 4);
   box.SetSize(present.x + extra, height);
+  if (height > present.y) FitHeightToText(box);
   follower.Move(follower.GetPosition().x + extra, follower.GetPosition().y);
+}
+
+void FitHeightToText(wxWindow& control) {
+  // Lower than the toolkit asks, the control cuts its text: it takes that height.
+  control.InvalidateBestSize();
+  const wxSize present = control.GetSize();
+  if (const int asked = control.GetBestSize().y; asked > present.y) control.SetSize(present.x, asked);
 }
 
 void ShowPageMessage(MessageService& messages, const PageMessage& message) {

@@ -51,6 +51,10 @@ void PlaceControls(wxWindow& page, wxSize designed_size, std::span<const Designe
 // `follower` (the unit beside the box) moves along by as much as the box widens.
 void FitBoxToText(wxTextCtrl& box, const wxString& widest, wxWindow& follower);
 
+// Heightens `control` (a box or a list) to the height the toolkit now asks for its text,
+// where it is lower.
+void FitHeightToText(wxWindow& control);
+
 // A page's refusal as a message box of the service.
 void ShowPageMessage(MessageService& messages, const PageMessage& message);
 

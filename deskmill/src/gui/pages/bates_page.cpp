@@ -78,8 +78,7 @@ CBatesPage::CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& 
     : wxPanel(parent, wxID_ANY), messages_(messages), registry_(registry), model_(*this) {
   CreateControls();
   PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
-  FitNumberBoxes();
-  resizer_.Attach(*this, kResizeRules);
+  FitToFont();
   ShowModel();
 }
 
@@ -147,9 +146,12 @@ void CBatesPage::CreateControls() {
   Bind(wxEVT_BUTTON, &CBatesPage::OnStampAndPrint, this, kStampAndPrintButton);
 }
 
-void CBatesPage::FitNumberBoxes() {
+void CBatesPage::FitToFont() {
   FitBoxToText(*size_box_, kWidestNumber, *FindWindow(kPointsLabel));
   FitBoxToText(*distance_box_, kWidestNumber, *FindWindow(kInchesLabel));
+  for (wxChoice* const list : {font_list_, location_list_}) FitHeightToText(*list);
+  // The page's layout follows its size from the controls as they now stand.
+  resizer_.Attach(*this, kResizeRules);
 }
 
 void CBatesPage::ShowTemplate(std::wstring number_text) {

@@ -29,10 +29,10 @@ class CBatesPage : public wxPanel, private PageFeedback {
   CBatesPage(wxWindow* parent, MessageService& messages, CRWRegistry& registry);
 
   BatesPageModel& model() { return model_; }
+  // Makes the size and distance boxes large enough for their widest numbers, and the
+  // lists tall enough for their text, in the font the toolkit now draws them in.
+  void FitToFont();
   // The boxes that the Edit menu serves.
-  // Makes the size and distance boxes large enough for their widest numbers in the
-  // font the toolkit now draws them in.
-  void FitNumberBoxes();
   std::vector<wxTextCtrl*> EditBoxes() const { return {template_box_, distance_box_, size_box_}; }
   MorrowsEditCtrl& templateBox() { return *template_box_; }
 
