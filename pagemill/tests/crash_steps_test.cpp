@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "platform/tests/recorded_syncs.h"
+#include "test_support/param_names.h"
 
 namespace pagemill {
 namespace {
@@ -274,39 +276,61 @@ void run_next_request(const Scene& scene, const fs::path& name) {
   }
 }
 
-TEST(CrashSteps, AKillOrAFailureAtAnyStepLeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind) {
-  std::size_t rows = 0;
-  for (const Scenario& scenario : scenarios()) {
-    std::size_t steps = 0;
-    {
-      Scene counting(scenario);
-      set_up(counting, scenario);
-      steps = run_in_child(counting, scenario, 0, std::nullopt).steps;
-      ASSERT_GT(steps, 0u) << scenario.name;
-      std::printf("%s: %zu steps\n", scenario.name, steps);
-      std::fflush(stdout);
-    }
-    for (std::size_t step = 1; step <= steps; ++step) {
-      for (const std::optional<int> error : {std::optional<int>(), std::optional<int>(EIO)}) {
-        SCOPED_TRACE(std::string(scenario.name) + ", step " + std::to_string(step) + (error ? ", failed" : ", killed"));
-        ++rows;
-        Scene row(scenario);
-        set_up(row, scenario);
-        const ChildEnd end = run_in_child(row, scenario, step, error);
-        const std::optional<fs::path> name = only_name(row);
-        ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
-        if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
-        run_next_request(row, *name);
-        EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
-        EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
-        EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
-        EXPECT_EQ(entries(row.scratch.undo_folder()), std::vector<std::string>());
-      }
-    }
-  }
-  std::printf("%zu rows\n", rows);
-  std::fflush(stdout);
+// A scenario's odd or even steps, each stopped by a kill or each by a failing disk call.
+struct StoppedSteps {
+  std::size_t scenario;
+  bool failing;
+  bool even;
+};
+
+void PrintTo(const StoppedSteps& rows, std::ostream* out) {
+  *out << scenarios()[rows.scenario].name << (rows.failing ? ", failing" : ", killed")
+       << (rows.even ? " at even steps" : " at odd steps");
 }
+
+class CrashStepRows : public ::testing::TestWithParam<StoppedSteps> {};
+
+TEST_P(CrashStepRows, AKillOrAFailureAtAnyStepLeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind) {
+  const Scenario& scenario = scenarios()[GetParam().scenario];
+  std::size_t steps = 0;
+  {
+    Scene counting(scenario);
+    set_up(counting, scenario);
+    steps = run_in_child(counting, scenario, 0, std::nullopt).steps;
+    ASSERT_GT(steps, 0u) << scenario.name;
+    std::printf("%s: %zu steps\n", scenario.name, steps);
+    std::fflush(stdout);
+  }
+  const std::optional<int> error = GetParam().failing ? std::optional<int>(EIO) : std::nullopt;
+  for (std::size_t step = GetParam().even ? 2 : 1; step <= steps; step += 2) {
+    SCOPED_TRACE(std::string(scenario.name) + ", step " + std::to_string(step) + (error ? ", failed" : ", killed"));
+    Scene row(scenario);
+    set_up(row, scenario);
+    const ChildEnd end = run_in_child(row, scenario, step, error);
+    const std::optional<fs::path> name = only_name(row);
+    ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
+    if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
+    run_next_request(row, *name);
+    EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
+    EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
+    EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
+    EXPECT_EQ(entries(row.scratch.undo_folder()), std::vector<std::string>());
+  }
+}
+
+// Rows that each start a child and ImageMagick several times, in tests of a few rows each.
+std::vector<StoppedSteps> stopped_steps() {
+  std::vector<StoppedSteps> rows;
+  for (std::size_t scenario = 0; scenario < scenarios().size(); ++scenario)
+    for (const bool failing : {false, true})
+      for (const bool even : {false, true}) rows.push_back({scenario, failing, even});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScenario, CrashStepRows, ::testing::ValuesIn(stopped_steps()),
+                         [](const ::testing::TestParamInfo<StoppedSteps>& test) {
+                           return test_support::param_name(::testing::PrintToString(test.param));
+                         });
 
 TEST(CrashSteps, EveryAnswerOfASaveOrUndoComesAfterTheSyncsThatMakeItDurable) {
   for (const Scenario& scenario : scenarios()) {
