@@ -4,6 +4,7 @@
 #include "deskmill/src/core/documents/document_list.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/pages/document_list_files.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
