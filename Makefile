@@ -54,7 +54,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzzers $(FUZZ_BUILD)
 
-bench: build
+# The Google Benchmark programs, which `make test` neither builds nor runs.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
 	for b in $(BUILD)/*/*_bench_*; do $$b; done
 
 clean:
