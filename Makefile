@@ -29,7 +29,8 @@ test: build
 	$(MAKE) test-asan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF \
+	  -DNUMBRELL_GUI=OFF -DNUMBRELL_CORPUS_TESTS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
