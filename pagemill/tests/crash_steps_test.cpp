@@ -110,7 +110,7 @@ Answer save_pdf_renamed(Scene& scene, const std::function<void()>& arm) {
       server::save_pdf(std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result), scene.new_path));
 }
 
-Answer undo_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
+Answer undo_pdf_by_copy_request(Scene& scene, const std::function<void()>& arm) {
   const std::string saved = testing::read_file(scene.new_path);
   const std::uint64_t marker = saved.rfind(server::testing::marker_text());
   // A file opened for reading only cannot be cut in place.
@@ -122,7 +122,7 @@ Answer undo_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
   return answer_of(server::cut_at_undo_marker(std::move(read_only).value(), scene.new_path, marker, note.value()));
 }
 
-Answer save_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
+Answer save_pdf_by_copy_request(Scene& scene, const std::function<void()>& arm) {
   auto stamped = server::testing::stamp(scene.old_path, {{server::testing::stamp_spec("ABC0001")}});
   if (!stamped.ok()) return Answer::kFailed;
   auto pending = std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result);
@@ -135,7 +135,7 @@ Answer save_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
   return answer_of(server::save_pdf(std::move(pending), scene.new_path));
 }
 
-Answer save_image_renamed(Scene& scene, const std::function<void()>& arm) {
+Answer save_image_renamed_request(Scene& scene, const std::function<void()>& arm) {
   auto stamped = magick::stamp_image(magick::testing::stamp_request(scene.old_path, {{"ABC0001"}}),
                                      ImageScratch::liberation_fonts());
   if (!stamped.ok()) return Answer::kFailed;
@@ -160,9 +160,9 @@ const std::vector<Scenario>& scenarios() {
          return answer_of(server::testing::undo(scene.new_path));
        }},
       {"a renaming save of a PDF", Kind::kSave, "a.pdf", "ABC0001.pdf", save_pdf_renamed},
-      {"a renamed PDF's undo by copy", Kind::kUndo, "a.pdf", "ABC0001.pdf", undo_pdf_by_copy},
-      {"a renaming save of a PDF by copy", Kind::kSave, "a.pdf", "ABC0001.pdf", save_pdf_by_copy},
-      {"a renaming save of an image", Kind::kSave, "scan.tif", "ABC0001.tif", save_image_renamed},
+      {"a renamed PDF's undo by copy", Kind::kUndo, "a.pdf", "ABC0001.pdf", undo_pdf_by_copy_request},
+      {"a renaming save of a PDF by copy", Kind::kSave, "a.pdf", "ABC0001.pdf", save_pdf_by_copy_request},
+      {"a renaming save of an image", Kind::kSave, "scan.tif", "ABC0001.tif", save_image_renamed_request},
       {"a renamed image's undo", Kind::kUndo, "scan.tif", "ABC0001.tif",
        [](Scene& scene, const std::function<void()>& arm) {
          arm();

@@ -52,7 +52,7 @@ double darkest(const fs::path& image, const std::string& quarter) {
                             "-crop", "50%x50%+0+0", "+repage", "-format", "%[fx:minima]", "info:"}));
 }
 
-struct Case {
+struct ImageKindCase {
   std::string name;     // the image's file name, which may look like syntax
   std::vector<std::string> picture;  // convert's arguments that make it
   int exif_orientation = 0;
@@ -62,7 +62,7 @@ class ImageCases : public ::testing::Test {
  protected:
   // Makes the image under a plain name, which every tool reads, and gives the case's
   // name a copy of it.
-  fs::path make(const Case& c) const {
+  fs::path make(const ImageKindCase& c) const {
     const fs::path plain = scratch_.temp_folder() / ("made" + fs::path(c.name).extension().string());
     if (c.exif_orientation != 0)
       testing::write_jpeg_with_exif_orientation(plain, c.exif_orientation, c.picture);
@@ -92,8 +92,8 @@ class ImageCases : public ::testing::Test {
   ImageScratch scratch_;
 };
 
-std::vector<Case> every_kind() {
-  std::vector<Case> cases = {
+std::vector<ImageKindCase> every_kind() {
+  std::vector<ImageKindCase> cases = {
       {"rgb.jpg", page()},
       {"cmyk.jpg", with(page(), {"-colorspace", "CMYK"})},
       {"grey.jpg", with(page(), {"-colorspace", "Gray"})},
@@ -119,12 +119,12 @@ std::vector<Case> every_kind() {
   return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ImageKindCase& c, std::ostream* out) { *out << c.name; }
 
-class ImageKind : public ImageCases, public ::testing::WithParamInterface<Case> {};
+class ImageKind : public ImageCases, public ::testing::WithParamInterface<ImageKindCase> {};
 
 TEST_P(ImageKind, ShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSameBytes) {
-  const Case& c = GetParam();
+  const ImageKindCase& c = GetParam();
   const fs::path image = make(c);
   const std::string before = read_file(image);
   const fs::path original = probe(image, "original");
@@ -158,7 +158,7 @@ TEST_P(ImageKind, ShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSameBytes) {
 
 // Each kind is a test of its own, as each runs ImageMagick several times.
 INSTANTIATE_TEST_SUITE_P(Every, ImageKind, ::testing::ValuesIn(every_kind()),
-                         [](const ::testing::TestParamInfo<Case>& test) {
+                         [](const ::testing::TestParamInfo<ImageKindCase>& test) {
                            return test_support::param_name(test.param.name);
                          });
 

@@ -207,7 +207,7 @@ void expect_stamp_drawn(const char* renderer_name, Renderer render, double dpi, 
   }
 }
 
-std::string page_number(int page) { return fmt::format("HX{:06}", page); }
+std::string crafted_page_number(int page) { return fmt::format("HX{:06}", page); }
 
 void PrintTo(const Crafted& crafted, std::ostream* out) { *out << crafted.name; }
 
@@ -217,7 +217,7 @@ TEST_P(CraftedPdf, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
   const Crafted& crafted = GetParam();
   const CraftedFile file(crafted.build());
   const auto& [folder, original, document, bytes] = file;
-  stamp_and_save(document, stamps_for_pages(crafted.pages, page_number));
+  stamp_and_save(document, stamps_for_pages(crafted.pages, crafted_page_number));
 
   // Clean, or with no warning but those the crafted file itself earns (a page that
   // carries Kids).
@@ -232,7 +232,7 @@ TEST_P(CraftedPdf, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
   const auto pages = words_by_page(document);
   ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
   for (int page = 1; page <= crafted.pages; ++page) {
-    EXPECT_EQ(page_text(document, page, page), page_number(page)) << "page " << page;
+    EXPECT_EQ(page_text(document, page, page), crafted_page_number(page)) << "page " << page;
     for (const Word& word : pages[static_cast<std::size_t>(page - 1)].words) {
       EXPECT_GE(word.x_min, 0);
       EXPECT_GE(word.y_min, 0);

@@ -17,7 +17,7 @@
 namespace pdfkiln::pdf {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::pdf";
+constexpr const char* kContentStateTarget = "pdfkiln::pdf";
 
 // Hands the content to whoever reads it: decoded data lives in the decoder's buffers
 // or the chain's, only as long as the call.
@@ -31,7 +31,7 @@ void use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse&
     return {};
   });
   if (!outcome.ok() || decoded.failure)
-    support::log_warn(kTarget, "page content read only in part: {}",
+    support::log_warn(kContentStateTarget, "page content read only in part: {}",
                       outcome.ok() ? decoded.failure->text() : outcome.error().text());
   use(decoded.data);
 }
@@ -88,7 +88,8 @@ void use_stream_content(cos::Document& document, const cos::Stream& stream, cos:
     use_by_chain(filters, window, once);
     return {};
   }();
-  if (!outcome.ok()) support::log_warn(kTarget, "page content read only in part: {}", outcome.error().text());
+  if (!outcome.ok())
+    support::log_warn(kContentStateTarget, "page content read only in part: {}", outcome.error().text());
   if (!used) use({});
 }
 

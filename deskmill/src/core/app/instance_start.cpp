@@ -5,19 +5,20 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::instance";
+constexpr std::string_view kInstanceStartTarget = "deskmill::instance";
 
 }  // namespace
 
 InstanceStart ClaimOrHandOver() {
   auto claimed = platform::InstanceSignal::claim(kInstanceSignalName);
   if (!claimed.ok()) {
-    support::log_warn(kLogTarget, "running without receiving later starts: {}", claimed.error().message);
+    support::log_warn(kInstanceStartTarget, "running without receiving later starts: {}", claimed.error().message);
     return {};
   }
   if (claimed.value()) return InstanceStart{.signal = std::move(claimed.value())};
   const auto set = platform::set_instance_signal(kInstanceSignalName);
-  if (!set.ok()) support::log_error(kLogTarget, "the running instance cannot be reached: {}", set.error().message);
+  if (!set.ok())
+    support::log_error(kInstanceStartTarget, "the running instance cannot be reached: {}", set.error().message);
   return InstanceStart{.handed_over = true, .signal_delivered = set.ok()};
 }
 

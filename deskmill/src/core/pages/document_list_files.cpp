@@ -34,7 +34,7 @@ struct DocumentListFiles::Section {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::document_list_files";
+constexpr std::string_view kDocumentListFilesTarget = "deskmill::document_list_files";
 
 // The section of each page; the Documents page loads last, as its list is the costly
 // part to bring back when another section fails.
@@ -263,7 +263,8 @@ void DocumentListFiles::LoadDocument(nlohmann::json document, bool skip_list, Ca
       try {
         StateOf(section->page)->LoadState(held);
       } catch (const DesktopException& error) {
-        support::log_error(kLogTarget, "the {} page could not take back its state: {}", section->key, error.what());
+        support::log_error(kDocumentListFilesTarget, "the {} page could not take back its state: {}", section->key,
+                           error.what());
       }
     }
     throw;
@@ -293,7 +294,7 @@ bool DocumentListFiles::MayReplaceList() const { return pages_.run == nullptr ||
 
 bool DocumentListFiles::RefusedWhileRunWorks() {
   if (MayReplaceList()) return false;
-  support::log_info(kLogTarget, "the list is not replaced while a run works on it");
+  support::log_info(kDocumentListFilesTarget, "the list is not replaced while a run works on it");
   services_.dialogs.ShowError(std::wstring(LoadString(StringId::ListInUseByRun)));
   return true;
 }
@@ -433,7 +434,8 @@ DocumentListFiles::SettingsRestored DocumentListFiles::RestoreSettingsFile(bool 
     LoadDocument(std::move(document), skip_list, CanceledListCheck::kKeepRowsUnchecked);
     return skip_list ? SettingsRestored::kWithoutList : SettingsRestored::kWithList;
   } catch (const DesktopException& failure) {
-    support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
+    support::log_warn(kDocumentListFilesTarget, "settings file {} not restored: {}", services_.settings_file.string(),
+                      failure.what());
     KeepDamagedSettings(failure.what());
     return SettingsRestored::kDamaged;
   } catch (...) {
@@ -452,7 +454,8 @@ void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
   std::error_code error;
   std::filesystem::rename(settings, kept, error);
   if (error) {
-    support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());
+    support::log_error(kDocumentListFilesTarget, "damaged settings file {} not kept aside: {}", settings.string(),
+                       error.message());
     // Not written over either: the exit leaves the file as it is.
     keep_settings_file_ = true;
     kept = settings;
@@ -492,7 +495,8 @@ void DocumentListFiles::ReadLastDocumentList() {
     LoadDocumentJson(path, false, CanceledListCheck::kKeepRowsUnchecked);
   } catch (const DesktopException& failure) {
     // Not asked for now: the start goes on without a list, and the list is left alone.
-    support::log_warn(kLogTarget, "last document list {} not reopened: {}", WideToUtf8(path), failure.what());
+    support::log_warn(kDocumentListFilesTarget, "last document list {} not reopened: {}", WideToUtf8(path),
+                      failure.what());
     return;
   }
   saved_snapshot_ = DumpDocumentJson();
@@ -515,7 +519,8 @@ void DocumentListFiles::SaveSettings() {
     services_.registry.Set(settings::kLastList, WideToUtf8(current_path_));
   } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
-    support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
+    support::log_error(kDocumentListFilesTarget, "settings file {} not saved: {}", services_.settings_file.string(),
+                       failure.what());
   }
 }
 
@@ -524,7 +529,8 @@ void DocumentListFiles::RecordRename(const RenamedDocument& renamed) {
   try {
     journal_.Record(WideToUtf8(renamed.old_path), WideToUtf8(renamed.new_path));
   } catch (const DesktopException& failure) {
-    support::log_warn(kLogTarget, "rename of {} not journaled: {}", WideToUtf8(renamed.old_path), failure.what());
+    support::log_warn(kDocumentListFilesTarget, "rename of {} not journaled: {}", WideToUtf8(renamed.old_path),
+                      failure.what());
     SaveSettings();
   }
 }
