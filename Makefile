@@ -19,8 +19,8 @@ build: configure
 
 # Unit and integration tests (the GUI tests among them, each under an X server it starts
 # itself), the real-world corpus (whose summary lines are shown even when it passes, and
-# which says once that it was skipped where there is no corpus), then the unit tests
-# again under ASan and UBSan.
+# which says once that it was skipped where there is no corpus), then every test but the
+# GUI and corpus tests again under ASan and UBSan, in a build without the windows.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \

@@ -3,6 +3,11 @@
 # fuzz targets in fuzz/.
 # Sources are globbed so that adding a file needs no edit here.
 
+# How long a test may run before ctest takes it for hung: a few times what the slowest
+# needs on two busy cores (a table row that runs ImageMagick a dozen times, a run's wait
+# of forty seconds for servers that never start), so that a hang fails in minutes.
+set(NUMBRELL_TEST_TIMEOUT 180)
+
 function(numbrell_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -32,7 +37,7 @@ function(numbrell_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUMBRELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${NUMBRELL_TEST_TIMEOUT})
 endfunction()
 
 # Benchmarks are built by the target `bench` (`make bench`) only: no test runs them.
@@ -67,6 +72,7 @@ function(numbrell_fuzzers name)
       add_executable(replay_${stem} ${fuzzer})
       target_link_libraries(replay_${stem} PRIVATE ${name} fuzz_replay_main)
       add_test(NAME ${name}.fuzz_regressions.${stem} COMMAND replay_${stem} ${inputs})
+      set_tests_properties(${name}.fuzz_regressions.${stem} PROPERTIES TIMEOUT ${NUMBRELL_TEST_TIMEOUT})
     endif()
   endforeach()
 endfunction()
