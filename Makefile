@@ -19,8 +19,8 @@ build: configure
 
 # Unit and integration tests (the GUI tests among them, each under an X server it starts
 # itself), the real-world corpus (whose summary lines are shown even when it passes, and
-# which says once that it was skipped where there is no corpus), then the unit tests
-# again under ASan and UBSan.
+# which says once that it was skipped where there is no corpus), then every test but the
+# GUI and corpus tests again under ASan and UBSan, in a build without the windows.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
@@ -29,7 +29,8 @@ test: build
 	$(MAKE) test-asan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUMBRELL_SANITIZE=ON -DNUMBRELL_BENCHMARKS=OFF \
+	  -DNUMBRELL_GUI=OFF -DNUMBRELL_CORPUS_TESTS=OFF $(if $(CI),-DNUMBRELL_WERROR=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
@@ -54,7 +55,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzzers $(FUZZ_BUILD)
 
-bench: build
+# The Google Benchmark programs, which `make test` neither builds nor runs.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
 	for b in $(BUILD)/*/*_bench_*; do $$b; done
 
 clean:

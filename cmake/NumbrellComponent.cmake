@@ -3,6 +3,11 @@
 # fuzz targets in fuzz/.
 # Sources are globbed so that adding a file needs no edit here.
 
+# How long a test may run before ctest takes it for hung: a few times what the slowest
+# needs on two busy cores (a table row that runs ImageMagick a dozen times, a run's wait
+# of forty seconds for servers that never start), so that a hang fails in minutes.
+set(NUMBRELL_TEST_TIMEOUT 180)
+
 function(numbrell_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -32,9 +37,10 @@ function(numbrell_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     NUMBRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUMBRELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${NUMBRELL_TEST_TIMEOUT})
 endfunction()
 
+# Benchmarks are built by the target `bench` (`make bench`) only: no test runs them.
 function(numbrell_benchmarks name)
   if(NOT NUMBRELL_BENCHMARKS)
     return()
@@ -42,8 +48,9 @@ function(numbrell_benchmarks name)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
   foreach(bench ${benches})
     get_filename_component(stem ${bench} NAME_WE)
-    add_executable(${name}_bench_${stem} ${bench})
+    add_executable(${name}_bench_${stem} EXCLUDE_FROM_ALL ${bench})
     target_link_libraries(${name}_bench_${stem} PRIVATE ${name} test_support benchmark::benchmark_main)
+    add_dependencies(bench ${name}_bench_${stem})
   endforeach()
 endfunction()
 
@@ -62,9 +69,10 @@ function(numbrell_fuzzers name)
       if(NOT EXISTS ${inputs})
         continue()
       endif()
-      add_executable(replay_${stem} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
-      target_link_libraries(replay_${stem} PRIVATE ${name})
+      add_executable(replay_${stem} ${fuzzer})
+      target_link_libraries(replay_${stem} PRIVATE ${name} fuzz_replay_main)
       add_test(NAME ${name}.fuzz_regressions.${stem} COMMAND replay_${stem} ${inputs})
+      set_tests_properties(${name}.fuzz_regressions.${stem} PROPERTIES TIMEOUT ${NUMBRELL_TEST_TIMEOUT})
     endif()
   endforeach()
 endfunction()

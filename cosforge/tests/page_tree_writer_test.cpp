@@ -17,7 +17,7 @@ namespace {
 using testing::ClosingDoc;
 using testing::RunCommand;
 
-constexpr std::string_view kHeader = "%PDF-1.4\n";
+constexpr std::string_view kPdfHeader = "%PDF-1.4\n";
 
 // The objects of a file as this library writes them, by number: their text between
 // "obj" and "endobj".
@@ -85,7 +85,7 @@ TEST(PageTreeWriter, EveryPageOnceInOrderUnderNodesOfAtMostTheFanout) {
     {
       const ClosingDoc doc(CreateDocFile(path, false));
       doc->GetRoot()->Set("Type", doc->NewName("Catalog"));
-      PageTreeWriter tree(*doc, kHeader, c.fanout);
+      PageTreeWriter tree(*doc, kPdfHeader, c.fanout);
       for (int i = 0; i < c.pages; ++i) {
         const RefCPtr<Obj> page = doc->MakeIndirect(doc->NewDict());
         page->Set("Type", doc->NewName("Page"));
@@ -94,10 +94,10 @@ TEST(PageTreeWriter, EveryPageOnceInOrderUnderNodesOfAtMostTheFanout) {
         for (const int number : {0, 0, 100, 100}) box->Append(doc->NewInteger(number));
         page->Set("MediaBox", box);
         page->Set("Mark", doc->NewInteger(i));
-        doc->WriteNow(page, kHeader);
+        doc->WriteNow(page, kPdfHeader);
       }
       tree.Finish();
-      doc->Save(kHeader);
+      doc->Save(kPdfHeader);
     }
     const testing::CommandResult check = RunCommand("qpdf --check '" + path + "'");
     EXPECT_EQ(check.exit_code, 0) << check.output;

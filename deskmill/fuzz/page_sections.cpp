@@ -2,6 +2,8 @@
 // pages' models, as opening a list does. Whatever the file holds, a section either
 // loads or fails with a SectionError, and values that pass the pages' checks make a
 // stamp job whose new document names stay plain file names.
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

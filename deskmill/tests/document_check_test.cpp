@@ -27,13 +27,13 @@ std::wstring W(const fs::path& path) { return Utf8ToWide(path.string()); }
 
 void Touch(const fs::path& path, const std::string& text = "x") { std::ofstream(path) << text; }
 
-class ScratchFolder {
+class CheckFolder {
  public:
-  ScratchFolder() : root_(fs::temp_directory_path() / ("check-test-" + std::to_string(::getpid()))) {
+  CheckFolder() : root_(fs::temp_directory_path() / ("check-test-" + std::to_string(::getpid()))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  ~ScratchFolder() { fs::remove_all(root_); }
+  ~CheckFolder() { fs::remove_all(root_); }
   const fs::path& root() const { return root_; }
 
  private:
@@ -55,7 +55,7 @@ class FolderSearchTest : public ::testing::Test {
     for (const fs::path& input : inputs) wide.push_back(W(input));
     return ExpandFolders(reporter_, wide);
   }
-  ScratchFolder scratch_;
+  CheckFolder scratch_;
   RecordingSink sink_;
   ProgressReporter reporter_{sink_, true};
 };
@@ -433,7 +433,7 @@ class CheckWithPagemill : public ::testing::Test {
  protected:
   CheckWithPagemill() : world_(PAGEMILL_PROGRAM), pool_(), leases_(pool_) { sink_.AnswerWaits(true); }
 
-  ScratchFolder scratch_;
+  CheckFolder scratch_;
   PoolWorld world_;
   ServerPool pool_;
   PoolLeases leases_;

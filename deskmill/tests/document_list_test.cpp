@@ -4,6 +4,7 @@
 #include "deskmill/src/core/documents/document_list.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -17,7 +18,7 @@ namespace deskmill {
 namespace {
 
 // The rows' paths, and "*" after each selected one.
-std::vector<std::wstring> Shown(const DocumentList& list) {
+std::vector<std::wstring> ShownRows(const DocumentList& list) {
   std::vector<std::wstring> rows;
   for (std::size_t row = 0; row < list.RowCount(); ++row)
     rows.push_back(list.RowPath(row) + (list.IsSelected(row) ? L"*" : L""));
@@ -69,17 +70,17 @@ TEST(DocumentRows, ColumnsShowNamePagesAndFolder) {
 TEST(DocumentRows, MoveUpLeavesTopRowsAndMovesTheOthersOneUp) {
   DocumentList list = ListOf({L"r0", L"r1", L"r2", L"r3", L"r4"}, {0, 1, 3});
   EXPECT_EQ(list.MoveUp(), std::optional<std::size_t>(2));
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r0*", L"r1*", L"r3*", L"r2", L"r4"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r0*", L"r1*", L"r3*", L"r2", L"r4"}));
 }
 
 TEST(DocumentRows, MovesShiftSelectedBlocksAsAWholeAndCarryTheFocus) {
   DocumentList list = ListOf({L"r0", L"r1", L"r2", L"r3", L"r4"}, {1, 2});
   list.SetFocusedRow(2);
   EXPECT_EQ(list.MoveDown(), std::optional<std::size_t>(3));
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r0", L"r3", L"r1*", L"r2*", L"r4"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r0", L"r3", L"r1*", L"r2*", L"r4"}));
   EXPECT_EQ(list.FocusedRow(), std::optional<std::size_t>(3));
   EXPECT_EQ(list.MoveDown(), std::optional<std::size_t>(4));
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r0", L"r3", L"r4", L"r1*", L"r2*"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r0", L"r3", L"r4", L"r1*", L"r2*"}));
 }
 
 TEST(DocumentRows, CommandsWithNothingToDoChangeNothing) {
@@ -102,16 +103,16 @@ TEST(DocumentRows, CommandsWithNothingToDoChangeNothing) {
   };
   for (const Case& c : cases) {
     DocumentList list = ListOf(c.rows, c.selected);
-    const std::vector<std::wstring> before = Shown(list);
+    const std::vector<std::wstring> before = ShownRows(list);
     EXPECT_FALSE(c.command(list)) << c.what;
-    EXPECT_EQ(Shown(list), before) << c.what;
+    EXPECT_EQ(ShownRows(list), before) << c.what;
   }
 }
 
 TEST(DocumentRows, RemoveTakesEverySelectedRow) {
   DocumentList list = ListOf({L"a", L"b", L"c", L"d"}, {0, 2, 3});
   EXPECT_TRUE(list.RemoveSelected());
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"b"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"b"}));
 }
 
 TEST(DocumentRows, PagesSortAscendingThenDescendingKeepingSelection) {
@@ -119,18 +120,18 @@ TEST(DocumentRows, PagesSortAscendingThenDescendingKeepingSelection) {
   for (const std::uint32_t pages : {5u, 12u, 1u, 5u}) list.InsertRow(99, {L"p" + std::to_wstring(pages), pages});
   list.SetSelected(1, true);
   list.SortByColumn(DocumentColumn::kPages);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"p1", L"p5", L"p5", L"p12*"})) << "numbers, not texts";
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"p1", L"p5", L"p5", L"p12*"})) << "numbers, not texts";
   list.SortByColumn(DocumentColumn::kPages);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"p12*", L"p5", L"p5", L"p1"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"p12*", L"p5", L"p5", L"p1"}));
   list.SortByColumn(DocumentColumn::kPages);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"p1", L"p5", L"p5", L"p12*"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"p1", L"p5", L"p5", L"p12*"}));
 }
 
 TEST(DocumentRows, NamesSortWithAToZFoldedAndOtherCharactersByCodeUnit) {
   // "_" lies between "Z" and "a"; "\u00c9" above every ASCII letter and not folded.
   DocumentList list = ListOf({L"/f/b.pdf", L"/f/\u00c9t\u00e9.pdf", L"/f/_x.pdf", L"/f/A.pdf", L"/f/a.pdf"});
   list.SortByColumn(DocumentColumn::kDocument);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"/f/_x.pdf", L"/f/A.pdf", L"/f/a.pdf", L"/f/b.pdf",
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"/f/_x.pdf", L"/f/A.pdf", L"/f/a.pdf", L"/f/b.pdf",
                                                     L"/f/\u00c9t\u00e9.pdf"}))
       << "A and a fold together only to sort; both stay rows";
   list.SortByColumn(DocumentColumn::kDocument);
@@ -141,13 +142,13 @@ TEST(DocumentRows, NamesSortWithAToZFoldedAndOtherCharactersByCodeUnit) {
 TEST(DocumentRows, FoldersSortByTheirText) {
   DocumentList list = ListOf({L"/b/x.pdf", L"/A/y.pdf", L"/a/c/z.pdf"});
   list.SortByColumn(DocumentColumn::kFolder);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"/A/y.pdf", L"/a/c/z.pdf", L"/b/x.pdf"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"/A/y.pdf", L"/a/c/z.pdf", L"/b/x.pdf"}));
 }
 
 TEST(DocumentRows, ZeroOrOneRowCountsAsAscendingAndSortsToItself) {
   DocumentList list = ListOf({L"only"});
   list.SortByColumn(DocumentColumn::kDocument);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"only"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"only"}));
   DocumentList empty;
   empty.SortByColumn(DocumentColumn::kPages);
   EXPECT_TRUE(empty.IsListEmpty());
@@ -157,7 +158,7 @@ TEST(DocumentRows, RenameFindsTheRowAtItsReportedPlaceOrByItsOldPathExactly) {
   DocumentList list = ListOf({L"/d/one.pdf", L"/d/two.pdf", L"/d/Two.pdf"});
   // Reported as row 0, but the list was sorted meanwhile: found by its old path.
   EXPECT_TRUE(list.ApplyRename({0, L"/d/Two.pdf", L"/e/BATES-0003.pdf"}));
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"/d/one.pdf", L"/d/two.pdf", L"/e/BATES-0003.pdf"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"/d/one.pdf", L"/d/two.pdf", L"/e/BATES-0003.pdf"}));
   EXPECT_EQ(list.Row(2).page_count, 3u) << "the count stays";
   EXPECT_EQ(list.CellText(2, DocumentColumn::kFolder), L"/e");
   EXPECT_TRUE(list.ApplyRename({1, L"/d/two.pdf", L"/d/2.pdf"}));
@@ -188,7 +189,7 @@ TEST(DocumentInsert, RowsOfTheListDroppedBackMoveWithoutACheckAndKeepTheirCounts
   EXPECT_TRUE(check.asked.empty());
   EXPECT_EQ(inserted.first, 1u);
   EXPECT_EQ(inserted.count, 2u);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r2", L"r0*", L"r1*", L"r3"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r2", L"r0*", L"r1*", L"r3"}));
   EXPECT_EQ(list.Row(1).page_count, 1u);
   EXPECT_EQ(list.FocusedRow(), std::optional<std::size_t>(1));
 }
@@ -202,7 +203,7 @@ TEST(DocumentInsert, AListedDocumentDroppedWithNewOnesIsCheckedAgainAndMovesToTh
   EXPECT_TRUE(check.expanded[0]);
   EXPECT_EQ(inserted.first, 1u);
   EXPECT_EQ(inserted.count, 2u);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r1", L"r0*", L"new*", L"r2"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r1", L"r0*", L"new*", L"r2"}));
   EXPECT_EQ(list.Row(1).page_count, 7u) << "the new count replaces the listed one";
 }
 
@@ -256,11 +257,11 @@ TEST(DocumentInsert, APositionBeyondTheLastRowAppendsAndACancelChangesNothing) {
   StandInCheck check;
   check.counts = {{L"a", 1}};
   EXPECT_EQ(InsertDocuments(list, check, {L"a"}, 1000, true, false).first, 1u);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r0", L"a"})) << "no selection asked for";
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r0", L"a"})) << "no selection asked for";
   check.cancel = true;
   const InsertedRows none = InsertDocuments(list, check, {L"b", L"a"}, 0, true, true);
   EXPECT_EQ(none.count, 0u);
-  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"r0", L"a"}));
+  EXPECT_EQ(ShownRows(list), (std::vector<std::wstring>{L"r0", L"a"}));
 }
 
 TEST(ListState, SavesPathsInRowOrderAndLoadsThemThroughTheCheck) {
@@ -276,7 +277,7 @@ TEST(ListState, SavesPathsInRowOrderAndLoadsThemThroughTheCheck) {
   ASSERT_EQ(check.asked.size(), 1u);
   EXPECT_FALSE(check.expanded[0]) << "a list file names documents, not folders";
   EXPECT_EQ(check.asked[0], (std::vector<std::wstring>{L"/d/b\u00e9.pdf", L"/d/a.pdf"}));
-  EXPECT_EQ(Shown(loaded), (std::vector<std::wstring>{L"/d/b\u00e9.pdf"})) << "what fails is left out";
+  EXPECT_EQ(ShownRows(loaded), (std::vector<std::wstring>{L"/d/b\u00e9.pdf"})) << "what fails is left out";
   EXPECT_FALSE(result.unchecked_because);
 }
 
@@ -305,7 +306,7 @@ TEST(ListState, TheRowsChangeOnlyOnceTheCheckHasAnswered) {
       DocumentList* list = nullptr;
       bool unavailable = false;
       std::optional<std::vector<CheckedDocument>> Check(const std::vector<std::wstring>& inputs, bool expand) override {
-        EXPECT_EQ(Shown(*list), std::vector<std::wstring>{L"old"}) << "the list changed during the check";
+        EXPECT_EQ(ShownRows(*list), std::vector<std::wstring>{L"old"}) << "the list changed during the check";
         if (unavailable) throw CheckUnavailable("Could not find pagemill.");
         return StandInCheck::Check(inputs, expand);
       }
@@ -320,7 +321,7 @@ TEST(ListState, TheRowsChangeOnlyOnceTheCheckHasAnswered) {
     } else {
       loaded = LoadListState(list, check, section, c.on_cancel);
     }
-    EXPECT_EQ(Shown(list), c.rows);
+    EXPECT_EQ(ShownRows(list), c.rows);
     EXPECT_EQ(list.Row(0).page_count, c.pages);
     EXPECT_EQ(loaded.unchecked_because.has_value(), c.pages == 0);
   }
@@ -343,7 +344,7 @@ TEST(ListState, AnEmptyListSavesAnEmptyArrayAndABadSectionLeavesTheListAsItWas) 
               std::string::npos)
         << error.what();
   }
-  EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"kept"});
+  EXPECT_EQ(ShownRows(list), std::vector<std::wstring>{L"kept"});
   EXPECT_TRUE(check.asked.empty());
 }
 
@@ -379,7 +380,7 @@ TEST(ListState, ListsPastTheBoundsOrWithControlCharactersAreRefused) {
       EXPECT_EQ(std::string(error.what()), c.reason);
     }
     EXPECT_TRUE(check.asked.empty());
-    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"kept"});
+    EXPECT_EQ(ShownRows(list), std::vector<std::wstring>{L"kept"});
   }
 }
 

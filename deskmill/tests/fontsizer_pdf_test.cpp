@@ -31,7 +31,7 @@ constexpr double kPointSize = 20;
 constexpr double kLeading = 30;
 constexpr double kBlockLeft = 50;
 constexpr double kBlockWidth = 300;
-constexpr int kPixelsPerPoint = 2;
+constexpr int kRenderPixelsPerPoint = 2;
 // Helvetica's H has 77 units of white on either side of its stems.
 constexpr double kHSideBearing = 77 * kPointSize / 1000;
 
@@ -83,8 +83,8 @@ class Rendering {
   // (points from the bottom).
   std::optional<std::pair<int, int>> DarkColumns(double bottom, double top) const {
     std::optional<std::pair<int, int>> found;
-    const int first_row = static_cast<int>((kPageHeight - top) * kPixelsPerPoint);
-    const int last_row = static_cast<int>((kPageHeight - bottom) * kPixelsPerPoint);
+    const int first_row = static_cast<int>((kPageHeight - top) * kRenderPixelsPerPoint);
+    const int last_row = static_cast<int>((kPageHeight - bottom) * kRenderPixelsPerPoint);
     for (int row = first_row; row <= last_row; ++row) {
       for (int column = 0; column < width_; ++column) {
         if (pixels_[static_cast<std::size_t>(row * width_ + column)] >= 128) continue;
@@ -126,7 +126,7 @@ TEST(FontSizerOnAPage, PopplerReadsTheTextAndPlacesAlignedLinesByTheMeasuredWidt
   }
 
   const auto png_stem = scratch / "page";
-  const auto render = run_command(fmt::format("pdftoppm -r {} -gray -singlefile {} {}", 72 * kPixelsPerPoint,
+  const auto render = run_command(fmt::format("pdftoppm -r {} -gray -singlefile {} {}", 72 * kRenderPixelsPerPoint,
                                               quoted(pdf_path), quoted(png_stem)));
   ASSERT_EQ(render.exit_code, 0) << render.output;
   const Rendering page(read_file(scratch / "page.pgm"));
@@ -151,10 +151,10 @@ TEST(FontSizerOnAPage, PopplerReadsTheTextAndPlacesAlignedLinesByTheMeasuredWidt
     // only this line's letters.
     const auto columns = page.DarkColumns(line.baseline + 2, line.baseline + 12);
     ASSERT_TRUE(columns.has_value()) << line.line;
-    const double tolerance = 1.5 * kPixelsPerPoint;
-    EXPECT_NEAR(columns->first, (start + kHSideBearing) * kPixelsPerPoint, tolerance) << line.line;
+    const double tolerance = 1.5 * kRenderPixelsPerPoint;
+    EXPECT_NEAR(columns->first, (start + kHSideBearing) * kRenderPixelsPerPoint, tolerance) << line.line;
     if (line.alignment != kAlignLeft) {
-      EXPECT_NEAR(columns->second, (start + width - kHSideBearing) * kPixelsPerPoint, tolerance) << line.line;
+      EXPECT_NEAR(columns->second, (start + width - kHSideBearing) * kRenderPixelsPerPoint, tolerance) << line.line;
     }
   }
 }

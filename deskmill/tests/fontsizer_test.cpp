@@ -8,7 +8,7 @@
 namespace deskmill {
 namespace {
 
-const pdf::FontMetrics& Helvetica() { return pdf::GetBaseFontMetrics(4); }
+const pdf::FontMetrics& HelveticaMetrics() { return pdf::GetBaseFontMetrics(4); }
 const pdf::FontMetrics& TimesRoman() { return pdf::GetBaseFontMetrics(0); }
 
 std::string Drawn(const FontSizer& sizer, std::string_view text, int alignment = kAlignLeft, double block_width = 0) {
@@ -18,7 +18,7 @@ std::string Drawn(const FontSizer& sizer, std::string_view text, int alignment =
 }
 
 TEST(FontSizer, GoldenTextObjects) {
-  const FontSizer helvetica(&Helvetica(), 10, 12);
+  const FontSizer helvetica(&HelveticaMetrics(), 10, 12);
   const struct {
     std::string_view text;
     int alignment;
@@ -76,7 +76,7 @@ TEST(FontSizer, RightAlignmentOfTheWidestLineWritesNoOffset) {
 }
 
 TEST(FontSizer, PointSizeZeroWritesNoShift) {
-  const FontSizer sizer(&Helvetica(), 0, 0);
+  const FontSizer sizer(&HelveticaMetrics(), 0, 0);
   for (const int alignment : {kAlignLeft, kAlignRight, kAlignCentre}) {
     const std::string drawn = Drawn(sizer, "Bates 000123\nVol", alignment, 100);
     EXPECT_EQ(drawn.find("[ -"), std::string::npos) << drawn;
@@ -86,7 +86,7 @@ TEST(FontSizer, PointSizeZeroWritesNoShift) {
 }
 
 TEST(FontSizer, MeasuresTheWidestLineAndCountsLines) {
-  const FontSizer helvetica(&Helvetica(), 10, 12);
+  const FontSizer helvetica(&HelveticaMetrics(), 10, 12);
   const struct {
     std::string_view text;
     double width;
@@ -111,21 +111,21 @@ TEST(FontSizer, MeasuresTheWidestLineAndCountsLines) {
 TEST(FontSizer, MeasureLineMovesPastTheLineBreak) {
   const std::string_view text = "AV\r\nT";
   FontSizer::Cursor i = text.begin();
-  EXPECT_EQ(FontSizer::MeasureLine(i, text.end(), Helvetica()), 1264);
+  EXPECT_EQ(FontSizer::MeasureLine(i, text.end(), HelveticaMetrics()), 1264);
   EXPECT_EQ(*i, 'T');
-  EXPECT_EQ(FontSizer::MeasureLine(i, text.end(), Helvetica()), 611);
+  EXPECT_EQ(FontSizer::MeasureLine(i, text.end(), HelveticaMetrics()), 611);
   EXPECT_EQ(i, text.end());
 }
 
 TEST(FontSizerDeathTest, BrokenPreconditionsStopTheProgram) {
   EXPECT_DEATH(FontSizer(nullptr, 10, 10), "^Assertion failed in fontsizer.cpp, line [0-9]+:\nmetrics\n");
-  EXPECT_DEATH(FontSizer(&Helvetica(), 10, 9.5),
+  EXPECT_DEATH(FontSizer(&HelveticaMetrics(), 10, 9.5),
                "^Assertion failed in fontsizer.cpp, line [0-9]+:\nleading >= point_size\n");
   const std::string_view empty;
   FontSizer::Cursor i = empty.begin();
-  EXPECT_DEATH(FontSizer::MeasureLine(i, empty.end(), Helvetica()), "\ni != end\n");
+  EXPECT_DEATH(FontSizer::MeasureLine(i, empty.end(), HelveticaMetrics()), "\ni != end\n");
   std::ostringstream out;
-  EXPECT_DEATH(FontSizer::WriteLine(i, empty.end(), Helvetica(), out, kAlignLeft, 0), "\ni != end\n");
+  EXPECT_DEATH(FontSizer::WriteLine(i, empty.end(), HelveticaMetrics(), out, kAlignLeft, 0), "\ni != end\n");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct Written {
   const LabelLayout& layout;
 };
 
-struct Case {
+struct SheetCase {
   std::string name;
   std::size_t stock;
   std::function<void(StampJob::Settings&)> adjust;
@@ -175,8 +175,8 @@ void ExpectEverySheetInOrder(const Written& written) {
   EXPECT_NE(page_text(1026).find("ABC-030751"), std::string::npos);
 }
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases{
+const std::vector<SheetCase>& Cases() {
+  static const std::vector<SheetCase> cases{
       {"DistanceTenFitsStockThree", 3, [](auto& s) { s.distance_in_points = 10; }, OneEntry(2),
        [](const Written& w) { ExpectDistance(w, 10); }},
       {"DistanceTwentyTooTallForStockThree", 3, [](auto& s) { s.distance_in_points = 20; }, OneEntry(2),
@@ -224,7 +224,7 @@ const std::vector<Case>& Cases() {
 class LabelSheetCase : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(LabelSheetCase, Holds) {
-  const Case& c = Cases()[GetParam()];
+  const SheetCase& c = Cases()[GetParam()];
   StampJob::Settings settings = TwoLineSettings();
   c.adjust(settings);
   ScratchFolder folder;

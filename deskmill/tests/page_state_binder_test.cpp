@@ -1,6 +1,7 @@
 #include "deskmill/src/core/storage/page_state_binder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

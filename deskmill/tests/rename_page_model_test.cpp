@@ -1,6 +1,7 @@
 #include "deskmill/src/core/pages/rename_page_model.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "deskmill/src/core/templates/stamp_template.h"
 #include "deskmill/src/core/app/text.h"

@@ -1,6 +1,7 @@
 #include "deskmill/src/core/pages/run_page_model.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <memory>

@@ -30,20 +30,20 @@ numbrell::RequestWrapper request(std::string uri, std::string id = "") {
   return r;
 }
 
-numbrell::RequestWrapper stamp(const std::string& path) {
+numbrell::RequestWrapper stamp_wrapper(const std::string& path) {
   numbrell::RequestWrapper r = request("/nbl/stamp");
   r.mutable_stamp()->set_allocated_file_path(os_string_box_from_path(path).release());
   r.mutable_stamp()->add_stamp_specs()->set_text("B1");
   return r;
 }
 
-numbrell::RequestWrapper save(std::optional<std::string> target = std::nullopt) {
+numbrell::RequestWrapper save_wrapper(std::optional<std::string> target = std::nullopt) {
   numbrell::RequestWrapper r = request("/nbl/save");
   if (target) r.mutable_save()->set_allocated_file_path(os_string_box_from_path(*target).release());
   return r;
 }
 
-numbrell::RequestWrapper count(const std::string& path) {
+numbrell::RequestWrapper count_wrapper(const std::string& path) {
   numbrell::RequestWrapper r = request("/nbl/countpages");
   r.mutable_count_pages()->set_allocated_file_path(os_string_box_from_path(path).release());
   return r;
@@ -107,13 +107,13 @@ struct Scenario {
 TEST(Dispatch, PendingSaveAndUris) {
   numbrell::RequestWrapper stamp_with_undo_member = request("/nbl/stamp");
   stamp_with_undo_member.mutable_undo()->set_allocated_file_path(os_string_box_from_path("/d/u.pdf").release());
-  numbrell::RequestWrapper stamp_with_nul = stamp("");
+  numbrell::RequestWrapper stamp_with_nul = stamp_wrapper("");
   stamp_with_nul.mutable_stamp()->set_allocated_file_path(path_with_nul().release());
-  numbrell::RequestWrapper save_with_nul = save();
+  numbrell::RequestWrapper save_with_nul = save_wrapper();
   save_with_nul.mutable_save()->set_allocated_file_path(path_with_nul().release());
-  numbrell::RequestWrapper count_wide = count("");
+  numbrell::RequestWrapper count_wide = count_wrapper("");
   count_wide.mutable_count_pages()->set_allocated_file_path(path_with_wide_element().release());
-  numbrell::RequestWrapper count_unit_0x10000 = count("");
+  numbrell::RequestWrapper count_unit_0x10000 = count_wrapper("");
   count_unit_0x10000.mutable_count_pages()->mutable_file_path()->add_chars(0x10000);
   numbrell::RequestWrapper fonts = request("/nbl/initialize_fonts");
   (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] =
@@ -121,49 +121,62 @@ TEST(Dispatch, PendingSaveAndUris) {
 
   const std::vector<Scenario> scenarios = {
       {"empty request is an unknown uri", {{request(""), "error NoSuchUri {uri=;}"}}, {}},
-      {"id is echoed", {{count("/d/a.pdf"), "count_pages 3"}, {request("/x", "42"), "id=42 error NoSuchUri {uri=/x;}"}},
+      {"id is echoed",
+       {{count_wrapper("/d/a.pdf"), "count_pages 3"}, {request("/x", "42"), "id=42 error NoSuchUri {uri=/x;}"}},
        {"count_pages /d/a.pdf"}},
       {"save twice after one stamp",
-       {{stamp("/d/a.pdf"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"}, {save_wrapper(), "save"}, {save_wrapper(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"a failed stamp drops the earlier pending save",
-       {{stamp("/d/a.pdf"), "stamp 1"}, {stamp("/d/bad.txt"), "error Corrupt {}"}, {save(), "error NoPendingSave {}"}},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
+        {stamp_wrapper("/d/bad.txt"), "error Corrupt {}"},
+        {save_wrapper(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "handle_stamp /d/bad.txt fonts=0"}},
       {"countpages between stamp and save discards the stamp",
-       {{stamp("/d/a.pdf"), "stamp 1"}, {count("/d/a.pdf"), "count_pages 3"}, {save(), "error NoPendingSave {}"}},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
+        {count_wrapper("/d/a.pdf"), "count_pages 3"},
+        {save_wrapper(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "count_pages /d/a.pdf"}},
       {"unknown uris keep the pending save",
-       {{stamp("/d/a.pdf"), "stamp 1"},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
         {request("/nbl/SAVE"), "error NoSuchUri {uri=/nbl/SAVE;}"},
         {request("/nbl/save/"), "error NoSuchUri {uri=/nbl/save/;}"},
         {request("/nbl/save "), "error NoSuchUri {uri=/nbl/save ;}"},
         // So does a target that no rename can reach.
-        {save("/d/renamed.pdf"), "error NotFound {message=/d: No such file or directory (os error 2);}"},
-        {save(), "save"}},
+        {save_wrapper("/d/renamed.pdf"), "error NotFound {message=/d: No such file or directory (os error 2);}"},
+        {save_wrapper(), "save"}},
        {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"an image is saved and then forgotten",
-       {{stamp("/d/scan.tif"), "stamp 1"}, {save(), "save"}, {save(), "error NoPendingSave {}"}},
+       {{stamp_wrapper("/d/scan.tif"), "stamp 1"},
+        {save_wrapper(), "save"},
+        {save_wrapper(), "error NoPendingSave {}"}},
        {"handle_stamp /d/scan.tif fonts=0", "save_image /d/scan.tif ''"}},
       {"a stamp uri carrying the undo member stamps an empty request",
        {{stamp_with_undo_member, "error Corrupt {}"}},
        {"handle_stamp  fonts=0"}},
       {"a path holding a NUL character is refused and keeps the pending save",
-       {{stamp("/d/a.pdf"), "stamp 1"},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
         {stamp_with_nul, "error BadRequest {explanation=a path holds a NUL character, which no file name can;}"},
         {save_with_nul, "error BadRequest {explanation=a path holds a NUL character, which no file name can;}"},
-        {save(), "save"}},
+        {save_wrapper(), "save"}},
        {"handle_stamp /d/a.pdf fonts=0", "save_pdf ''"}},
       {"a path holding a character above U+FFFF is refused as such",
-       {{count_wide, "error BadRequest {explanation=a path holds a character above U+FFFF, which is no UTF-16 code unit;}"},
+       {{count_wide,
+         "error BadRequest {explanation=a path holds a character above U+FFFF, which is no UTF-16 code unit;}"},
         {count_unit_0x10000,
          "error BadRequest {explanation=a path holds a character above U+FFFF, which is no UTF-16 code unit;}"}},
        {}},
       {"undo discards the pending save",
-       {{stamp("/d/a.pdf"), "stamp 1"}, {request("/nbl/undo"), "error NoUndoHistory {}"}, {save(), "error NoPendingSave {}"}},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
+        {request("/nbl/undo"), "error NoUndoHistory {}"},
+        {save_wrapper(), "error NoPendingSave {}"}},
        {"handle_stamp /d/a.pdf fonts=0", "handle_undo "}},
       {"fonts are never answered, replace the map and discard the pending save",
-       {{stamp("/d/a.pdf"), "stamp 1"}, {fonts, "no reply"}, {stamp("/d/b.pdf"), "stamp 1"},
-        {request("/nbl/initialize_fonts"), "no reply"}, {stamp("/d/c.pdf"), "stamp 1"}},
+       {{stamp_wrapper("/d/a.pdf"), "stamp 1"},
+        {fonts, "no reply"},
+        {stamp_wrapper("/d/b.pdf"), "stamp 1"},
+        {request("/nbl/initialize_fonts"), "no reply"},
+        {stamp_wrapper("/d/c.pdf"), "stamp 1"}},
        {"handle_stamp /d/a.pdf fonts=0", "initialize_fonts 1", "handle_stamp /d/b.pdf fonts=1", "initialize_fonts 0",
         "handle_stamp /d/c.pdf fonts=0"}},
   };

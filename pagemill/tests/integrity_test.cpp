@@ -35,14 +35,14 @@ std::string tree_pdf(const std::vector<std::string>& nodes, const std::string& t
   return pdf.build(catalog, trailer_entries);
 }
 
-const char* const kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+const char* const kLetterPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
 
 // Forty levels whose Kids name the next level twice: 2^40 visits of one page.
 std::string doubling_tree_pdf() {
   std::vector<std::string> nodes;
   for (int node = 2; node < 42; ++node)
     nodes.push_back(fmt::format("<< /Type /Pages /Kids [{0} 0 R {0} 0 R] /Count {1} >>", node + 1, 1ull << (42 - node)));
-  nodes.push_back(kPage);
+  nodes.push_back(kLetterPage);
   return tree_pdf(nodes);
 }
 
@@ -58,7 +58,7 @@ std::string info_pdf(const std::string& info) {
 std::string two_page_pdf() { return testing::build_pdf({.pages = testing::letter_pages(2)}); }
 
 // One step of a case: a request and the answer it must get.
-struct Step {
+struct RequestStep {
   std::function<numbrell::RequestWrapper(const magick::testing::ImageScratch&)> request;
   std::string reply;            // as describe() gives it
   std::string message_part{};   // a text the error's "message" note must hold
@@ -70,7 +70,8 @@ numbrell::RequestWrapper wrap(const std::string& uri) {
   return request;
 }
 
-Step stamp(const std::string& file, testing::RequestSpec spec, std::string reply, std::string message_part = "") {
+RequestStep stamp_step(const std::string& file, testing::RequestSpec spec, std::string reply,
+                       std::string message_part = "") {
   return {[=](const magick::testing::ImageScratch& scratch) {
             numbrell::RequestWrapper request = wrap("/nbl/stamp");
             *request.mutable_stamp() = testing::stamp_request(scratch.file(file), spec);
@@ -79,7 +80,7 @@ Step stamp(const std::string& file, testing::RequestSpec spec, std::string reply
           std::move(reply), std::move(message_part)};
 }
 
-Step stamp_image(const std::string& file, std::string reply) {
+RequestStep stamp_image_step(const std::string& file, std::string reply) {
   return {[=](const magick::testing::ImageScratch& scratch) {
             numbrell::RequestWrapper request = wrap("/nbl/stamp");
             *request.mutable_stamp() = magick::testing::stamp_request(scratch.file(file), {{"B1"}});
@@ -88,7 +89,7 @@ Step stamp_image(const std::string& file, std::string reply) {
           std::move(reply)};
 }
 
-Step save(const std::string& target, std::string reply, std::string message_part = "") {
+RequestStep save_step(const std::string& target, std::string reply, std::string message_part = "") {
   return {[=](const magick::testing::ImageScratch& scratch) {
             numbrell::RequestWrapper request = wrap("/nbl/save");
             if (!target.empty())
@@ -98,7 +99,7 @@ Step save(const std::string& target, std::string reply, std::string message_part
           std::move(reply), std::move(message_part)};
 }
 
-Step undo(const std::string& file, std::string reply, std::string message_part = "") {
+RequestStep undo_step(const std::string& file, std::string reply, std::string message_part = "") {
   return {[=](const magick::testing::ImageScratch& scratch) {
             numbrell::RequestWrapper request = wrap("/nbl/undo");
             request.mutable_undo()->set_allocated_file_path(os_string_box_from_path(scratch.file(file)).release());
@@ -107,7 +108,7 @@ Step undo(const std::string& file, std::string reply, std::string message_part =
           std::move(reply), std::move(message_part)};
 }
 
-Step count(const std::string& file, std::string reply, std::string message_part = "") {
+RequestStep count_step(const std::string& file, std::string reply, std::string message_part = "") {
   return {[=](const magick::testing::ImageScratch& scratch) {
             numbrell::RequestWrapper request = wrap("/nbl/countpages");
             request.mutable_count_pages()->set_allocated_file_path(
@@ -118,7 +119,7 @@ Step count(const std::string& file, std::string reply, std::string message_part 
 }
 
 // Not a request: someone else puts a file where the case says. Answered "written".
-Step someone_writes(const std::string& file, const std::string& bytes) {
+RequestStep someone_writes(const std::string& file, const std::string& bytes) {
   return {[=](const magick::testing::ImageScratch& scratch) {
             testing::write_file(scratch.file(file), bytes);
             return wrap("");
@@ -156,10 +157,10 @@ Expect original(std::string from) { return {Expect::Kind::Original, std::move(fr
 Expect grown(std::string from) { return {Expect::Kind::Grown, std::move(from)}; }
 Expect holds(std::string bytes) { return {Expect::Kind::Bytes, "", std::move(bytes)}; }
 
-struct Case {
+struct IntegrityCase {
   std::string name;
   std::map<std::string, std::string> files;  // written before the first step
-  std::vector<Step> steps;
+  std::vector<RequestStep> steps;
   std::map<std::string, Expect> after;
   // Run on the files before undo takes the stamps back, when set.
   std::function<void(const magick::testing::ImageScratch&)> check{};
@@ -169,30 +170,31 @@ struct Case {
 // on the page as a reader shows it, upright, centred and one distance above its bottom
 // edge (the crop box's when there is one). pdftotext gives a page turned by a quarter
 // its unturned measures, and the words as shown.
-Case placed(std::string name, const std::string& page_entries, bool cropped, bool quarter_turned = false) {
+IntegrityCase placed(std::string name, const std::string& page_entries, bool cropped, bool quarter_turned = false) {
   const std::string file = "placed.pdf";
-  return {std::move(name),
-          {{file, testing::build_pdf({.pages = {{.media_box = "", .extra = page_entries}}})}},
-          {stamp(file, {.stamps = {testing::stamp_spec("ABC0000001", numbrell::BottomCenter, 12, 36)}}, "stamp 1/1/0"),
-           save("", "save")},
-          {{file, grown(file)}},
-          [=](const magick::testing::ImageScratch& scratch) {
-            const auto pages = testing::words_by_page(scratch.file(file), cropped);
-            ASSERT_EQ(pages.size(), 1u);
-            ASSERT_EQ(pages[0].words.size(), 1u);
-            const testing::Word& word = pages[0].words[0];
-            EXPECT_EQ(word.text, "ABC0000001");
-            EXPECT_GT(word.x_max - word.x_min, 3 * (word.y_max - word.y_min)) << "upright";
-            const double width = quarter_turned ? pages[0].height : pages[0].width;
-            const double height = quarter_turned ? pages[0].width : pages[0].height;
-            EXPECT_NEAR(word.centre_x(), width / 2, 1);
-            EXPECT_NEAR(word.y_max, height - 36, 4);
-          }};
+  return {
+      std::move(name),
+      {{file, testing::build_pdf({.pages = {{.media_box = "", .extra = page_entries}}})}},
+      {stamp_step(file, {.stamps = {testing::stamp_spec("ABC0000001", numbrell::BottomCenter, 12, 36)}}, "stamp 1/1/0"),
+       save_step("", "save")},
+      {{file, grown(file)}},
+      [=](const magick::testing::ImageScratch& scratch) {
+        const auto pages = testing::words_by_page(scratch.file(file), cropped);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].words.size(), 1u);
+        const testing::Word& word = pages[0].words[0];
+        EXPECT_EQ(word.text, "ABC0000001");
+        EXPECT_GT(word.x_max - word.x_min, 3 * (word.y_max - word.y_min)) << "upright";
+        const double width = quarter_turned ? pages[0].height : pages[0].width;
+        const double height = quarter_turned ? pages[0].width : pages[0].height;
+        EXPECT_NEAR(word.centre_x(), width / 2, 1);
+        EXPECT_NEAR(word.y_max, height - 36, 4);
+      }};
 }
 
 const std::string kElse = "someone else's file";
 
-std::vector<Case> cases() {
+std::vector<IntegrityCase> cases() {
   const testing::RequestSpec three_stamps{.stamps = {testing::stamp_spec("B1"), testing::stamp_spec("B2"),
                                                      testing::stamp_spec("B3")},
                                           .num_begin = "B1",
@@ -203,30 +205,32 @@ std::vector<Case> cases() {
   const char* const not_a_tree = "the page tree is not a tree";
   return {
       {"one page listed three times in Kids",
-       {{"dup.pdf", tree_pdf({"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", kPage})}},
-       {stamp("dup.pdf", three_stamps, "error Corrupt", not_a_tree), save("", "error NoPendingSave"),
-        count("dup.pdf", "error Corrupt", not_a_tree)},
+       {{"dup.pdf", tree_pdf({"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", kLetterPage})}},
+       {stamp_step("dup.pdf", three_stamps, "error Corrupt", not_a_tree), save_step("", "error NoPendingSave"),
+        count_step("dup.pdf", "error Corrupt", not_a_tree)},
        {{"dup.pdf", original("dup.pdf")}}},
       {"a node shared by two parents",
-       {{"shared.pdf", tree_pdf({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                 "<< /Type /Pages /Kids [5 0 R] /Count 1 >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
-                                 "<< /Type /Pages /Kids [6 0 R] /Count 1 >>", kPage})}},
-       {stamp("shared.pdf", three_stamps, "error Corrupt", not_a_tree),
-        count("shared.pdf", "error Corrupt", not_a_tree)},
+       {{"shared.pdf",
+         tree_pdf({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+                   "<< /Type /Pages /Kids [5 0 R] /Count 1 >>", "<< /Type /Pages /Kids [6 0 R] /Count 1 >>",
+                   kLetterPage})}},
+       {stamp_step("shared.pdf", three_stamps, "error Corrupt", not_a_tree),
+        count_step("shared.pdf", "error Corrupt", not_a_tree)},
        {{"shared.pdf", original("shared.pdf")}}},
       {"shared subtrees standing for 2^40 pages end the walk at once",
        {{"huge.pdf", doubling_tree_pdf()}},
-       {stamp("huge.pdf", three_stamps, "error Corrupt", not_a_tree), count("huge.pdf", "error Corrupt", not_a_tree)},
+       {stamp_step("huge.pdf", three_stamps, "error Corrupt", not_a_tree),
+        count_step("huge.pdf", "error Corrupt", not_a_tree)},
        {{"huge.pdf", original("huge.pdf")}}},
       {"a title and Bates texts holding startxref and %%EOF: undo gives back the same bytes",
        {{"words.pdf", info_pdf("<< /Title (Where startxref points) /Subject (startxref 9\n%%EOF) >>")}},
-       {stamp("words.pdf", words, "stamp 1/1/0"), save("", "save"), undo("words.pdf", "undo"),
-        undo("words.pdf", "error NoUndoHistory")},
+       {stamp_step("words.pdf", words, "stamp 1/1/0"), save_step("", "save"), undo_step("words.pdf", "undo"),
+        undo_step("words.pdf", "error NoUndoHistory")},
        {{"words.pdf", original("words.pdf")}}},
       {"a renaming save onto another existing file is refused and the stamp stays pending",
        {{"a.pdf", two_page_pdf()}, {"b.pdf", kElse}},
-       {stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("b.pdf", "error OtherIoError", "File exists"),
-        save("", "save"), undo("a.pdf", "undo")},
+       {stamp_step("a.pdf", three_stamps, "stamp 2/2/0"), save_step("b.pdf", "error OtherIoError", "File exists"),
+        save_step("", "save"), undo_step("a.pdf", "undo")},
        {{"a.pdf", original("a.pdf")}, {"b.pdf", holds(kElse)}}},
       {"a renaming save onto another name of the document itself saves in place",
        {{"a.pdf", two_page_pdf()}},
@@ -235,7 +239,8 @@ std::vector<Case> cases() {
            return wrap("");
          },
          "written"},
-        stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("link.pdf", "save")},
+        stamp_step("a.pdf", three_stamps, "stamp 2/2/0"),
+        save_step("link.pdf", "save")},
        {{"a.pdf", grown("a.pdf")}, {"link.pdf", grown("a.pdf")}}},
       placed("a MediaBox written from its top right corner", "/MediaBox [612 792 0 0]", false),
       placed("a MediaBox written from its top left corner", "/MediaBox [0 792 612 0]", false),
@@ -245,8 +250,8 @@ std::vector<Case> cases() {
       placed("Rotate 450 is 90", "/MediaBox [0 0 612 792] /Rotate 450", false, true),
       {"undo of a renamed PDF never replaces a file that took the old name",
        {{"a.pdf", two_page_pdf()}},
-       {stamp("a.pdf", three_stamps, "stamp 2/2/0"), save("c.pdf", "save"), someone_writes("a.pdf", kElse),
-        undo("c.pdf", "error OtherIoError", "File exists")},
+       {stamp_step("a.pdf", three_stamps, "stamp 2/2/0"), save_step("c.pdf", "save"), someone_writes("a.pdf", kElse),
+        undo_step("c.pdf", "error OtherIoError", "File exists")},
        {{"a.pdf", holds(kElse)}, {"c.pdf", grown("a.pdf")}}},
   };
 }
@@ -294,7 +299,7 @@ std::string private_data_pdf(const std::string& data) {
 }
 
 // Not a request: another program rewrites the file in its own way, without our marker.
-Step rewritten_by_qpdf(const std::string& file) {
+RequestStep rewritten_by_qpdf(const std::string& file) {
   return {[=](const magick::testing::ImageScratch& scratch) {
             EXPECT_EQ(testing::run_command("qpdf --replace-input " + testing::quoted(scratch.file(file))).exit_code, 0);
             return wrap("");
@@ -304,7 +309,7 @@ Step rewritten_by_qpdf(const std::string& file) {
 
 // Marker bytes that our save did not write, rows that lead to other objects and private
 // data that our stamper did not write: undo and stamp take none of them for ours.
-std::vector<Case> save_and_undo_cases() {
+std::vector<IntegrityCase> save_and_undo_cases() {
   const testing::RequestSpec two_stamps{.stamps = {testing::stamp_spec("B1"), testing::stamp_spec("B2")},
                                         .num_begin = "B1",
                                         .num_end = "B2"};
@@ -313,48 +318,48 @@ std::vector<Case> save_and_undo_cases() {
   return {
       {"marker bytes in a content stream behind the words of a revision's end",
        {{"content.pdf", content_pdf("0 g\nstartxref\n9\n%%EOF\n" + marker + "10 10 50 50 re f")}},
-       {undo("content.pdf", "error NoUndoHistory"), stamp("content.pdf", two_stamps, "stamp 1/1/0"),
-        save("", "save"), undo("content.pdf", "undo"), undo("content.pdf", "error NoUndoHistory")},
+       {undo_step("content.pdf", "error NoUndoHistory"), stamp_step("content.pdf", two_stamps, "stamp 1/1/0"),
+        save_step("", "save"), undo_step("content.pdf", "undo"), undo_step("content.pdf", "error NoUndoHistory")},
        {{"content.pdf", original("content.pdf")}}},
       {"marker bytes at the end of a content stream",
        {{"tail.pdf", content_pdf("0 g 10 10 50 50 re f" + marker)}},
-       {undo("tail.pdf", "error NoUndoHistory"), count("tail.pdf", "count 1")},
+       {undo_step("tail.pdf", "error NoUndoHistory"), count_step("tail.pdf", "count 1")},
        {{"tail.pdf", original("tail.pdf")}}},
       {"an uncompressed attachment that is a PDF stamped by us",
        {{"outer.pdf", stamped_attachment_pdf()}},
-       {undo("outer.pdf", "error NoUndoHistory"), count("outer.pdf", "count 1"),
-        stamp("outer.pdf", two_stamps, "stamp 1/1/0"), save("", "save"), undo("outer.pdf", "undo")},
+       {undo_step("outer.pdf", "error NoUndoHistory"), count_step("outer.pdf", "count 1"),
+        stamp_step("outer.pdf", two_stamps, "stamp 1/1/0"), save_step("", "save"), undo_step("outer.pdf", "undo")},
        {{"outer.pdf", original("outer.pdf")}}},
       {"a row of a content stream leading to another page's content stream",
        {{"row.pdf", with_row_leading_to(drawn, 4, 6)}},
-       {stamp("row.pdf", two_stamps, "error Corrupt", "row of object 4 0 leads to object 6 0"),
-        save("", "error NoPendingSave")},
+       {stamp_step("row.pdf", two_stamps, "error Corrupt", "row of object 4 0 leads to object 6 0"),
+        save_step("", "error NoPendingSave")},
        {{"row.pdf", original("row.pdf")}}},
       {"a row of a page leading to another page",
        {{"page.pdf", with_row_leading_to(drawn, 5, 7)}},
-       {stamp("page.pdf", two_stamps, "error Corrupt", "row of object 5 0 leads to object 7 0"),
-        count("page.pdf", "error Corrupt", "row of object 5 0 leads to object 7 0")},
+       {stamp_step("page.pdf", two_stamps, "error Corrupt", "row of object 5 0 leads to object 7 0"),
+        count_step("page.pdf", "error Corrupt", "row of object 5 0 leads to object 7 0")},
        {{"page.pdf", original("page.pdf")}}},
       {"another program's file name under our key renames nothing",
        {{"x.pdf", private_data_pdf("<< /FileName (junk.pdf) /Private (theirs) >>")}},
-       {undo("x.pdf", "undo")},
+       {undo_step("x.pdf", "undo")},
        {{"x.pdf", grown("x.pdf")}},
        [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("junk.pdf"))); }},
       {"a recorded name without the document's extension renames nothing",
        {{"y.pdf", private_data_pdf("<< /FileName (README) /Fonts [3 0 R] >>")}},
-       {undo("y.pdf", "undo")},
+       {undo_step("y.pdf", "undo")},
        {{"y.pdf", grown("y.pdf")}},
        [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("README"))); }},
       {"a document first named back\\slash.pdf gets that name back from the marker",
        {{"back\\slash.pdf", two_page_pdf()}},
-       {stamp("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save("b.pdf", "save"),
-        undo("b.pdf", "undo to back\\slash.pdf")},
+       {stamp_step("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save_step("b.pdf", "save"),
+        undo_step("b.pdf", "undo to back\\slash.pdf")},
        {{"back\\slash.pdf", original("back\\slash.pdf")}},
        [](const magick::testing::ImageScratch& scratch) { EXPECT_FALSE(fs::exists(scratch.file("b.pdf"))); }},
       {"a document first named back\\slash.pdf gets that name back from its records",
        {{"back\\slash.pdf", two_page_pdf()}},
-       {stamp("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save("c.pdf", "save"), rewritten_by_qpdf("c.pdf"),
-        undo("c.pdf", "undo to back\\slash.pdf")},
+       {stamp_step("back\\slash.pdf", two_stamps, "stamp 2/2/0"), save_step("c.pdf", "save"),
+        rewritten_by_qpdf("c.pdf"), undo_step("c.pdf", "undo to back\\slash.pdf")},
        {},
        [](const magick::testing::ImageScratch& scratch) {
          EXPECT_TRUE(fs::exists(scratch.file("back\\slash.pdf")));
@@ -364,7 +369,7 @@ std::vector<Case> save_and_undo_cases() {
 }
 
 // Runs the image cases on Debian's ImageMagick.
-std::vector<Case> image_cases() {
+std::vector<IntegrityCase> image_cases() {
   return {
       {"undo of a renamed image never replaces a file that took the old name",
        {},
@@ -373,8 +378,11 @@ std::vector<Case> image_cases() {
            return wrap("");
          },
          "written"},
-        stamp_image("scan.tif", "stamp 1/1/0"), save("ABC.tif", "save"), someone_writes("scan.tif", kElse),
-        undo("ABC.tif", "error OtherIoError", "File exists"), undo("ABC.tif", "error OtherIoError", "File exists")},
+        stamp_image_step("scan.tif", "stamp 1/1/0"),
+        save_step("ABC.tif", "save"),
+        someone_writes("scan.tif", kElse),
+        undo_step("ABC.tif", "error OtherIoError", "File exists"),
+        undo_step("ABC.tif", "error OtherIoError", "File exists")},
        {{"scan.tif", holds(kElse)}}},
       {"a renaming image save onto another existing file is refused and the stamp stays pending",
        {{"other.tif", kElse}},
@@ -383,13 +391,15 @@ std::vector<Case> image_cases() {
            return wrap("");
          },
          "written"},
-        stamp_image("scan.tif", "stamp 1/1/0"), save("other.tif", "error OtherIoError", "File exists"),
-        save("", "save"), undo("scan.tif", "undo")},
+        stamp_image_step("scan.tif", "stamp 1/1/0"),
+        save_step("other.tif", "error OtherIoError", "File exists"),
+        save_step("", "save"),
+        undo_step("scan.tif", "undo")},
        {{"other.tif", holds(kElse)}}},
   };
 }
 
-void run(const Case& c) {
+void run(const IntegrityCase& c) {
   SCOPED_TRACE(c.name);
   const magick::testing::ImageScratch scratch;
   for (const auto& [name, bytes] : c.files) testing::write_file(scratch.file(name), bytes);
@@ -398,7 +408,7 @@ void run(const Case& c) {
   state.fonts = magick::testing::ImageScratch::liberation_fonts();
   std::map<std::string, std::string> before;
   for (const auto& [name, bytes] : c.files) before[name] = bytes;
-  for (const Step& step : c.steps) {
+  for (const RequestStep& step : c.steps) {
     const numbrell::RequestWrapper request = step.request(scratch);
     if (request.uri().empty()) {
       EXPECT_EQ("written", step.reply);
@@ -435,15 +445,15 @@ void run(const Case& c) {
 }
 
 TEST(Integrity, CraftedPdfsAnswerTruthfullyAndLoseNothing) {
-  for (const Case& c : cases()) run(c);
+  for (const IntegrityCase& c : cases()) run(c);
 }
 
 TEST(Integrity, MarkersRowsAndRecordsThatAreNotOursAreNotTakenForOurs) {
-  for (const Case& c : save_and_undo_cases()) run(c);
+  for (const IntegrityCase& c : save_and_undo_cases()) run(c);
 }
 
 TEST(Integrity, CraftedImageCasesLoseNothing) {
-  for (const Case& c : image_cases()) run(c);
+  for (const IntegrityCase& c : image_cases()) run(c);
 }
 
 }  // namespace

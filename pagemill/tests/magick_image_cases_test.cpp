@@ -21,6 +21,7 @@
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"
 #include "pagemillcore/src/server/error.h"
+#include "test_support/param_names.h"
 
 namespace pagemill::magick {
 namespace {
@@ -51,7 +52,7 @@ double darkest(const fs::path& image, const std::string& quarter) {
                             "-crop", "50%x50%+0+0", "+repage", "-format", "%[fx:minima]", "info:"}));
 }
 
-struct Case {
+struct ImageKindCase {
   std::string name;     // the image's file name, which may look like syntax
   std::vector<std::string> picture;  // convert's arguments that make it
   int exif_orientation = 0;
@@ -61,7 +62,7 @@ class ImageCases : public ::testing::Test {
  protected:
   // Makes the image under a plain name, which every tool reads, and gives the case's
   // name a copy of it.
-  fs::path make(const Case& c) const {
+  fs::path make(const ImageKindCase& c) const {
     const fs::path plain = scratch_.temp_folder() / ("made" + fs::path(c.name).extension().string());
     if (c.exif_orientation != 0)
       testing::write_jpeg_with_exif_orientation(plain, c.exif_orientation, c.picture);
@@ -91,8 +92,8 @@ class ImageCases : public ::testing::Test {
   ImageScratch scratch_;
 };
 
-TEST_F(ImageCases, EveryKindShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSameBytes) {
-  std::vector<Case> cases = {
+std::vector<ImageKindCase> every_kind() {
+  std::vector<ImageKindCase> cases = {
       {"rgb.jpg", page()},
       {"cmyk.jpg", with(page(), {"-colorspace", "CMYK"})},
       {"grey.jpg", with(page(), {"-colorspace", "Gray"})},
@@ -115,41 +116,51 @@ TEST_F(ImageCases, EveryKindShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSa
   };
   for (int orientation = 1; orientation <= 8; ++orientation)
     cases.push_back({"exif" + std::to_string(orientation) + ".jpg", page("72"), orientation});
+  return cases;
+}
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path image = make(c);
-    const std::string before = read_file(image);
-    const fs::path original = probe(image, "original");
+void PrintTo(const ImageKindCase& c, std::ostream* out) { *out << c.name; }
 
-    auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomRight, 12, 10}}),
-                               ImageScratch::liberation_fonts());
-    ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-    EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{c.name}) << "nothing beside the image yet";
-    ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
-    const fs::path saved = probe(image, "saved");
+class ImageKind : public ImageCases, public ::testing::WithParamInterface<ImageKindCase> {};
 
-    EXPECT_LT(darkest(saved, "southeast"), 0.3) << "the stamp shows at the asked corner";
-    EXPECT_GT(darkest(saved, "northwest"), 0.5) << "and nowhere near the opposite one";
-    if (image.extension() == ".tif") {
-      // A palette may need wider indices once black joins it.
-      const std::string form = c.name == "palette.tif" ? "%C %[tiff:photometric]\n" : "%C %z %[tiff:photometric]\n";
-      EXPECT_EQ(identify_format(form, saved), identify_format(form, original));
-      EXPECT_LT(read_file(saved).size(), 2 * before.size() + 4096) << "about the size of the original";
-    } else {
-      EXPECT_EQ(identify_format("%[colorspace]", saved), identify_format("%[colorspace]", original));
-    }
+TEST_P(ImageKind, ShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSameBytes) {
+  const ImageKindCase& c = GetParam();
+  const fs::path image = make(c);
+  const std::string before = read_file(image);
+  const fs::path original = probe(image, "original");
 
-    const auto undone = undo_image(image);
-    ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
-    EXPECT_EQ(read_file(image), before);
-    fs::remove(image);
-    fs::remove(original);
-    fs::remove(saved);
+  auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomRight, 12, 10}}),
+                             ImageScratch::liberation_fonts());
+  ASSERT_TRUE(stamped.ok()) << stamped.error().text();
+  EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{c.name}) << "nothing beside the image yet";
+  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  const fs::path saved = probe(image, "saved");
+
+  EXPECT_LT(darkest(saved, "southeast"), 0.3) << "the stamp shows at the asked corner";
+  EXPECT_GT(darkest(saved, "northwest"), 0.5) << "and nowhere near the opposite one";
+  if (image.extension() == ".tif") {
+    // A palette may need wider indices once black joins it.
+    const std::string form = c.name == "palette.tif" ? "%C %[tiff:photometric]\n" : "%C %z %[tiff:photometric]\n";
+    EXPECT_EQ(identify_format(form, saved), identify_format(form, original));
+    EXPECT_LT(read_file(saved).size(), 2 * before.size() + 4096) << "about the size of the original";
+  } else {
+    EXPECT_EQ(identify_format("%[colorspace]", saved), identify_format("%[colorspace]", original));
   }
+
+  const auto undone = undo_image(image);
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
+  EXPECT_EQ(read_file(image), before);
+  fs::remove(original);
+  fs::remove(saved);
   EXPECT_TRUE(names(scratch_.undo_folder()).empty()) << "no used undo copy is left";
   EXPECT_TRUE(names(scratch_.temp_folder()).empty()) << "no script is left";
 }
+
+// Each kind is a test of its own, as each runs ImageMagick several times.
+INSTANTIATE_TEST_SUITE_P(Every, ImageKind, ::testing::ValuesIn(every_kind()),
+                         [](const ::testing::TestParamInfo<ImageKindCase>& test) {
+                           return test_support::param_name(test.param.name);
+                         });
 
 // A few hundred bytes whose header claims 30,000 x 30,000 pixels.
 std::string jpeg_bomb(const ImageScratch& scratch) {

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
+#include "test_support/param_names.h"
 
 namespace pagemill::magick {
 namespace {
@@ -85,6 +88,8 @@ struct Colours {
   bool bilevel = false;  // black and white only, one bit a pixel
 };
 
+void PrintTo(const Colours& colours, std::ostream* out) { *out << colours.name; }
+
 void make_frame(const fs::path& path, const Colours& colours, int rows, bool bordered) {
   if (colours.photometric == "YCBCR") {
     write_file(path, ycbcr_tiff(static_cast<std::uint32_t>(rows), bordered ? kBorderRows : 0));
@@ -119,83 +124,90 @@ double measure(const fs::path& image, const std::vector<std::string>& steps) {
   return std::stod(convert(arguments));
 }
 
-class ImageColours : public ::testing::Test {
+const std::vector<Colours> kColourSpaces = {
+    {"srgb", {"-type", "TrueColor"}, "RGB"},
+    {"grey", {"-colorspace", "Gray"}, "min-is-black"},
+    {"cmyk", {"-colorspace", "CMYK"}, "separated"},
+    {"ycbcr", {}, "YCBCR"},
+    {"lab", {"-colorspace", "Lab"}, "CIELAB"},
+    {"palette", {"-type", "Palette"}, "palette"},
+    {"fax", {"-monochrome"}, "min-is-white", "Group4", true},
+    {"bilevel palette", {"-monochrome", "-type", "Palette"}, "palette", "LZW", true},
+};
+
+// A frame's height in rows, its colour space, and whether a black border lies under the number.
+using Frame = std::tuple<int, Colours, bool>;
+
+std::string frame_description(const Frame& frame) {
+  const auto& [rows, colours, bordered] = frame;
+  return fmt::format("{} {} rows{}", colours.name, rows, bordered ? ", black border" : "");
+}
+
+class ImageColours : public ::testing::TestWithParam<Frame> {
  protected:
   ImageScratch scratch_;
 };
 
-TEST_F(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToTheSameBytes) {
-  const std::vector<Colours> colour_spaces = {
-      {"srgb", {"-type", "TrueColor"}, "RGB"},
-      {"grey", {"-colorspace", "Gray"}, "min-is-black"},
-      {"cmyk", {"-colorspace", "CMYK"}, "separated"},
-      {"ycbcr", {}, "YCBCR"},
-      {"lab", {"-colorspace", "Lab"}, "CIELAB"},
-      {"palette", {"-type", "Palette"}, "palette"},
-      {"fax", {"-monochrome"}, "min-is-white", "Group4", true},
-      {"bilevel palette", {"-monochrome", "-type", "Palette"}, "palette", "LZW", true},
-  };
-  // 11 inches; one row more, where the number once fell to a quarter of its size; legal.
-  for (const int rows : {3300, 3303, 4200}) {
-    for (const Colours& colours : colour_spaces) {
-      for (const bool bordered : {false, true}) {
-        SCOPED_TRACE(fmt::format("{} {} rows{}", colours.name, rows, bordered ? ", black border" : ""));
-        const fs::path image = scratch_.file(colours.name + ".tif");
-        make_frame(image, colours, rows, bordered);
-        ASSERT_EQ(testing::identify_format("%[tiff:photometric]", image), colours.photometric);
-        const std::string before = read_file(image);
-        // A frame keeps its compression and colour model, and a bilevel one its single
-        // bit and two levels.
-        const std::string form = colours.bilevel ? "%z %C %[tiff:photometric]" : "%C %[tiff:photometric]";
-        const std::string form_before = testing::identify_format(form, image);
+TEST_P(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToTheSameBytes) {
+  const auto& [rows, colours, bordered] = GetParam();
+  SCOPED_TRACE(frame_description(GetParam()));
+  const fs::path image = scratch_.file(colours.name + ".tif");
+  make_frame(image, colours, rows, bordered);
+  ASSERT_EQ(testing::identify_format("%[tiff:photometric]", image), colours.photometric);
+  const std::string before = read_file(image);
+  // A frame keeps its compression and colour model, and a bilevel one its single
+  // bit and two levels.
+  const std::string form = colours.bilevel ? "%z %C %[tiff:photometric]" : "%C %[tiff:photometric]";
+  const std::string form_before = testing::identify_format(form, image);
 
-        auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomCenter, 12, 10}}),
-                                   ImageScratch::liberation_fonts());
-        ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-        ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {})
-                        .ok());
-        const fs::path saved = scratch_.temp_folder() / "saved.tif";
-        write_file(saved, read_file(image));
-        if (colours.photometric != "YCBCR") {
-          EXPECT_EQ(testing::identify_format(form, saved), form_before);
-        }
-        if (colours.bilevel) {
-          EXPECT_EQ(testing::identify_format("%k", saved), "2") << "two levels";
-        }
-        if (colours.photometric == "palette") {
-          const fs::path original = scratch_.temp_folder() / "original.tif";
-          write_file(original, before);
-          EXPECT_EQ(testing::differing_pixels(original.string(), saved.string(),
-                                              fmt::format("{}x{}+0+0", kWidth, rows - kMeasuredRows)),
-                    0)
-              << "a palette keeps every colour away from the number";
-          fs::remove(original);
-        }
-
-        // The darkest pixel by its brightest channel: black, not a dark green or blue.
-        EXPECT_LT(measure(saved, {"-separate", "-evaluate-sequence", "Max", "-format", "%[fx:minima]", "info:"}),
-                  0.15);
-        if (bordered) {
-          EXPECT_GT(measure(saved, {"-colorspace", "Gray", "-format", "%[fx:maxima]", "info:"}), 0.95)
-              << "a white ground lies under the number";
-          EXPECT_LT(std::stod(convert({saved.string(), "-colorspace", "sRGB", "-gravity", "southwest", "-crop",
-                                       "30x30+0+0", "-format", "%[fx:maxima]", "info:"})),
-                    0.05)
-              << "and only there";
-        }
-        const double height =
-            measure(saved, {"-colorspace", "Gray", "-threshold", "50%", "-trim", "-format", "%h", "info:"});
-        EXPECT_NEAR(height, kCapHeight * kPixelSize, 0.1 * kCapHeight * kPixelSize) << "12 points at 300 dpi";
-
-        const auto undone = undo_image(image);
-        ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
-        EXPECT_EQ(read_file(image), before);
-        fs::remove(image);
-        fs::remove(saved);
-      }
-    }
+  auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomCenter, 12, 10}}),
+                             ImageScratch::liberation_fonts());
+  ASSERT_TRUE(stamped.ok()) << stamped.error().text();
+  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  const fs::path saved = scratch_.temp_folder() / "saved.tif";
+  write_file(saved, read_file(image));
+  if (colours.photometric != "YCBCR") {
+    EXPECT_EQ(testing::identify_format(form, saved), form_before);
   }
+  if (colours.bilevel) {
+    EXPECT_EQ(testing::identify_format("%k", saved), "2") << "two levels";
+  }
+  if (colours.photometric == "palette") {
+    const fs::path original = scratch_.temp_folder() / "original.tif";
+    write_file(original, before);
+    EXPECT_EQ(testing::differing_pixels(original.string(), saved.string(),
+                                        fmt::format("{}x{}+0+0", kWidth, rows - kMeasuredRows)),
+              0)
+        << "a palette keeps every colour away from the number";
+    fs::remove(original);
+  }
+
+  // The darkest pixel by its brightest channel: black, not a dark green or blue.
+  EXPECT_LT(measure(saved, {"-separate", "-evaluate-sequence", "Max", "-format", "%[fx:minima]", "info:"}), 0.15);
+  if (bordered) {
+    EXPECT_GT(measure(saved, {"-colorspace", "Gray", "-format", "%[fx:maxima]", "info:"}), 0.95)
+        << "a white ground lies under the number";
+    EXPECT_LT(std::stod(convert({saved.string(), "-colorspace", "sRGB", "-gravity", "southwest", "-crop",
+                                 "30x30+0+0", "-format", "%[fx:maxima]", "info:"})),
+              0.05)
+        << "and only there";
+  }
+  const double height = measure(saved, {"-colorspace", "Gray", "-threshold", "50%", "-trim", "-format", "%h", "info:"});
+  EXPECT_NEAR(height, kCapHeight * kPixelSize, 0.1 * kCapHeight * kPixelSize) << "12 points at 300 dpi";
+
+  const auto undone = undo_image(image);
+  ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
+  EXPECT_EQ(read_file(image), before);
 }
+
+// Each frame is a test of its own, as each runs ImageMagick a dozen times. Its height is
+// 11 inches; one row more, where the number once fell to a quarter of its size; legal.
+INSTANTIATE_TEST_SUITE_P(EachFrame, ImageColours,
+                         ::testing::Combine(::testing::Values(3300, 3303, 4200), ::testing::ValuesIn(kColourSpaces),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Frame>& test) {
+                           return test_support::param_name(frame_description(test.param));
+                         });
 
 }  // namespace
 }  // namespace pagemill::magick

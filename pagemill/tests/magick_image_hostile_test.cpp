@@ -121,7 +121,7 @@ struct Refusal {
   std::string says;  // found in the message
 };
 
-struct Case {
+struct HostileCase {
   std::string name;
   std::function<void(const ImageScratch&, const fs::path&)> make;
   std::vector<StampOf> stamps = {{"ABC000001", numbrell::BottomRight, 12, 10}};
@@ -147,7 +147,7 @@ const Refusal kNotWhole{numbrell::BadRequest, "does not lie whole inside its fra
 const Refusal kName{numbrell::BadRequest, "line break or another control character"};
 const Refusal kChanged{numbrell::OtherIoError, "changed since it was stamped"};
 
-std::vector<Case> cases() {
+std::vector<HostileCase> cases() {
   // 12 points at 300 pixels per inch: 50 pixels to the size, capitals 36 tall.
   return {
       {.name = "per-centimetre.jpg", .make = converted(white(600, 400, "118.11", "PixelsPerCentimeter")),
@@ -234,7 +234,7 @@ class ImageHostile : public ::testing::Test {
 
   // The stamped and saved image: every stamp at its corner, whole, and at the size the
   // resolution gives; then undo gives back the very bytes.
-  void expect_stamped_whole(const Case& c, const fs::path& image, const std::string& before) const {
+  void expect_stamped_whole(const HostileCase& c, const fs::path& image, const std::string& before) const {
     const fs::path saved = scratch_.temp_folder() / ("saved" + image.extension().string());
     write_file(saved, read_file(image));
     EXPECT_EQ(testing::identify_format("%p\n", saved).size(), 2 * c.pages) << "the pages only are written";
@@ -255,7 +255,7 @@ class ImageHostile : public ::testing::Test {
 };
 
 TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) {
-  for (const Case& c : cases()) {
+  for (const HostileCase& c : cases()) {
     SCOPED_TRACE(c.name);
     const fs::path image = scratch_.file(c.name);
     c.make(scratch_, image);

@@ -28,38 +28,50 @@ class TiffColourTable : public ::testing::Test {
   testing::ImageScratch scratch_;
 };
 
-// tiffcp writes each form: classic TIFF or BigTIFF, in either byte order.
-TEST_F(TiffColourTable, GivesEachFramesDistinctColoursInEitherByteOrderAndAsBigTiff) {
+// A form tiffcp writes: classic TIFF or BigTIFF, in either byte order.
+struct TiffForm {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const TiffForm& form, std::ostream* out) { *out << form.name; }
+
+class TiffForms : public TiffColourTable, public ::testing::WithParamInterface<TiffForm> {};
+
+TEST_P(TiffForms, GiveEachFramesDistinctColours) {
   const fs::path made = scratch_.file("made.tif");
   const fs::path image = scratch_.file("frames.tif");
   fs::create_directories(image.parent_path());
-  for (const std::vector<std::string>& form : {std::vector<std::string>{"-L"}, {"-B"}, {"-8", "-L"}, {"-8", "-B"}}) {
-    SCOPED_TRACE(form.front() + form.back());
-    const auto copied = [&](std::vector<std::string> arguments) {
-      convert(std::move(arguments));
-      std::vector<std::string> copy = form;
-      copy.insert(copy.end(), {made.string(), image.string()});
-      fs::remove(image);
-      testing::run_tool("/usr/bin/tiffcp", copy);
-    };
-    // A blue-and-white and a black-and-white palette frame.
-    copied({"-size", "40x30", "(", "xc:white", "-fill", "rgb(40,90,160)", "-draw", "rectangle 0,0 9,9", ")", "(",
-            "xc:white", "-fill", "black", "-draw", "rectangle 0,0 9,9", ")", "-type", "Palette", "-compress", "LZW",
-            made.string()});
-    const auto blue = table_of(image, 0);
-    ASSERT_TRUE(blue.has_value());
-    EXPECT_EQ(blue->size(), 2u);
-    EXPECT_NE(std::find(blue->begin(), blue->end(), kBlue), blue->end());
-    EXPECT_NE(std::find(blue->begin(), blue->end(), kWhite), blue->end());
-    const auto bilevel = table_of(image, 1);
-    ASSERT_TRUE(bilevel.has_value());
-    EXPECT_EQ(bilevel->size(), 2u);
-    EXPECT_NE(std::find(bilevel->begin(), bilevel->end(), kBlack), bilevel->end());
-    EXPECT_EQ(table_of(image, 2), std::nullopt) << "no such frame";
-    copied({"-size", "40x30", "xc:white", "-monochrome", "-compress", "Group4", made.string()});
-    EXPECT_EQ(table_of(image, 0), std::nullopt) << "a frame without a table";
-  }
+  const auto copied = [&](std::vector<std::string> arguments) {
+    convert(std::move(arguments));
+    std::vector<std::string> copy = GetParam().options;
+    copy.insert(copy.end(), {made.string(), image.string()});
+    fs::remove(image);
+    testing::run_tool("/usr/bin/tiffcp", copy);
+  };
+  // A blue-and-white and a black-and-white palette frame.
+  copied({"-size", "40x30", "(", "xc:white", "-fill", "rgb(40,90,160)", "-draw", "rectangle 0,0 9,9", ")", "(",
+          "xc:white", "-fill", "black", "-draw", "rectangle 0,0 9,9", ")", "-type", "Palette", "-compress", "LZW",
+          made.string()});
+  const auto blue = table_of(image, 0);
+  ASSERT_TRUE(blue.has_value());
+  EXPECT_EQ(blue->size(), 2u);
+  EXPECT_NE(std::find(blue->begin(), blue->end(), kBlue), blue->end());
+  EXPECT_NE(std::find(blue->begin(), blue->end(), kWhite), blue->end());
+  const auto bilevel = table_of(image, 1);
+  ASSERT_TRUE(bilevel.has_value());
+  EXPECT_EQ(bilevel->size(), 2u);
+  EXPECT_NE(std::find(bilevel->begin(), bilevel->end(), kBlack), bilevel->end());
+  EXPECT_EQ(table_of(image, 2), std::nullopt) << "no such frame";
+  copied({"-size", "40x30", "xc:white", "-monochrome", "-compress", "Group4", made.string()});
+  EXPECT_EQ(table_of(image, 0), std::nullopt) << "a frame without a table";
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherByteOrderAndAsBigTiff, TiffForms,
+                         ::testing::Values(TiffForm{"LittleEndian", {"-L"}}, TiffForm{"BigEndian", {"-B"}},
+                                           TiffForm{"BigTiffLittleEndian", {"-8", "-L"}},
+                                           TiffForm{"BigTiffBigEndian", {"-8", "-B"}}),
+                         [](const ::testing::TestParamInfo<TiffForm>& test) { return std::string(test.param.name); });
 
 TEST_F(TiffColourTable, GivesNothingForAFileThatEndsBeforeItsTable) {
   const fs::path image = scratch_.file("palette.tif");

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::ImageScratch;
 using testing::write_file;
 
-std::vector<std::string> names_in(const fs::path& folder) {
+std::vector<std::string> folder_names(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
@@ -55,7 +55,7 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
   MakeCopyAndDie(scratch.file("saved.tif"));
   const fs::path folder = scratch.undo_folder();
   std::string saved_copy;
-  for (const std::string& name : names_in(folder))
+  for (const std::string& name : folder_names(folder))
     if (!name.ends_with(".claim")) saved_copy = name;
   ASSERT_FALSE(saved_copy.empty());
   {
@@ -63,11 +63,11 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
     ASSERT_TRUE(write_saved_record(saved_record_path(folder, saved_copy), describe_content(saved.get()).value()).ok());
   }
   MakeCopyAndDie(scratch.file("killed.tif"));
-  ASSERT_EQ(names_in(folder).size(), 4u) << "the saved copy and its record, the killed one's copy and claim";
+  ASSERT_EQ(folder_names(folder).size(), 4u) << "the saved copy and its record, the killed one's copy and claim";
 
   auto live = make_undo_copy(scratch.file("live.tif"));
   ASSERT_TRUE(live.ok());
-  std::vector<std::string> left = names_in(folder);
+  std::vector<std::string> left = folder_names(folder);
   EXPECT_EQ(left.size(), 4u) << "the saved copy and its record, the live copy and its claim";
   EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& name) {
     return name.find("killed.tif") != std::string::npos;
@@ -83,7 +83,7 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
   ASSERT_TRUE(live.value().hand_on().ok());
   std::vector<std::string> kept{handed_on, saved_copy, saved_copy + ".saved"};
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(names_in(folder), kept) << "a copy handed on, or given up by its own server, leaves no claim";
+  EXPECT_EQ(folder_names(folder), kept) << "a copy handed on, or given up by its own server, leaves no claim";
 }
 
 }  // namespace

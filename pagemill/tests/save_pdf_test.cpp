@@ -10,7 +10,7 @@
 namespace pagemill::server::testing {
 namespace {
 
-const RequestSpec kStamp{.stamps = {stamp_spec("ABC-000001"), stamp_spec("ABC-000002")},
+const RequestSpec kSaveStamp{.stamps = {stamp_spec("ABC-000001"), stamp_spec("ABC-000002")},
                          .num_begin = "ABC-000001",
                          .num_end = "ABC-000002"};
 
@@ -20,7 +20,7 @@ struct SavedDocument {
   SavedDocument() {
     write_file(document, build_pdf({.pages = letter_pages(3)}));
     original = read_file(document);
-    stamp_and_save(document, kStamp);
+    stamp_and_save(document, kSaveStamp);
     saved = read_file(document);
   }
 
@@ -67,7 +67,7 @@ TEST(SavePdf, AnOriginalWithAnyTailIsUndoneToItsBytes) {
     const ScratchFolder folder;
     const std::filesystem::path document = folder / "a.pdf";
     write_file(document, c.original);
-    stamp_and_save(document, kStamp);
+    stamp_and_save(document, kSaveStamp);
     if (HasFatalFailure()) return;
     EXPECT_NE(qpdf_check(document).exit_code, 2) << qpdf_check(document).output;
     EXPECT_EQ(page_text(document, 1, 1), "ABC-000001");
@@ -98,7 +98,7 @@ TEST(SavePdf, AnOriginalCutOffWithinItsLastLineIsRefusedUntouched) {
   const std::string whole = build_pdf({.pages = letter_pages(2)});
   const std::string original = whole.substr(0, whole.rfind("\n%%EOF"));
   write_file(document, original);
-  const auto stamped = stamp(document, kStamp);
+  const auto stamped = stamp(document, kSaveStamp);
   ASSERT_FALSE(stamped.ok());
   EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Corrupt);
   EXPECT_EQ(read_file(document), original);
@@ -128,7 +128,7 @@ TEST(SavePdf, RenamingSaveRecordsTheOldNameAndUndoGivesItBack) {
   write_file(a, build_pdf({.pages = letter_pages(2)}));
   const std::string original = read_file(a);
 
-  stamp_and_save(a, kStamp, b);
+  stamp_and_save(a, kSaveStamp, b);
   ASSERT_FALSE(std::filesystem::exists(a));
   const std::string saved = read_file(b);
   EXPECT_EQ(after_last_marker(saved).substr(0, 22), "% File Renamed: a.pdf\n");
@@ -171,7 +171,7 @@ TEST(SavePdf, TargetThatIsTheDocumentItselfSavesInPlace) {
   write_file(document, build_pdf({.pages = letter_pages(1)}));
   ASSERT_EQ(::link(document.c_str(), (folder / "same.pdf").c_str()), 0);
 
-  stamp_and_save(document, kStamp, folder / "same.pdf");
+  stamp_and_save(document, kSaveStamp, folder / "same.pdf");
   EXPECT_TRUE(std::filesystem::exists(document));
   EXPECT_NE(after_last_marker(read_file(document)).substr(0, 1), "%");
 }
@@ -181,7 +181,7 @@ TEST(SavePdf, TwoSavesAreUndoneOneAfterTheOther) {
   const auto document = folder / "a.pdf";
   write_file(document, build_pdf({.pages = letter_pages(2)}));
   const std::string original = read_file(document);
-  stamp_and_save(document, kStamp);
+  stamp_and_save(document, kSaveStamp);
   const std::string first = read_file(document);
   stamp_and_save(document, {.stamps = {dodge_spec("SECOND")}});
   EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
@@ -213,7 +213,7 @@ TEST(SavePdf, ATargetOutOfARenamesReachIsRefusedBeforeAnythingIsWritten) {
     const auto document = folder / "a.pdf";
     write_file(document, build_pdf({.pages = letter_pages(1)}));
     const std::string original = read_file(document);
-    auto stamped = stamp(document, kStamp);
+    auto stamped = stamp(document, kSaveStamp);
     ASSERT_TRUE(stamped.ok());
     auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), c.target);
     ASSERT_FALSE(saved.ok());
@@ -231,7 +231,7 @@ TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {
     const auto document = folder / name;
     write_file(document, build_pdf({.pages = letter_pages(1)}));
     const std::string original = read_file(document);
-    auto stamped = stamp(document, kStamp);
+    auto stamped = stamp(document, kSaveStamp);
     ASSERT_TRUE(stamped.ok());
     auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), folder / "b.pdf");
     ASSERT_FALSE(saved.ok());

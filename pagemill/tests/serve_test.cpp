@@ -45,15 +45,15 @@ numbrell::ResponseWrapper read_reply(BufferedPipeReader& reader) {
   return reply;
 }
 
-std::string frame(const numbrell::RequestWrapper& request) {
-  const std::string body = request.SerializeAsString();
+std::string frame(const numbrell::RequestWrapper& serve_request) {
+  const std::string body = serve_request.SerializeAsString();
   const auto n = static_cast<std::uint32_t>(body.size());
   return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                      static_cast<char>(n)} +
          body;
 }
 
-numbrell::RequestWrapper request(std::string uri, std::string id) {
+numbrell::RequestWrapper serve_request(std::string uri, std::string id) {
   numbrell::RequestWrapper r;
   r.set_uri(std::move(uri));
   r.set_id(std::move(id));
@@ -68,8 +68,9 @@ TEST(Serve, AnswersInOrderAndEndsWhenTheClientCloses) {
 
   // An empty frame, a request that gets no frame, then two requests back to back.
   send_bytes(connection.client, std::string(4, '\0'));
-  send_bytes(connection.client, frame(request("/nbl/initialize_fonts", "fonts")) +
-                                    frame(request("/nbl/countpages", "1")) + frame(request("/nbl/nope", "2")));
+  send_bytes(connection.client, frame(serve_request("/nbl/initialize_fonts", "fonts")) +
+                                    frame(serve_request("/nbl/countpages", "1")) +
+                                    frame(serve_request("/nbl/nope", "2")));
 
   const numbrell::ResponseWrapper empty = read_reply(reader);
   EXPECT_EQ(empty.request_id(), "");
@@ -116,7 +117,7 @@ TEST(Serve, ALargeBodyArrivesInPieces) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   Connection connection = start_server(handlers);
-  numbrell::RequestWrapper big = request("/nbl/countpages", std::string(20000, 'i'));
+  numbrell::RequestWrapper big = serve_request("/nbl/countpages", std::string(20000, 'i'));
   std::thread writer([&] { send_bytes(connection.client, frame(big)); });
   BufferedPipeReader reader(connection.client);
   EXPECT_EQ(read_reply(reader).request_id(), big.id());
@@ -129,7 +130,7 @@ TEST(Serve, AWriteToAGoneClientEndsTheLoopWithoutASignal) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   Connection connection = start_server(handlers);
-  send_bytes(connection.client, frame(request("/nbl/countpages", "1")));
+  send_bytes(connection.client, frame(serve_request("/nbl/countpages", "1")));
   connection.client = platform::PipeStream(-1);  // closes the client end
   const support::IoResult<void> ended = connection.server_end.get();
   // Either the reply met the closed socket, or the next read found the end.

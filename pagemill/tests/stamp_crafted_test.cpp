@@ -8,6 +8,7 @@
 
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
+#include "test_support/param_names.h"
 
 // Crafted files that used to be stamped wrongly while the answer said success: each
 // page must show exactly its own number, whole on the page, in poppler and mupdf alike,
@@ -206,46 +207,54 @@ void expect_stamp_drawn(const char* renderer_name, Renderer render, double dpi, 
   }
 }
 
-std::string page_number(int page) { return fmt::format("HX{:06}", page); }
+std::string crafted_page_number(int page) { return fmt::format("HX{:06}", page); }
 
-TEST(StampCrafted, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
-  for (const Crafted& crafted : kCrafted) {
-    SCOPED_TRACE(crafted.name);
-    const CraftedFile file(crafted.build());
-    const auto& [folder, original, document, bytes] = file;
-    stamp_and_save(document, stamps_for_pages(crafted.pages, page_number));
+void PrintTo(const Crafted& crafted, std::ostream* out) { *out << crafted.name; }
 
-    // Clean, or with no warning but those the crafted file itself earns (a page that
-    // carries Kids).
-    const CommandResult check = qpdf_check(document);
-    EXPECT_EQ(check.exit_code, crafted.unfinished_content ? 0 : qpdf_check(original).exit_code) << check.output;
-    EXPECT_NE(check.exit_code, 2) << check.output;
-    // mupdf draws every page without complaint.
-    EXPECT_EQ(run_command("mutool draw -q " + quoted(document)).exit_code, 0);
-    if (!crafted.unfinished_content) {
-      EXPECT_EQ(run_command("mutool draw -q " + quoted(original)).exit_code, 0);
-    }
-    const auto pages = words_by_page(document);
-    ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
-    for (int page = 1; page <= crafted.pages; ++page) {
-      EXPECT_EQ(page_text(document, page, page), page_number(page)) << "page " << page;
-      for (const Word& word : pages[static_cast<std::size_t>(page - 1)].words) {
-        EXPECT_GE(word.x_min, 0);
-        EXPECT_GE(word.y_min, 0);
-        EXPECT_LE(word.x_max, pages[static_cast<std::size_t>(page - 1)].width);
-        EXPECT_LE(word.y_max, pages[static_cast<std::size_t>(page - 1)].height);
-        // 12 points on paper, however long the page's unit.
-        EXPECT_NEAR((word.y_max - word.y_min) * crafted.user_unit, 12, 4);
-      }
-    }
-    // Both draw the page at the same size in pixels.
-    expect_stamp_drawn("poppler", render_pages, 36 * crafted.user_unit, original, document, folder.path());
-    expect_stamp_drawn("mupdf", render_pages_mupdf, 36, original, document, folder.path());
+class CraftedPdf : public ::testing::TestWithParam<Crafted> {};
 
-    ASSERT_TRUE(undo(document).ok());
-    EXPECT_EQ(read_file(document), bytes);
+TEST_P(CraftedPdf, EveryPageShowsExactlyItsOwnNumberWholeOnThePage) {
+  const Crafted& crafted = GetParam();
+  const CraftedFile file(crafted.build());
+  const auto& [folder, original, document, bytes] = file;
+  stamp_and_save(document, stamps_for_pages(crafted.pages, crafted_page_number));
+
+  // Clean, or with no warning but those the crafted file itself earns (a page that
+  // carries Kids).
+  const CommandResult check = qpdf_check(document);
+  EXPECT_EQ(check.exit_code, crafted.unfinished_content ? 0 : qpdf_check(original).exit_code) << check.output;
+  EXPECT_NE(check.exit_code, 2) << check.output;
+  // mupdf draws every page without complaint.
+  EXPECT_EQ(run_command("mutool draw -q " + quoted(document)).exit_code, 0);
+  if (!crafted.unfinished_content) {
+    EXPECT_EQ(run_command("mutool draw -q " + quoted(original)).exit_code, 0);
   }
+  const auto pages = words_by_page(document);
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(crafted.pages));
+  for (int page = 1; page <= crafted.pages; ++page) {
+    EXPECT_EQ(page_text(document, page, page), crafted_page_number(page)) << "page " << page;
+    for (const Word& word : pages[static_cast<std::size_t>(page - 1)].words) {
+      EXPECT_GE(word.x_min, 0);
+      EXPECT_GE(word.y_min, 0);
+      EXPECT_LE(word.x_max, pages[static_cast<std::size_t>(page - 1)].width);
+      EXPECT_LE(word.y_max, pages[static_cast<std::size_t>(page - 1)].height);
+      // 12 points on paper, however long the page's unit.
+      EXPECT_NEAR((word.y_max - word.y_min) * crafted.user_unit, 12, 4);
+    }
+  }
+  // Both draw the page at the same size in pixels.
+  expect_stamp_drawn("poppler", render_pages, 36 * crafted.user_unit, original, document, folder.path());
+  expect_stamp_drawn("mupdf", render_pages_mupdf, 36, original, document, folder.path());
+
+  ASSERT_TRUE(undo(document).ok());
+  EXPECT_EQ(read_file(document), bytes);
 }
+
+// Each file is a test of its own, as each is drawn by two renderers and checked by qpdf.
+INSTANTIATE_TEST_SUITE_P(Each, CraftedPdf, ::testing::ValuesIn(kCrafted),
+                         [](const ::testing::TestParamInfo<Crafted>& test) {
+                           return test_support::param_name(test.param.name);
+                         });
 
 TEST(StampCrafted, AStampThatWouldNotLieWholeOnItsPageIsRefused) {
   struct Case {

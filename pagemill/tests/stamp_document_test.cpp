@@ -16,7 +16,7 @@ namespace {
 namespace cos = pdfkiln::cos;
 using namespace testing;
 
-constexpr std::string_view kDate = "20240305140709+01'00";
+constexpr std::string_view kStampDate = "20240305140709+01'00";
 constexpr std::string_view kResource = "NBLabcdefghij";
 
 // Always the same characters, so the resource name is known: kResource.
@@ -29,7 +29,7 @@ class StampDocument : public ::testing::Test {
                              const RandomText& random = alphabet_start) {
     path_ = folder_ / "document.pdf";
     write_file(path_, bytes);
-    auto result = stamp_pdf(stamp_request(path_, spec), path_, kDate, random);
+    auto result = stamp_pdf(stamp_request(path_, spec), path_, kStampDate, random);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : protocol_error(result).DebugString());
     stamped_ = std::move(result).value();
     return *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
@@ -164,7 +164,7 @@ TEST_F(StampDocument, ARandomSourceThatGivesOnlyTakenNamesFailsTheStamp) {
   path_ = folder_ / "document.pdf";
   const std::string holding = pages_with_font_names({std::string(kResource)});
   write_file(path_, holding);
-  const auto result = stamp_pdf(stamp_request(path_, {.stamps = {stamp_spec("1")}}), path_, kDate, alphabet_start);
+  const auto result = stamp_pdf(stamp_request(path_, {.stamps = {stamp_spec("1")}}), path_, kStampDate, alphabet_start);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(protocol_error(result).error_code(), numbrell::Internal);
   EXPECT_EQ(read_file(path_), holding) << "nothing is written";

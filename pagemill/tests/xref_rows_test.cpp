@@ -11,11 +11,11 @@
 namespace pagemill::server::testing {
 namespace {
 
-const RequestSpec kStamp{.stamps = {stamp_spec("ROW-000001"), stamp_spec("ROW-000002")},
+const RequestSpec kRowStamps{.stamps = {stamp_spec("ROW-000001"), stamp_spec("ROW-000002")},
                          .num_begin = "ROW-000001",
                          .num_end = "ROW-000002"};
 
-HandlerResult<numbrell::CountPagesResponse> count(const std::filesystem::path& path) {
+HandlerResult<numbrell::CountPagesResponse> count_document(const std::filesystem::path& path) {
   numbrell::CountPagesRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(path);
   return count_pages(request, [](const std::filesystem::path&) -> support::Result<std::uint32_t> {
@@ -39,11 +39,11 @@ TEST(XrefRows, EveryRowLengthIsCountedStampedSavedAndUndone) {
     write_file(document, build_pdf({.pages = letter_pages(2), .xref_row_end = row_end}));
     const std::string original = read_file(document);
 
-    const auto counted = count(document);
+    const auto counted = count_document(document);
     ASSERT_TRUE(counted.ok()) << protocol_error(counted).DebugString();
     EXPECT_EQ(counted.value().page_count(), 2u);
 
-    auto stamped = stamp(document, kStamp);
+    auto stamped = stamp(document, kRowStamps);
     ASSERT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
     EXPECT_EQ(stamped.value().response.page_stamped_count(), 2u);
     const auto saved = save(stamped.value());
@@ -73,13 +73,13 @@ TEST(XrefRows, TableWithRowsOfMixedLengthIsRefusedUntouched) {
   const std::string refusal =
       "cross-reference table at file offset " + std::to_string(pdf.find("\nxref\n") + 1) + ": the rows of subsection 0 ";
 
-  const auto counted = count(document);
+  const auto counted = count_document(document);
   ASSERT_FALSE(counted.ok());
   EXPECT_EQ(protocol_error(counted).error_code(), numbrell::Corrupt);
   EXPECT_NE(protocol_error(counted).notes().at("message").find(refusal), std::string::npos)
       << protocol_error(counted).notes().at("message");
 
-  const auto stamped = stamp(document, kStamp);
+  const auto stamped = stamp(document, kRowStamps);
   ASSERT_FALSE(stamped.ok());
   EXPECT_EQ(protocol_error(stamped).error_code(), numbrell::Corrupt);
   EXPECT_NE(protocol_error(stamped).notes().at("message").find(refusal), std::string::npos)

@@ -9,7 +9,7 @@
 namespace pdfkiln {
 
 namespace {
-constexpr const char* kTarget = "pdfkiln::parsestate";
+constexpr const char* kParseStateTarget = "pdfkiln::parsestate";
 }
 
 ParseState::ParseState(Reader& reader, std::string name) : ParseState(reader, std::move(name), 0) {}
@@ -55,7 +55,7 @@ std::optional<std::uint8_t> ParseState::next_byte() {
     const auto filled = reader_->fill_buffer();
     if (!filled.ok()) {
       ended_ = true;
-      support::log_error(kTarget, "{}: Read failed. {}", text(), filled.error().text());
+      support::log_error(kParseStateTarget, "{}: Read failed. {}", text(), filled.error().text());
       return std::nullopt;
     }
     settled_ = next_ = filled.value().data();
@@ -66,13 +66,14 @@ std::optional<std::uint8_t> ParseState::next_byte() {
   const auto result = reader_->read(std::span(&byte, 1));
   if (!result.ok()) {
     ended_ = true;
-    support::log_error(kTarget, "{}: Read failed. {}", text(), result.error().text());
+    support::log_error(kParseStateTarget, "{}: Read failed. {}", text(), result.error().text());
     return std::nullopt;
   }
-  if (result.value() > 1) support::log_error(kTarget, "read returned {} bytes when I asked for 1 byte", result.value());
+  if (result.value() > 1)
+    support::log_error(kParseStateTarget, "read returned {} bytes when I asked for 1 byte", result.value());
   if (result.value() == 0) {
     ended_ = true;
-    trace(kTarget, [] { return std::string("end of stream"); });
+    trace(kParseStateTarget, [] { return std::string("end of stream"); });
     return std::nullopt;
   }
   return byte;

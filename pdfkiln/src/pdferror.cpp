@@ -6,7 +6,7 @@ namespace pdfkiln {
 namespace {
 
 // A text as a quoted string with escapes, as debug output shows texts.
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -53,9 +53,9 @@ std::string PdfError::debug() const {
     case Kind::Encrypted:
       return "Encrypted";
     case Kind::Unimplemented:
-      return "Unimplemented(" + quoted(feature_) + ")";
+      return "Unimplemented(" + debug_quoted(feature_) + ")";
     case Kind::TypeMismatch:
-      return "TypeMismatch { expected: " + quoted(expected_) + ", found: " + quoted(found_) + " }";
+      return "TypeMismatch { expected: " + debug_quoted(expected_) + ", found: " + debug_quoted(found_) + " }";
     case Kind::BadNameTree:
       return "BadNameTree";
   }

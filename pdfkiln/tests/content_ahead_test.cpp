@@ -21,7 +21,7 @@ std::string flate(const std::string& text) {
   return std::string(compressed.begin(), compressed.end());
 }
 
-cos::Document open(const std::string& file) {
+cos::Document open_file(const std::string& file) {
   return cos::Document::from_bytes(cos::Bytes(file.begin(), file.end()), "open.pdf").value();
 }
 
@@ -80,10 +80,10 @@ TEST(ContentReadAhead, FindsWhatEveryPageLeavesOpenAsTheWalkAloneFindsIt) {
   bodies[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, contents.size());
   const std::string file = test::classic_pdf(bodies);
 
-  cos::Document alone = open(file);
+  cos::Document alone = open_file(file);
   ContentEffects walk_alone;
   const std::vector<OpenContentState> expected = open_states(alone, walk_alone);
-  cos::Document ahead = open(file);
+  cos::Document ahead = open_file(file);
   ContentEffects read_ahead;
   read_ahead.ahead = std::make_unique<ContentReadAhead>(page_content_streams(ahead), 2);
   EXPECT_EQ(open_states(ahead, read_ahead), expected);
@@ -91,7 +91,7 @@ TEST(ContentReadAhead, FindsWhatEveryPageLeavesOpenAsTheWalkAloneFindsIt) {
 }
 
 TEST(ContentReadAhead, ListsTheStreamsOfThePagesInTheOrderOfTheWalkEachOnce) {
-  cos::Document document = open(test::classic_pdf({
+  cos::Document document = open_file(test::classic_pdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
       "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",

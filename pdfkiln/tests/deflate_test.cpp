@@ -13,7 +13,7 @@
 namespace pdfkiln::cos {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // What the update held before the compressor was kept: one compress2 per input.
 std::vector<std::uint8_t> compress2_of(const std::vector<std::uint8_t>& bytes) {
@@ -36,13 +36,15 @@ std::vector<std::uint8_t> mixed(std::size_t length) {
 
 TEST(Deflater, EveryInputOfAReusedCompressorIsCompress2sOutput) {
   const std::vector<std::vector<std::uint8_t>> inputs = {
-      bytes_of("q\n"),
+      text_bytes("q\n"),
       {},
-      bytes_of("Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n12 TL\n[(NBL000001)] TJ T*\nET\n\nQ\n"),
+      text_bytes(
+          "Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n12 TL\n[(NBL000001)] TJ T*\nET\n\nQ\n"),
       mixed(300000),  // more than the window, so the state holds history before the next reset
-      bytes_of("Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n12 TL\n[(NBL000002)] TJ T*\nET\n\nQ\n"),
+      text_bytes(
+          "Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n12 TL\n[(NBL000002)] TJ T*\nET\n\nQ\n"),
       std::vector<std::uint8_t>(70000, 'x'),
-      bytes_of("q\n"),
+      text_bytes("q\n"),
   };
   Deflater deflater;
   for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -59,7 +61,7 @@ TEST(Deflater, AMovedCompressorKeepsWorking) {
 
 // A page's content, each different, as a document's pages give them.
 std::vector<std::uint8_t> page_content(std::size_t page) {
-  return bytes_of("Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n[(NBL" + std::to_string(page) +
+  return text_bytes("Q q\n0 g 0 G\n1 0 0 1 298.416 36 cm\nBT\n/NBLabcdefghij 12 Tf\n[(NBL" + std::to_string(page) +
                   ")] TJ\nET\nQ\n");
 }
 

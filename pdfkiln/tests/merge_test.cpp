@@ -16,13 +16,13 @@ namespace pdfkiln::cos {
 namespace {
 
 // Objects 1, 2 and 99: new objects start at 100.
-Document open_document() {
-  testing::PdfBuilder pdf;
+Document open_merge_document() {
+  pdfkiln::testing::PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(99, "<< /Producer (test) >>");
   pdf.classic_section("/Size 100 /Root 1 0 R");
-  return testing::opened_document(pdf.bytes());
+  return pdfkiln::testing::opened_document(pdf.bytes());
 }
 
 IndirectId ref(std::uint64_t number) { return IndirectId{number, 0}; }
@@ -120,7 +120,7 @@ TEST(MergeDuplicateObjects, MergesRenumbersAndRewrites) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Document document = open_document();
+    Document document = open_merge_document();
     for (const auto& [number, object] : c.stored) document.store_changed_object(object, ref(number));
     document.next_object_number() = c.counter;
     EXPECT_EQ(merge_duplicate_objects(document), c.saved);
@@ -130,7 +130,7 @@ TEST(MergeDuplicateObjects, MergesRenumbersAndRewrites) {
 }
 
 TEST(MergeDuplicateObjects, NewTrailerInfoStillResolvesToItsDictionary) {
-  Document document = open_document();
+  Document document = open_merge_document();
   // Two identical content streams first, so that the /Info dictionary made afterwards
   // is renumbered from 102 to 100 (dictionaries sort before streams).
   document.store_changed_object(stream("q"), ref(document.new_object_number()));
@@ -242,7 +242,7 @@ TEST(MergeDuplicateObjects, NumbersAsTheSortingMergeDid) {
       if (number == 100 || random() % 6 != 0) stored[number] = random_object(random, 100, count);
     }
 
-    Document document = open_document();
+    Document document = open_merge_document();
     for (const auto& [number, object] : stored) document.store_changed_object(object, ref(number));
     document.next_object_number() = counter;
     const SortedMerge expected = merge_by_sorting(stored, counter, 100);
@@ -277,10 +277,10 @@ TEST(MergeDuplicateObjects, FoldedUsesMergeAsIfEachUseHadItsOwnObject) {
     one_each[1] = Dictionary{{"Type", "Catalog"}, {"Uses", std::move(each_ref)}};
     folded[1] = Dictionary{{"Type", "Catalog"}, {"Uses", std::move(folded_ref)}};
 
-    Document expected = open_document();
+    Document expected = open_merge_document();
     for (const auto& [number, object] : one_each) expected.store_changed_object(object, ref(number));
     expected.next_object_number() = 104 + uses;
-    Document document = open_document();
+    Document document = open_merge_document();
     for (const auto& [number, object] : folded) document.store_changed_object(object, ref(number));
     document.next_object_number() = 105;
 

@@ -15,7 +15,7 @@ namespace {
 using support::LogCapture;
 using support::LogLevel;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> input_span(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -24,7 +24,7 @@ Object hex(std::string_view text) { return Object::hex_string(Bytes(text.begin()
 
 class ParserTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::log_every_level(); }
+  void SetUp() override { pdfkiln::testing::log_every_level(); }
 };
 
 struct SequenceCase {
@@ -76,7 +76,7 @@ TEST_F(ParserTest, SequencesReadLenientlyWithExactWarnings) {
   for (const SequenceCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    SliceReader reader(bytes_of(row.input));
+    SliceReader reader(input_span(row.input));
     ParseState state(reader, "");
     const std::vector<Object> objects = parse_object_sequence(state);
     EXPECT_EQ(Array(objects), Array(row.objects));
@@ -91,7 +91,7 @@ TEST_F(ParserTest, KeysThatAreNoNamesAreToldInOneWarning) {
   for (int i = 0; i < 100000; ++i) input += " 0";
   input += " >>";
   LogCapture capture;
-  SliceReader reader(bytes_of(input));
+  SliceReader reader(input_span(input));
   ParseState state(reader, "");
   const std::vector<Object> objects = parse_object_sequence(state);
   EXPECT_EQ(Array(objects), Array(std::vector<Object>{Dictionary{{"A", 1}}}));
@@ -133,7 +133,7 @@ TEST_F(ParserTest, NumbersCarryTheDigitsOnlyFlag) {
   for (const NumberCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    SliceReader reader(bytes_of(row.input));
+    SliceReader reader(input_span(row.input));
     ParseState state(reader, "");
     const ParsedNumber number = parse_number(state);
     EXPECT_EQ(number.value, row.value);
@@ -163,7 +163,7 @@ TEST_F(ParserTest, IndirectObjects) {
   for (const IndirectCase& row : cases) {
     SCOPED_TRACE(row.input);
     LogCapture capture;
-    SliceReader reader(bytes_of(row.input));
+    SliceReader reader(input_span(row.input));
     ParseState state(reader, "f.pdf");
     const auto parsed = parse_indirect_object(state);
     ASSERT_EQ(parsed.ok(), row.ok);
@@ -181,7 +181,7 @@ TEST_F(ParserTest, StreamDataStartsAfterTheLineEnd) {
   for (const std::string eol : {"\r\n", "\n"}) {
     const std::string head = "3 0 obj << /Length 4 >> stream";
     const std::string input = head + eol + "DATA\nendstream\nendobj";
-    SliceReader reader(bytes_of(input));
+    SliceReader reader(input_span(input));
     ParseState state(reader, "");
     const auto parsed = parse_indirect_object(state);
     ASSERT_TRUE(parsed.ok());
@@ -194,7 +194,7 @@ TEST_F(ParserTest, StreamDataStartsAfterTheLineEnd) {
 
 TEST_F(ParserTest, PositionsCountFromTheReadersOffset) {
   const std::string input = "junk 3 0 obj << >> stream\nX";
-  SliceReader reader(bytes_of(input));
+  SliceReader reader(input_span(input));
   ASSERT_TRUE(reader.seek(5).ok());
   ParseState state = ParseState::at_current_position(reader, "");
   const auto parsed = parse_indirect_object(state);
@@ -204,7 +204,7 @@ TEST_F(ParserTest, PositionsCountFromTheReadersOffset) {
 
 TEST_F(ParserTest, Trailers) {
   {
-    SliceReader reader(bytes_of("  trailer\n<< /Size 5 >>"));
+    SliceReader reader(input_span("  trailer\n<< /Size 5 >>"));
     ParseState state(reader, "");
     const auto trailer = parse_trailer(state);
     ASSERT_TRUE(trailer.ok());
@@ -212,7 +212,7 @@ TEST_F(ParserTest, Trailers) {
   }
   for (const std::string input : {"trailer [", "trailer <a"}) {
     LogCapture capture;
-    SliceReader reader(bytes_of(input));
+    SliceReader reader(input_span(input));
     ParseState state(reader, "");
     const auto trailer = parse_trailer(state);
     ASSERT_FALSE(trailer.ok());
@@ -245,7 +245,7 @@ TEST_F(ParserTest, Headers) {
   for (const HeaderCase& row : cases) {
     SCOPED_TRACE(row.input.substr(0, 20));
     LogCapture capture;
-    SliceReader reader(bytes_of(row.input));
+    SliceReader reader(input_span(row.input));
     const auto header = read_header(reader);
     ASSERT_EQ(header.has_value(), row.offset.has_value());
     if (!header) continue;
@@ -268,7 +268,7 @@ TEST_F(ParserTest, DeepNestingEndsWithAWarningInsteadOfOverflowingTheStack) {
     std::string input;
     for (int i = 0; i < 200000; ++i) input += opener;
     LogCapture capture;
-    SliceReader reader(bytes_of(input));
+    SliceReader reader(input_span(input));
     ParseState state(reader, "");
     const auto parsed = parse_object(state);
     ASSERT_TRUE(parsed.has_value());
@@ -280,7 +280,7 @@ TEST_F(ParserTest, DeepNestingEndsWithAWarningInsteadOfOverflowingTheStack) {
 }
 
 TEST_F(ParserTest, ParseStateTextEscapesLineEndsAndBackslashes) {
-  SliceReader reader(bytes_of("(a\\\r\n"));
+  SliceReader reader(input_span("(a\\\r\n"));
   ParseState state(reader, "doc.pdf");
   while (state.peek()) state.read_next();
   EXPECT_EQ(state.text(), "doc.pdf:4 (a\\\\\\r\\n");
@@ -295,7 +295,7 @@ namespace {
 TEST_F(ParserTest, LongTokensShowOnlyTheirStartInMessages) {
   const std::string input = "/" + std::string(10000, 'A') + "\x7F ";
   LogCapture capture;
-  SliceReader reader(bytes_of(input));
+  SliceReader reader(input_span(input));
   ParseState state(reader, "");
   EXPECT_EQ(parse_name(state).size(), 10001u);
   EXPECT_EQ(capture.texts(LogLevel::Warn),
@@ -328,7 +328,7 @@ TEST_F(ParserTest, RepeatedFaultsAreToldOnceATokenAndBoundedAParse) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.input.substr(0, 20));
     LogCapture capture;
-    SliceReader reader(bytes_of(row.input));
+    SliceReader reader(input_span(row.input));
     ParseState state(reader, "");
     EXPECT_EQ(parse_object_sequence(state).size(), row.objects);
     EXPECT_EQ(capture.texts(LogLevel::Warn), row.warnings);

@@ -15,14 +15,14 @@ using support::LogLevel;
 // Catalog 1, pages 2, a pattern dictionary 3, a stream 4 and object 5 that refers to
 // itself; the next object number is 6.
 Document open_document(const std::string& catalog = "<< /Type /Catalog /Pages 2 0 R >>") {
-  testing::PdfBuilder pdf;
+  pdfkiln::testing::PdfBuilder pdf;
   pdf.object(1, catalog);
   pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   pdf.object(3, "<< /PatternType 1 /Matrix [1 0 0 1 0 0] >>");
   pdf.object(4, "<< /Length 2 >>\nstream\nab\nendstream");
   pdf.object(5, "5 0 R");
   pdf.classic_section("/Size 6 /Root 1 0 R");
-  return testing::opened_document(pdf.bytes());
+  return pdfkiln::testing::opened_document(pdf.bytes());
 }
 
 Object changed(const Document& document, std::uint64_t number) {
@@ -106,13 +106,13 @@ TEST(MutateAtPath, CreateMissingReplacesAReferenceToNoDictionaryWhereItStands) {
     for (const bool indirect : {true, false}) {
       SCOPED_TRACE(std::string(row.target ? row.target : "nothing") + (row.chain ? " by a chain" : "") +
                    (indirect ? ", indirect" : ", direct"));
-      testing::PdfBuilder pdf;
+      pdfkiln::testing::PdfBuilder pdf;
       pdf.object(1, fmt::format("<< /Type /Catalog /Pages 2 0 R /PieceInfo {} 0 R >>", row.chain ? 7 : 6));
       pdf.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
       if (row.target) pdf.object(6, row.target);
       if (row.chain) pdf.object(7, row.chain);
       pdf.classic_section("/Size 8 /Root 1 0 R");
-      Document document = testing::opened_document(pdf.bytes());
+      Document document = pdfkiln::testing::opened_document(pdf.bytes());
       const PathOptions options = PathOptions::defaults().create_indirect(indirect);
       const std::uint64_t number = document.next_object_number();
       ASSERT_TRUE(mutate_at_path(document, kFontsPath, options, put_marker).ok());

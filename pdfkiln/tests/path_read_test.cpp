@@ -16,7 +16,7 @@ using testing::MapResolver;
 class PathReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::log_every_level();
+    pdfkiln::testing::log_every_level();
     resolver.objects[1] = Dictionary{{"Type", "Catalog"}, {"Pages", IndirectId{2, 0}}};
     resolver.objects[2] = Dictionary{{"Type", "Pages"}, {"Kids", Array{}}};
     trailer = Dictionary{{"Root", IndirectId{1, 0}}, {"Size", 3}};

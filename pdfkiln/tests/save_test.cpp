@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -30,7 +29,7 @@ struct CommandResult {
   std::string output;
 };
 
-CommandResult run(const std::string& command) {
+CommandResult run_command(const std::string& command) {
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   std::string output;
   std::array<char, 4096> chunk{};
@@ -65,7 +64,7 @@ class TempDir {
   fs::path path_;
 };
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> text_span(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -76,7 +75,7 @@ fs::path make_pdf(const TempDir& dir, const std::string& name, bool xref_stream,
   test::write_file(classic, test::numbered_pages_pdf(pages));
   if (!xref_stream) return classic;
   const fs::path generated = dir.path() / (name + ".pdf");
-  const auto qpdf = run("qpdf --object-streams=generate " + quoted(classic) + " " + quoted(generated));
+  const auto qpdf = run_command("qpdf --object-streams=generate " + quoted(classic) + " " + quoted(generated));
   EXPECT_EQ(qpdf.exit_code, 0) << qpdf.output;
   fs::remove(classic);
   return generated;
@@ -113,13 +112,13 @@ IndirectId page_id(Document& document, std::size_t index) {
 }
 
 void expect_qpdf_clean(const fs::path& path) {
-  const auto check = run("qpdf --check " + quoted(path));
+  const auto check = run_command("qpdf --check " + quoted(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
 void expect_prefix_unchanged(const fs::path& original, const fs::path& saved) {
   const auto size = std::to_string(fs::file_size(original));
-  const auto cmp = run("cmp -n " + size + " " + quoted(original) + " " + quoted(saved));
+  const auto cmp = run_command("cmp -n " + size + " " + quoted(original) + " " + quoted(saved));
   EXPECT_EQ(cmp.exit_code, 0) << cmp.output;
 }
 
@@ -144,7 +143,7 @@ TEST_P(SaveTwice, KeepsEarlierBytesAndEveryObjectReadsTheSame) {
   Document document = Document::open(path).value();
   stamp_first_page(document, "first");
   const auto before_first = all_objects(document);
-  ASSERT_TRUE(save(document, bytes_of("\n%separator one\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n%separator one\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   {
@@ -156,13 +155,14 @@ TEST_P(SaveTwice, KeepsEarlierBytesAndEveryObjectReadsTheSame) {
   fs::copy_file(path, after_first);
   stamp_first_page(document, "second");
   const auto before_second = all_objects(document);
-  ASSERT_TRUE(save(document, bytes_of("\n%separator two\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n%separator two\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   expect_prefix_unchanged(after_first, path);
   Document reopened = Document::open(path).value();
   expect_same_objects(before_second, reopened);
-  const std::string page = run("qpdf --show-object=" + std::to_string(page_id(reopened, 0).object) + " " + quoted(path)).output;
+  const std::string page =
+      run_command("qpdf --show-object=" + std::to_string(page_id(reopened, 0).object) + " " + quoted(path)).output;
   EXPECT_NE(page.find("/NumbrellNote"), std::string::npos) << page;
   EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc" + std::string(GetParam() ? "" : "-classic") + ".pdf",
                                                   "first.copy", "original.copy"}));
@@ -178,15 +178,15 @@ TEST(Save, SeparatorStartsAtTheOldEndAndCuttingThereGivesTheOriginalBack) {
     const TempDir dir;
     const fs::path path = make_pdf(dir, "doc", false);
     const std::string before = contents(path);
-    const std::string original_sha = run("sha256sum < " + quoted(path)).output;
+    const std::string original_sha = run_command("sha256sum < " + quoted(path)).output;
     Document document = Document::open(path).value();
     stamp_first_page(document, "x");
-    ASSERT_TRUE(save(document, bytes_of(separator)).ok());
+    ASSERT_TRUE(save(document, text_span(separator)).ok());
     const std::string after = contents(path);
     EXPECT_EQ(after.substr(before.size(), separator.size() + 7), separator + "3 0 obj");
-    const auto cut = run("truncate -s " + std::to_string(before.size()) + " " + quoted(path));
+    const auto cut = run_command("truncate -s " + std::to_string(before.size()) + " " + quoted(path));
     ASSERT_EQ(cut.exit_code, 0) << cut.output;
-    EXPECT_EQ(run("sha256sum < " + quoted(path)).output, original_sha);
+    EXPECT_EQ(run_command("sha256sum < " + quoted(path)).output, original_sha);
   }
 }
 
@@ -205,10 +205,10 @@ TEST(Save, FortyFiveNewObjectsInTheStreamFormFillThreeObjectStreams) {
   page.as_dictionary()->insert("Notes", notes);
   document.store_changed_object(std::move(page), first_page);
   const std::uint64_t n = document.next_object_number();
-  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n")).ok());
   expect_qpdf_clean(path);
 
-  const std::string xref = run("qpdf --show-xref " + quoted(path)).output;
+  const std::string xref = run_command("qpdf --show-xref " + quoted(path)).output;
   const std::string first_new = std::to_string(n - 45);
   for (int i = 0; i < 45; ++i) {
     const std::string row = std::to_string(n - 45 + i) + "/0: compressed; stream = " + std::to_string(n + i / 20) +
@@ -218,7 +218,7 @@ TEST(Save, FortyFiveNewObjectsInTheStreamFormFillThreeObjectStreams) {
   for (std::uint64_t s = n; s <= n + 3; ++s) {
     EXPECT_NE(xref.find(std::to_string(s) + "/0: uncompressed"), std::string::npos) << s;
   }
-  const std::string trailer = run("qpdf --show-object=trailer " + quoted(path)).output;
+  const std::string trailer = run_command("qpdf --show-object=trailer " + quoted(path)).output;
   EXPECT_NE(trailer.find("/Size " + std::to_string(n + 4)), std::string::npos) << trailer;
   EXPECT_NE(contents(path).find(std::to_string(n + 3) + " 0 obj\n<</Type/XRef"), std::string::npos);
   EXPECT_EQ(document.next_object_number(), n + 4);
@@ -268,7 +268,7 @@ TEST(Save, AWriteFailingHalfWayLeavesTheFileAsItWas) {
         changed.as_dictionary()->insert("Rotate", 90);
         document.store_changed_object(std::move(changed), id);
       }
-      const auto saved = save(document, bytes_of("\n%separator\n"));
+      const auto saved = save(document, text_span("\n%separator\n"));
       ASSERT_FALSE(saved.ok()) << budget;
       EXPECT_EQ(saved.error().find<IoError>()->os_errno, ENOSPC);
       const auto texts = saved.error().chain();
@@ -285,14 +285,14 @@ TEST(Save, AWriteFailingHalfWayLeavesTheFileAsItWas) {
 // save answers only once the update is on the disk.
 TEST(Save, TheSeparatorAndTheWholeUpdateReachTheFileInOneWriteAndAreSynced) {
   const std::string original = test::classic_pdf({"<< /Type /Catalog >>"});
-  auto counting = std::make_unique<testing::CountingFile>(original);
-  const testing::CountingFile& file = *counting;
+  auto counting = std::make_unique<pdfkiln::testing::CountingFile>(original);
+  const pdfkiln::testing::CountingFile& file = *counting;
   Document document = Document::from_source(std::move(counting), "doc.pdf").value();
   // Far more than any write buffer holds.
   for (std::uint64_t number = 0; number < 2000; ++number)
     document.store_changed_object(Object::parens_string(std::string(100, 'x')),
                                   IndirectId{document.new_object_number(), 0});
-  ASSERT_TRUE(save(document, bytes_of("\n%separator\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n%separator\n")).ok());
   EXPECT_EQ(*file.writes, 1);
   EXPECT_EQ(*file.syncs, 1);
   const std::string after(file.bytes().begin(), file.bytes().end());
@@ -310,7 +310,7 @@ TEST(Save, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopyWithItsPermissions) {
   auto read_only = File::open(path, OpenMode::ReadOnly).value();
   Document document = Document::from_source(std::move(read_only), path).value();
   stamp_first_page(document, "copied");
-  ASSERT_TRUE(save(document, bytes_of("\n%sep\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n%sep\n")).ok());
   expect_qpdf_clean(path);
   expect_prefix_unchanged(original, path);
   EXPECT_EQ(contents(path).substr(fs::file_size(original), 6), "\n%sep\n");
@@ -322,7 +322,7 @@ TEST(Save, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopyWithItsPermissions) {
 
   // The document is open on the new file and can be saved again.
   stamp_first_page(document, "again");
-  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n")).ok());
   expect_qpdf_clean(path);
 }
 
@@ -332,7 +332,7 @@ TEST(Save, TheCopyIsOnTheDiskBeforeItReplacesTheFileAndItsNameAfter) {
   Document document = Document::from_source(File::open(path, OpenMode::ReadOnly).value(), path).value();
   stamp_first_page(document, "x");
   const platform::testing::RecordedSyncs recorded;
-  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n")).ok());
   using platform::testing::sync_of;
   EXPECT_TRUE(recorded.synced_in_order({sync_of(path), sync_of(dir.path())}));
 }
@@ -344,7 +344,7 @@ TEST(Save, TheFallbackLeavesFilesOfLikeNamesAlone) {
   test::write_file(sibling, "not ours");
   Document document = Document::from_source(File::open(path, OpenMode::ReadOnly).value(), path).value();
   stamp_first_page(document, "x");
-  ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+  ASSERT_TRUE(save(document, text_span("\n")).ok());
   expect_qpdf_clean(path);
   EXPECT_EQ(contents(sibling), "not ours");
   EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc-classic-qqqqqqqqqq.pdf", "doc-classic.pdf"}));
@@ -355,7 +355,7 @@ TEST(Save, ADocumentWithoutFileIsRefused) {
   const fs::path path = make_pdf(dir, "doc", false);
   Document document = Document::open(path).value();
   document.file_box().clear();
-  const auto saved = save(document, bytes_of("\n"));
+  const auto saved = save(document, text_span("\n"));
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().chain(), std::vector<std::string>{"Call save() instead of save_changes() for new files."});
   EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::NotFound);
@@ -368,7 +368,7 @@ TEST(Save, ADocumentWithoutChangesStillGetsAnEmptyUpdate) {
     const auto size = fs::file_size(path);
     Document document = Document::open(path).value();
     const auto before = all_objects(document);
-    ASSERT_TRUE(save(document, bytes_of("\n")).ok());
+    ASSERT_TRUE(save(document, text_span("\n")).ok());
     EXPECT_GT(fs::file_size(path), size + 20);
     expect_qpdf_clean(path);
     Document reopened = Document::open(path).value();
@@ -402,8 +402,8 @@ TEST(SaveAndClose, WritesWhatSaveWrites) {
     Document closed = Document::open(closed_path).value();
     add_notes(kept, notes);
     add_notes(closed, notes);
-    ASSERT_TRUE(save(kept, bytes_of("\n%separator\n")).ok());
-    ASSERT_TRUE(save_and_close(std::move(closed), bytes_of("\n%separator\n")).ok());
+    ASSERT_TRUE(save(kept, text_span("\n%separator\n")).ok());
+    ASSERT_TRUE(save_and_close(std::move(closed), text_span("\n%separator\n")).ok());
     EXPECT_TRUE(contents(closed_path) == contents(kept_path)) << notes << " notes";
     expect_qpdf_clean(closed_path);
   }
@@ -420,7 +420,7 @@ TEST(SaveAndClose, ASyncRefusedAfterTheWriteCutsTheUpdateOffAndMakesNoCopy) {
     Document document =
         Document::from_source(std::make_unique<FailingFile>(std::move(file), SIZE_MAX, EACCES), path).value();
     add_notes(document, notes);
-    const auto saved = save_and_close(std::move(document), bytes_of("\n%separator\n"));
+    const auto saved = save_and_close(std::move(document), text_span("\n%separator\n"));
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::PermissionDenied);
     EXPECT_EQ(saved.error().chain().front(), "sync_all()");
@@ -438,7 +438,7 @@ TEST(SaveAndClose, AFileOpenedReadOnlyIsReplacedByAnUpdatedCopy) {
   Document document = Document::from_source(std::move(read_only), path).value();
   add_notes(document, kNoteCounts.back());
   const std::uint64_t last_note = document.next_object_number() - 1;
-  ASSERT_TRUE(save_and_close(std::move(document), bytes_of("\n%sep\n")).ok());
+  ASSERT_TRUE(save_and_close(std::move(document), text_span("\n%sep\n")).ok());
   expect_qpdf_clean(path);
   EXPECT_EQ(dir.entries(), (std::vector<fs::path>{"doc-classic.pdf"}));
   Document reopened = Document::open(path).value();
@@ -452,13 +452,13 @@ TEST(SaveAsUnprivilegedUser, Child) {
   ASSERT_NE(::geteuid(), 0u);
   Document document = Document::open(target).value();
   stamp_first_page(document, "refused");
-  const auto saved = save(document, bytes_of("\n"));
+  const auto saved = save(document, text_span("\n"));
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().find<IoError>()->kind, IoKind::PermissionDenied);
 }
 
 TEST(Save, ReadOnlyFileIsNeverReplaced) {
-  if (run("setpriv --reuid=65534 --regid=65534 --clear-groups true").exit_code != 0) {
+  if (run_command("setpriv --reuid=65534 --regid=65534 --clear-groups true").exit_code != 0) {
     GTEST_SKIP() << "cannot change user here";
   }
   const TempDir dir;
@@ -466,7 +466,7 @@ TEST(Save, ReadOnlyFileIsNeverReplaced) {
   const fs::path path = make_pdf(dir, "doc", false);
   ::chmod(path.c_str(), 0444);
   const std::string before = contents(path);
-  const auto child = run("NUMBRELL_SAVE_READ_ONLY_TARGET=" + quoted(path) +
+  const auto child = run_command("NUMBRELL_SAVE_READ_ONLY_TARGET=" + quoted(path) +
                          " setpriv --reuid=65534 --regid=65534 --clear-groups " +
                          quoted(fs::read_symlink("/proc/self/exe")) + " --gtest_filter=SaveAsUnprivilegedUser.Child");
   EXPECT_EQ(child.exit_code, 0) << child.output;

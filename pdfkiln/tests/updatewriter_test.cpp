@@ -63,7 +63,7 @@ std::string inflate(const std::string& data) {
   return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)};
 }
 
-std::uint64_t number_after(const std::string& text, const std::string& key) {
+std::uint64_t number_after_key(const std::string& text, const std::string& key) {
   std::smatch match;
   EXPECT_TRUE(std::regex_search(text, match, std::regex(key + " (\\d+)"))) << key << " in " << text;
   return std::stoull(match[1]);
@@ -76,7 +76,7 @@ std::pair<std::string, std::string> stream_object(const std::string& text, std::
   EXPECT_NE(start, std::string::npos) << head;
   const std::size_t data = text.find("\nstream\n", start);
   const std::string dictionary = text.substr(start + head.size(), data - start - head.size());
-  const std::size_t length = number_after(dictionary, "/Length");
+  const std::size_t length = number_after_key(dictionary, "/Length");
   return {dictionary, text.substr(data + 8, length)};
 }
 
@@ -116,8 +116,8 @@ TEST(UpdateWriter, ClassicTableGroupsRunsIntoSubsectionsOfTwentyByteRows) {
   EXPECT_EQ(out.substr(out.find("xref\n"), expected_table.size()), expected_table);
   EXPECT_EQ(out.substr(34, 8), "9 0 obj\n");
   EXPECT_TRUE(out.ends_with("\nstartxref\n" + std::to_string(section) + "\n%%EOF\n"));
-  EXPECT_EQ(number_after(out, "/Prev"), 1000u);
-  EXPECT_EQ(number_after(out, "/Size"), 10u);
+  EXPECT_EQ(number_after_key(out, "/Prev"), 1000u);
+  EXPECT_EQ(number_after_key(out, "/Size"), 10u);
   EXPECT_EQ(*doc.trailer.get("Prev")->as_number(), 1000);
 }
 
@@ -207,7 +207,7 @@ TEST(UpdateWriter, FortyFiveCompressibleObjectsFillThreeObjectStreams) {
   EXPECT_EQ(doc.next_object_number, n + 4);
 
   const auto [dictionary, data] = stream_object(out, n + 3);
-  EXPECT_EQ(number_after(dictionary, "/Size"), n + 4);
+  EXPECT_EQ(number_after_key(dictionary, "/Size"), n + 4);
   EXPECT_NE(dictionary.find("/Index[10 45 60 4]"), std::string::npos) << dictionary;
   const auto entries = xref_entries(dictionary, data);
   ASSERT_EQ(entries.size(), 49u);
@@ -215,7 +215,7 @@ TEST(UpdateWriter, FortyFiveCompressibleObjectsFillThreeObjectStreams) {
   for (std::uint64_t s = 0; s < 3; ++s) {
     const auto [stream_dictionary, stream_data] = stream_object(out, n + s);
     EXPECT_EQ(entries[45 + s], XrefEntry(1, 4000 + out.find(std::to_string(n + s) + " 0 obj\n"), 0));
-    EXPECT_EQ(number_after(stream_dictionary, "/N"), s < 2 ? 20u : 5u);
+    EXPECT_EQ(number_after_key(stream_dictionary, "/N"), s < 2 ? 20u : 5u);
     EXPECT_NE(stream_dictionary.find("/Type/ObjStm"), std::string::npos);
   }
   EXPECT_EQ(entries[48], XrefEntry(1, section, 0));
@@ -244,7 +244,7 @@ TEST(UpdateWriter, WithoutCompressibleObjectsTheXrefStreamTakesTheFirstFreeNumbe
   const std::uint64_t section = doc.write(sink).value();
   EXPECT_EQ(doc.next_object_number, 11u);
   const auto [dictionary, data] = stream_object(sink.bytes(), 10);
-  EXPECT_EQ(number_after(dictionary, "/Size"), 11u);
+  EXPECT_EQ(number_after_key(dictionary, "/Size"), 11u);
   EXPECT_NE(dictionary.find("/W[1 2 0]"), std::string::npos) << dictionary;
   EXPECT_EQ(dictionary.find("DecodeParms"), std::string::npos);
   EXPECT_NE(dictionary.find("/Filter/FlateDecode"), std::string::npos);

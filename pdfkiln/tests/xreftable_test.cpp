@@ -15,7 +15,7 @@ Bytes rows(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 class XrefTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::log_every_level(); }
+  void SetUp() override { pdfkiln::testing::log_every_level(); }
 };
 
 TEST_F(XrefTest, ClassicRowsAreParsedWhenLookedUp) {

@@ -23,7 +23,7 @@ namespace {
 using support::IoError;
 using support::IoResult;
 
-constexpr std::string_view kLogTarget = "platform::file_attributes";
+constexpr std::string_view kFileAttributesTarget = "platform::file_attributes";
 // The access ACL, as the kernel hands it out and takes it back without libacl.
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
@@ -141,7 +141,7 @@ IoResult<void> copy_attributes(int from, int to, const std::filesystem::path& sh
   if (!lost.empty()) {
     std::string list;
     for (const std::string& item : lost) list += (list.empty() ? "" : ", ") + item;
-    support::log_warn(kLogTarget, "{} is in place without its former {}", shown_as.string(), list);
+    support::log_warn(kFileAttributesTarget, "{} is in place without its former {}", shown_as.string(), list);
   }
   return {};
 }

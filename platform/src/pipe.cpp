@@ -24,7 +24,7 @@ namespace {
 using support::IoError;
 using support::IoResult;
 
-constexpr std::string_view kLogTarget = "platform::pipe";
+constexpr std::string_view kPipeTarget = "platform::pipe";
 
 IoError last_error() { return IoError::from_errno(errno); }
 
@@ -271,7 +271,7 @@ IoResult<std::optional<PipeStream>> PipeListener::accept_ready() {
     }
     PipeStream stream(fd);
     if (TRY(peer_is_same_user(stream.fd()))) return std::optional<PipeStream>(std::move(stream));
-    support::log_warn(kLogTarget, "refused a client of another user on {}", path_.string());
+    support::log_warn(kPipeTarget, "refused a client of another user on {}", path_.string());
   }
 }
 

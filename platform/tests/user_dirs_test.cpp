@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-constexpr char kName[] = "XDG_DOCUMENTS_DIR";
+constexpr char kDocumentsKey[] = "XDG_DOCUMENTS_DIR";
 
 TEST(UserDirs, DocumentsFolderAsXdgUserDirsWritesIt) {
   const struct {
@@ -32,7 +32,7 @@ TEST(UserDirs, DocumentsFolderAsXdgUserDirsWritesIt) {
       {"XDG_DOCUMENTS_DIR=\"/srv/a\\\"b\"", std::nullopt},
       {"XDG_DOCUMENTS_DIR=\"/srv/good\"\nXDG_DOCUMENTS_DIR=\"$USER/x\"", "/srv/good"},
   };
-  for (const auto& c : cases) EXPECT_EQ(user_dir_in(c.text, kName, "/home/ann"), c.folder) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(user_dir_in(c.text, kDocumentsKey, "/home/ann"), c.folder) << c.text;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::string hex(const std::string& data) {
   return out;
 }
 
-numbrell::OsString os_string(std::initializer_list<std::uint32_t> units) {
+numbrell::OsString os_string_of_units(std::initializer_list<std::uint32_t> units) {
   numbrell::OsString s;
   for (const auto u : units) s.add_chars(u);
   return s;
@@ -56,11 +56,11 @@ struct EncodeCase {
 TEST(Wire, EncodesAndDecodesExactly) {
   const std::vector<EncodeCase> cases = {
       {"path C: is written unpacked",
-       [] { return std::make_unique<numbrell::OsString>(os_string({67, 58})); },
+       [] { return std::make_unique<numbrell::OsString>(os_string_of_units({67, 58})); },
        bytes({0x08, 0x43, 0x08, 0x3A})},
       {"empty path writes nothing", [] { return std::make_unique<numbrell::OsString>(); }, ""},
       {"code unit 233 takes a two-byte varint",
-       [] { return std::make_unique<numbrell::OsString>(os_string({233})); },
+       [] { return std::make_unique<numbrell::OsString>(os_string_of_units({233})); },
        bytes({0x08, 0xE9, 0x01})},
       {"absent file_path writes nothing",
        [] { return std::make_unique<numbrell::CountPagesRequest>(); }, ""},
@@ -115,7 +115,7 @@ TEST(Wire, EncodesAndDecodesExactly) {
       {"map entry with an OsString value",
        [] {
          auto request = std::make_unique<numbrell::InitializeFontsRequest>();
-         (*request->mutable_ttf_path())["Helvetica"] = os_string({'A'});
+         (*request->mutable_ttf_path())["Helvetica"] = os_string_of_units({'A'});
          return request;
        },
        bytes({0x12, 0x0F, 0x0A, 0x09, 'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0x12, 0x02, 0x08,
@@ -138,7 +138,7 @@ TEST(Wire, EncodesAndDecodesExactly) {
   }
 }
 
-std::vector<std::uint32_t> chars_of(const numbrell::OsString& s) {
+std::vector<std::uint32_t> units_of(const numbrell::OsString& s) {
   return {s.chars().begin(), s.chars().end()};
 }
 
@@ -153,7 +153,7 @@ TEST(Wire, ReadsPackedAndUnpackedPaths) {
     SCOPED_TRACE(name);
     numbrell::OsString decoded;
     ASSERT_TRUE(decoded.ParseFromString(wire));
-    EXPECT_EQ(chars_of(decoded), (std::vector<std::uint32_t>{67, 58}));
+    EXPECT_EQ(units_of(decoded), (std::vector<std::uint32_t>{67, 58}));
   }
 }
 

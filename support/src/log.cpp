@@ -1,5 +1,6 @@
 #include "support/src/log.h"
 
+#include <fmt/format.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -116,6 +117,10 @@ void write_log(LogLevel level, std::string_view target, std::string_view text) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+}
+
+void write_formatted_log(LogLevel level, std::string_view target, fmt::string_view format, fmt::format_args args) {
+  write_log(level, target, fmt::vformat(format, args));
 }
 
 LogCapture::LogCapture(std::function<void(const LogRecord&)> sink) {

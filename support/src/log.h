@@ -1,6 +1,9 @@
 #pragma once
 
-#include <fmt/format.h>
+// The declarations of fmt's formatting only: the formatting itself is done out of line,
+// by write_formatted_log and fmt's compiled part, so that every file that logs is spared
+// fmt's whole format header.
+#include <fmt/core.h>
 
 #include <functional>
 #include <string>
@@ -28,6 +31,8 @@ LogLevel parse_log_level(const char* value);
 void init_logging();
 
 void write_log(LogLevel level, std::string_view target, std::string_view text);
+// Formats the record's text and writes it.
+void write_formatted_log(LogLevel level, std::string_view target, fmt::string_view format, fmt::format_args args);
 
 // "2024-03-05 14:07:09,042 WARN  [target] text", one line whatever the text holds: its
 // line breaks are written as \n and \r.
@@ -54,7 +59,7 @@ class LogCapture {
 template <class... Args>
 void log_at(LogLevel level, std::string_view target, fmt::format_string<Args...> format,
             Args&&... args) {
-  if (log_enabled(level)) write_log(level, target, fmt::format(format, std::forward<Args>(args)...));
+  if (log_enabled(level)) write_formatted_log(level, target, format, fmt::make_format_args(args...));
 }
 
 // log_error(target, "format", args...) and the like: one callable per level.

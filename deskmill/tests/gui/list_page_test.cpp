@@ -3,6 +3,7 @@
 // real pagemill; the rows are read back from the list control, sorted by clicks on each
 // column, and shot to $GUI_SHOTS. The progress dialog is driven with a stand-in worker.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/button.h>

@@ -11,7 +11,7 @@
 namespace pagemill::magick {
 namespace {
 
-constexpr std::string_view kTarget = "pagemill::magick::fontmap";
+constexpr std::string_view kFontMapTarget = "pagemill::magick::fontmap";
 
 }  // namespace
 
@@ -19,19 +19,19 @@ FontMap FontMap::create(const numbrell::InitializeFontsRequest& request, std::fi
   for (const numbrell::OsString& collection : request.ttc_path()) {
     const std::filesystem::path path = protocol::path_from_os_string(collection);
     if (protocol::path_refusal(collection)) {
-      support::log_error(kTarget, "Failed to explode {}", support::lossy_utf8(path.native()));
+      support::log_error(kFontMapTarget, "Failed to explode {}", support::lossy_utf8(path.native()));
       continue;
     }
     const auto written = ttc_explode::explode(path, fonts_dir);
     if (!written.ok()) {
-      support::log_error(kTarget, "Failed to explode {}", path.string());
-      for (const std::string& cause : written.error().chain()) support::log_debug(kTarget, "  {}", cause);
+      support::log_error(kFontMapTarget, "Failed to explode {}", path.string());
+      for (const std::string& cause : written.error().chain()) support::log_debug(kFontMapTarget, "  {}", cause);
     }
   }
   FontMap fonts;
   for (const auto& [name, path] : request.ttf_path()) {
     if (const auto refusal = protocol::path_refusal(path)) {
-      support::log_warn(kTarget, "font {}: {}; it is left out", name, *refusal);
+      support::log_warn(kFontMapTarget, "font {}: {}; it is left out", name, *refusal);
       continue;
     }
     fonts.ttf_paths.emplace(name, protocol::path_from_os_string(path));
@@ -59,7 +59,8 @@ FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request) {
   // is split into it.
   const std::filesystem::path fonts = fonts_folder();
   if (const support::IoResult<void> created = platform::create_dirs(fonts.parent_path()); !created.ok())
-    support::log_error(kTarget, "Failed to create {}: {}", fonts.parent_path().string(), created.error().message);
+    support::log_error(kFontMapTarget, "Failed to create {}: {}", fonts.parent_path().string(),
+                       created.error().message);
   return FontMap::create(request, fonts);
 }
 

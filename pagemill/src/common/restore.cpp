@@ -17,7 +17,7 @@
 namespace pagemill::server {
 namespace {
 
-constexpr std::string_view kLogTarget = "pagemill::server";
+constexpr std::string_view kRestoreTarget = "pagemill::server";
 
 support::IoError naming(const std::filesystem::path& path, int error_number) {
   support::IoError error = support::IoError::from_errno(error_number);
@@ -71,7 +71,7 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
   const std::optional<std::string> name = plain_restore_name(recorded);
   if (!name || pdfkiln::lowercase_extension(*name) != pdfkiln::lowercase_extension(document)) {
     if (!recorded.empty()) {
-      support::log_warn(kLogTarget,
+      support::log_warn(kRestoreTarget,
                         "{} keeps its name: the recorded old name \"{}\" is no plain file name with the document's "
                         "own extension",
                         support::lossy_utf8(document.native()), support::lossy_utf8(recorded));
@@ -86,7 +86,7 @@ support::IoResult<std::optional<std::filesystem::path>> restore_path_for(const s
 
 void give_back_stamped_name(const std::filesystem::path& restored, const std::filesystem::path& stamped) {
   if (const auto back = platform::rename_durably(restored, stamped); !back.ok())
-    support::log_warn(kLogTarget, "The stamped {} keeps its old name {}: {}", support::lossy_utf8(stamped.native()),
+    support::log_warn(kRestoreTarget, "The stamped {} keeps its old name {}: {}", support::lossy_utf8(stamped.native()),
                       support::lossy_utf8(restored.native()), back.error().message);
 }
 

@@ -18,7 +18,7 @@ using pagemillcore::server::Refusal;
 
 namespace {
 
-constexpr const char* kTarget = "pagemill::magick";
+constexpr const char* kRunnerTarget = "pagemill::magick";
 
 constexpr std::size_t kExcerptLines = 3;
 constexpr std::size_t kExcerptLength = 300;
@@ -91,7 +91,7 @@ platform::Environment magick_environment(platform::Environment environment,
     if (is_file(policy_folder / "policy.xml"))
       environment.set("MAGICK_CONFIGURE_PATH", policy_folder.string());
     else
-      support::log_warn(kTarget, "{} is missing; ImageMagick runs under its stock policy",
+      support::log_warn(kRunnerTarget, "{} is missing; ImageMagick runs under its stock policy",
                         (policy_folder / "policy.xml").string());
   }
   return environment;
@@ -153,7 +153,7 @@ support::Result<platform::CompletedProcess> run_magick(const std::vector<std::st
   const MagickInstallation installation = TRY(locate_magick(own));
   platform::Command command = TRY(magick_command(installation, arguments, magick_environment(own, policy_dir())));
   command.passed_fds = passed_fds;
-  support::log_debug(kTarget, "running {} with {} arguments", command.program.string(),
+  support::log_debug(kRunnerTarget, "running {} with {} arguments", command.program.string(),
                      command.arguments.size());
   return TRY_CONTEXT("running " + command.program.string(),
                      platform::run_capturing_output(command, time_limit));

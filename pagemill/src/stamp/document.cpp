@@ -32,7 +32,7 @@ using pagemillcore::server::Refusal;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "pagemill::server::stamp";
+constexpr std::string_view kStampDocumentTarget = "pagemill::server::stamp";
 
 // The highest object number that the readers of stamped files take: mupdf reads none
 // above it (poppler none above 2^31 - 1). A document whose numbering reaches past it
@@ -87,7 +87,7 @@ support::Result<cos::IndirectId> create_stamp_font(cos::Document& document, cons
 support::Result<void> walk_pages(cos::Document& document, cos::Object& catalog, PagePassContext& context) {
   const cos::Dictionary* root = catalog.as_dictionary();
   if (!root) {
-    support::log_warn(kLogTarget, "Expected /Root to be a dictionary, not {}", catalog.type_name());
+    support::log_warn(kStampDocumentTarget, "Expected /Root to be a dictionary, not {}", catalog.type_name());
     return support::IoError::with_kind(support::IoKind::InvalidData,
                                        std::string("Expected /Root to be a dictionary, not ") + catalog.type_name());
   }

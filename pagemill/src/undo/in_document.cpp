@@ -27,7 +27,7 @@ using pagemillcore::server::Refusal;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "pagemill::server";
+constexpr std::string_view kInDocumentTarget = "pagemill::server";
 
 support::Result<void> remove_keys_at(cos::Document& document, const cos::KeyPath& path,
                                      std::initializer_list<std::string_view> keys) {
@@ -123,7 +123,7 @@ support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(co
   auto name = cos::get_text_at_path(document, record, cos::KeyPath{kFileNameKey});
   if (!name.ok()) return std::optional<std::filesystem::path>();
   if (!written_by_our_stamper(document, record)) {
-    support::log_warn(kLogTarget,
+    support::log_warn(kInDocumentTarget,
                       "{} keeps its name: the old name \"{}\" under our key was not recorded by our stamper",
                       support::lossy_utf8(path.native()), name.value());
     return std::optional<std::filesystem::path>();

@@ -21,7 +21,7 @@ namespace pdf = pdfkiln::pdf;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "pagemill::server";
+constexpr std::string_view kUndoPagesTarget = "pagemill::server";
 
 support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, pdf::ContentArrayClaims& claims) {
   if (!stack.back().contains(kPieceInfoKey)) return {};
@@ -62,7 +62,7 @@ support::Result<void> undo_page_tree(cos::Document& document) {
                              [](cos::Document& doc, cos::Object& catalog) -> support::Result<void> {
                                const cos::Dictionary* root = catalog.as_dictionary();
                                if (root == nullptr) {
-                                 support::log_warn(kLogTarget, "Expected /Root to be a dictionary, not {}",
+                                 support::log_warn(kUndoPagesTarget, "Expected /Root to be a dictionary, not {}",
                                                    catalog.text());
                                  return support::IoError::with_kind(support::IoKind::InvalidData, "invalid data");
                                }

@@ -15,7 +15,7 @@
 namespace pdfkiln::cos {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::cos::doc";
+constexpr const char* kDocTarget = "pdfkiln::cos::doc";
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Object streams whose /Length or /Filter lie in further object streams are loaded one
 // inside the other; deeper chains than this are refused, never recursed without end.
@@ -91,7 +91,7 @@ Result<std::uint64_t> last_startxref_offset(ReadWriteSeek& source, std::uint64_t
   const auto found = TRY(reverse_find(
       source, std::span(reinterpret_cast<const std::uint8_t*>(kStartXref.data()), kStartXref.size()), end));
   if (!found) {
-    support::log_error(kTarget, "{}: Failed to find startxref.", name);
+    support::log_error(kDocTarget, "{}: Failed to find startxref.", name);
     return invalid_data();
   }
   PrefixReader prefix(source, end);
@@ -102,7 +102,7 @@ Result<std::uint64_t> last_startxref_offset(ReadWriteSeek& source, std::uint64_t
   state.skip_whitespace_and_comments();
   const auto parsed = parse_object(state);
   if (!parsed || !parsed->digits_only) {
-    support::log_error(kTarget, "{}: expect integer to follow startxref", state.text());
+    support::log_error(kDocTarget, "{}: expect integer to follow startxref", state.text());
     return invalid_data();
   }
   return parsed->object.number()->saturating_u64();
@@ -174,7 +174,7 @@ Result<Document> Document::from_source(std::unique_ptr<ReadWriteSeek> source, st
       pending.push_back(Pending{.link = stream->number()->saturating_u64()});
     return std::optional<Dictionary>(std::move(read.trailer));
   };
-  document.trailer_ = std::move(*TRY(follow(document.last_xref_offset_)));
+  document.trailer_ = TRY(follow(document.last_xref_offset_)).value();
   while (!pending.empty()) {
     const Pending next = pending.back();
     pending.pop_back();
@@ -257,7 +257,7 @@ Result<Object> DocumentReader::load_at_offset(Document& document, IndirectId id,
 Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document, IndirectId id,
                                                                IndirectId stream_id) {
   if (std::holds_alternative<xref::Compressed>(lookup_in_sections(document.sections_, stream_id))) {
-    support::log_warn(kTarget, "compressed objects cannot be nested. {} {}", id.text(), stream_id.text());
+    support::log_warn(kDocTarget, "compressed objects cannot be nested. {} {}", id.text(), stream_id.text());
     return invalid_input();
   }
   const ObjectStreamLoadGuard guard(document.object_streams_loading_, stream_id.object);
@@ -267,7 +267,7 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
   LoadedObjects container = TRY(load_objects(document, stream_id));
   Stream* stream = container.objects.front().object.as_stream();
   if (!stream) {
-    support::log_warn(kTarget, "expect object {} to be a stream", stream_id.text());
+    support::log_warn(kDocTarget, "expect object {} to be a stream", stream_id.text());
     return invalid_input();
   }
   // Both may read other objects, so they run before the file is taken.
@@ -299,7 +299,7 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
 
   const Object stream_object(std::move(*stream));
   if (sequence.size() % 3 != 0)
-    support::log_warn(kTarget, "header size doesn't match object count in {}", stream_object.text());
+    support::log_warn(kDocTarget, "header size doesn't match object count in {}", stream_object.text());
   const std::size_t count = sequence.size() / 3;
   std::vector<IndirectId> ids;
   // One warning for all the header's words that are no numbers, however many: the
@@ -315,9 +315,9 @@ Result<LoadedObjects> DocumentReader::load_from_object_stream(Document& document
     }
   }
   if (invalid == 1) {
-    support::log_warn(kTarget, "invalid object number {} in {}", first_invalid->text(), stream_object.text());
+    support::log_warn(kDocTarget, "invalid object number {} in {}", first_invalid->text(), stream_object.text());
   } else if (invalid > 1) {
-    support::log_warn(kTarget, "invalid object number {} (and {} more) in {}", first_invalid->text(), invalid - 1,
+    support::log_warn(kDocTarget, "invalid object number {} (and {} more) in {}", first_invalid->text(), invalid - 1,
                       stream_object.text());
   }
   for (std::size_t k = 0; k < ids.size() && 2 * count + k < sequence.size(); ++k)
@@ -336,7 +336,8 @@ void Document::store_changed_object_keep_first(Object object, IndirectId id) {
   if (stored && *stored == object) return;
   if (stored && already_changed) {
     if (support::log_enabled(support::LogLevel::Debug))
-      support::log_debug(kTarget, "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
+      support::log_debug(kDocTarget,
+                         "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
                          id.text(), object.text(), stored->text());
     return;
   }
@@ -348,7 +349,7 @@ namespace {
 // The stream of `data` as compressed, or as it is where the compression failed.
 Stream flate_stream(IndirectId id, std::span<const std::uint8_t> data, IoResult<Bytes> compressed) {
   if (!compressed.ok()) {
-    support::log_warn(kTarget, "{} is stored uncompressed: {}", id.text(), compressed.error().text());
+    support::log_warn(kDocTarget, "{} is stored uncompressed: {}", id.text(), compressed.error().text());
     return unfiltered_stream(data);
   }
   const std::size_t length = compressed.value().size();

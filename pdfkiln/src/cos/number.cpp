@@ -9,7 +9,7 @@
 namespace pdfkiln::cos {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits of an integer beyond 64 bits without sign and leading zeros.
 std::string_view magnitude(std::string_view text) {
@@ -41,7 +41,7 @@ std::optional<Number> Number::from_integer_text(std::string_view text) {
   std::string_view unsigned_text = text;
   if (!unsigned_text.empty() && (unsigned_text.front() == '+' || unsigned_text.front() == '-'))
     unsigned_text.remove_prefix(1);
-  if (unsigned_text.empty() || !std::ranges::all_of(unsigned_text, is_digit)) return std::nullopt;
+  if (unsigned_text.empty() || !std::ranges::all_of(unsigned_text, is_decimal_digit)) return std::nullopt;
   // from_chars takes a minus but no plus.
   const std::string_view parsed = text.front() == '+' ? unsigned_text : text;
   std::int64_t value = 0;

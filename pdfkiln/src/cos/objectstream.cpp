@@ -10,7 +10,7 @@
 namespace pdfkiln::cos {
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxHeaderNumber = std::numeric_limits<std::uint64_t>::max();
 
 struct HeaderEntry {
   std::uint64_t number = 0;
@@ -33,7 +33,7 @@ std::optional<std::uint64_t> header_integer(ParseState& state) {
   bool any = false;
   while (state.peek() && *state.peek() >= '0' && *state.peek() <= '9') {
     const std::uint64_t digit = *state.peek() - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    value = value > (kMaxHeaderNumber - digit) / 10 ? kMaxHeaderNumber : value * 10 + digit;
     any = true;
     state.skip_next();
   }

@@ -15,7 +15,7 @@ constexpr const char* kArrayTarget = "pdfkiln::cos::array";
 constexpr const char* kDictionaryTarget = "pdfkiln::cos::dictionary";
 constexpr std::size_t kUsualSequenceLength = 16;
 
-IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
+IoError invalid_token_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
 // A reference built from two numbers of a sequence.
 Object make_reference(const Object& number, const Object& generation) {
@@ -236,7 +236,7 @@ IoResult<IndirectObject> parse_indirect_object(ParseState& state) {
   std::vector<Object> objects = parse_object_sequence(state);
   if (objects.empty()) {
     state.warn(kCosTarget, "Expected an object");
-    return invalid_input();
+    return invalid_token_input();
   }
   if (objects.size() > 1) state.warn(kCosTarget, "Expected one object, found " + std::to_string(objects.size()));
   Object object = std::move(objects.back());
@@ -266,7 +266,7 @@ IoResult<Dictionary> parse_trailer(ParseState& state) {
     if (state.at('<')) return parse_dictionary(state);
   }
   state.warn(kCosTarget, "Expected trailer dictionary");
-  return invalid_input();
+  return invalid_token_input();
 }
 
 namespace {

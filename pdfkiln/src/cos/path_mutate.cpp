@@ -7,7 +7,7 @@ namespace pdfkiln::cos {
 
 namespace {
 
-constexpr std::string_view kTarget = "pdfkiln::cos::path";
+constexpr std::string_view kPathMutateTarget = "pdfkiln::cos::path";
 
 using Keys = std::span<const std::string>;
 
@@ -101,7 +101,8 @@ Result<bool> visit_at_path(Document& document, Dictionary& root, const KeyPath& 
 
 Result<bool> visit_trailer_at_path(Document& document, const KeyPath& path, PathOptions options,
                                    const PathVisitor& visit) {
-  if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kTarget, "mutating {}", path.display());
+  if (support::log_enabled(support::LogLevel::Trace))
+    support::log_trace(kPathMutateTarget, "mutating {}", path.display());
   Dictionary trailer = document.trailer();
   const bool visited = TRY(visit_at_path(document, trailer, path, options, visit));
   document.set_trailer(std::move(trailer));

@@ -7,10 +7,10 @@
 namespace pdfkiln::cos {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::cos::path";
+constexpr const char* kPathReadTarget = "pdfkiln::cos::path";
 
 void log_not_found(std::string_view key, const std::string& container_text) {
-  support::log_debug(kTarget, "failed to find {} in {}", Name(key).text(), container_text);
+  support::log_debug(kPathReadTarget, "failed to find {} in {}", Name(key).text(), container_text);
 }
 
 // The value at the end of the path, Null when the walk cannot get there. With
@@ -41,7 +41,7 @@ Result<Object> walk(Resolver& resolver, const Dictionary& root, const KeyPath& p
 
 // The type-mismatch error, with a warning unless the value is simply absent.
 ErrorChain mismatch(const char* expected, const Object& found) {
-  if (!found.is_null()) support::log_warn(kTarget, "expected {}, found {}", expected, found.type_name());
+  if (!found.is_null()) support::log_warn(kPathReadTarget, "expected {}, found {}", expected, found.type_name());
   return PdfError::type_mismatch(expected, found.type_name());
 }
 

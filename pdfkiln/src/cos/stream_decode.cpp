@@ -18,7 +18,7 @@ namespace pdfkiln::cos {
 
 namespace {
 
-constexpr std::string_view kTarget = "pdfkiln::cos::stream";
+constexpr std::string_view kStreamDecodeTarget = "pdfkiln::cos::stream";
 
 using Stages = std::vector<std::unique_ptr<Reader>>;
 
@@ -55,7 +55,7 @@ bool is_unimplemented_filter(std::string_view name) {
 Result<void> apply_predictor(Stages& stages, const DecodeParms& parms) {
   if (parms.bits_per_component == 8 && parms.predictor == 1) return {};
   if (parms.bits_per_component != 8 || parms.predictor < 10) {
-    support::log_error(kTarget, "Unimplemented /Predictor {}", parms.text());
+    support::log_error(kStreamDecodeTarget, "Unimplemented /Predictor {}", parms.text());
     return PdfError::unimplemented("/Predictor " + parms.text());
   }
   // A row of no samples, or one too large to hold, cannot be decoded.
@@ -72,7 +72,7 @@ Result<void> add_filter_stage(Stages& stages, const Object& filter, const Decode
   const Name* name = filter.as_name();
   if (name == nullptr) {
     const std::string text = filter.text();
-    support::log_error(kTarget, "Bad /Filter /{}", text);
+    support::log_error(kStreamDecodeTarget, "Bad /Filter /{}", text);
     return IoError::with_kind(IoKind::InvalidData, "Bad /Filter " + text);
   }
   Reader& below = *stages.back();
@@ -88,10 +88,10 @@ Result<void> add_filter_stage(Stages& stages, const Object& filter, const Decode
   } else {
     const std::string shown = support::lossy_utf8(bytes);
     if (is_unimplemented_filter(bytes)) {
-      support::log_error(kTarget, "Unimplemented /Filter /{}", shown);
+      support::log_error(kStreamDecodeTarget, "Unimplemented /Filter /{}", shown);
       return PdfError::unimplemented("/Filter /" + shown);
     }
-    support::log_error(kTarget, "Bad /Filter /{}", shown);
+    support::log_error(kStreamDecodeTarget, "Bad /Filter /{}", shown);
     return IoError::with_kind(IoKind::InvalidData, "Bad /Filter /" + shown);
   }
   return apply_predictor(stages, parms);

@@ -6,7 +6,7 @@ namespace pdfkiln::cos {
 
 namespace {
 
-constexpr std::string_view kTarget = "pdfkiln::cos::xreftable";
+constexpr std::string_view kXrefRowsTarget = "pdfkiln::cos::xreftable";
 
 // Reads and counts what follows the last row.
 void report_surplus(Reader& decoded) {
@@ -15,13 +15,13 @@ void report_surplus(Reader& decoded) {
   for (;;) {
     auto count = decoded.read(block);
     if (!count.ok()) {
-      support::log_error(kTarget, "error while read /XRefStm: {}", count.error().text());
+      support::log_error(kXrefRowsTarget, "error while read /XRefStm: {}", count.error().text());
       break;
     }
     if (count.value() == 0) break;
     left += count.value();
   }
-  if (left != 0) support::log_warn(kTarget, "{} bytes left unread in /XRefStm", left);
+  if (left != 0) support::log_warn(kXrefRowsTarget, "{} bytes left unread in /XRefStm", left);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ XrefStreamRows read_xref_stream_rows(Reader& decoded, const XrefStreamIndex& ind
       bytes.resize(start + row_width);
       auto filled = read_exact(decoded, std::span(bytes).subspan(start));
       if (!filled.ok()) {
-        support::log_warn(kTarget, "/XRefStm stream was shorter than expected: {}", filled.error().text());
+        support::log_warn(kXrefRowsTarget, "/XRefStm stream was shorter than expected: {}", filled.error().text());
         bytes.resize(start);
         break;
       }

@@ -15,17 +15,19 @@
 namespace pdfkiln::cos {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::cos::xreftable";
+constexpr const char* kXrefTableTarget = "pdfkiln::cos::xreftable";
 constexpr std::size_t kRowLength = 20;
 // A row without its line end: "nnnnnnnnnn ggggg n".
 constexpr std::size_t kRowBodyLength = 18;
 // The format ends a row with two bytes; real writers also use one or three.
 constexpr std::size_t kLongestRowEnd = 3;
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxXrefNumber = std::numeric_limits<std::uint64_t>::max();
 
-IoError invalid_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
+IoError invalid_xref_input() { return IoError::of_kind(support::IoKind::InvalidInput); }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > kMaxXrefNumber - b ? kMaxXrefNumber : a + b;
+}
 
 // The subsection whose first number is the greatest not above n.
 template <class Map>
@@ -83,7 +85,7 @@ std::optional<Bytes> read_subsection_rows(ParseState& state, std::uint64_t count
   for (std::uint64_t i = 0; i < count; ++i) {
     std::array<std::uint8_t, kRowBodyLength> body{};
     if (const auto read = state.read_raw(body); !read.ok()) {
-      state.warn(kTarget, "Error while reading xref table: " + read.error().text());
+      state.warn(kXrefTableTarget, "Error while reading xref table: " + read.error().text());
       break;
     }
     if (!is_row_body(body)) return std::nullopt;
@@ -127,18 +129,19 @@ XrefLookup XrefTableSection::lookup(std::uint64_t n) const {
   if (n - first >= rows.size() / kRowLength) return xref::NotFound{};
   const std::span<const std::uint8_t> row = std::span(rows).subspan((n - first) * kRowLength, kRowLength);
   if (row[17] == 'f') {
-    support::log_trace(kTarget, "Object {} marked as free in xref table.", n);
+    support::log_trace(kXrefTableTarget, "Object {} marked as free in xref table.", n);
     return xref::Free{};
   }
   if (row[17] == 'n') {
     const auto offset = row_number<std::uint64_t>(row.subspan(0, 10));
     const auto generation = row_number<std::uint32_t>(row.subspan(11, 5));
     if (offset && generation) {
-      support::log_trace(kTarget, "Parsed line in xref table for object {}: {} {} n", n, *offset, *generation);
+      support::log_trace(kXrefTableTarget, "Parsed line in xref table for object {}: {} {} n", n, *offset, *generation);
       return xref::Offset{*offset, *generation};
     }
   }
-  support::log_warn(kTarget, "Failed to parse line in xref table for object {}: {}", n, support::latin1_to_utf8(row));
+  support::log_warn(kXrefTableTarget, "Failed to parse line in xref table for object {}: {}", n,
+                    support::latin1_to_utf8(row));
   return xref::NotFound{};
 }
 
@@ -146,7 +149,7 @@ std::uint64_t XrefTableSection::max_object_number() const {
   if (subsections_.empty()) return 0;
   const auto& [first, rows] = *subsections_.rbegin();
   if (saturating_add(first, rows.size() / kRowLength) == 0) {
-    support::log_trace(kTarget, "max object number is zero!");
+    support::log_trace(kXrefTableTarget, "max object number is zero!");
   }
   return last_number(first, rows.size() / kRowLength);
 }
@@ -171,7 +174,7 @@ XrefLookup XrefStreamSection::lookup(std::uint64_t n) const {
   const std::uint64_t type = widths_[0] == 0 ? 1 : big_endian(entry.first(widths_[0]));
   const std::uint64_t field2 = big_endian(entry.subspan(widths_[0], widths_[1]));
   const std::uint64_t field3 = big_endian(entry.subspan(widths_[0] + widths_[1], widths_[2]));
-  support::log_trace(kTarget, "split row in /XRefStm into {} {} {}", type, field2, field3);
+  support::log_trace(kXrefTableTarget, "split row in /XRefStm into {} {} {}", type, field2, field3);
   switch (type) {
     case 0:
       return xref::Free{};
@@ -180,7 +183,7 @@ XrefLookup XrefStreamSection::lookup(std::uint64_t n) const {
     case 2:
       return xref::Compressed{field2, field3};
     default:
-      support::log_warn(kTarget, "unknown row type in /XRefStm: {}", type);
+      support::log_warn(kXrefTableTarget, "unknown row type in /XRefStm: {}", type);
       return xref::NotFound{};
   }
 }
@@ -198,7 +201,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> XrefStreamSection::numbered
 }
 
 XrefLookup OffByOneSection::lookup(std::uint64_t object) const {
-  if (object == kMax) return xref::NotFound{};
+  if (object == kMaxXrefNumber) return xref::NotFound{};
   return inner_->lookup(object + 1);
 }
 
@@ -220,7 +223,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> OffByOneSection::numbered_r
 }
 
 IoResult<XrefTableSection> parse_xref_table(ParseState& state) {
-  const auto warn = [&](std::string_view text) { state.warn(kTarget, text); };
+  const auto warn = [&](std::string_view text) { state.warn(kXrefTableTarget, text); };
   state.skip_whitespace_and_comments();
   const std::uint64_t table_offset = state.position();
   expect_keyword("xref", "xref", state);
@@ -248,7 +251,7 @@ IoResult<XrefTableSection> parse_xref_table(ParseState& state) {
     if (!rows) return malformed_rows(table_offset, whole_number(first.value), whole_number(count.value));
     subsections.insert_or_assign(whole_number(first.value), std::move(*rows));
   }
-  if (subsections.empty()) return invalid_input();
+  if (subsections.empty()) return invalid_xref_input();
   return XrefTableSection(std::move(subsections));
 }
 
@@ -260,16 +263,16 @@ IoResult<std::array<std::uint8_t, 3>> parse_xref_stream_widths(const Dictionary&
       const Number* number = element.number();
       if (!number) continue;
       if (number->value() > 8) {
-        support::log_warn(kTarget, "impossible value {} found in /W parameter of /XRefStm {}", number->text(),
+        support::log_warn(kXrefTableTarget, "impossible value {} found in /W parameter of /XRefStm {}", number->text(),
                           dictionary.text());
-        return invalid_input();
+        return invalid_xref_input();
       }
       widths[taken++] = static_cast<std::uint8_t>(whole_number(*number));
       if (taken == widths.size()) return widths;
     }
   }
-  support::log_warn(kTarget, "expected /XRefStm to have /W [1 2 3].  {}", dictionary.text());
-  return invalid_input();
+  support::log_warn(kXrefTableTarget, "expected /XRefStm to have /W [1 2 3].  {}", dictionary.text());
+  return invalid_xref_input();
 }
 
 IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream_index(const Dictionary& dictionary) {
@@ -280,18 +283,18 @@ IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream
     if (size && size->number()) {
       pairs.emplace_back(0, whole_number(*size->number()));
     } else {
-      support::log_warn(kTarget, "Expected valid /Size or /Index in /XRefStm {}", dictionary.text());
-      pairs.emplace_back(0, kMax);
+      support::log_warn(kXrefTableTarget, "Expected valid /Size or /Index in /XRefStm {}", dictionary.text());
+      pairs.emplace_back(0, kMaxXrefNumber);
     }
     return pairs;
   }
   const Array* elements = index->as_array();
   if (!elements) {
-    support::log_warn(kTarget, "Strange value for /Index: {}", index->text());
-    return invalid_input();
+    support::log_warn(kXrefTableTarget, "Strange value for /Index: {}", index->text());
+    return invalid_xref_input();
   }
   const auto unexpected = [](const Object& element) {
-    support::log_warn(kTarget, "Unexpected {} in /XRefStm's /Index.", element.text());
+    support::log_warn(kXrefTableTarget, "Unexpected {} in /XRefStm's /Index.", element.text());
   };
   for (std::size_t i = 0; i < elements->size(); ++i) {
     const Number* first = (*elements)[i].number();
@@ -300,7 +303,7 @@ IoResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> parse_xref_stream
       continue;
     }
     if (i + 1 == elements->size()) {
-      support::log_warn(kTarget, "/Index contained an odd number of integers");
+      support::log_warn(kXrefTableTarget, "/Index contained an odd number of integers");
       break;
     }
     const Number* count = (*elements)[++i].number();
@@ -318,11 +321,11 @@ namespace {
 Result<XrefSectionAndTrailer> read_xref_stream(SeekReader& reader, Stream stream) {
   NullResolver nothing;
   const std::uint64_t length = stream_length(stream.dictionary, nothing);
-  if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kTarget, "{}", stream.text());
+  if (support::log_enabled(support::LogLevel::Trace)) support::log_trace(kXrefTableTarget, "{}", stream.text());
   const auto widths = TRY(parse_xref_stream_widths(stream.dictionary));
   if (widths[0] + widths[1] + widths[2] == 0) {
-    support::log_warn(kTarget, "/W of /XRefStm describes no entry: {}", stream.dictionary.text());
-    return invalid_input();
+    support::log_warn(kXrefTableTarget, "/W of /XRefStm describes no entry: {}", stream.dictionary.text());
+    return invalid_xref_input();
   }
   const auto index = TRY(parse_xref_stream_index(stream.dictionary));
   const FilterList filters = TRY(read_filter_list(stream.dictionary, nothing));
@@ -351,13 +354,13 @@ Result<XrefSectionAndTrailer> read_xref_section(SeekReader& reader, const std::s
     IndirectObject parsed = TRY(parse_indirect_object(state));
     Stream* stream = parsed.object.as_stream();
     if (!stream) {
-      state.warn(kTarget, "expected an XRefStm stream");
-      return invalid_input();
+      state.warn(kXrefTableTarget, "expected an XRefStm stream");
+      return invalid_xref_input();
     }
     return read_xref_stream(reader, std::move(*stream));
   }
-  state.warn(kTarget, "expected a cross reference table");
-  return invalid_input();
+  state.warn(kXrefTableTarget, "expected a cross reference table");
+  return invalid_xref_input();
 }
 
 std::optional<std::uint64_t> prev_offset(const Dictionary& trailer) {

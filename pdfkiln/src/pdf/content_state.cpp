@@ -17,7 +17,7 @@
 namespace pdfkiln::pdf {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::pdf";
+constexpr const char* kContentStateTarget = "pdfkiln::pdf";
 
 // Hands the content to whoever reads it: decoded data lives in the decoder's buffers
 // or the chain's, only as long as the call.
@@ -36,7 +36,7 @@ bool use_by_chain(const cos::FilterList& filters, Reader& raw, const ContentUse&
       limits::kMaxDecodedSize, cos::CutFlateData::Fails);
   const bool whole = outcome.ok() && !decoded.failure;
   if (!whole)
-    support::log_warn(kTarget, "page content read only in part: {}",
+    support::log_warn(kContentStateTarget, "page content read only in part: {}",
                       outcome.ok() ? decoded.failure->text() : outcome.error().text());
   use(decoded.data);
   return whole;
@@ -93,7 +93,8 @@ bool use_stream_content(cos::Document& document, const cos::Stream& stream, cos:
     cos::StreamWindow window = TRY(cos::StreamWindow::open(stream.source, &loan.reader(), length));
     return use_by_chain(filters, window, once);
   }();
-  if (!outcome.ok()) support::log_warn(kTarget, "page content read only in part: {}", outcome.error().text());
+  if (!outcome.ok())
+    support::log_warn(kContentStateTarget, "page content read only in part: {}", outcome.error().text());
   if (!used) use({});
   return outcome.ok() && outcome.value();
 }

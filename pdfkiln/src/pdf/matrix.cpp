@@ -11,7 +11,7 @@
 namespace pdfkiln::pdf {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::pdf";
+constexpr const char* kMatrixTarget = "pdfkiln::pdf";
 
 // The wording of a kind-only error, as the standard library names the kind.
 IoError invalid_data() { return IoError::with_kind(IoKind::InvalidData, "invalid data"); }
@@ -38,9 +38,9 @@ Result<std::array<double, N>> numbers_from_object(cos::Resolver& resolver, const
   const cos::Array* array = value->as_array();
   if (array == nullptr) {
     if (value->is_null()) {
-      support::log_trace(kTarget, "{}", names.null_trace);
+      support::log_trace(kMatrixTarget, "{}", names.null_trace);
     } else {
-      support::log_warn(kTarget, "{}{}", names.warning, value->type_name());
+      support::log_warn(kMatrixTarget, "{}{}", names.warning, value->type_name());
     }
     return PdfError::type_mismatch(names.expected, value->type_name());
   }

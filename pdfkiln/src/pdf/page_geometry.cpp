@@ -9,7 +9,7 @@
 namespace pdfkiln::pdf {
 namespace {
 
-constexpr const char* kPathTarget = "pdfkiln::cos::path";
+constexpr const char* kGeometryPathTarget = "pdfkiln::cos::path";
 
 // Readers take a null value, or a reference to nothing, for a key the node does not
 // have: an inheritable attribute then comes from further up the tree.
@@ -36,7 +36,7 @@ const cos::Dictionary* node_with_value(cos::Resolver* resolver, const PageStack&
 const cos::Object* find_value(cos::Resolver* resolver, const PageStack& stack, std::string_view key) {
   const cos::Dictionary* node = node_with_value(resolver, stack, key);
   if (node == nullptr) return nullptr;
-  support::log_trace(kPathTarget, "looking up /{}", key);
+  support::log_trace(kGeometryPathTarget, "looking up /{}", key);
   return node->get(key);
 }
 

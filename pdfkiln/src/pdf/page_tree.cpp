@@ -12,7 +12,7 @@
 namespace pdfkiln::pdf {
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::pdf";
+constexpr const char* kPageTreeTarget = "pdfkiln::pdf";
 
 IoError invalid_data(std::string text) { return IoError::with_kind(IoKind::InvalidData, std::move(text)); }
 
@@ -55,21 +55,21 @@ class PageTreeWalk {
   Result<void> visit(const std::optional<cos::Object>& node, PageStack& stack) {
     const std::optional<cos::IndirectId> id = node ? node->as_ref() : std::nullopt;
     if (!id) {
-      support::log_error(kTarget, "Expected page tree node to be indirect object, not {}",
+      support::log_error(kPageTreeTarget, "Expected page tree node to be indirect object, not {}",
                          node ? node->debug() : std::string("None"));
       return invalid_data("page tree node is not an indirect object");
     }
     if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end()) {
-      support::log_error(kTarget, "Page tree node {} is its own ancestor", id->text());
+      support::log_error(kPageTreeTarget, "Page tree node {} is its own ancestor", id->text());
       return invalid_data("page tree node " + id->text() + " is its own ancestor");
     }
     if (!reached_.reach(*id)) {
-      support::log_error(kTarget, "Page tree node {} is reached a second time: the page tree is not a tree",
+      support::log_error(kPageTreeTarget, "Page tree node {} is reached a second time: the page tree is not a tree",
                          id->text());
       return invalid_data("page tree node " + id->text() + " is reached a second time: the page tree is not a tree");
     }
     if (ancestors_.size() >= limits::kMaxPageTreeDepth) {
-      support::log_error(kTarget, "Page tree is deeper than {} levels", limits::kMaxPageTreeDepth);
+      support::log_error(kPageTreeTarget, "Page tree is deeper than {} levels", limits::kMaxPageTreeDepth);
       return invalid_data("page tree is deeper than " + std::to_string(limits::kMaxPageTreeDepth) + " levels");
     }
     // The catalog holds the tree; listed among its own pages it would be changed here
@@ -78,12 +78,12 @@ class PageTreeWalk {
     cos::Object object = TRY(document_.resolve_id(*id));
     cos::Dictionary* dictionary = object.as_dictionary();
     if (dictionary == nullptr) {
-      support::log_error(kTarget, "Expected page tree node to be a dictionary, not {}", object.text());
+      support::log_error(kPageTreeTarget, "Expected page tree node to be a dictionary, not {}", object.text());
       return invalid_data("page tree node " + id->text() + " is not a dictionary");
     }
 
     if (support::log_enabled(support::LogLevel::Trace))
-      support::log_trace(kTarget, "mutating page node {}", dictionary->text());
+      support::log_trace(kPageTreeTarget, "mutating page node {}", dictionary->text());
     stack.push_back(std::move(*dictionary));
     ancestors_.push_back(*id);
     Result<void> visited = visit_children_or_page(id, stack);
@@ -102,7 +102,7 @@ class PageTreeWalk {
   }
 
   Result<void> refuse(const std::optional<cos::IndirectId>& id, const std::string& why) {
-    support::log_error(kTarget, "Page tree node {} {}", node_text(id), why);
+    support::log_error(kPageTreeTarget, "Page tree node {} {}", node_text(id), why);
     return invalid_data("page tree node " + node_text(id) + " " + why);
   }
 

@@ -7,7 +7,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::instance";
+constexpr std::string_view kInstanceStartTarget = "deskmill::instance";
 
 }  // namespace
 
@@ -15,15 +15,15 @@ InstanceStart ClaimOrHandOver() {
   const std::filesystem::path settings = SettingsFolder();
   // A folder that cannot be made holds no settings either: the runtime folder's claim is all.
   if (const auto made = platform::create_dirs(settings); !made)
-    support::log_warn(kLogTarget, "{}: {}", settings.string(), made.error().text());
+    support::log_warn(kInstanceStartTarget, "{}: {}", settings.string(), made.error().text());
   auto claimed = platform::InstanceSignal::claim(kInstanceSignalName, settings);
   if (!claimed.ok()) {
-    support::log_warn(kLogTarget, "running without receiving later starts: {}", claimed.error().message);
+    support::log_warn(kInstanceStartTarget, "running without receiving later starts: {}", claimed.error().message);
     return {};
   }
   if (claimed.value()) return InstanceStart{.signal = std::move(claimed.value())};
   const auto set = platform::set_instance_signal(kInstanceSignalName, settings);
-  if (!set.ok()) support::log_error(kLogTarget, "the running instance cannot be reached: {}", set.error().message);
+  if (!set.ok()) support::log_error(kInstanceStartTarget, "the running instance cannot be reached: {}", set.error().message);
   return InstanceStart{.handed_over = true, .signal_delivered = set.ok()};
 }
 

@@ -13,7 +13,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::shell";
+constexpr std::string_view kShellLauncherTarget = "deskmill::shell";
 constexpr char kOpener[] = "xdg-open";
 
 bool IsAddress(std::string_view target) { return target.find("://") != std::string_view::npos; }
@@ -54,7 +54,7 @@ XdgOpenLauncher::~XdgOpenLauncher() {
 void XdgOpenLauncher::Open(const std::string& target) {
   const std::optional<std::filesystem::path> opener = platform::find_on_path(kOpener, environment_);
   if (!opener) {
-    support::log_warn(kLogTarget, "no {} on the PATH to open {}", kOpener, target);
+    support::log_warn(kShellLauncherTarget, "no {} on the PATH to open {}", kOpener, target);
     sink_->Report({target, OpenFailureKind::kNoLauncher});
     return;
   }
@@ -64,10 +64,10 @@ void XdgOpenLauncher::Open(const std::string& target) {
     const auto done = platform::run_capturing_output(command);
     if (done.ok() && done.value().success()) return;
     if (!done.ok())
-      support::log_warn(kLogTarget, "could not start {} for {}: {}", command.program.string(), opened,
+      support::log_warn(kShellLauncherTarget, "could not start {} for {}: {}", command.program.string(), opened,
                         done.error().message);
     else
-      support::log_warn(kLogTarget, "{} could not open {}: {}", command.program.string(), opened,
+      support::log_warn(kShellLauncherTarget, "{} could not open {}: {}", command.program.string(), opened,
                         done.value().error_output);
     sink->Report({opened, done.ok() ? OpenFailureKind::kLauncherFailed : OpenFailureKind::kNoLauncher});
   }).detach();
@@ -83,7 +83,8 @@ void AppendRecordLine(const std::filesystem::path& record, std::string_view line
   const platform::UniqueFd fd(::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   // One write per line, so lines of two processes never interleave.
   if (fd.get() < 0 || ::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-    support::log_warn(kLogTarget, "could not record \"{}\" in {}", text.substr(0, text.size() - 1), record.string());
+    support::log_warn(kShellLauncherTarget, "could not record \"{}\" in {}", text.substr(0, text.size() - 1),
+                      record.string());
 }
 
 std::filesystem::path HelpFolder() { return platform::executable_dir() / "help"; }

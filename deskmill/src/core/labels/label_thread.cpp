@@ -14,7 +14,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::labels";
+constexpr std::string_view kLabelThreadTarget = "deskmill::labels";
 
 // Every line break of a failure's text as the log writes them.
 std::string WithCrLfBreaks(std::string_view text) {
@@ -62,7 +62,7 @@ void LabelThread::Run(ProgressSink& target) {
 }
 
 void LabelThread::TellNotWritten(const std::string& why) {
-  support::log_error(kLogTarget, "the label sheet {} was not written: {}", WideToUtf8(output_path_), why);
+  support::log_error(kLabelThreadTarget, "the label sheet {} was not written: {}", WideToUtf8(output_path_), why);
   const std::wstring text = Utf8ToWide(WithCrLfBreaks(why));
   PostNotice(FormatString(StringId::ErrorWhileProcessing, {std::wstring_view(output_path_), std::wstring_view(text)}));
 }
@@ -89,7 +89,7 @@ void LabelThread::WriteSheet() {
 
   if (const UnshownCharacters& unshown = writer_->unshownCharacters(); !unshown.empty()) {
     const std::string described = DescribeUnshown(unshown);
-    support::log_warn(kLogTarget, "the label sheet {} prints {} as \"?\"", WideToUtf8(output_path_), described);
+    support::log_warn(kLabelThreadTarget, "the label sheet {} prints {} as \"?\"", WideToUtf8(output_path_), described);
     PostNotice(FormatString(StringId::PrintedAsQuestionMarks,
                             {std::wstring_view(output_path_), std::string_view(described)}));
   }

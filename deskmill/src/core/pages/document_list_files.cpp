@@ -1,5 +1,7 @@
 #include "deskmill/src/core/pages/document_list_files.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +34,7 @@ struct DocumentListFiles::Section {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::document_list_files";
+constexpr std::string_view kDocumentListFilesTarget = "deskmill::document_list_files";
 
 // The section of each page; the Documents page loads last, as its list is the costly
 // part to bring back when another section fails.
@@ -261,7 +263,8 @@ void DocumentListFiles::LoadDocument(nlohmann::json document, bool skip_list, Ca
       try {
         StateOf(section->page)->LoadState(held);
       } catch (const DesktopException& error) {
-        support::log_error(kLogTarget, "the {} page could not take back its state: {}", section->key, error.what());
+        support::log_error(kDocumentListFilesTarget, "the {} page could not take back its state: {}", section->key,
+                           error.what());
       }
     }
     throw;
@@ -291,7 +294,7 @@ bool DocumentListFiles::MayReplaceList() const { return pages_.run == nullptr ||
 
 bool DocumentListFiles::RefusedWhileRunWorks() {
   if (MayReplaceList()) return false;
-  support::log_info(kLogTarget, "the list is not replaced while a run works on it");
+  support::log_info(kDocumentListFilesTarget, "the list is not replaced while a run works on it");
   services_.dialogs.ShowError(std::wstring(LoadString(StringId::ListInUseByRun)));
   return true;
 }
@@ -403,7 +406,7 @@ bool DocumentListFiles::ConfirmDiscardChanges() {
 
 bool DocumentListFiles::ConfirmClose() {
   if (!rows_renamed_ || current_path_.empty() || !RowsDifferFromSavedList()) return true;
-  support::log_info(kLogTarget, "a run renamed rows of {} since it was saved; the user is asked",
+  support::log_info(kDocumentListFilesTarget, "a run renamed rows of {} since it was saved; the user is asked",
                     WideToUtf8(current_path_));
   return ConfirmDiscardChanges();
 }
@@ -454,7 +457,8 @@ DocumentListFiles::SettingsRestored DocumentListFiles::RestoreSettingsFile(bool 
     LoadDocument(std::move(document), skip_list, CanceledListCheck::kKeepRowsUnchecked);
     return skip_list ? SettingsRestored::kWithoutList : SettingsRestored::kWithList;
   } catch (const DesktopException& failure) {
-    support::log_warn(kLogTarget, "settings file {} not restored: {}", services_.settings_file.string(), failure.what());
+    support::log_warn(kDocumentListFilesTarget, "settings file {} not restored: {}", services_.settings_file.string(),
+                      failure.what());
     KeepDamagedSettings(failure.what());
     return SettingsRestored::kDamaged;
   } catch (...) {
@@ -473,7 +477,8 @@ void DocumentListFiles::KeepDamagedSettings(const std::string& reason) {
   std::error_code error;
   std::filesystem::rename(settings, kept, error);
   if (error) {
-    support::log_error(kLogTarget, "damaged settings file {} not kept aside: {}", settings.string(), error.message());
+    support::log_error(kDocumentListFilesTarget, "damaged settings file {} not kept aside: {}", settings.string(),
+                       error.message());
     // Not written over either: the exit leaves the file as it is.
     keep_settings_file_ = true;
     kept = settings;
@@ -513,7 +518,8 @@ void DocumentListFiles::ReadLastDocumentList() {
     LoadDocumentJson(path, false, CanceledListCheck::kKeepRowsUnchecked);
   } catch (const DesktopException& failure) {
     // Not asked for now: the start goes on without a list, and the list is left alone.
-    support::log_warn(kLogTarget, "last document list {} not reopened: {}", WideToUtf8(path), failure.what());
+    support::log_warn(kDocumentListFilesTarget, "last document list {} not reopened: {}", WideToUtf8(path),
+                      failure.what());
     return;
   }
   saved_snapshot_ = DumpDocumentJson();
@@ -541,7 +547,8 @@ void DocumentListFiles::SaveSettings() {
     WriteSettings();
   } catch (const DesktopException& failure) {
     // The window is closing; the log is the one place left to tell.
-    support::log_error(kLogTarget, "settings file {} not saved: {}", services_.settings_file.string(), failure.what());
+    support::log_error(kDocumentListFilesTarget, "settings file {} not saved: {}", services_.settings_file.string(),
+                       failure.what());
   }
 }
 
@@ -555,7 +562,7 @@ std::optional<std::string> DocumentListFiles::BeginKeepingRenames() {
     if (startup_restored_) WriteSettings();
     journal_.Begin();
   } catch (const DesktopException& failure) {
-    support::log_warn(kLogTarget, "the renames of the run cannot be kept: {}", failure.what());
+    support::log_warn(kDocumentListFilesTarget, "the renames of the run cannot be kept: {}", failure.what());
     return failure.what();
   }
   return std::nullopt;

@@ -5,7 +5,7 @@
 // start. Each page reads and writes its own section; the main view knows the current
 // file and asks before unsaved changes are lost.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <filesystem>

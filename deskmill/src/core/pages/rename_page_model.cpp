@@ -15,7 +15,7 @@ namespace {
 
 using namespace rename_controls;
 
-constexpr std::string_view kLogTarget = "deskmill::rename";
+constexpr std::string_view kRenamePageTarget = "deskmill::rename";
 
 RenameChoice Choice(int number, int control_id) { return {number, control_id, {}, true, {}}; }
 
@@ -112,7 +112,7 @@ void RenamePageModel::ChooseOption(RenameSide which, int number) {
   if (choice == nullptr) return;
   side.current = number;
   side.box_text = Utf8ToWide(choice->template_text);
-  support::log_debug(kLogTarget, "rename choice: {}", choice->control_id);
+  support::log_debug(kRenamePageTarget, "rename choice: {}", choice->control_id);
 }
 
 void RenamePageModel::BoxChanged(RenameSide which, std::wstring_view text) {
@@ -120,7 +120,7 @@ void RenamePageModel::BoxChanged(RenameSide which, std::wstring_view text) {
   side.current = side.custom_number;
   side.box_text = std::wstring(text);
   ChoiceOf(side, side.custom_number)->template_text = WideToUtf8(text);
-  support::log_debug(kLogTarget, "custom {} template: \"{}\"", which == RenameSide::kPages ? "page" : "document",
+  support::log_debug(kRenamePageTarget, "custom {} template: \"{}\"", which == RenameSide::kPages ? "page" : "document",
                      WideToUtf8(side.box_text));
 }
 
@@ -140,7 +140,7 @@ void RenamePageModel::ApplyOptions(RenameSide which, const std::vector<RenameOpt
     choice.template_text = option->second;
     choice.caption = CaptionOf(option->second, counters);
     choice.shown = true;
-    support::log_debug(kLogTarget, "rename option {}: \"{}\"", choice.control_id, WideToUtf8(choice.caption));
+    support::log_debug(kRenamePageTarget, "rename option {}: \"{}\"", choice.control_id, WideToUtf8(choice.caption));
   }
   // The box follows the current choice's (possibly rebuilt) template.
   side.box_text = Utf8ToWide(Current(side).template_text);

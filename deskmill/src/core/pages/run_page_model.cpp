@@ -17,7 +17,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::run";
+constexpr std::string_view kRunPageTarget = "deskmill::run";
 constexpr std::wstring_view kExportedFormat = L"Exported %s\r\n";
 
 bool IsStamping(int id) {
@@ -300,7 +300,7 @@ void RunPageModel::Close() {
 }
 
 void RunPageModel::OnFinished() {
-  support::log_info(kLogTarget, "run ended with the bar at {} of {}", bar_.position - bar_.low,
+  support::log_info(kRunPageTarget, "run ended with the bar at {} of {}", bar_.position - bar_.low,
                     std::int64_t{bar_.high} - bar_.low);
   if (cancel_seen_.exchange(false)) PostLine(LoadString(StringId::Stopped));
   {

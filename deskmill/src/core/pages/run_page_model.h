@@ -6,7 +6,7 @@
 // keeps, cancel and close during a run, and the exports. The window only moves values
 // between its controls and this model, and hands it the workers' events on its thread.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 namespace deskmill {
 namespace {
 
-constexpr wchar_t kReplacement = 0xFFFD;
+constexpr wchar_t kWideReplacement = 0xFFFD;
 // The bytes of a lone surrogate in a name on disk (ED A0 80 for U+D800).
 constexpr std::size_t kLoneSurrogateBytes = 3;
 
@@ -43,7 +43,7 @@ std::wstring WideFromOsString(const numbrell::OsString& os_string) {
     if (support::is_surrogate(code_point)) {
       // The server reads such a name from bytes that are no UTF-8, and the desktop reads
       // each of those bytes as U+FFFD: the name shows as it would listed from its folder.
-      wide.append(kLoneSurrogateBytes, kReplacement);
+      wide.append(kLoneSurrogateBytes, kWideReplacement);
     } else {
       wide += static_cast<wchar_t>(code_point);
     }

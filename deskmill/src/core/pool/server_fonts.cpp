@@ -13,7 +13,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::server_fonts";
+constexpr std::string_view kServerFontsTarget = "deskmill::server_fonts";
 
 struct LiberationTwin {
   std::string_view standard_name;
@@ -98,7 +98,7 @@ std::vector<StandardFontFile> FindStandardFontFiles() {
     std::optional<std::filesystem::path> file = DebianFile(twin);
     if (!file) file = FontconfigFile(twin);
     if (!file) {
-      support::log_warn(kLogTarget, "no {} {} font file found; the servers draw {} by its name",
+      support::log_warn(kServerFontsTarget, "no {} {} font file found; the servers draw {} by its name",
                         twin.family, twin.style, twin.standard_name);
       continue;
     }

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kLogTarget = "deskmill::server_pool";
+constexpr std::string_view kServerPoolTarget = "deskmill::server_pool";
 
 // A sanitized server takes seconds to start; one that has not connected by then never will.
 constexpr auto kConnectLimit = 30s;
@@ -40,7 +40,7 @@ constexpr int kFontWriteLimitMs = 5000;
 // A waiter gives up when no connection became idle for this long.
 constexpr auto kIdleWaitLimit = 120s;
 
-int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
+int MillisecondsToWait(std::chrono::steady_clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
 }
@@ -64,7 +64,7 @@ void ServerPool::startServer() {
   const std::string pipe_name = NewServerSocketPath().string();
   support::IoResult<platform::PipeListener> listener = platform::PipeListener::create(pipe_name);
   if (!listener.ok()) {
-    support::log_error(kLogTarget, "cannot create {}: {}", pipe_name, listener.error().message);
+    support::log_error(kServerPoolTarget, "cannot create {}: {}", pipe_name, listener.error().message);
     throw hxl::CreatePipeFailedException(pipe_name);
   }
   const std::string socket_path = listener.value().path().string();
@@ -75,14 +75,14 @@ void ServerPool::startServer() {
   support::IoResult<platform::RunningProcess> process = platform::RunningProcess::spawn(command, output);
   if (output >= 0) ::close(output);
   if (!process.ok()) {
-    support::log_error(kLogTarget, "cannot start {}: {}", command_line, process.error().message);
+    support::log_error(kServerPoolTarget, "cannot start {}: {}", command_line, process.error().message);
     throw hxl::CreateProcessFailedException(command_line, static_cast<std::uint32_t>(process.error().os_errno));
   }
 
   auto server = std::make_shared<Server>();
   server->pid = process.value().pid();
   server->listener.emplace(std::move(listener).value());
-  support::log_info(kLogTarget, "started pagemill {} on {}", server->pid, socket_path);
+  support::log_info(kServerPoolTarget, "started pagemill {} on {}", server->pid, socket_path);
   {
     const std::lock_guard lock(mutex_);
     pending_.push_back(Pending{std::move(server), Clock::now() + kConnectLimit});
@@ -115,7 +115,7 @@ LeaseId ServerPool::takeIdleWaiting(std::optional<LeaseId> lease, const platform
     if (Clock::now() >= give_up_at)
       throw IoException(ETIMEDOUT, fmt::format("No pagemill server became ready within {} seconds.",
                                                std::chrono::seconds(kIdleWaitLimit).count()));
-    awaitAnswer({}, true, cancel, MillisecondsUntil(give_up_at));
+    awaitAnswer({}, true, cancel, MillisecondsToWait(give_up_at));
   }
 }
 
@@ -152,8 +152,8 @@ void ServerPool::send(const numbrell::RequestWrapper& request, LeaseId lease, bo
     WriteFrame(*server->stream, frame, cancel);
   } catch (const IoException& failure) {
     if (!retry) throw;
-    support::log_warn(kLogTarget, "pagemill {} failed a write ({}); the request goes to another server", server->pid,
-                      failure.what());
+    support::log_warn(kServerPoolTarget, "pagemill {} failed a write ({}); the request goes to another server",
+                      server->pid, failure.what());
     server.reset();
     restart(lease);
     takeIdleWaiting(lease, cancel);
@@ -250,7 +250,7 @@ void ServerPool::connectLoop() {
     const int timeout = millisecondsToNextDeadline();
     lock.unlock();
     if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
-      support::log_error(kLogTarget, "waiting for the servers failed: {}", SystemErrorText(errno));
+      support::log_error(kServerPoolTarget, "waiting for the servers failed: {}", SystemErrorText(errno));
     // Whatever set the event changed the lists first; they are read again below.
     wake_connector_.reset();
     lock.lock();
@@ -277,7 +277,7 @@ int ServerPool::millisecondsToNextDeadline() const {
     else if (now < kill_at)
       consider(kill_at);
   }
-  return next ? MillisecondsUntil(*next) : -1;
+  return next ? MillisecondsToWait(*next) : -1;
 }
 
 void ServerPool::reapEnded(std::unique_lock<std::mutex>& lock) {
@@ -288,7 +288,7 @@ void ServerPool::reapEnded(std::unique_lock<std::mutex>& lock) {
     }
     const pid_t pid = child->process.pid();
     const std::string end = child->process.end_text();
-    support::log_info(kLogTarget, "pagemill {} ended with {}", pid, end);
+    support::log_info(kServerPoolTarget, "pagemill {} ended with {}", pid, end);
     child = children_.erase(child);
     const auto pending = std::find_if(pending_.begin(), pending_.end(), [pid](const Pending& candidate) {
       return candidate.server->pid == pid && !candidate.connecting;
@@ -334,7 +334,7 @@ void ServerPool::connectReady(std::unique_lock<std::mutex>& lock) {
     pending = pending_.erase(pending);
     idle_.push_back(server);
     consecutive_failures_ = 0;
-    support::log_info(kLogTarget, "pagemill {} is ready", server->pid);
+    support::log_info(kServerPoolTarget, "pagemill {} is ready", server->pid);
     refreshLendable();
   }
 }
@@ -362,7 +362,7 @@ void ServerPool::expireDeadlines(std::unique_lock<std::mutex>& lock) {
 std::list<ServerPool::Pending>::iterator ServerPool::failPending(std::unique_lock<std::mutex>& lock,
                                                                  std::list<Pending>::iterator it,
                                                                  const std::string& reason) {
-  support::log_warn(kLogTarget, "pagemill {} was dropped: {}", it->server->pid, reason);
+  support::log_warn(kServerPoolTarget, "pagemill {} was dropped: {}", it->server->pid, reason);
   retire(it->server->pid);
   const auto next = pending_.erase(it);
   ++consecutive_failures_;
@@ -392,7 +392,7 @@ void ServerPool::replaceFailedServer(std::unique_lock<std::mutex>& lock) {
     last_failure_ = *failure;
   }
   if (consecutive_failures_ >= kStartAttempts)
-    support::log_error(kLogTarget, "{} pagemill starts failed in a row; no more are tried: {}",
+    support::log_error(kServerPoolTarget, "{} pagemill starts failed in a row; no more are tried: {}",
                        consecutive_failures_, last_failure_);
   // Waiters look again whether a server may still come.
   refreshLendable();
@@ -421,7 +421,7 @@ void ServerPool::shutdown() {
       for (Child& child : children)
         if (!child.process.try_reap()) running.push_back({child.process.exit_fd(), POLLIN, 0});
       if (running.empty() || Clock::now() >= until) return;
-      ::poll(running.data(), running.size(), MillisecondsUntil(until));
+      ::poll(running.data(), running.size(), MillisecondsToWait(until));
     }
   };
   await_ends(Clock::now() + kRetireGrace);

@@ -15,7 +15,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::server_program";
+constexpr std::string_view kServerProgramTarget = "deskmill::server_program";
 
 // The servers append a few lines per document, run after run: past this size the log
 // starts afresh and the one before is kept beside it as "pagemill.log.1".
@@ -85,7 +85,7 @@ int OpenServerOutput() {
     const int fd = OpenBoundedLog(log);
     if (fd >= 0) return fd;
   }
-  support::log_warn(kLogTarget, "cannot write {}; the servers' output is dropped", log.string());
+  support::log_warn(kServerProgramTarget, "cannot write {}; the servers' output is dropped", log.string());
   return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 

@@ -10,7 +10,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::server_socket";
+constexpr std::string_view kServerSocketTarget = "deskmill::server_socket";
 constexpr std::size_t kRandomLength = 12;
 
 // Why the folder cannot hold the socket; none when it can.
@@ -32,7 +32,7 @@ std::filesystem::path NewServerSocketPath(const std::filesystem::path& folder, c
   if (!unfit) return folder / name;
   const std::optional<std::string> fallback_unfit = Unfit(fallback / name);
   if (!fallback_unfit) {
-    support::log_warn(kLogTarget, "the servers' sockets go to {}: {} cannot hold them ({})", fallback.string(),
+    support::log_warn(kServerSocketTarget, "the servers' sockets go to {}: {} cannot hold them ({})", fallback.string(),
                       folder.string(), *unfit);
     return fallback / name;
   }

@@ -18,8 +18,8 @@ namespace deskmill {
 namespace {
 
 // What the run tells of a document it did not undo because it ended first.
-constexpr std::string_view kCanceledFirst = "the run was canceled first.";
-constexpr std::string_view kStoppedFirst = "the run stopped first.";
+constexpr std::string_view kUndoCanceledFirst = "the run was canceled first.";
+constexpr std::string_view kUndoStoppedFirst = "the run stopped first.";
 
 }  // namespace
 
@@ -142,7 +142,7 @@ class RunJob::UndoQueue final : public RunQueue {
 void RunJob::UndoRun() {
   progress_ = 0;
   UndoQueue queue(*this);
-  RunToEnd(queue, kCanceledFirst, kStoppedFirst);
+  RunToEnd(queue, kUndoCanceledFirst, kUndoStoppedFirst);
 }
 
 }  // namespace deskmill

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/storage/page_state_binder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <limits>
 #include <string>

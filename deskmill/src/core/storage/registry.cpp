@@ -13,7 +13,7 @@
 namespace deskmill {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::registry";
+constexpr std::string_view kRegistryTarget = "deskmill::registry";
 
 bool IsUtf8(std::string_view text) { return support::lossy_utf8(text) == text; }
 
@@ -24,7 +24,8 @@ CRWRegistry::CRWRegistry(std::filesystem::path file) : file_(std::move(file)) {}
 RegistryValues CRWRegistry::ValuesOf(std::string_view text) {
   if (std::optional<RegistryValues> values = ParseRegistryValues(text)) return std::move(*values);
   if (!reported_unreadable_.exchange(true))
-    support::log_warn(kLogTarget, "{} cannot be parsed; its settings read as defaults, and the next write keeps it aside",
+    support::log_warn(kRegistryTarget,
+                      "{} cannot be parsed; its settings read as defaults, and the next write keeps it aside",
                       file_.string());
   return {};
 }
@@ -35,7 +36,7 @@ RegistryValues CRWRegistry::ReadValues() {
   // A missing folder, or a file where a folder should be, is a store not made yet.
   const bool missing = text.error().kind == support::IoKind::NotFound || text.error().os_errno == ENOTDIR;
   if (!missing && !reported_unreadable_.exchange(true))
-    support::log_warn(kLogTarget, "{} cannot be read: {}", file_.string(), text.error().message);
+    support::log_warn(kRegistryTarget, "{} cannot be read: {}", file_.string(), text.error().message);
   return {};
 }
 
@@ -43,9 +44,10 @@ bool CRWRegistry::KeepDamagedCopy(std::string_view text) {
   const std::filesystem::path kept = DamagedFileName(file_);
   const bool copied = WriteWholeFile(kept.string(), text);
   if (copied)
-    support::log_info(kLogTarget, "damaged settings store {} kept as {}", file_.string(), kept.string());
+    support::log_info(kRegistryTarget, "damaged settings store {} kept as {}", file_.string(), kept.string());
   else
-    support::log_error(kLogTarget, "damaged settings store {} could not be kept aside; it is not written", file_.string());
+    support::log_error(kRegistryTarget, "damaged settings store {} could not be kept aside; it is not written",
+                       file_.string());
   const std::lock_guard lock(damaged_mutex_);
   damaged_ = DamagedStore{.kept = copied ? kept : file_, .copied = copied};
   return copied;
@@ -73,7 +75,7 @@ bool CRWRegistry::Update(const std::function<bool(RegistryValues&)>& change) {
   }
   if (refused) return false;
   if (!done && !reported_unwritable_.exchange(true))
-    support::log_warn(kLogTarget, "{} cannot be written: {}", file_.string(), done.error().message);
+    support::log_warn(kRegistryTarget, "{} cannot be written: {}", file_.string(), done.error().message);
   return done.ok();
 }
 

@@ -1,5 +1,7 @@
 #include "deskmill/src/core/storage/rename_journal.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 // next start folds the lines into the list it restores from the settings file; once a
 // new settings file holds them, the journal goes.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <mutex>

@@ -7,7 +7,7 @@
 namespace deskmill {
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsTemplateLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -41,11 +41,11 @@ int DigitRunScore(std::string_view text, std::size_t begin, std::size_t end) {
 
 TextRange LineOf(std::string_view text, const TemplateSegment& segment) {
   std::size_t begin = segment.begin;
-  while (begin > 0 && !IsLineBreak(text[begin])) --begin;
+  while (begin > 0 && !IsTemplateLineBreak(text[begin])) --begin;
   while (begin < segment.begin && IsTemplateBlank(text[begin])) ++begin;
 
   std::size_t end = segment.end;
-  while (end < text.size() && !IsLineBreak(text[end])) ++end;
+  while (end < text.size() && !IsTemplateLineBreak(text[end])) ++end;
   while (end > segment.end && IsTemplateBlank(text[end - 1])) --end;
   return {begin, end};
 }
@@ -54,7 +54,7 @@ std::string CollapsedText(std::string_view text) {
   std::string collapsed;
   bool after_break = false;
   for (const char c : text) {
-    if (IsLineBreak(c)) {
+    if (IsTemplateLineBreak(c)) {
       after_break = true;
     } else if (!after_break) {
       collapsed += c;

@@ -21,7 +21,7 @@
 namespace deskmill::gui {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::frame";
+constexpr std::string_view kMainFrameTarget = "deskmill::frame";
 // A size that shows the pages whole in the usual fonts.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
@@ -91,7 +91,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   // questions, comes back only then.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     if (event.IsShown() && event.GetEventObject() == this) {
-      support::log_debug(kLogTarget, "main window shown");
+      support::log_debug(kMainFrameTarget, "main window shown");
       shown_ = true;
       GetMenuBar()->Show();
       CallAfter([this] { FitToFont(); });
@@ -101,7 +101,7 @@ CMainFrame::CMainFrame(const CChildView::Services& services, std::function<void(
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive() && placing_) {
-      support::log_debug(kLogTarget, "main window active");
+      support::log_debug(kMainFrameTarget, "main window active");
       placing_ = false;
     }
     if (event.GetActive()) PostAppMessage(*view_, kFocusCurrentPage);
@@ -179,7 +179,7 @@ void CMainFrame::OnMove(wxMoveEvent& event) {
   // the window asked for (the toolkit asks as the program's choice, which managers may
   // overrule): that one move is undone. A move once the window is active is the user's.
   if (shown_ && placing_ && !put_back_ && event.GetPosition() != wxPoint(opening_.x, opening_.y)) {
-    support::log_debug(kLogTarget, "window placed elsewhere on its first show; put back");
+    support::log_debug(kMainFrameTarget, "window placed elsewhere on its first show; put back");
     put_back_ = true;
     ApplyOpeningPlacement();
   }
@@ -213,7 +213,7 @@ void CMainFrame::KeepSizeAsFrameArrives() {
   const wxSize frame = GetSize() - content;
   if (content == content_ && frame != frame_) {
     late_frame_ = LateFrame{content_ + frame_, content};
-    support::log_debug(kLogTarget, "the window's frame arrived late; the window keeps its size {} x {}",
+    support::log_debug(kMainFrameTarget, "the window's frame arrived late; the window keeps its size {} x {}",
                        late_frame_->kept_size.x, late_frame_->kept_size.y);
   }
   content_ = content;
@@ -258,8 +258,8 @@ void CMainFrame::KeepOpeningSizeUntilPlaced() {
     return;
   }
   if (asked_back_ == size) return;
-  support::log_debug(kLogTarget, "the window stands at {} x {} as it is placed; its opening size asked again", size.x,
-                     size.y);
+  support::log_debug(kMainFrameTarget, "the window stands at {} x {} as it is placed; its opening size asked again",
+                     size.x, size.y);
   asked_back_ = size;
   ApplyOpeningPlacement();
 }
@@ -268,7 +268,7 @@ void CMainFrame::LogPlacement() {
   // The placement that the close will keep, as the program knows it: the desktop may
   // have moved the window before the program heard of it.
   const wxRect rect = GetRect();
-  support::log_debug(kLogTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
+  support::log_debug(kMainFrameTarget, "window placement: {} {} {} {}", rect.x, rect.y, rect.width, rect.height);
 }
 
 wxSize CMainFrame::MinimumSize(const Placement& area) {
@@ -300,7 +300,7 @@ void CMainFrame::FitToFont() {
   const Placement fitted = OpeningPlacement(
       Placement{present.x, present.y, std::max(present.width, minimum.x), std::max(present.height, minimum.y)}, {},
       area);
-  support::log_debug(kLogTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
+  support::log_debug(kMainFrameTarget, "the window grows to {} x {} for its font", fitted.width, fitted.height);
   opening_ = fitted;
   ApplyOpeningPlacement();
   SetMinSize(minimum);

@@ -31,7 +31,7 @@ constexpr int kPageWidth = 299;
 constexpr int kPageHeight = 211;
 const wxSize kSideButtonSize(29, 28);
 
-constexpr std::array<ResizeRule, 7> kResizeRules{{
+constexpr std::array<ResizeRule, 7> kListResizeRules{{
     {CListPage::kListId, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom},
     {CListPage::kInsertId, kAnchorRight | kAnchorTop},
     {CListPage::kMoveUpId, kAnchorRight | kAnchorTop},
@@ -136,7 +136,7 @@ void CListPage::CreateControls() {
                 std::array{WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kPageWidth, kPageHeight),
                            WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kPageWidth, kPageHeight)});
 
-  resizer_.Attach(*this, kResizeRules);
+  resizer_.Attach(*this, kListResizeRules);
   // The label's mnemonic finds no control of the toolkit's to go to: the list is drawn
   // by wx itself.
   const wxAcceleratorEntry list_key(wxACCEL_ALT, 'D', kListId);

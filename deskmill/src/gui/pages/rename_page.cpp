@@ -19,10 +19,10 @@ constexpr int kPagesGroup = 1074;
 constexpr int kPagesLabel = 1083;
 constexpr int kDocumentsLabel = 1084;
 
-constexpr int kDesignedWidth = 281;
-constexpr int kDesignedHeight = 226;
+constexpr int kRenameDesignedWidth = 281;
+constexpr int kRenameDesignedHeight = 226;
 
-constexpr DesignedPlace kPlaces[] = {
+constexpr DesignedPlace kRenamePlaces[] = {
     {kPagesGroup, 7, 4, 267, 72},
     {kNoPageLabels, 14, 16, 250, 10},
     {kPagesLabel, 14, 31, 110, 8},
@@ -41,11 +41,11 @@ constexpr DesignedPlace kPlaces[] = {
     {1059, 14, 152, 252, 10},
     {1060, 14, 166, 252, 10},
     {1061, 14, 180, 252, 10},
-    WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kDesignedWidth, kDesignedHeight),
-    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kDesignedWidth, kDesignedHeight),
+    WizardButtonPlace(kBackButtonId, WizardSlot::kBack, kRenameDesignedWidth, kRenameDesignedHeight),
+    WizardButtonPlace(kNextButtonId, WizardSlot::kNext, kRenameDesignedWidth, kRenameDesignedHeight),
 };
 
-constexpr ResizeRule kResizeRules[] = {
+constexpr ResizeRule kRenameResizeRules[] = {
     {kNextButtonId, kWizardButtonAnchors}, {kBackButtonId, kWizardButtonAnchors}, {kDocumentsGroup, 0x0F}, {kPagesGroup, 0x03},
     {1051, 0x101},       {1056, 0x101},       {1052, 0x102},           {1057, 0x102},
     {1058, 0x03},        {1059, 0x03},        {1060, 0x03},            {1061, 0x03},
@@ -57,8 +57,8 @@ constexpr ResizeRule kResizeRules[] = {
 CRenamePage::CRenamePage(wxWindow* parent, const BatesSettingsRole& bates, MessageService& messages)
     : wxPanel(parent, wxID_ANY), messages_(messages), model_(bates, *this) {
   CreateControls();
-  PlaceControls(*this, wxSize(kDesignedWidth, kDesignedHeight), kPlaces);
-  resizer_.Attach(*this, kResizeRules);
+  PlaceControls(*this, wxSize(kRenameDesignedWidth, kRenameDesignedHeight), kRenamePlaces);
+  resizer_.Attach(*this, kRenameResizeRules);
   // Each showing rebuilds the options from the Bates template as it is now.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     if (event.IsShown()) CallAfter([this] { model_.RefreshOptions(); });

@@ -12,12 +12,12 @@
 namespace deskmill::gui {
 namespace {
 
-constexpr std::string_view kLogTarget = "deskmill::progress";
+constexpr std::string_view kProgressTarget = "deskmill::progress";
 constexpr int kStatusId = 1008;
 constexpr int kGaugeId = 1006;
 constexpr int kContinueId = 1007;
 
-wxString Text(StringId id) { return wxString(std::wstring(LoadString(id))); }
+wxString ProgressText(StringId id) { return wxString(std::wstring(LoadString(id))); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void CProgressDlg::OnInitDialog(wxInitDialogEvent& event) {
       // A worker that fails outside its own handling still ends; the dialog then stays
       // to tell the user, who would otherwise see the work vanish without a word.
       worker_failure_ = PlainEscapedFailure(std::current_exception());
-      if (worker_failure_) support::log_error(kLogTarget, "a progress worker failed: {}", *worker_failure_);
+      if (worker_failure_) support::log_error(kProgressTarget, "a progress worker failed: {}", *worker_failure_);
     }
     // The worker's last word; nothing it posted can follow it.
     Post(FinishedEvent{});
@@ -138,7 +138,7 @@ void CProgressDlg::OnWorkerFinished() {
     wxBell();
     WaitForClose(wxString::FromUTF8(*worker_failure_));
   } else if (cancels_.IsCancelRequested()) {
-    WaitForClose(Text(StringId::Canceled));
+    WaitForClose(ProgressText(StringId::Canceled));
   } else {
     EndModal(wxID_CANCEL);
   }
@@ -146,7 +146,7 @@ void CProgressDlg::OnWorkerFinished() {
 
 void CProgressDlg::WaitForClose(const wxString& status) {
   status_->ChangeValue(status);
-  cancel_->SetLabel(Text(StringId::Close));
+  cancel_->SetLabel(ProgressText(StringId::Close));
   cancel_->Enable();
   cancel_->SetFocus();
 }

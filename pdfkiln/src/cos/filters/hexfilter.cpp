@@ -11,7 +11,7 @@ using support::IoResult;
 
 namespace {
 
-constexpr const char* kTarget = "pdfkiln::cos::hexfilter";
+constexpr const char* kHexFilterTarget = "pdfkiln::cos::hexfilter";
 
 std::optional<std::uint8_t> hex_digit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
@@ -30,7 +30,8 @@ IoResult<std::optional<std::uint8_t>> HexFilter::next_byte() {
     if (count == 0 || c == '>') {
       finished_ = true;
       if (bad_characters_ > 1)
-        support::log_warn(kTarget, "{} more bad characters found in ASCIIHexDecode stream", bad_characters_ - 1);
+        support::log_warn(kHexFilterTarget, "{} more bad characters found in ASCIIHexDecode stream",
+                          bad_characters_ - 1);
       break;
     }
     if (is_pdf_whitespace(c)) continue;
@@ -38,7 +39,8 @@ IoResult<std::optional<std::uint8_t>> HexFilter::next_byte() {
     if (!digit) {
       // The first is told at once, the rest in one count at the end: a compressed stream
       // of a few kilobytes can hold millions.
-      if (bad_characters_++ == 0) support::log_warn(kTarget, "Bad character found in ASCIIHexDecode stream: {}", c);
+      if (bad_characters_++ == 0)
+        support::log_warn(kHexFilterTarget, "Bad character found in ASCIIHexDecode stream: {}", c);
       continue;
     }
     if (!high) {
