@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/tests/scratch.h"
 
 namespace deskmill {
@@ -41,14 +43,14 @@ class World {
   RenameJournal journal;
 };
 
-struct Case {
+struct JournalCase {
   const char* name;
   std::vector<std::string> rows;
   void (*happens)(World& world);
   std::vector<std::string> rows_after;
 };
 
-const Case kCases[] = {
+const JournalCase kJournalCases[] = {
     // Space comes back after a cut: the next record starts a line of its own, which
     // neither loses it nor the one before the cut.
     {"AWriteCutPartwayThenTheNextRecord",
@@ -115,9 +117,9 @@ const Case kCases[] = {
 };
 
 // Named by its case in the test's name.
-void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const JournalCase& test, std::ostream* out) { *out << test.name; }
 
-class RenameJournalTest : public ::testing::TestWithParam<Case> {};
+class RenameJournalTest : public ::testing::TestWithParam<JournalCase> {};
 
 TEST_P(RenameJournalTest, TheNextStartFindsEveryRenameItCanBelieve) {
   World world;
@@ -132,7 +134,7 @@ TEST_P(RenameJournalTest, TheNextStartFindsEveryRenameItCanBelieve) {
   EXPECT_EQ(list.get<std::vector<std::string>>(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Journals, RenameJournalTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Journals, RenameJournalTest, ::testing::ValuesIn(kJournalCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

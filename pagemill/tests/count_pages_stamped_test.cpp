@@ -31,7 +31,7 @@ fs::path Plain(const fs::path& folder) {
   return folder / "document.pdf";
 }
 
-fs::path Stamped(const fs::path& folder) {
+fs::path StampedOnce(const fs::path& folder) {
   const fs::path path = Plain(folder);
   testing::stamp_and_save(path, Stamps());
   return path;
@@ -47,7 +47,7 @@ fs::path Undone(const fs::path& path) {
 // has taken off the last one.
 const History kHistories[] = {
     {"NeverStamped", &Plain, false},
-    {"StampedInPlace", &Stamped, true},
+    {"StampedInPlace", &StampedOnce, true},
     {"StampedAndRenamed",
      [](const fs::path& folder) {
        testing::stamp_and_save(Plain(folder), Stamps(), folder / "ABC0001.pdf");
@@ -56,15 +56,15 @@ const History kHistories[] = {
      true},
     {"StampedThenSavedWholeByAnotherProgram",
      [](const fs::path& folder) {
-       EXPECT_TRUE(pagemill::testing::qpdf(Stamped(folder).string() + " --object-streams=generate " +
+       EXPECT_TRUE(pagemill::testing::qpdf(StampedOnce(folder).string() + " --object-streams=generate " +
                                            (folder / "whole.pdf").string()));
        return folder / "whole.pdf";
      },
      true},
-    {"StampedAndUndone", [](const fs::path& folder) { return Undone(Stamped(folder)); }, false},
+    {"StampedAndUndone", [](const fs::path& folder) { return Undone(StampedOnce(folder)); }, false},
     {"StampedTwiceUndoneOnce",
      [](const fs::path& folder) {
-       const fs::path path = Stamped(folder);
+       const fs::path path = StampedOnce(folder);
        testing::stamp_and_save(path, Stamps());
        return Undone(path);
      },

@@ -46,18 +46,18 @@ class CountPages : public ::testing::Test {
 };
 
 TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
-  testing::write_file(dir_ / "three.pdf", testing::pdf_with_pages(3, "3"));
-  testing::write_file(dir_ / "THREE.PDF", testing::pdf_with_pages(3, "3"));
-  testing::write_file(dir_ / "claims12.pdf", testing::pdf_with_pages(1, "12"));
-  testing::write_file(dir_ / "claims2.pdf", testing::pdf_with_pages(3, "2"));
-  testing::write_file(dir_ / "wraps.pdf", testing::pdf_with_pages(1, "9999999999"));
-  testing::write_file(dir_ / "fraction.pdf", testing::pdf_with_pages(3, "3.9"));
-  testing::write_file(dir_ / "negative.pdf", testing::pdf_with_pages(1, "-2"));
-  testing::write_file(dir_ / "nocount.pdf", testing::pdf_with_pages(1, ""));
+  testing::write_file(dir_ / "three.pdf", pagemill::testing::pdf_with_pages(3, "3"));
+  testing::write_file(dir_ / "THREE.PDF", pagemill::testing::pdf_with_pages(3, "3"));
+  testing::write_file(dir_ / "claims12.pdf", pagemill::testing::pdf_with_pages(1, "12"));
+  testing::write_file(dir_ / "claims2.pdf", pagemill::testing::pdf_with_pages(3, "2"));
+  testing::write_file(dir_ / "wraps.pdf", pagemill::testing::pdf_with_pages(1, "9999999999"));
+  testing::write_file(dir_ / "fraction.pdf", pagemill::testing::pdf_with_pages(3, "3.9"));
+  testing::write_file(dir_ / "negative.pdf", pagemill::testing::pdf_with_pages(1, "-2"));
+  testing::write_file(dir_ / "nocount.pdf", pagemill::testing::pdf_with_pages(1, ""));
   testing::write_file(dir_ / "notes.txt", "three");
-  ASSERT_TRUE(testing::qpdf("--empty --pages " + (dir_ / "three.pdf").string() + " -- --object-streams=generate " +
+  ASSERT_TRUE(pagemill::testing::qpdf("--empty --pages " + (dir_ / "three.pdf").string() + " -- --object-streams=generate " +
                             (dir_ / "xrefstream.pdf").string()));
-  ASSERT_TRUE(testing::qpdf("--encrypt u o 256 -- " + (dir_ / "three.pdf").string() + " " +
+  ASSERT_TRUE(pagemill::testing::qpdf("--encrypt u o 256 -- " + (dir_ / "three.pdf").string() + " " +
                             (dir_ / "encrypted.pdf").string()));
 
   const std::map<std::string, std::string> expected = {

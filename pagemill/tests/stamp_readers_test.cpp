@@ -25,7 +25,7 @@ namespace {
 namespace cos = pdfkiln::cos;
 using ::testing::HasSubstr;
 
-constexpr const char* kGrey = "0.5 g 72 500 468 200 re f";
+constexpr const char* kGreyBand = "0.5 g 72 500 468 200 re f";
 
 // A page's entries beside /Type, /Parent and /MediaBox, its objects added to `pdf`.
 using PageEntries = std::function<std::string(PdfBuilder& pdf, int page)>;
@@ -48,7 +48,7 @@ std::string pdf_of(int page_count, const PageEntries& page_entries, const Catalo
   return pdf.build(catalog);
 }
 
-std::string grey_content(PdfBuilder& pdf) { return fmt::format("/Contents {} 0 R", pdf.add_stream("", kGrey)); }
+std::string grey_content(PdfBuilder& pdf) { return fmt::format("/Contents {} 0 R", pdf.add_stream("", kGreyBand)); }
 
 std::string grey_pages(int page_count, const CatalogEntries& catalog_entries = {}) {
   return pdf_of(
@@ -78,7 +78,7 @@ std::string annotated_page(const Annotation& annotation) {
 }
 
 std::string compressed(const std::string& data) {
-  const cos::Bytes bytes = cos::testing::zlib_compress(cos::testing::bytes_of(data));
+  const cos::Bytes bytes = pdfkiln::testing::zlib_compress(pdfkiln::testing::bytes_of(data));
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -328,7 +328,7 @@ const ReaderCase kCases[] = {
      corner_stamps(2), Refused{numbrell::Corrupt, "message", "the content of page 2 cannot be read to its end"}},
     {"lzw_code_out_of_table",
      [] {
-       cos::Bytes data = cos::testing::lzw_encode(cos::testing::bytes_of(long_content()), true);
+       cos::Bytes data = pdfkiln::testing::lzw_encode(pdfkiln::testing::bytes_of(long_content()), true);
        data[40] = 0xFF;
        data[41] = 0xFF;
        return second_page_drawn_by("/Filter /LZWDecode", std::string(data.begin(), data.end()));

@@ -237,7 +237,7 @@ TEST(ContentState, ReadsAStreamOnceHoweverOftenPagesListIt) {
 }
 
 std::string compressed(const std::string& text) {
-  const cos::Bytes bytes = cos::testing::zlib_compress(cos::testing::bytes_of(text));
+  const cos::Bytes bytes = pdfkiln::testing::zlib_compress(pdfkiln::testing::bytes_of(text));
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -15,9 +15,9 @@
 #include "pdfkiln/src/cos/resolver.h"
 #include "pdfkiln/tests/test_doubles.h"
 
-namespace pdfkiln::cos::testing {
+namespace pdfkiln::testing {
 
-using pdfkiln::testing::MapResolver;
+using cos::Bytes;
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -98,4 +98,4 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace pdfkiln::cos::testing
+}  // namespace pdfkiln::testing
