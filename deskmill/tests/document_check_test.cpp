@@ -175,14 +175,16 @@ TEST_F(CheckWithFakemill, CountsStayInInputOrderAndOnlyDocumentsWithPagesGetRows
 }
 
 // A run warns before it draws a stamp over a stamp: the check keeps what the server
-// found on each document, in input order.
+// found on each document, in input order, images and PDFs alike.
 TEST_F(CheckWithFakemill, EachDocumentKeepsWhetherTheServerFoundAStampOnIt) {
-  const auto checked = Check({L"fake:stamped:a", L"fake:pages:2", L"fake:stamped:b", L"fake:pages:3"});
+  const auto checked = Check({L"fake:stamped:a.pdf", L"fake:pages:2", L"fake:stamped:b.tif", L"fake:pages:3",
+                              L"fake:stamped:c.jpg"});
   ASSERT_TRUE(checked);
-  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:stamped:a", 1, true},
+  EXPECT_EQ(*checked, (std::vector<CheckedDocument>{{L"fake:stamped:a.pdf", 1, true},
                                                     {L"fake:pages:2", 2, false},
-                                                    {L"fake:stamped:b", 1, true},
-                                                    {L"fake:pages:3", 3, false}}));
+                                                    {L"fake:stamped:b.tif", 1, true},
+                                                    {L"fake:pages:3", 3, false},
+                                                    {L"fake:stamped:c.jpg", 1, true}}));
 }
 
 // What the question about documents not found says may have happened to them.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,9 @@ using namespace deskmill::testing;
 using support::testing::read_file;
 
 int Id(RunAction action) { return static_cast<int>(action); }
+
+// Only against a run that never gets as far as waiting: it reaches the wait at once.
+constexpr int kLongestRunStartMs = 30'000;
 
 class RunPageModelTest : public RunPageFixture {
  protected:
@@ -55,17 +60,22 @@ class RunPageModelTest : public RunPageFixture {
     ASSERT_TRUE(RunToEnd(Id(action)));
   }
   // A second model, given one document, whose run of `action` waits for a server until
-  // it is stopped: no server ever comes free.
+  // it is stopped: no server ever comes free, but one is always on its way, so that the
+  // run never ends for want of servers. Returns once the run waits for one, where the
+  // test stops it: a stop that came before the run began would tell less.
   std::unique_ptr<RunPageModel> StartRunThatWaits(RunAction action) {
-    auto model =
-        std::make_unique<RunPageModel>(view_, queue_, Services([this]() -> ServerLeases& { return no_servers_; }));
+    starting_servers_.servers_starting = true;
+    auto model = std::make_unique<RunPageModel>(view_, queue_,
+                                                Services([this]() -> ServerLeases& { return starting_servers_; }));
     Attach(*model);
     List({{"/d/a.pdf", 1}});
     model->DoRunAction(Id(action));
+    const auto waits = platform::wait_ready(starting_servers_.server_awaited.fd(), POLLIN, nullptr, kLongestRunStartMs);
+    EXPECT_TRUE(waits.ok() && waits.value() == platform::WaitResult::Ready) << "the run never waited for a server";
     return model;
   }
 
-  ScriptedLeases no_servers_{0};
+  ScriptedLeases starting_servers_{0};
 };
 
 TEST_F(RunPageModelTest, StartsWithStampAllPagesTheFirstStockAndNothingToExport) {
@@ -395,11 +405,13 @@ TEST_F(RunPageModelTest, CancelTwiceStopsOnceAndTheRunEndsCanceled) {
   model->OnCancelRun();
   EXPECT_TRUE(model->IsCanceling());
   ASSERT_TRUE(queue_.PumpUntil([&] { return !model->IsRunning(); }));
-  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  const std::wstring canceled =
+      L"Stopping...\r\nBates numbers were not removed from /d/a.pdf: the run was canceled first.\r\nCanceled\r\n";
+  EXPECT_EQ(model->log(), canceled);
   EXPECT_FALSE(model->IsCanceling());
   model->OnCancelRun();  // idle: nothing to stop
   queue_.Pump();
-  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_EQ(model->log(), canceled);
   queue_.Attach(model_);
 }
 
@@ -412,7 +424,8 @@ TEST_F(RunPageModelTest, CloseDuringARunStopsItThenClosesTheProgram) {
   ASSERT_TRUE(queue_.PumpUntil([&] { return view_.closes > 0; }));
   EXPECT_EQ(view_.closes, 1);
   EXPECT_FALSE(model->IsRunning());
-  EXPECT_EQ(model->log(), L"Stopping...\r\nCanceled\r\n");
+  EXPECT_EQ(model->log(),
+            L"Stopping...\r\n/d/a.pdf was not stamped: the run was canceled first; stamp it in a new run.\r\nCanceled\r\n");
   queue_.Attach(model_);
 }
 

@@ -3,6 +3,8 @@
 // An in-process stand-in for the server pool that answers like pagemill would and
 // records every call, so the order in which a run talks to its servers can be read.
 
+#include <poll.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "deskmill/src/core/pool/os_string_text.h"
 #include "deskmill/src/core/pool/server_leases.h"
 #include "deskmill/src/core/app/text.h"
+#include "platform/src/event.h"
 
 namespace deskmill::testing {
 
@@ -97,17 +100,24 @@ class ScriptedLeases : public ServerLeases {
   }
   // Every answer is ready as soon as its request is sent, but with slow_saves a save's
   // only once no stamp is left unanswered. A server is idle at once or never: with none
-  // idle and nothing to wait for, no server can come.
+  // idle and nothing to wait for, no server can come, unless servers_starting.
   std::uint64_t awaitAnswer(std::span<const std::uint64_t> leases, bool want_server, const platform::Event* cancel,
                             int) override {
     if (cancel != nullptr && cancel->is_set()) throw UserCanceledException();
-    const std::lock_guard lock(mutex_);
-    if (slow_saves)
-      for (const std::uint64_t lease : leases)
-        if (pending_.contains(lease) && pending_.at(lease).has_stamp()) return lease;
-    if (!leases.empty()) return leases.front();
-    if (want_server && idle_ == 0) throw NoServerLeftException("No pagemill server is running.");
-    return 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (slow_saves)
+        for (const std::uint64_t lease : leases)
+          if (pending_.contains(lease) && pending_.at(lease).has_stamp()) return lease;
+      if (!leases.empty()) return leases.front();
+      if (!want_server || idle_ > 0) return 0;
+      if (!servers_starting || cancel == nullptr) throw NoServerLeftException("No pagemill server is running.");
+    }
+    // Whatever the timeout: the run must see the cancel and nothing else, however late
+    // the test comes to press it.
+    server_awaited.set();
+    static_cast<void>(platform::wait_ready(cancel->fd(), POLLIN, nullptr, -1));
+    throw UserCanceledException();
   }
   void release(std::uint64_t lease) override { End(lease, "release"); }
   void restart(std::uint64_t lease) override {
@@ -136,6 +146,11 @@ class ScriptedLeases : public ServerLeases {
   std::string replacement_failure;
   // Set: saves take longer than stamps, so later stamp answers are ready first.
   bool slow_saves = false;
+  // Set: with none idle, servers are still starting and none is ever ready, so that a
+  // wait for one lasts until the run is canceled.
+  bool servers_starting = false;
+  // Set once a run waits for a starting server, so that a test cancels it there.
+  const platform::Event server_awaited;
   // Called after an answer is read, with the call's line.
   std::function<void(const std::string&)> on_receive;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_pages.h"
 #include "pagemill/src/magick/runner.h"
 #include "platform/src/process.h"
 
@@ -55,8 +56,8 @@ const Scan& scan() {
 void BM_CountFramesByPing(benchmark::State& state) {
   ::setenv("MAGICK_HOME", "/usr/bin", 0);
   for (auto _ : state) {
-    const auto count = pagemill::magick::count_image_frames(scan().path());
-    if (!count.ok() || count.value() != 60) state.SkipWithError("count failed");
+    const auto count = pagemill::magick::count_image_pages(scan().path());
+    if (!count.ok() || count.value().count != 60) state.SkipWithError("count failed");
   }
 }
 BENCHMARK(BM_CountFramesByPing)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kDirectories = 8;
 constexpr std::uint16_t kTags[] = {256, 257, 262, 277, 320, 338};
 constexpr std::size_t kMostValues = 16;
+constexpr std::uint16_t kImageDescription = 270;
 
 }  // namespace
 
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto values = directory->values(tag, kMostValues);
       if (values && (values->empty() || values->size() > kMostValues || !directory->holds(tag))) std::abort();
     }
+    // The first frame's comment, where ImageMagick keeps it.
+    const auto description = directory->text(kImageDescription, kMostValues);
+    if (description && (description->size() > kMostValues || !directory->holds(kImageDescription))) std::abort();
     // Walking the chain step by step and reading a directory by its place agree.
     const std::optional<TiffDirectory> again = TiffDirectory::read(fd, i);
     if (!again || again->values(256, 1) != directory->values(256, 1)) std::abort();

@@ -29,9 +29,9 @@ class CountPages : public ::testing::Test {
   std::string count(const fs::path& path) {
     numbrell::CountPagesRequest request;
     request.set_allocated_file_path(protocol::os_string_box_from_path(path).release());
-    const auto counted = count_pages(request, [this](const fs::path& image) -> support::Result<std::uint32_t> {
+    const auto counted = count_pages(request, [this](const fs::path& image) -> support::Result<magick::ImagePages> {
       frames_asked_ = image.filename().string();
-      return 5;
+      return magick::ImagePages{5};
     });
     if (counted.ok()) return std::to_string(counted.value().page_count());
     const numbrell::Error error = protocol_error(counted);
@@ -89,7 +89,7 @@ TEST_F(CountPages, AFileWithoutCrossReferenceDataIsCorruptWithAText) {
   testing::write_file(dir_ / "damaged.pdf", "trailer<</Encrypt 6 0 R>>\n6 0 obj<</Filter/Standard>>");
   numbrell::CountPagesRequest request;
   request.set_allocated_file_path(protocol::os_string_box_from_path(dir_ / "damaged.pdf").release());
-  const auto counted = count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> { return 1; });
+  const auto counted = count_pages(request, [](const fs::path&) -> support::Result<magick::ImagePages> { return magick::ImagePages{1}; });
   ASSERT_FALSE(counted.ok());
   EXPECT_EQ(protocol_error(counted).error_code(), numbrell::Corrupt);
   EXPECT_EQ(protocol_error(counted).notes().at("message"), "invalid data\r\n");

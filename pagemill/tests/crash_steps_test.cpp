@@ -80,15 +80,6 @@ struct Scene {
 
 bool is_image(const fs::path& path) { return path.extension() != ".pdf"; }
 
-void stamp_and_save_image(const fs::path& image, const fs::path& target) {
-  auto stamped = magick::stamp_image(magick::testing::stamp_request(image, {{"ABC0001"}}),
-                                     ImageScratch::liberation_fonts());
-  ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-  auto saved =
-      magick::save_image(std::get<server::PendingSave::Image>(std::move(stamped).value().pending.result), target);
-  ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
-}
-
 // Writes the original document, and saves its stamp under the new name when the request
 // starts from there.
 void set_up(Scene& scene, const Scenario& scenario) {
@@ -100,7 +91,7 @@ void set_up(Scene& scene, const Scenario& scenario) {
   scene.original = testing::read_file(scene.old_path);
   if (scenario.kind != Kind::kUndo) return;
   if (is_image(scene.old_path)) {
-    stamp_and_save_image(scene.old_path, scene.new_path);
+    magick::testing::stamp_and_save_image(scene.old_path, {{"ABC0001"}}, scene.new_path);
   } else {
     server::testing::stamp_and_save(scene.old_path, {{server::testing::stamp_spec("ABC0001")}}, scene.new_path);
   }

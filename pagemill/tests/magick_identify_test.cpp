@@ -1,4 +1,5 @@
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_pages.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -229,19 +230,19 @@ TEST(FakeMagick, ExitStatusAndOutputDecideTheError) {
   for (const auto& test : cases) {
     ScopedEnv exit_code("NUMBRELL_FAKE_MAGICK_EXIT", test.exit_code);
     ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", test.output);
-    const auto count = count_image_frames(scan.path());
+    const auto count = count_image_pages(scan.path());
     ASSERT_FALSE(count.ok()) << test.output;
     EXPECT_EQ(code_of(count.error()), test.code) << test.output;
   }
   ScopedEnv output("NUMBRELL_FAKE_MAGICK_OUTPUT", "LZW 1 1 1 1\nLZW 1 1 1 1\n");
-  EXPECT_EQ(count_image_frames(scan.path()).value(), 2u);
+  EXPECT_EQ(count_image_pages(scan.path()).value().count, 2u);
 }
 
 TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
   const TiffHead scan;
   {
     ScopedEnv home("MAGICK_HOME", std::nullopt);
-    const auto count = count_image_frames(scan.path());
+    const auto count = count_image_pages(scan.path());
     ASSERT_FALSE(count.ok());
     const numbrell::Error error = protocol_error(count.error());
     EXPECT_EQ(error.error_code(), numbrell::Internal);
@@ -249,7 +250,7 @@ TEST(FakeMagick, MissingImageMagickIsAnInternalErrorNamingTheCause) {
               "Set the environment variable MAGICK_HOME to your local ImageMagick home directory.\r\n");
   }
   const FakeMagickHome empty({});
-  const auto count = count_image_frames(scan.path());
+  const auto count = count_image_pages(scan.path());
   ASSERT_FALSE(count.ok());
   const numbrell::Error error = protocol_error(count.error());
   EXPECT_EQ(error.error_code(), numbrell::Internal);

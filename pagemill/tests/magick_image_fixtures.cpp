@@ -1,5 +1,6 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -7,7 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <variant>
 
+#include "pagemill/src/magick/imagesave.h"
+#include "pagemill/src/magick/imagestamp.h"
+#include "pagemill/tests/protocol_error.h"
 #include "protocol/src/os_string.h"
 
 namespace pagemill::magick::testing {
@@ -96,6 +101,13 @@ numbrell::StampRequest stamp_request(const fs::path& path, const std::vector<Sta
     spec.set_dodge(stamp.dodge);
   }
   return request;
+}
+
+void stamp_and_save_image(const fs::path& image, const std::vector<StampOf>& stamps, const fs::path& target) {
+  auto stamped = stamp_image(stamp_request(image, stamps), ImageScratch::liberation_fonts());
+  ASSERT_TRUE(stamped.ok()) << stamped.error().text();
+  const auto saved = save_image(std::get<server::PendingSave::Image>(std::move(stamped).value().pending.result), target);
+  ASSERT_TRUE(saved.ok()) << pagemill::protocol_error(saved).DebugString();
 }
 
 std::string convert(std::vector<std::string> arguments) {

@@ -70,6 +70,11 @@ class ScratchMount {
 numbrell::StampRequest stamp_request(const std::filesystem::path& path, const std::vector<StampOf>& stamps,
                                      const std::string& font = "Helvetica");
 
+// Stamps the image and saves it as the desktop's runs do, under `target` (empty: its
+// own name), failing the test when either fails.
+void stamp_and_save_image(const std::filesystem::path& image, const std::vector<StampOf>& stamps,
+                          const std::filesystem::path& target = {});
+
 // Runs Debian's convert (or another tool) and gives its standard output.
 std::string convert(std::vector<std::string> arguments);
 std::string identify_format(const std::string& format, const std::filesystem::path& image);

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_pages.h"
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
@@ -299,7 +300,7 @@ TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) 
 TEST_F(ImageHostile, AThumbnailIsNoPageToCount) {
   const fs::path image = scratch_.file("scan.tif");
   make_tiff_with_thumbnail(scratch_, image);
-  EXPECT_EQ(count_image_frames(image).value(), 2u);
+  EXPECT_EQ(count_image_pages(image).value().count, 2u);
 }
 
 // What a road of the server answers for a file, run in a child that is killed when it

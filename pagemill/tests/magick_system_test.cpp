@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_pages.h"
 #include "pagemill/tests/magick_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemillcore/src/server/error.h"
@@ -22,7 +23,7 @@ class SystemMagick : public ::testing::Test {
   }
 
   numbrell::ErrorCode count_error(const std::filesystem::path& path) const {
-    const auto count = count_image_frames(path);
+    const auto count = count_image_pages(path);
     EXPECT_FALSE(count.ok());
     return count.ok() ? numbrell::ErrorCode{} : protocol_error(count.error()).error_code();
   }
@@ -35,8 +36,8 @@ TEST_F(SystemMagick, CountsTiffFramesAndJpegs) {
   convert({"-size", "200x300", "xc:white", "xc:gray", "xc:black", "-density", "300", "-compress", "LZW",
            file("three.tif").string()});
   convert({"-size", "200x300", "xc:white", file("one.jpg").string()});
-  EXPECT_EQ(count_image_frames(file("three.tif")).value(), 3u);
-  EXPECT_EQ(count_image_frames(file("one.jpg")).value(), 1u);
+  EXPECT_EQ(count_image_pages(file("three.tif")).value().count, 3u);
+  EXPECT_EQ(count_image_pages(file("one.jpg")).value().count, 1u);
 
   const auto pages = identify_pages(file("three.tif"));
   ASSERT_TRUE(pages.ok());
@@ -94,7 +95,7 @@ TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
 
 TEST_F(SystemMagick, AFailedIdentifyIsExplainedInImageMagicksWords) {
   testing::write_file(file("notes.tif"), std::string("II*\0 but no more of a TIFF", 26));
-  const auto count = count_image_frames(file("notes.tif"));
+  const auto count = count_image_pages(file("notes.tif"));
   ASSERT_FALSE(count.ok());
   const std::string prefix = "ImageMagick could not identify " + file("notes.tif").string() + ": ";
   const std::string explained = count.error().chain().front();
@@ -107,10 +108,10 @@ TEST_F(SystemMagick, RelativeNamesAreNotReadAsFormatPrefixes) {
   fs::current_path(folder_.path());
   convert({"-size", "20x30", "xc:white", "xc:black", "two.tif"});
   fs::rename("two.tif", "jpeg:two.tif");
-  const auto count = count_image_frames("jpeg:two.tif");
+  const auto count = count_image_pages("jpeg:two.tif");
   fs::current_path(previous);
   ASSERT_TRUE(count.ok());
-  EXPECT_EQ(count.value(), 2u);
+  EXPECT_EQ(count.value().count, 2u);
 }
 
 }  // namespace

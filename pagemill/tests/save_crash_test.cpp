@@ -72,7 +72,7 @@ std::uint64_t size_of(const fs::path& path) {
 HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
   numbrell::CountPagesRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(document);
-  return count_pages(request, [](const fs::path&) -> support::Result<std::uint32_t> {
+  return count_pages(request, [](const fs::path&) -> support::Result<magick::ImagePages> {
     return support::ErrorChain::message("no image counter in this test");
   });
 }

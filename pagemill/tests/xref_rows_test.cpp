@@ -18,7 +18,7 @@ const RequestSpec kRowStamps{.stamps = {stamp_spec("ROW-000001"), stamp_spec("RO
 HandlerResult<numbrell::CountPagesResponse> count_document(const std::filesystem::path& path) {
   numbrell::CountPagesRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(path);
-  return count_pages(request, [](const std::filesystem::path&) -> support::Result<std::uint32_t> {
+  return count_pages(request, [](const std::filesystem::path&) -> support::Result<magick::ImagePages> {
     return support::ErrorChain::message("no images in this test");
   });
 }

@@ -208,10 +208,4 @@ std::vector<std::size_t> page_frames(const std::vector<PageInfo>& frames) {
   return pages;
 }
 
-support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
-                                                  const MagickTimeLimits& limits) {
-  const std::vector<PageInfo> frames = TRY(identify_pages(path, limits));
-  return support::saturating_to_u32(static_cast<double>(page_frames(frames).size()));
-}
-
 }  // namespace pagemill::magick

@@ -97,9 +97,4 @@ support::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::pat
 // The places among the frames of those that are pages, in order.
 std::vector<std::size_t> page_frames(const std::vector<PageInfo>& frames);
 
-// The page count of a TIFF or JPEG: its number of frames that are pages. Errors as
-// identify_pages, for the caller to turn into a protocol Error with from_any_error.
-support::Result<std::uint32_t> count_image_frames(const std::filesystem::path& path,
-                                                  const MagickTimeLimits& limits = {});
-
 }  // namespace pagemill::magick

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,6 +13,7 @@ constexpr std::uint16_t kClassicVersion = 42;
 constexpr std::uint16_t kBigVersion = 43;
 constexpr std::size_t kClassicEntrySize = 12;
 constexpr std::size_t kBigEntrySize = 20;
+constexpr std::uint64_t kAsciiType = 2;
 // A frame's directory has a few dozen entries; one of thousands is no header to trust.
 constexpr std::uint64_t kMostEntries = 4096;
 // No file reaches this far; below it, an offset plus a directory's size cannot overflow.
@@ -97,16 +99,19 @@ bool TiffDirectory::holds(std::uint16_t tag) const {
   return false;
 }
 
-std::optional<std::vector<std::uint64_t>> TiffDirectory::values(std::uint16_t tag, std::size_t most) const {
+const unsigned char* TiffDirectory::only_entry(std::uint16_t tag) const {
   const unsigned char* found = nullptr;
   for (std::size_t i = 0; i < entry_count(); ++i) {
     if (number(entry(i), 2, form_.big_endian) != tag) continue;
     // Readers differ on which of two entries counts; neither is taken.
-    if (found != nullptr) return std::nullopt;
+    if (found != nullptr) return nullptr;
     found = entry(i);
   }
-  if (found == nullptr) return std::nullopt;
-  const std::size_t size = unsigned_size(number(found + 2, 2, form_.big_endian));
+  return found;
+}
+
+std::optional<std::vector<unsigned char>> TiffDirectory::value_bytes(const unsigned char* found, std::size_t size,
+                                                                     std::size_t most) const {
   const std::size_t field_size = form_.big_tiff ? 8 : 4;
   const std::uint64_t count = number(found + 4, field_size, form_.big_endian);
   if (size == 0 || count == 0 || count > most) return std::nullopt;
@@ -117,9 +122,28 @@ std::optional<std::vector<std::uint64_t>> TiffDirectory::values(std::uint16_t ta
     std::memcpy(bytes.data(), field, bytes.size());
   else if (!read_at(fd_, number(field, field_size, form_.big_endian), bytes.data(), bytes.size()))
     return std::nullopt;
-  std::vector<std::uint64_t> values(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = number(bytes.data() + i * size, size, form_.big_endian);
+  return bytes;
+}
+
+std::optional<std::vector<std::uint64_t>> TiffDirectory::values(std::uint16_t tag, std::size_t most) const {
+  const unsigned char* found = only_entry(tag);
+  if (found == nullptr) return std::nullopt;
+  const std::size_t size = unsigned_size(number(found + 2, 2, form_.big_endian));
+  const std::optional<std::vector<unsigned char>> bytes = value_bytes(found, size, most);
+  if (!bytes) return std::nullopt;
+  std::vector<std::uint64_t> values(bytes->size() / size);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = number(bytes->data() + i * size, size, form_.big_endian);
   return values;
+}
+
+std::optional<std::string> TiffDirectory::text(std::uint16_t tag, std::size_t most) const {
+  const unsigned char* found = only_entry(tag);
+  if (found == nullptr || number(found + 2, 2, form_.big_endian) != kAsciiType) return std::nullopt;
+  const std::optional<std::vector<unsigned char>> bytes = value_bytes(found, 1, most);
+  if (!bytes) return std::nullopt;
+  // Ends at its first NUL, as readers take it; one that lacks its NUL is read whole.
+  const auto end = std::find(bytes->begin(), bytes->end(), '\0');
+  return std::string(bytes->begin(), end);
 }
 
 std::optional<std::uint64_t> TiffDirectory::value(std::uint16_t tag) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ class TiffDirectory {
   // The tag's one value; nothing as for values, or when it has more than one.
   std::optional<std::uint64_t> value(std::uint16_t tag) const;
 
+  // The tag's text (type ASCII), up to its first NUL. Nothing as for values: the tag
+  // missing or given twice, of another type, empty or of more than `most` bytes, or
+  // outside the file.
+  std::optional<std::string> text(std::uint16_t tag, std::size_t most) const;
+
  private:
   // Where the file's numbers stand and how wide they are.
   struct Form {
@@ -44,6 +50,13 @@ class TiffDirectory {
   TiffDirectory(int fd, Form form, std::vector<unsigned char> entries, std::uint64_t next_offset)
       : fd_(fd), form_(form), entries_(std::move(entries)), next_offset_(next_offset) {}
   static std::optional<TiffDirectory> at(int fd, Form form, std::uint64_t offset);
+
+  // The directory's one entry for the tag; none when it is missing or given twice.
+  const unsigned char* only_entry(std::uint16_t tag) const;
+  // The values of `entry`, `size` bytes each (0: a type not read), from the entry's own
+  // field or where it points; nothing when there are none or more than `most`.
+  std::optional<std::vector<unsigned char>> value_bytes(const unsigned char* entry, std::size_t size,
+                                                        std::size_t most) const;
 
   std::size_t entry_size() const;
   std::size_t entry_count() const { return entries_.size() / entry_size(); }

@@ -24,7 +24,7 @@ using pagemillcore::server::Refusal;
 // counting documents of one thousand to twenty thousand pages in object streams).
 constexpr std::size_t kHeapPerObject = 384;
 
-numbrell::CountPagesResponse with_count(std::uint32_t count, bool stamped = false) {
+numbrell::CountPagesResponse with_count(std::uint32_t count, bool stamped) {
   numbrell::CountPagesResponse response;
   response.set_page_count(count);
   response.set_stamped(stamped);
@@ -59,14 +59,14 @@ HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesyste
 }  // namespace
 
 HandlerResult<numbrell::CountPagesResponse> count_pages(const numbrell::CountPagesRequest& request,
-                                                        const ImageFrameCounter& count_image_frames) {
+                                                        const ImagePageCounter& count_image_pages) {
   const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
   if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format == support::DocumentFormat::Pdf) return count_pdf_pages(path);
-  support::Result<std::uint32_t> frames = count_image_frames(path);
-  if (!frames.ok()) return HandlerFailure::of_chain(std::move(frames).error());
-  return with_count(frames.value());
+  support::Result<magick::ImagePages> pages = count_image_pages(path);
+  if (!pages.ok()) return HandlerFailure::of_chain(std::move(pages).error());
+  return with_count(pages.value().count, pages.value().stamped);
 }
 
 }  // namespace pagemill::server

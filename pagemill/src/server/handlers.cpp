@@ -1,7 +1,7 @@
 #include "pagemill/src/server/handlers.h"
 
 #include "pagemill/src/common/font_map.h"
-#include "pagemill/src/magick/identify.h"
+#include "pagemill/src/magick/image_pages.h"
 #include "pagemill/src/magick/imagesave.h"
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/src/magick/imageundo.h"
@@ -15,7 +15,7 @@ Handlers real_handlers(const magick::MagickTimeLimits& limits) {
   Handlers handlers;
   handlers.count_pages = [limits](const numbrell::CountPagesRequest& request) {
     return count_pages(request,
-                       [&limits](const std::filesystem::path& path) { return magick::count_image_frames(path, limits); });
+                       [&limits](const std::filesystem::path& path) { return magick::count_image_pages(path, limits); });
   };
   handlers.handle_undo = [limits](const numbrell::UndoRequest& request) {
     return handle_undo(request, [&limits](const std::filesystem::path& path) { return magick::undo_image(path, limits); });
