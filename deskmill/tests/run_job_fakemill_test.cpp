@@ -467,6 +467,12 @@ TEST_F(RunJobWithFakemill, WhenEveryServerDiesTheDocumentsLeftAreNamed) {
 
 }  // namespace
 
+namespace {
+// The line a run shows while it waits longer than a moment for a server.
+const std::wstring kWaitingLine =
+    L"Waiting for a stamping server to start; if none is ready within 40 seconds, the work stops.\r\n";
+}  // namespace
+
 // A pool whose servers end before they connect, started by the run's first wait as
 // the desktop program starts it.
 TEST(RunJobWithDyingServers, ARunEndsWithinSecondsAndSaysWhy) {
@@ -493,7 +499,10 @@ TEST(RunJobWithDyingServers, ARunEndsWithinSecondsAndSaysWhy) {
         L"The run stopped. No stamping server is running, and none could be started. Look at the servers' log, "
         L"pagemill.log in the program's data folder, then try again. (No pagemill server could be started: pagemill "
         L"ended with exit code 3 before it connected)\r\n";
-    EXPECT_EQ(sink.shownText(), stopped + (stamp ? L"a.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"
+    // A machine slow to start and lose the servers tells the wait first, as it should.
+    std::wstring shown = sink.shownText();
+    if (shown.starts_with(kWaitingLine)) shown.erase(0, kWaitingLine.size());
+    EXPECT_EQ(shown, stopped + (stamp ? L"a.pdf was not stamped: the run stopped first; stamp it in a new run.\r\n"
                                                  : L"Bates numbers were not removed from a.pdf: the run stopped first.\r\n"));
   }
   EXPECT_TRUE(Eventually([] { return ChildrenOfThisProcess().empty(); }));
@@ -511,13 +520,11 @@ TEST(RunJobWithServersThatNeverConnect, TheWaitIsToldAndBounded) {
   job.SetRunTotals(2, 2);
   RunJob run(std::move(job), {{nullptr, 0, L"a.pdf", 1}, {nullptr, 1, L"b.pdf", 1}}, sink, leases);
   run.Start();
-  const std::wstring waiting =
-      L"Waiting for a stamping server to start; if none is ready within 40 seconds, the work stops.\r\n";
-  ASSERT_TRUE(Eventually([&] { return sink.TimerTick(), sink.shownText() == waiting; }));
+  ASSERT_TRUE(Eventually([&] { return sink.TimerTick(), sink.shownText() == kWaitingLine; }));
   // The bound only proves that the wait ends.
   ASSERT_TRUE(Eventually([&] { return sink.Count<FinishedEvent>() == 1; }, std::chrono::seconds(90)));
   EXPECT_EQ(sink.shownText(),
-            waiting +
+            kWaitingLine +
                 L"The run stopped. No stamping server is running, and none could be started. Look at the servers' log, "
                 L"pagemill.log in the program's data folder, then try again. (No stamping server became ready within "
                 L"40 seconds.)\r\n"
