@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "test_support/scratch.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 namespace pagemill::testing {
 
@@ -35,10 +35,10 @@ inline bool qpdf(const std::string& arguments) {
 // linearized, QDF, encrypted, an attachment added): the shapes other writers give their
 // documents. Empty when qpdf fails.
 inline std::string rewritten_by_qpdf(const std::string& pdf, const std::string& options) {
-  const ScratchFolder scratch;
-  write_file(scratch / "in.pdf", pdf);
+  const test_support::ScratchFolder scratch;
+  test_support::write_file(scratch / "in.pdf", pdf);
   if (!qpdf("'" + (scratch / "in.pdf").string() + "' '" + (scratch / "out.pdf").string() + "' " + options)) return "";
-  return read_file(scratch / "out.pdf");
+  return test_support::read_file(scratch / "out.pdf");
 }
 
 }  // namespace pagemill::testing

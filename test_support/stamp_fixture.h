@@ -11,15 +11,15 @@
 #include <fmt/format.h>
 
 #include "test_support/scratch.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 // Small PDFs written byte by byte for the stamping tests, and the real tools that
 // check what we write.
 namespace pagemill::server::testing {
 
-using pagemill::testing::read_file;
-using pagemill::testing::ScratchFolder;
-using pagemill::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 // Objects numbered from 1 in the order added, a classic cross-reference table and a
 // trailer naming object `root` as the catalog.

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "cosforge/tests/scratch.h"
+#include "test_support/scratch.h"
 
 // glibc's newlocale loses the copy of LOCPATH that it splits into folders; the decimal-
 // comma test below must set LOCPATH when it builds its own locale.
@@ -178,7 +178,7 @@ class DecimalCommaLocale {
     return true;
   }
 
-  testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
   std::string name_;
 };
 

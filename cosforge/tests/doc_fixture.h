@@ -10,7 +10,7 @@
 #include "cosforge/src/literal.h"
 #include "cosforge/src/objref.h"
 #include "cosforge/src/stream.h"
-#include "support/tests/thrown.h"
+#include "test_support/thrown.h"
 
 namespace Cos::testing {
 
@@ -45,6 +45,6 @@ class DocTest : public ::testing::Test {
   ClosingDoc doc;
 };
 
-using support::testing::ThrownText;
+using test_support::ThrownText;
 
 }  // namespace Cos::testing

@@ -10,13 +10,13 @@
 #include "cosforge/src/errors.h"
 #include "cosforge/tests/command.h"
 #include "cosforge/tests/doc_fixture.h"
-#include "cosforge/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace Cos {
 namespace {
 
 using testing::ClosingDoc;
-using support::testing::read_file;
+using test_support::read_file;
 using testing::RunCommand;
 using testing::ThrownText;
 
@@ -52,7 +52,7 @@ class DocSaveTest : public ::testing::Test {
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
   }
 
-  testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
 };
 
 TEST_F(DocSaveTest, EmptyDocumentSavedOnce) {
@@ -287,7 +287,7 @@ TEST_F(DocSaveTest, TextThatLooksLikeSyntaxStaysText) {
 
 TEST_F(DocSaveTest, CreateDocFileRefusesOrReplacesExistingFiles) {
   const std::string path = PathOf("Bänd 1.pdf");
-  support::testing::write_file(path, "keep me");
+  test_support::write_file(path, "keep me");
   EXPECT_EQ(ThrownText<FileAlreadyExistsError>([&] { CreateDocFile(path, false); }),
             "Cannot create file because it already exists: " + path);
   EXPECT_EQ(read_file(path), "keep me");

@@ -9,7 +9,7 @@
 
 #include "cosforge/tests/command.h"
 #include "cosforge/tests/doc_fixture.h"
-#include "cosforge/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace Cos {
 namespace {
@@ -80,7 +80,7 @@ TEST(PageTreeWriter, EveryPageOnceInOrderUnderNodesOfAtMostTheFanout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.pages) + " pages, fanout " + std::to_string(c.fanout));
-    testing::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     const std::string path = (folder / "tree.pdf").string();
     {
       const ClosingDoc doc(CreateDocFile(path, false));
@@ -103,7 +103,7 @@ TEST(PageTreeWriter, EveryPageOnceInOrderUnderNodesOfAtMostTheFanout) {
     EXPECT_EQ(check.exit_code, 0) << check.output;
     EXPECT_EQ(RunCommand("qpdf --show-npages '" + path + "'").output, std::to_string(c.pages) + "\n");
 
-    const std::map<int, std::string> objects = ObjectTexts(support::testing::read_file(path));
+    const std::map<int, std::string> objects = ObjectTexts(test_support::read_file(path));
     const int root = Reference(objects.at(1), "Pages");
     EXPECT_EQ(Reference(objects.at(root), "Parent"), 0) << "the root has no parent";
     Walk walk;

@@ -11,8 +11,8 @@
 #include "cosforge/src/text_writer.h"
 #include "cosforge/src/xreftable.h"
 #include "cosforge/tests/doc_fixture.h"
-#include "cosforge/tests/scratch.h"
-#include "support/tests/scoped_env.h"
+#include "test_support/scratch.h"
+#include "test_support/scoped_env.h"
 
 namespace Cos {
 namespace {
@@ -64,9 +64,9 @@ TEST(XRefTable, ManyEntriesInAnyOrderReadBackAndWriteAsRuns) {
 // The entries' file has no name, so that nothing is left behind, and a temporary folder
 // where no file can be made fails with the folder's name.
 TEST(XRefTable, TheEntriesFileLeavesNoNameAndAnUnusableFolderIsAnError) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   {
-    const support::testing::ScopedEnv temp("TMPDIR", folder.path().string());
+    const test_support::ScopedEnv temp("TMPDIR", folder.path().string());
     XRefTable table;
     table.Set(1, 0, 10, XRefEntry::IN_USE);
     RecordingWriter writer;
@@ -75,7 +75,7 @@ TEST(XRefTable, TheEntriesFileLeavesNoNameAndAnUnusableFolderIsAnError) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   }
   const std::string missing = (folder / "missing").string();
-  const support::testing::ScopedEnv temp("TMPDIR", missing);
+  const test_support::ScopedEnv temp("TMPDIR", missing);
   XRefTable table;
   table.Set(1, 0, 10, XRefEntry::IN_USE);
   RecordingWriter writer;

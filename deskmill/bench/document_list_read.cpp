@@ -17,7 +17,7 @@
 
 #include "deskmill/src/core/pages/document_list_files.h"
 #include "deskmill/tests/stand_in_pages.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ ReadFigures ReadInChild(const std::filesystem::path& file) {
 }
 
 void OpenListWithLongLog(benchmark::State& state) {
-  const support::testing::ScratchFolder scratch;
+  const test_support::ScratchFolder scratch;
   const std::filesystem::path file = scratch / "long log.nbl4";
   WriteListWithLongLog(file, static_cast<std::size_t>(state.range(0)) << 20);
   const double file_bytes = static_cast<double>(std::filesystem::file_size(file));

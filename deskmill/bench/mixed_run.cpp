@@ -18,7 +18,7 @@
 #include "deskmill/src/core/runs/run_job.h"
 #include "deskmill/src/core/templates/stamp_location.h"
 #include "deskmill/tests/recording_sink.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/tests/recording_sink.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "test_support/pdf_fixture.h"
 
 namespace deskmill {
@@ -55,7 +55,7 @@ class FailureReasons : public ::testing::Test {
     return sink.shownText();
   }
 
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   PoolWorld world_;
   ServerPool pool_;
   PoolLeases leases_;
@@ -64,7 +64,7 @@ class FailureReasons : public ::testing::Test {
 
 TEST_F(FailureReasons, EachFailedDocumentIsToldItsTrueReason) {
   const fs::path pdf = scratch_ / "eleven pages";
-  support::testing::write_file(pdf, pagemill::testing::pdf_with_pages(11, "11"));
+  test_support::write_file(pdf, pagemill::testing::pdf_with_pages(11, "11"));
   fs::copy_file(pdf, scratch_ / "brief.jpg");
   fs::copy_file(pdf, scratch_ / "brief.tif");
   std::ofstream(scratch_ / "notes.pdf") << "just text, no document";

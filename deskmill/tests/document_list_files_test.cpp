@@ -23,15 +23,15 @@
 #include "deskmill/src/core/app/text.h"
 #include "deskmill/src/core/pages/run_page_model.h"
 #include "deskmill/tests/stand_in_pages.h"
-#include "support/tests/scoped_env.h"
-#include "support/tests/scratch.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 using testing::StandInPages;
 
 struct ScriptedDialogs : DocumentListDialogs {
@@ -481,8 +481,8 @@ TEST_F(DocumentListFilesTest, FileDialogsStartBesideTheCurrentListElseInTheDocum
   fs::create_directories(lists);
   fs::create_directories(home / ".config");
   write_file(home / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-  const support::testing::ScopedEnv home_variable("HOME", home.string());
-  const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", std::nullopt);
+  const test_support::ScopedEnv home_variable("HOME", home.string());
+  const test_support::ScopedEnv configuration("XDG_CONFIG_HOME", std::nullopt);
   Session session(scratch_);
   Fill(session.pages);
 
@@ -1041,7 +1041,7 @@ TEST(DocumentListNames, TheFileSaveAsWritesForWhatWasTyped) {
 }
 
 TEST(DocumentListNames, TheSettingsFileLivesInTheConfigurationFolder) {
-  const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", "/home/ann/.cfg");
+  const test_support::ScopedEnv configuration("XDG_CONFIG_HOME", "/home/ann/.cfg");
   EXPECT_EQ(SettingsFilePath(), "/home/ann/.cfg/Tarnwick/Numbrell/Numbrell4.settings");
 }
 

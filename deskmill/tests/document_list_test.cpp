@@ -12,7 +12,7 @@
 #include "deskmill/src/core/documents/document_columns.h"
 #include "deskmill/src/core/documents/document_insert.h"
 #include "deskmill/src/core/app/text.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
@@ -209,11 +209,11 @@ TEST(DocumentInsert, AListedDocumentDroppedWithNewOnesIsCheckedAgainAndMovesToTh
 
 // One file under two names gets one row: a second row would number its pages twice.
 TEST(DocumentInsert, AFileAlreadyListedOrFoundTwiceIsLeftOutAndNamed) {
-  support::testing::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   const std::filesystem::path docs = scratch / "docs";
   std::filesystem::create_directories(docs);
-  support::testing::write_file(docs / "A.pdf", "%PDF-1.4");
-  support::testing::write_file(docs / "B.pdf", "%PDF-1.4");
+  test_support::write_file(docs / "A.pdf", "%PDF-1.4");
+  test_support::write_file(docs / "B.pdf", "%PDF-1.4");
   std::filesystem::create_symlink(docs / "A.pdf", scratch / "link to A.pdf");
   std::filesystem::create_hard_link(docs / "A.pdf", scratch / "hard A.pdf");
   const auto wide = [](const std::filesystem::path& path) { return Utf8ToWide(path.string()); };
@@ -385,7 +385,7 @@ TEST(ListState, ListsPastTheBoundsOrWithControlCharactersAreRefused) {
 }
 
 TEST(ListColumns, WidthsComeBackAndZeroKeepsTheDefault) {
-  const support::testing::ScratchFolder scratch;
+  const test_support::ScratchFolder scratch;
   CRWRegistry registry(scratch.path() / "1.0.reg");
   constexpr int kDefault = 134;
   EXPECT_EQ(StoredColumnWidth(registry, 0, kDefault), kDefault);

@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "deskmill/tests/server_pool_fixture.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using support::testing::ScratchFolder;
-using support::testing::read_file;
+using test_support::ScratchFolder;
+using test_support::read_file;
 using testing::ScopedEnv;
 
 class DocumentsFolderTest : public ::testing::Test {

@@ -13,12 +13,12 @@
 #include "deskmill/src/core/app/instance_watcher.h"
 #include "deskmill/src/core/pool/server_pool_start.h"
 #include "test_support/scratch.h"
-#include "platform/tests/runtime_dir.h"
+#include "test_support/runtime_dir.h"
 
 namespace deskmill {
 namespace {
 
-using pagemill::testing::ScratchFolder;
+using test_support::ScratchFolder;
 
 CommandLineParser Parsed(std::vector<std::string> args) {
   CommandLineParser parsed;
@@ -162,7 +162,7 @@ class WatcherCalls {
 };
 
 TEST_F(CommandLineRequests, TheWatcherHandsRequestsOnAndKeepsAnUndoInTheBackground) {
-  const platform::RuntimeDir runtime("watcher-test");
+  const test_support::RuntimeDir runtime("watcher-test");
   auto claimed = platform::InstanceSignal::claim("Numbrell.TWK");
   ASSERT_TRUE(claimed.ok() && claimed.value());
   WatcherCalls calls;

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "deskmill/src/core/pages/bates_options.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
 class QuickLabels : public ::testing::Test {
  protected:
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   CRWRegistry registry_{scratch_.path() / "1.0.reg"};
 };
 

@@ -9,12 +9,12 @@
 #include <variant>
 
 #include "deskmill/src/core/storage/registry.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using support::testing::ScratchFolder;
+using test_support::ScratchFolder;
 
 std::string_view NameOf(const AnySetting& setting) {
   return std::visit([](const auto& one) { return one.name; }, setting);
@@ -64,7 +64,7 @@ TEST(RegistrySettings, AMissingSettingReadsAsItsDefaultAndANumberIsWrittenBack) 
     if (const auto* dword = std::get_if<DwordSetting>(&setting)) {
       ASSERT_NE(dword->default_value, CRWRegistry::kUnwrittenDefault) << "that default is never written back";
       EXPECT_EQ(registry.Get(*dword), dword->default_value);
-      EXPECT_EQ(ParseRegistryValues(support::testing::read_file(file)),
+      EXPECT_EQ(ParseRegistryValues(test_support::read_file(file)),
                 (RegistryValues{{std::string(dword->name), dword->default_value}}));
       EXPECT_EQ(CRWRegistry(file).ReadDword(dword->name, dword->default_value + 1), dword->default_value);
     } else {

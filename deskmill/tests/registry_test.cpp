@@ -12,14 +12,14 @@
 
 #include "test_support/scratch.h"
 #include "support/src/log.h"
-#include "support/tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace deskmill {
 namespace {
 
-using pagemill::testing::read_file;
-using pagemill::testing::ScratchFolder;
-using pagemill::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 class Registry : public ::testing::Test {
  protected:
@@ -97,7 +97,7 @@ TEST_F(Registry, TextThatIsNotUtf8IsRefusedAndChangesNothing) {
 TEST_F(Registry, NonAsciiFoldersNamesAndTextsSurvive) {
   const std::filesystem::path folder = scratch_.path() / "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93";
   const std::filesystem::path settings = [&folder] {
-    const support::testing::ScopedEnv configuration("XDG_CONFIG_HOME", folder.string());
+    const test_support::ScopedEnv configuration("XDG_CONFIG_HOME", folder.string());
     return SettingsRegistryFile();
   }();
   EXPECT_EQ(settings, folder / "Tarnwick" / "Numbrell" / "1.0.reg");

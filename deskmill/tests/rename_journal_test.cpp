@@ -10,15 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
 namespace fs = std::filesystem;
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 // A journal over a settings file, and the documents' folder. Documents are named by
 // letters; Path gives their full paths.

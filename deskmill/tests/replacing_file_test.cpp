@@ -5,17 +5,17 @@
 #include <cerrno>
 #include <fstream>
 
-#include "platform/tests/recorded_syncs_hooks.h"
-#include "support/tests/scratch.h"
+#include "test_support/recorded_syncs_hooks.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using platform::testing::RecordedSyncs;
-using platform::testing::sync_of;
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::RecordedSyncs;
+using test_support::sync_of;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 TEST(ReplacingFile, AWholeTextIsOnTheDiskWithItsNameBeforeTheCallReturns) {
   const ScratchFolder folder;
@@ -23,7 +23,7 @@ TEST(ReplacingFile, AWholeTextIsOnTheDiskWithItsNameBeforeTheCallReturns) {
   const RecordedSyncs recorded;
   ReplaceFileContents((folder / "list.nbl4").string(), "new");
   EXPECT_EQ(read_file(folder / "list.nbl4"), "new");
-  EXPECT_EQ(recorded.syncs(), (std::vector<platform::testing::Sync>{sync_of(folder / "list.nbl4"), sync_of(folder.path())}));
+  EXPECT_EQ(recorded.syncs(), (std::vector<test_support::Sync>{sync_of(folder / "list.nbl4"), sync_of(folder.path())}));
 }
 
 TEST(ReplacingFile, WhatAnotherWriterFilledIsSyncedWhenCommitted) {

@@ -11,7 +11,7 @@
 #include "deskmill/tests/run_page_stand_ins.h"
 #include "deskmill/tests/scripted_leases.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill::testing {
 
@@ -46,7 +46,7 @@ class RunPageFixture : public ::testing::Test {
     model.SetRenameKeeping(&keeping_);
   }
 
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   ScopedEnv temporary_;
   CRWRegistry registry_;
   OpenedTargets opened_;

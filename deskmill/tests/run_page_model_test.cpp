@@ -16,13 +16,13 @@
 #include "deskmill/src/core/documents/file_names.h"
 #include "deskmill/src/core/runs/stamp_request.h"
 #include "deskmill/tests/run_page_fixture.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
-using support::testing::read_file;
+using test_support::read_file;
 
 int Id(RunAction action) { return static_cast<int>(action); }
 
@@ -372,10 +372,10 @@ TEST_F(RunPageModelTest, ExportedLogIsUtf8AndOpensWithTheDesktopsTextHandler) {
   const std::filesystem::path data = scratch_ / "data";
   const std::filesystem::path opened = scratch_ / "opened";
   const std::filesystem::path handler = scratch_ / "record";
-  support::testing::write_file(handler, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  test_support::write_file(handler, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
   std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
   std::filesystem::create_directories(data / "applications");
-  support::testing::write_file(data / "applications" / "record-text.desktop",
+  test_support::write_file(data / "applications" / "record-text.desktop",
                                "[Desktop Entry]\nType=Application\nName=Record\nMimeType=text/plain;\nExec=" +
                                    handler.string() + " %f\n");
   const ScopedEnv home("XDG_DATA_HOME", data.string());
@@ -391,7 +391,7 @@ TEST_F(RunPageModelTest, ExportedLogIsUtf8AndOpensWithTheDesktopsTextHandler) {
 
 TEST_F(RunPageModelTest, ExportIntoAFolderThatCannotBeWrittenDoesNothing) {
   model_.AppendLog(L"one line\r\n");
-  support::testing::write_file(scratch_ / "not-a-folder", "x");
+  test_support::write_file(scratch_ / "not-a-folder", "x");
   const ScopedEnv broken("TMPDIR", (scratch_ / "not-a-folder" / "tmp").string());
   EXPECT_FALSE(model_.ExportTextFile());
   EXPECT_EQ(Log(), L"one line\r\n");

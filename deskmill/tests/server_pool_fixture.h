@@ -22,13 +22,13 @@
 #include "deskmill/src/core/pool/server_pool.h"
 #include "deskmill/tests/idle_server.h"
 #include "platform/src/process.h"
-#include "support/tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace deskmill::testing {
 
 namespace fs = std::filesystem;
 
-using support::testing::ScopedEnv;
+using test_support::ScopedEnv;
 
 inline std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,14 +16,14 @@
 #include "deskmill/src/core/pool/server_program.h"
 #include "deskmill/src/core/pool/server_socket.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "support/tests/thrown.h"
+#include "test_support/thrown.h"
 
 namespace deskmill {
 namespace {
 
 using namespace deskmill::testing;
-using support::testing::Thrown;
-using support::testing::ThrownText;
+using test_support::Thrown;
+using test_support::ThrownText;
 
 // The error number and text of an IoException.
 using IoFailure = std::pair<std::uint32_t, std::string>;

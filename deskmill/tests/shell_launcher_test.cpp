@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using support::testing::ScratchFolder;
-using support::testing::read_file;
+using test_support::ScratchFolder;
+using test_support::read_file;
 
 TEST(CannotOpenMessage, TellsWhatAndWhere) {
   EXPECT_EQ(CannotOpenMessage({"/opt/numbrell/help/run.html", OpenFailureKind::kNoLauncher}),

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill {
 namespace {
 
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 

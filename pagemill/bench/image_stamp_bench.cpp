@@ -15,7 +15,7 @@
 #include "pagemill/src/magick/imageundo.h"
 #include "platform/src/process.h"
 #include "protocol/src/os_string.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace pagemill::magick {
 namespace {
@@ -74,7 +74,7 @@ class BenchScratch {
   fs::path operator/(const std::string& name) const { return folder_ / name; }
 
  private:
-  support::testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
 };
 
 numbrell::StampRequest request_for(const fs::path& image, int frames) {
@@ -107,11 +107,11 @@ void stamp_and_save_image(benchmark::State& state) {
     state.SkipWithError("convert could not make the image");
     return;
   }
-  const std::string original = support::testing::read_file(made);
+  const std::string original = test_support::read_file(made);
   const FontMap fonts = liberation_sans();
   for (auto _ : state) {
     state.PauseTiming();
-    support::testing::write_file(image, original);
+    test_support::write_file(image, original);
     state.ResumeTiming();
     auto stamped = stamp_image(request_for(image, 30), fonts);
     if (!stamped.ok()) {
@@ -123,7 +123,7 @@ void stamp_and_save_image(benchmark::State& state) {
       return;
     }
   }
-  if (!undo_image(image).ok() || support::testing::read_file(image) != original)
+  if (!undo_image(image).ok() || test_support::read_file(image) != original)
     state.SkipWithError("the last save was not undone to the original's bytes");
 }
 

@@ -14,7 +14,7 @@
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/stamp_requests.h"
 #include "pdfkiln/src/io/file.h"
-#include "pdfkiln/tests/text_pages.h"
+#include "test_support/text_pages.h"
 #include "support/src/log.h"
 #include "support/src/random_text.h"
 #include "test_support/stamp_fixture.h"

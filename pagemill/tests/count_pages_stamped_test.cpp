@@ -32,7 +32,7 @@ const testing::RequestSpec& Stamps() {
 }
 
 fs::path Plain(const fs::path& folder) {
-  testing::write_file(folder / "document.pdf", pagemill::testing::pdf_with_pages(2, "2"));
+  test_support::write_file(folder / "document.pdf", pagemill::testing::pdf_with_pages(2, "2"));
   return folder / "document.pdf";
 }
 

@@ -46,15 +46,15 @@ class CountPages : public ::testing::Test {
 };
 
 TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
-  testing::write_file(dir_ / "three.pdf", pagemill::testing::pdf_with_pages(3, "3"));
-  testing::write_file(dir_ / "THREE.PDF", pagemill::testing::pdf_with_pages(3, "3"));
-  testing::write_file(dir_ / "claims12.pdf", pagemill::testing::pdf_with_pages(1, "12"));
-  testing::write_file(dir_ / "claims2.pdf", pagemill::testing::pdf_with_pages(3, "2"));
-  testing::write_file(dir_ / "wraps.pdf", pagemill::testing::pdf_with_pages(1, "9999999999"));
-  testing::write_file(dir_ / "fraction.pdf", pagemill::testing::pdf_with_pages(3, "3.9"));
-  testing::write_file(dir_ / "negative.pdf", pagemill::testing::pdf_with_pages(1, "-2"));
-  testing::write_file(dir_ / "nocount.pdf", pagemill::testing::pdf_with_pages(1, ""));
-  testing::write_file(dir_ / "notes.txt", "three");
+  test_support::write_file(dir_ / "three.pdf", pagemill::testing::pdf_with_pages(3, "3"));
+  test_support::write_file(dir_ / "THREE.PDF", pagemill::testing::pdf_with_pages(3, "3"));
+  test_support::write_file(dir_ / "claims12.pdf", pagemill::testing::pdf_with_pages(1, "12"));
+  test_support::write_file(dir_ / "claims2.pdf", pagemill::testing::pdf_with_pages(3, "2"));
+  test_support::write_file(dir_ / "wraps.pdf", pagemill::testing::pdf_with_pages(1, "9999999999"));
+  test_support::write_file(dir_ / "fraction.pdf", pagemill::testing::pdf_with_pages(3, "3.9"));
+  test_support::write_file(dir_ / "negative.pdf", pagemill::testing::pdf_with_pages(1, "-2"));
+  test_support::write_file(dir_ / "nocount.pdf", pagemill::testing::pdf_with_pages(1, ""));
+  test_support::write_file(dir_ / "notes.txt", "three");
   ASSERT_TRUE(pagemill::testing::qpdf("--empty --pages " + (dir_ / "three.pdf").string() + " -- --object-streams=generate " +
                             (dir_ / "xrefstream.pdf").string()));
   ASSERT_TRUE(pagemill::testing::qpdf("--encrypt u o 256 -- " + (dir_ / "three.pdf").string() + " " +
@@ -86,7 +86,7 @@ TEST_F(CountPages, ByExtensionAndThePagesThePageTreeHolds) {
 }
 
 TEST_F(CountPages, AFileWithoutCrossReferenceDataIsCorruptWithAText) {
-  testing::write_file(dir_ / "damaged.pdf", "trailer<</Encrypt 6 0 R>>\n6 0 obj<</Filter/Standard>>");
+  test_support::write_file(dir_ / "damaged.pdf", "trailer<</Encrypt 6 0 R>>\n6 0 obj<</Filter/Standard>>");
   numbrell::CountPagesRequest request;
   request.set_allocated_file_path(protocol::os_string_box_from_path(dir_ / "damaged.pdf").release());
   const auto counted = count_pages(request, [](const fs::path&) -> support::Result<magick::ImagePages> { return magick::ImagePages{1}; });

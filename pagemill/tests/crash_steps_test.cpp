@@ -26,14 +26,14 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "platform/tests/recorded_syncs.h"
+#include "test_support/recorded_syncs.h"
 
 namespace pagemill {
 namespace {
 
 namespace fs = std::filesystem;
 using magick::testing::ImageScratch;
-using platform::testing::RecordedSyncs;
+using test_support::RecordedSyncs;
 
 // What an answer told: done, failed with the document stamped under its old name (the
 // note "saved_as"), or failed.
@@ -86,9 +86,9 @@ void set_up(Scene& scene, const Scenario& scenario) {
   if (is_image(scene.old_path)) {
     magick::testing::write_three_frame_tiff(scene.old_path);
   } else {
-    testing::write_file(scene.old_path, server::testing::build_drawn_pdf(1));
+    test_support::write_file(scene.old_path, server::testing::build_drawn_pdf(1));
   }
-  scene.original = testing::read_file(scene.old_path);
+  scene.original = test_support::read_file(scene.old_path);
   if (scenario.kind != Kind::kUndo) return;
   if (is_image(scene.old_path)) {
     magick::testing::stamp_and_save_image(scene.old_path, {{"ABC0001"}}, scene.new_path);
@@ -106,7 +106,7 @@ Answer save_pdf_renamed(Scene& scene, const std::function<void()>& arm) {
 }
 
 Answer undo_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
-  const std::string saved = testing::read_file(scene.new_path);
+  const std::string saved = test_support::read_file(scene.new_path);
   const std::uint64_t marker = saved.rfind(server::testing::marker_text());
   // A file opened for reading only cannot be cut in place.
   auto read_only = pdfkiln::File::open(scene.new_path, pdfkiln::OpenMode::ReadOnly);
@@ -233,7 +233,7 @@ std::optional<fs::path> only_name(const Scene& scene) {
 
 // What the answer told of the disk is what the disk holds.
 void expect_answer_told_the_disk(const Scene& scene, const Scenario& scenario, Answer answer, const fs::path& name) {
-  const bool stamped = testing::read_file(name) != scene.original;
+  const bool stamped = test_support::read_file(name) != scene.original;
   if (scenario.kind == Kind::kUndo) {
     // An undo: done, the original under its old name; failed, the stamped file as asked.
     EXPECT_NE(answer, Answer::kSavedAsOld);
@@ -258,7 +258,7 @@ void expect_answer_told_the_disk(const Scene& scene, const Scenario& scenario, A
 // a stamp that is never saved (an image), which each touch the folders that the stopped
 // request worked in.
 void run_next_request(const Scene& scene, const Scenario& scenario, const fs::path& name) {
-  if (testing::read_file(name) != scene.original) {
+  if (test_support::read_file(name) != scene.original) {
     if (scenario.next == Next::kStampThenUndo) {
       ASSERT_TRUE(stamp_unsaved(name));
     }
@@ -335,11 +335,11 @@ TEST_P(StoppedRequest, LeavesOneUndoableNameAndTheNextRequestLeavesNothingBehind
     set_up(row, scenario);
     const ChildEnd end = run_in_child(row, scenario, step, error);
     const std::optional<fs::path> name = only_name(row);
-    ASSERT_TRUE(name) << "both names or none: " << testing::read_file(row.old_path).size();
+    ASSERT_TRUE(name) << "both names or none: " << test_support::read_file(row.old_path).size();
     if (end.answer) expect_answer_told_the_disk(row, scenario, *end.answer, *name);
     run_next_request(row, scenario, *name);
     EXPECT_EQ(entries(row.old_path.parent_path()), std::vector<std::string>{scenario.old_name});
-    EXPECT_TRUE(testing::read_file(row.old_path) == row.original);
+    EXPECT_TRUE(test_support::read_file(row.old_path) == row.original);
     EXPECT_EQ(entries(row.scratch.temp_folder()), std::vector<std::string>());
     EXPECT_EQ(entries(row.scratch.undo_folder()), std::vector<std::string>());
   }
@@ -356,8 +356,8 @@ TEST(CrashSteps, EveryAnswerOfASaveOrUndoComesAfterTheSyncsThatMakeItDurable) {
     std::optional<RecordedSyncs> recorded;
     ASSERT_EQ(scenario.request(scene, [&] { recorded.emplace(); }), Answer::kDone);
     // Every change of the user's folder, and every cut of a file, before the answer.
-    const std::vector<platform::testing::Step> unsynced =
-        recorded->unsynced_changes({platform::testing::sync_of(scene.old_path.parent_path())});
+    const std::vector<test_support::Step> unsynced =
+        recorded->unsynced_changes({test_support::sync_of(scene.old_path.parent_path())});
     EXPECT_TRUE(unsynced.empty()) << unsynced.size() << " changes unsynced, the first of kind "
                                   << static_cast<int>(unsynced.front().kind);
   }

@@ -14,14 +14,14 @@
 #include "fake_handlers.h"
 #include "protocol/src/os_string.h"
 #include "support/src/log.h"
-#include "support/tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace pagemill::server {
 namespace {
 
 using protocol::os_string_box_from_path;
 using protocol::path_from_os_string;
-using support::testing::ScopedEnv;
+using test_support::ScopedEnv;
 
 numbrell::RequestWrapper request(std::string uri, std::string id = "") {
   numbrell::RequestWrapper r;

@@ -5,7 +5,7 @@
 #include "pagemill/tests/undo_pdf_fixture.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 
 #include <sstream>
 #include <string>
@@ -86,16 +86,16 @@ TEST(DodgeTransform, LetterPrefixReadsAsTheShortestFloatForms) {
 }
 
 TEST(DodgeTransform, StampedLetterPageCarriesTheShrinkInFrontOfItsContent) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder / "a.pdf";
-  testing::write_file(document, testing::build_pdf({.pages = testing::letter_pages(1)}));
+  test_support::write_file(document, testing::build_pdf({.pages = testing::letter_pages(1)}));
   testing::stamp_and_save(document, {.stamps = {testing::dodge_spec("ABC-000001")}});
   const auto expanded = folder / "expanded.pdf";
   ASSERT_EQ(testing::run_command("qpdf --qdf --object-streams=disable " + testing::quoted(document) + " " +
                                  testing::quoted(expanded))
                 .exit_code,
             0);
-  const std::string text = testing::read_file(expanded);
+  const std::string text = test_support::read_file(expanded);
   EXPECT_NE(text.find("q\n0.93939394 0 0 0.93939394 18.545454 48 cm\n0 0 612 792 re W n\n"), std::string::npos);
 }
 

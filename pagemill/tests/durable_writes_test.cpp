@@ -12,14 +12,14 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "platform/tests/recorded_syncs_hooks.h"
+#include "test_support/recorded_syncs_hooks.h"
 
 namespace pagemill {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::RecordedSyncs;
-using platform::testing::sync_of;
+using test_support::RecordedSyncs;
+using test_support::sync_of;
 
 TEST(DurableWrites, AnImageStampSaveAndUndoSyncEveryFileAndFolderTheyWrite) {
   const magick::testing::ImageScratch scratch;
@@ -49,9 +49,9 @@ TEST(DurableWrites, AnImageStampSaveAndUndoSyncEveryFileAndFolderTheyWrite) {
 TEST(DurableWrites, APdfCutByACopySyncsTheCopyAndItsFolder) {
   const magick::testing::ImageScratch scratch;
   const fs::path document = scratch.file("b.pdf");
-  testing::write_file(document, server::testing::build_drawn_pdf(1));
+  test_support::write_file(document, server::testing::build_drawn_pdf(1));
   server::testing::stamp_and_save(document, {{server::testing::stamp_spec("X")}});
-  const std::string saved = testing::read_file(document);
+  const std::string saved = test_support::read_file(document);
   const std::uint64_t marker = saved.rfind(server::testing::marker_text());
 
   const RecordedSyncs recorded;
@@ -61,7 +61,7 @@ TEST(DurableWrites, APdfCutByACopySyncsTheCopyAndItsFolder) {
   ASSERT_TRUE(note.ok());
   const auto cut = server::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value());
   ASSERT_TRUE(cut.ok()) << protocol_error(cut).DebugString();
-  EXPECT_EQ(testing::read_file(document), saved.substr(0, marker));
+  EXPECT_EQ(test_support::read_file(document), saved.substr(0, marker));
   EXPECT_TRUE(recorded.synced_in_order({sync_of(document), sync_of(document.parent_path())}));
 }
 

@@ -121,7 +121,7 @@ RequestStep count_step(const std::string& file, std::string reply, std::string m
 // Not a request: someone else puts a file where the case says. Answered "written".
 RequestStep someone_writes(const std::string& file, const std::string& bytes) {
   return {[=](const magick::testing::ImageScratch& scratch) {
-            testing::write_file(scratch.file(file), bytes);
+            test_support::write_file(scratch.file(file), bytes);
             return wrap("");
           },
           "written"};
@@ -278,16 +278,16 @@ std::string content_pdf(const std::string& content) {
 
 // A document that carries, as an uncompressed attachment, a PDF stamped and saved by us.
 std::string stamped_attachment_pdf() {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const fs::path inner = folder / "inner.pdf";
-  testing::write_file(inner, two_page_pdf());
+  test_support::write_file(inner, two_page_pdf());
   testing::stamp_and_save(inner, {.stamps = {testing::stamp_spec("IN-1"), testing::stamp_spec("IN-2")}});
   PdfBuilder pdf;
   const int catalog = pdf.add(
       "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(inner.pdf) 5 0 R] >> >> >>");
   pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-  pdf.add_stream("/Type /EmbeddedFile", testing::read_file(inner));
+  pdf.add_stream("/Type /EmbeddedFile", test_support::read_file(inner));
   pdf.add("<< /Type /Filespec /F (inner.pdf) /EF << /F 4 0 R >> >>");
   return pdf.build(catalog);
 }
@@ -402,7 +402,7 @@ std::vector<IntegrityCase> image_cases() {
 void run(const IntegrityCase& c) {
   SCOPED_TRACE(c.name);
   const magick::testing::ImageScratch scratch;
-  for (const auto& [name, bytes] : c.files) testing::write_file(scratch.file(name), bytes);
+  for (const auto& [name, bytes] : c.files) test_support::write_file(scratch.file(name), bytes);
   const Handlers handlers = real_handlers();
   ServerState state;
   state.fonts = magick::testing::ImageScratch::liberation_fonts();
@@ -428,17 +428,17 @@ void run(const IntegrityCase& c) {
     const fs::path path = scratch.file(name);
     switch (expect.kind) {
       case Expect::Kind::Original:
-        EXPECT_EQ(testing::read_file(path), before.at(expect.from)) << name;
+        EXPECT_EQ(test_support::read_file(path), before.at(expect.from)) << name;
         break;
       case Expect::Kind::Grown: {
-        const std::string now = testing::read_file(path);
+        const std::string now = test_support::read_file(path);
         EXPECT_GT(now.size(), before.at(expect.from).size()) << name;
         EXPECT_EQ(now.substr(0, before.at(expect.from).size()), before.at(expect.from)) << name;
         EXPECT_EQ(testing::qpdf_check(path).exit_code, 0) << name;
         break;
       }
       case Expect::Kind::Bytes:
-        EXPECT_EQ(testing::read_file(path), expect.bytes) << name;
+        EXPECT_EQ(test_support::read_file(path), expect.bytes) << name;
         break;
     }
   }

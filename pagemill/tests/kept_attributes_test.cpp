@@ -18,13 +18,13 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "platform/tests/file_attributes_fixture.h"
+#include "test_support/file_attributes_fixture.h"
 
 namespace pagemill {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::FileAttributes;
+using test_support::FileAttributes;
 
 // Where the document is after a save or an undo, or what the client was told instead.
 using Outcome = std::variant<fs::path, numbrell::Error>;
@@ -65,7 +65,7 @@ Outcome save_pdf_renamed_by_copy(const fs::path& document) {
 Outcome undo_pdf(const fs::path& document) { return undone_to(document, server::testing::undo(document)); }
 
 Outcome undo_pdf_by_copy(const fs::path& document) {
-  const std::uint64_t marker = testing::read_file(document).rfind(server::testing::marker_text());
+  const std::uint64_t marker = test_support::read_file(document).rfind(server::testing::marker_text());
   auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
   const auto note = server::read_marker_note(*read_only.value(), marker);
   return undone_to(document, server::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value()));
@@ -85,7 +85,7 @@ Outcome save_image_in_place(const fs::path& image) { return save_image_as(image,
 Outcome save_image_renamed(const fs::path& image) { return save_image_as(image, image.parent_path() / "ABC0001.tif"); }
 Outcome undo_image(const fs::path& image) { return undone_to(image, magick::undo_image(image)); }
 
-void write_pdf(const fs::path& path) { testing::write_file(path, server::testing::build_drawn_pdf(1)); }
+void write_pdf(const fs::path& path) { test_support::write_file(path, server::testing::build_drawn_pdf(1)); }
 
 struct Road {
   std::string name;
@@ -109,11 +109,11 @@ const Road kRoads[] = {
 FileAttributes users_attributes() {
   const bool root = ::geteuid() == 0;
   return {root ? 1234 : ::geteuid(), root ? 5678 : ::getegid(), 0660, "kept",
-          platform::testing::group_reads_under_write_mask(4321)};
+          test_support::group_reads_under_write_mask(4321)};
 }
 
 void expect_kept(const FileAttributes& before, const fs::path& document) {
-  const FileAttributes now = platform::testing::attributes_of(document);
+  const FileAttributes now = test_support::attributes_of(document);
   EXPECT_EQ(now.owner, before.owner) << "owner";
   EXPECT_EQ(now.group, before.group) << "group";
   EXPECT_EQ(now.mode, before.mode) << "mode " << std::oct << now.mode;
@@ -141,14 +141,14 @@ TEST(KeptAttributes, EveryRoadKeepsOwnerModeAttributeAndAclAfterSaveAndUndo) {
       road.write(file);
       const fs::path document = scratch.file(road.file_name);
       if (through_link) fs::create_symlink(fs::path("files") / road.file_name, document);
-      ASSERT_TRUE(platform::testing::set_attributes(file, users_attributes()))
+      ASSERT_TRUE(test_support::set_attributes(file, users_attributes()))
           << "this file system takes no user attributes or ACLs";
-      const FileAttributes before = platform::testing::attributes_of(file);
-      const std::string original = testing::read_file(file);
+      const FileAttributes before = test_support::attributes_of(file);
+      const std::string original = test_support::read_file(file);
 
       const fs::path saved = path_of(road.save(document));
       ASSERT_FALSE(saved.empty());
-      EXPECT_NE(testing::read_file(file), original) << "the file the document names holds the stamp";
+      EXPECT_NE(test_support::read_file(file), original) << "the file the document names holds the stamp";
       EXPECT_EQ(fs::is_symlink(saved), through_link);
       {
         SCOPED_TRACE("after the save");
@@ -157,7 +157,7 @@ TEST(KeptAttributes, EveryRoadKeepsOwnerModeAttributeAndAclAfterSaveAndUndo) {
 
       const fs::path undone = path_of(road.undo(saved));
       ASSERT_EQ(undone, document);
-      EXPECT_EQ(testing::read_file(file), original);
+      EXPECT_EQ(test_support::read_file(file), original);
       EXPECT_EQ(fs::is_symlink(undone), through_link);
       {
         SCOPED_TRACE("after the undo");
@@ -171,12 +171,12 @@ TEST(KeptAttributes, EveryRoadKeepsOwnerModeAttributeAndAclAfterSaveAndUndo) {
 // another user's would be, with the document left as it was.
 void expect_refused_read_only(const fs::path& document, Outcome (*step)(const fs::path&)) {
   ::chmod(document.c_str(), 0444);
-  const std::string bytes = testing::read_file(document);
+  const std::string bytes = test_support::read_file(document);
   const Outcome outcome = step(document);
   ASSERT_TRUE(std::holds_alternative<numbrell::Error>(outcome)) << "went through";
   EXPECT_EQ(std::get<numbrell::Error>(outcome).error_code(), numbrell::Permission)
       << std::get<numbrell::Error>(outcome).DebugString();
-  EXPECT_EQ(testing::read_file(document), bytes);
+  EXPECT_EQ(test_support::read_file(document), bytes);
 }
 
 // The system lets root write any file; a server running as root still refuses a file

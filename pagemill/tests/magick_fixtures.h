@@ -10,14 +10,14 @@
 
 #include "pagemill/tests/undo_scratch.h"
 #include "platform/src/process.h"
-#include "support/tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace pagemill::magick::testing {
 
-using pagemill::testing::read_file;
-using pagemill::testing::ScratchFolder;
-using pagemill::testing::write_file;
-using support::testing::ScopedEnv;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
+using test_support::ScopedEnv;
 
 // Debian's ImageMagick 6, as scripts/install-deps installs it.
 inline const std::filesystem::path kSystemMagickHome = "/usr/bin";

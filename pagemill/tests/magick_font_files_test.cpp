@@ -53,7 +53,7 @@ class FontFiles : public ::testing::Test {
 
   ImageScratch scratch_;
   int pages_ = 0;
-  testing::ScratchFolder fonts_;
+  test_support::ScratchFolder fonts_;
 };
 
 TEST_F(FontFiles, AFontPathNamesThatFileWhateverItHolds) {

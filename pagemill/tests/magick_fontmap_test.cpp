@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using protocol::os_string_from_path;
 using testing::ScopedEnv;
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 
 const fs::path kMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -29,7 +29,7 @@ numbrell::InitializeFontsRequest standard_request() {
 
 TEST(FontMap, LooksUpTheMapThenTheFontsFolderThenTheName) {
   const ScratchFolder folder;
-  testing::write_file(folder.path() / "Split-Font.ttf", "font");
+  test_support::write_file(folder.path() / "Split-Font.ttf", "font");
   fs::create_directory(folder.path() / "Folder.ttf");
   const FontMap fonts = FontMap::create(standard_request(), folder.path());
 

@@ -208,11 +208,11 @@ TEST(FakeMagick, ReceivesTheIdentifyArgumentsAsTheyStand) {
 // A file that reads as a TIFF to the server, which ImageMagick's fake never opens.
 class TiffHead {
  public:
-  TiffHead() { testing::write_file(path(), std::string("II*\0", 4)); }
+  TiffHead() { test_support::write_file(path(), std::string("II*\0", 4)); }
   std::filesystem::path path() const { return folder_.path() / "scan.tif"; }
 
  private:
-  testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
 };
 
 TEST(FakeMagick, ExitStatusAndOutputDecideTheError) {

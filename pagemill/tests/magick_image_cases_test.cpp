@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 using testing::convert;
 using testing::identify_format;
 using testing::ImageScratch;
-using testing::read_file;
+using test_support::read_file;
 using testing::stamp_request;
-using testing::write_file;
+using test_support::write_file;
 
 // A white page of 600 x 400 pixels with a grey block in its middle, at `dpi`.
 std::vector<std::string> page(const std::string& dpi = "300") {
@@ -266,7 +266,7 @@ TEST(ImageAsNobody, ReadOnlyImageIsRefusedWithPermission) {
 }
 
 TEST(ImageReadOnly, AReadOnlyImageIsNeitherStampedNorUndone) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const fs::path image = folder.path() / "scan.jpg";
   convert(with(page(), {image.string()}));
   const std::string before = read_file(image);
@@ -294,7 +294,7 @@ class StallingMagick {
   }
 
  private:
-  testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
   testing::ScopedEnv home_;
 };
 

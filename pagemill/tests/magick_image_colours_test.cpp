@@ -22,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::convert;
 using testing::ImageScratch;
-using testing::read_file;
+using test_support::read_file;
 using testing::stamp_request;
-using testing::write_file;
+using test_support::write_file;
 
 constexpr int kWidth = 400;
 constexpr int kBorderRows = 300;

@@ -63,7 +63,7 @@ class JpegHeaders : public ::testing::TestWithParam<JpegHeader> {
 
 TEST_P(JpegHeaders, GiveTheCommentsBeforeTheFirstScan) {
   const fs::path image = scratch_.file("photo.jpg");
-  testing::write_file(image, GetParam().bytes);
+  test_support::write_file(image, GetParam().bytes);
   EXPECT_EQ(comment_of(image, ImageFormat::Jpeg), GetParam().comment);
 }
 

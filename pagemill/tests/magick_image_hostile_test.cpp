@@ -35,10 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::convert;
 using testing::ImageScratch;
-using testing::read_file;
+using test_support::read_file;
 using testing::stamp_request;
 using testing::StampOf;
-using testing::write_file;
+using test_support::write_file;
 
 // A white frame, so that any ink found is the stamp's.
 std::vector<std::string> white(int width, int height, const std::string& density,

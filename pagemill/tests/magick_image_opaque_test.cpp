@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::convert;
-using testing::read_file;
+using test_support::read_file;
 
 const fs::path kFont = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
@@ -155,7 +155,7 @@ TEST(TiffFrameSamples, AHeaderThatDoesNotSayPlainlyMayBeTransparent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::write_file(image, crafted_tiff(c.entries));
+    test_support::write_file(image, crafted_tiff(c.entries));
     const platform::UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
     const std::optional<TiffDirectory> frame = TiffDirectory::first(fd.get());
     ASSERT_TRUE(frame.has_value());
@@ -195,7 +195,7 @@ std::string stamped(const fs::path& image, std::vector<PageInfo> frames, bool kn
   const ImageStampJob job{"TIFF:" + image.string(), kFont.string(), "Helvetica", "image-0123456789.tif",
                           "TIFF:" + output.string(), ImageFormat::Tiff};
   const fs::path script = output.string() + ".script";
-  testing::write_file(script, image_stamp_script(job, frames, specs));
+  test_support::write_file(script, image_stamp_script(job, frames, specs));
   const auto run = run_magick({"-script", script.string()}, std::chrono::seconds(60), {});
   EXPECT_TRUE(run.ok() && run->success()) << (run.ok() ? run->error_output : run.error().text());
   return read_file(output);
@@ -264,7 +264,7 @@ TEST(ImageOpaque, TheStampingRunLaysOnWhiteOnlyTheFramesThatMayBeTransparent) {
   const fs::path home = scratch.file("magick");
   fs::create_directories(home);
   fs::create_symlink(testing::kSystemMagickHome / "identify", home / "identify");
-  testing::write_file(home / "convert", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\nexec " +
+  test_support::write_file(home / "convert", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\nexec " +
                                             (testing::kSystemMagickHome / "convert").string() + " \"$@\"\n");
   fs::permissions(home / "convert", fs::perms::owner_all);
   const testing::ScopedEnv magick_home("MAGICK_HOME", home.string());

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ImageScratch;
-using testing::read_file;
+using test_support::read_file;
 using testing::ScratchMount;
 using testing::stamp_request;
 

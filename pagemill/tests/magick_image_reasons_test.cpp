@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::convert;
 using testing::ImageScratch;
-using testing::read_file;
+using test_support::read_file;
 using testing::stamp_request;
 
 // The answer to stamping the image and, when that went well, saving it in place.
@@ -95,7 +95,7 @@ TEST(ImageWithoutRoom, ANearlyFullDiskIsToldAsSuchNotAsACorruptImage) {
   make.insert(make.end(), {"-colorspace", "gray", "-depth", "8", "-compress", "LZW", image.string()});
   convert(make);
 
-  const testing::ScratchFolder disks;
+  const test_support::ScratchFolder disks;
   const testing::ScratchMount mounted = testing::ScratchMount::ext4(disks / "disk.ext4", 2048, scratch.temp_folder());
   if (!mounted.failure().empty()) GTEST_SKIP() << "no ext4 disk could be mounted here: " << mounted.failure();
   const fs::path filler = scratch.temp_folder() / "filler";
@@ -107,7 +107,7 @@ TEST(ImageWithoutRoom, ANearlyFullDiskIsToldAsSuchNotAsACorruptImage) {
     fs::remove(filler);
     struct statvfs disk {};
     ASSERT_EQ(::statvfs(scratch.temp_folder().c_str(), &disk), 0);
-    testing::write_file(filler, std::string(disk.f_bavail * disk.f_frsize - left, 'x'));
+    test_support::write_file(filler, std::string(disk.f_bavail * disk.f_frsize - left, 'x'));
     const auto before = scratch.snapshot();
 
     const auto stamp = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
@@ -157,7 +157,7 @@ TEST(ImageAsNobody, AnImageInAFolderItMayNotWriteIsRefusedWithPermission) {
 }
 
 TEST(ImageInReadOnlyFolder, AStampThatCannotReplaceTheImageSaysPermissionAndLosesNothing) {
-  const testing::ScratchFolder root;
+  const test_support::ScratchFolder root;
   const fs::path folder = root.path() / "docs";
   fs::create_directory(folder);
   const fs::path image = folder / "scan.jpg";

@@ -19,7 +19,7 @@ using testing::StampOf;
 using testing::convert;
 using testing::differing_pixels;
 using testing::identify_format;
-using testing::read_file;
+using test_support::read_file;
 using testing::stamp_request;
 
 class ImageRoundTrip : public ::testing::Test {
@@ -58,7 +58,7 @@ class ImageRoundTrip : public ::testing::Test {
   fs::path stamped_path(const server::Stamped& stamped) const {
     const server::PendingSave::Image& image = image_of(stamped);
     const fs::path file = scratch_.temp_folder().parent_path() / ("stamped" + image.original.extension().string());
-    testing::write_file(file, read_file(image.stamped.path()));
+    test_support::write_file(file, read_file(image.stamped.path()));
     return file;
   }
 
@@ -213,7 +213,7 @@ TEST_F(ImageRoundTrip, NoStampsCopiesTheImageAndWritesNoNote) {
 
 TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
   const fs::path secret = scratch_.file("secret.txt");
-  testing::write_file(secret, "SECRET");
+  test_support::write_file(secret, "SECRET");
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "400x200", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off",
            "-colorspace", "gray", "-compress", "None", scan.string()});
@@ -238,7 +238,7 @@ TEST_F(ImageRoundTrip, NeverStampedImageHasNoUndoHistory) {
 
 TEST_F(ImageRoundTrip, CraftedNotesAreRefusedAndTouchNothing) {
   fs::create_directories(scratch_.undo_folder());
-  testing::write_file(scratch_.undo_folder() / "x-0123456789.tif", "not the image");
+  test_support::write_file(scratch_.undo_folder() / "x-0123456789.tif", "not the image");
   fs::create_symlink(scratch_.file("elsewhere.tif"), scratch_.undo_folder() / "l-0123456789.tif");
   for (const std::string note : {"NumbrellUndo:../../x-0123456789.tif", "NumbrellUndo:../docs/x-0123456789.tif",
                                  "NumbrellUndo:..-0123456789", "NumbrellUndo:-0123456789",
@@ -255,7 +255,7 @@ TEST_F(ImageRoundTrip, CraftedNotesAreRefusedAndTouchNothing) {
 // note naming one, so an image whose name holds one is not stamped at all.
 TEST_F(ImageRoundTrip, ABackslashInTheNameIsNoUndoHistoryAndIsNeverStamped) {
   fs::create_directories(scratch_.undo_folder());
-  testing::write_file(scratch_.undo_folder() / "a\\b-0123456789.tif", "not the image");
+  test_support::write_file(scratch_.undo_folder() / "a\\b-0123456789.tif", "not the image");
   const fs::path scan = scratch_.file("scan.tif");
   // ImageMagick reads a backslash in a comment as an escape: two give one.
   convert({"-size", "30x30", "xc:white", "-set", "comment", "NumbrellUndo:a\\\\b-0123456789.tif", scan.string()});
@@ -278,7 +278,7 @@ TEST_F(ImageRoundTrip, ABackslashInTheNameIsNoUndoHistoryAndIsNeverStamped) {
 // A note on a later frame is someone else's and restores nothing.
 TEST_F(ImageRoundTrip, ANoteOnALaterFrameIsNoUndoHistory) {
   fs::create_directories(scratch_.undo_folder());
-  testing::write_file(scratch_.undo_folder() / "scan-0123456789.tif", "not the image");
+  test_support::write_file(scratch_.undo_folder() / "scan-0123456789.tif", "not the image");
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "30x30", "xc:white", "(", "xc:white", "-set", "comment", "NumbrellUndo:scan-0123456789.tif", ")",
            scan.string()});

@@ -251,25 +251,25 @@ TEST(ImageUndoNote, LongCraftedCommentsAreReadInLinearTime) {
 }
 
 TEST(ImageUndoCopy, CopyOverATargetReplacesItWithoutTouchingItsOtherLinks) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const std::filesystem::path source = folder.path() / "source";
   const std::filesystem::path target = folder.path() / "target";
   const std::filesystem::path other_link = folder.path() / "other";
-  testing::write_file(source, "new");
-  testing::write_file(target, "old");
+  test_support::write_file(source, "new");
+  test_support::write_file(target, "old");
   std::filesystem::create_hard_link(target, other_link);
 
   ASSERT_TRUE(link_or_copy_file(source, target).ok());
-  EXPECT_EQ(testing::read_file(target), "new");
-  EXPECT_EQ(testing::read_file(other_link), "old");
+  EXPECT_EQ(test_support::read_file(target), "new");
+  EXPECT_EQ(test_support::read_file(other_link), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 }
 
 TEST(ImageUndoCopy, LinksWhereItCanAndFollowsSymbolicLinks) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const std::filesystem::path real = folder.path() / "real.tif";
   const std::filesystem::path alias = folder.path() / "alias.tif";
-  testing::write_file(real, "image");
+  test_support::write_file(real, "image");
   std::filesystem::create_symlink(real, alias);
   ASSERT_TRUE(link_or_copy_file(alias, folder.path() / "copy.tif").ok());
   EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "copy.tif"));

@@ -8,7 +8,7 @@ namespace pagemill::magick {
 namespace {
 
 TEST(CountPagesCommand, CountsTheFramesOfImages) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const testing::ScopedEnv home("MAGICK_HOME", testing::kSystemMagickHome.string());
   const std::filesystem::path tiff = folder.path() / "Three Frames.TIF";
   const std::filesystem::path jpeg = folder.path() / "photo.jpeg";

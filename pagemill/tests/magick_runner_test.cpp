@@ -38,7 +38,7 @@ TEST(MagickRunner, SixRunsTheScriptsTokensThroughConvert) {
   std::string script;
   for (const std::string& argument : script_arguments) script += quote_script_token(argument) + " ";
   const std::filesystem::path script_path = home.path() / ".tmpabcdef";
-  testing::write_file(script_path, script);
+  test_support::write_file(script_path, script);
 
   const auto result = run_magick({"-script", script_path.string()}, MagickTimeLimits{}.identify);
   ASSERT_TRUE(result.ok());
@@ -58,10 +58,10 @@ TEST(MagickRunner, SixScriptThatCannotBeReadIsItsFileError) {
 TEST(MagickRunner, OurPolicyUnlessTheUserChoseAConfiguration) {
   platform::Environment environment;
   environment.set("MAGICK_HOME", "/usr/bin");
-  const testing::ScratchFolder policy;
+  const test_support::ScratchFolder policy;
   // Without the file the stock policy is left in force.
   EXPECT_EQ(magick_environment(environment, policy.path()).get("MAGICK_CONFIGURE_PATH"), std::nullopt);
-  testing::write_file(policy.path() / "policy.xml", "<policymap/>");
+  test_support::write_file(policy.path() / "policy.xml", "<policymap/>");
   EXPECT_EQ(magick_environment(environment, policy.path()).get("MAGICK_CONFIGURE_PATH"), policy.path().string());
   environment.set("MAGICK_CONFIGURE_PATH", "/home/user/magick");
   EXPECT_EQ(magick_environment(environment, policy.path()).get("MAGICK_CONFIGURE_PATH"), "/home/user/magick");

@@ -11,7 +11,7 @@ namespace pagemill::magick {
 namespace {
 
 using testing::ScopedEnv;
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 class SystemMagick : public ::testing::Test {
@@ -85,16 +85,16 @@ TEST_F(SystemMagick, OrientationFromExifAndFromTheTiffTag) {
 
 TEST_F(SystemMagick, WhatIsNoImageOfOursIsAnUnknownFormat) {
   // ImageMagick trusts content over names; our policy admits only TIFF and JPEG.
-  testing::write_file(file("drawing.jpg"),
+  test_support::write_file(file("drawing.jpg"),
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
-  testing::write_file(file("notes.tif"), "not an image");
+  test_support::write_file(file("notes.tif"), "not an image");
   EXPECT_EQ(count_error(file("drawing.jpg")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("notes.tif")), numbrell::UnknownFileFormat);
   EXPECT_EQ(count_error(file("missing.tif")), numbrell::NotFound);
 }
 
 TEST_F(SystemMagick, AFailedIdentifyIsExplainedInImageMagicksWords) {
-  testing::write_file(file("notes.tif"), std::string("II*\0 but no more of a TIFF", 26));
+  test_support::write_file(file("notes.tif"), std::string("II*\0 but no more of a TIFF", 26));
   const auto count = count_image_pages(file("notes.tif"));
   ASSERT_FALSE(count.ok());
   const std::string prefix = "ImageMagick could not identify " + file("notes.tif").string() + ": ";

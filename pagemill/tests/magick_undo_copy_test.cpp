@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ImageScratch;
-using testing::write_file;
+using test_support::write_file;
 
 std::vector<std::string> folder_names(const fs::path& folder) {
   std::vector<std::string> names;

@@ -41,7 +41,7 @@ TEST(Program, ConnectToAMissingPipeFailsAtOnce) {
 TEST(Program, CountPagesOfAPdfWithACrossReferenceStream) {
   const fs::path dir = fs::temp_directory_path() / ("pagemill-count-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  testing::write_file(dir / "plain.pdf", testing::pdf_with_pages(3, "3"));
+  test_support::write_file(dir / "plain.pdf", testing::pdf_with_pages(3, "3"));
   ASSERT_TRUE(testing::qpdf("--empty --pages " + (dir / "plain.pdf").string() + " -- --object-streams=generate " +
                             (dir / "three.pdf").string()));
   Program program({"count-pages", (dir / "three.pdf").string()});

@@ -10,7 +10,7 @@
 #include "pagemill/src/server/handlers.h"
 #include "test_support/pdf_fixture.h"
 #include "pagemill/tests/undo_pdf_fixture.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 
 // Crafted files served as the desktop program's runs serve them, through the dispatch
 // and the real handlers: the count, the stamp, the save (in place or renamed, after a

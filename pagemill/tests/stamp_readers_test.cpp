@@ -12,7 +12,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/tests/filter_fixtures.h"
+#include "test_support/filter_fixtures.h"
 
 // What the readers of a stamped document see, beyond the text that search finds: the
 // number not hidden under an annotation nor after content they stop reading at, labels

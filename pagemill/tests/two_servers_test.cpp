@@ -204,17 +204,17 @@ TEST_P(TwoServers, EveryOutcomeIsThatOfTheRequestsOneAfterTheOther) {
   const fs::path document = scratch.file(row.document);
   const fs::path folder = document.parent_path();
   if (is_pdf(document)) {
-    testing::write_file(document, server::testing::build_drawn_pdf(2));
+    test_support::write_file(document, server::testing::build_drawn_pdf(2));
   } else {
     magick::testing::write_three_frame_tiff(document);
   }
-  const std::string original = testing::read_file(document);
+  const std::string original = test_support::read_file(document);
   Server first(scratch.temp_folder());
   Server second(scratch.temp_folder());
 
   for (int trial = 0; trial < row.trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    testing::write_file(document, original);
+    test_support::write_file(document, original);
     for (int save_before = 0; save_before < row.saved_before; ++save_before) {
       ASSERT_FALSE(first.ask(Op::kStamp, stamp(document, "SET00" + std::to_string(save_before))).error);
       ASSERT_FALSE(first.ask(Op::kSave, save({})).error);
@@ -248,7 +248,7 @@ TEST_P(TwoServers, EveryOutcomeIsThatOfTheRequestsOneAfterTheOther) {
     ASSERT_TRUE(none_left);
     EXPECT_EQ(none_left->error().error_code(), numbrell::NoUndoHistory) << none_left->DebugString();
     EXPECT_EQ(name, document);
-    EXPECT_TRUE(testing::read_file(document) == original);
+    EXPECT_TRUE(test_support::read_file(document) == original);
     EXPECT_EQ(entries(folder), std::vector<std::string>{document.filename().string()});
     EXPECT_EQ(entries(scratch.undo_folder()), std::vector<std::string>());
   }

@@ -75,68 +75,68 @@ TEST(UndoAtMarker, CutsTheLastSaveAndGivesBackTheRecordedPlainName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing::ScratchFolder folder;
+    const test_support::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
     const std::string head = kBefore + marker() + c.note;
-    testing::write_file(document, head + (c.update == "update" ? update_behind(head) : c.update));
+    test_support::write_file(document, head + (c.update == "update" ? update_behind(head) : c.update));
 
     auto answer = undo(document);
     ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     if (c.restored_name.empty()) {
       EXPECT_FALSE(answer.value().has_new_file_path());
-      EXPECT_EQ(testing::read_file(document), kBefore);
+      EXPECT_EQ(test_support::read_file(document), kBefore);
       EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
     } else {
       const auto restored = folder.path() / c.restored_name;
       ASSERT_TRUE(answer.value().has_new_file_path());
       EXPECT_EQ(protocol::path_from_os_string(answer.value().new_file_path()), restored);
-      EXPECT_EQ(testing::read_file(restored), kBefore);
+      EXPECT_EQ(test_support::read_file(restored), kBefore);
       EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
     }
   }
 }
 
 TEST(UndoAtMarker, TwoSavesAreTakenBackOneAtATime) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string once = kBefore + marker() + update_behind(kBefore + marker());
-  testing::write_file(document, once + marker() + update_behind(once + marker(), once.rfind("\nxref\n") + 1));
+  test_support::write_file(document, once + marker() + update_behind(once + marker(), once.rfind("\nxref\n") + 1));
 
   ASSERT_TRUE(undo(document).ok());
-  EXPECT_EQ(testing::read_file(document), once);
+  EXPECT_EQ(test_support::read_file(document), once);
   ASSERT_TRUE(undo(document).ok());
-  EXPECT_EQ(testing::read_file(document), kBefore);
+  EXPECT_EQ(test_support::read_file(document), kBefore);
 }
 
 TEST(UndoAtMarker, NeverReplacesAnotherFileOfTheRecordedName) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string stamped = kBefore + marker() + note("a.pdf") + update_behind(kBefore + marker() + note("a.pdf"));
-  testing::write_file(document, stamped);
-  testing::write_file(folder.path() / "a.pdf", "someone else's a.pdf");
+  test_support::write_file(document, stamped);
+  test_support::write_file(folder.path() / "a.pdf", "someone else's a.pdf");
 
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(protocol_error(answer).notes().at("message").find("File exists"), std::string::npos)
       << protocol_error(answer).DebugString();
-  EXPECT_EQ(testing::read_file(document), stamped);
-  EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's a.pdf");
+  EXPECT_EQ(test_support::read_file(document), stamped);
+  EXPECT_EQ(test_support::read_file(folder.path() / "a.pdf"), "someone else's a.pdf");
 }
 
 TEST(UndoAtMarker, KeepsAnUpdateThatAnotherProgramAppendedAfterOurs) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string ours = kBefore + marker() + update_behind(kBefore + marker());
   const std::string edited = ours + update_behind(ours, ours.rfind("\nxref\n") + 1);
-  testing::write_file(document, edited);
+  test_support::write_file(document, edited);
 
   // These bytes hold no undo records, so the in-document road has nothing to take back.
   EXPECT_FALSE(undo(document).ok());
-  EXPECT_EQ(testing::read_file(document), edited);
+  EXPECT_EQ(test_support::read_file(document), edited);
 }
 
 TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   bool image_asked = false;
   const ImageUndo image_undo = [&](const std::filesystem::path&) {
     image_asked = true;
@@ -150,9 +150,9 @@ TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
     EXPECT_EQ(protocol_error(answer).error_code(), numbrell::UnknownFileFormat) << name;
   }
   const auto document = folder.path() / "Report.PDF";
-  testing::write_file(document, kBefore + marker() + update_behind(kBefore + marker()));
+  test_support::write_file(document, kBefore + marker() + update_behind(kBefore + marker()));
   ASSERT_TRUE(handle_undo(undo_request(document), image_undo).ok());
-  EXPECT_EQ(testing::read_file(document), kBefore);
+  EXPECT_EQ(test_support::read_file(document), kBefore);
 }
 
 // A file that cannot be cut in place: the part before the marker is copied and the
@@ -165,10 +165,10 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
   const Case cases[] = {{"", "b.pdf"}, {note("a.pdf"), "a.pdf"}, {note("b.pdf"), "b.pdf"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
-    const testing::ScratchFolder folder;
+    const test_support::ScratchFolder folder;
     const auto document = folder.path() / "b.pdf";
     const std::string stamped = kBefore + marker() + c.note + update_behind(kBefore + marker() + c.note);
-    testing::write_file(document, stamped);
+    test_support::write_file(document, stamped);
     auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
     ASSERT_TRUE(read_only.ok());
 
@@ -177,7 +177,7 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
     auto answer = cut_at_undo_marker(std::move(read_only).value(), document, kBefore.size(), note.value());
     ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     EXPECT_EQ(answer.value().has_new_file_path(), c.restored_name != "b.pdf");
-    EXPECT_EQ(testing::read_file(folder.path() / c.restored_name), kBefore);
+    EXPECT_EQ(test_support::read_file(folder.path() / c.restored_name), kBefore);
     EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{c.restored_name});
   }
 }
@@ -191,14 +191,14 @@ TEST(UndoAsNobody, ReadOnlyFileAnswersPermission) {
 }
 
 TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   const std::string stamped = kBefore + marker() + note("a.pdf") + update_behind(kBefore + marker() + note("a.pdf"));
-  testing::write_file(document, stamped);
+  test_support::write_file(document, stamped);
   ASSERT_TRUE(hand_to_nobody_read_only(document));
 
   EXPECT_EQ(run_test_as_nobody(kReadOnlyUndoTest, kReadOnlyDocument, document), 0);
-  EXPECT_EQ(testing::read_file(document), stamped);
+  EXPECT_EQ(test_support::read_file(document), stamped);
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
 }
 

@@ -8,7 +8,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 #include "protocol/src/os_string.h"
 #include "test_support/stamp_fixture.h"
 
@@ -54,17 +54,17 @@ cos::Object at(cos::Document& document, cos::KeyPath path) {
 }
 
 TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
   const std::string stamped = stamped_by_hand("a.pdf");
-  testing::write_file(document_path, stamped);
+  test_support::write_file(document_path, stamped);
 
   auto answer = undo_in_document(document_path);
   ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
   const auto restored = folder.path() / "a.pdf";
   EXPECT_EQ(protocol::path_from_os_string(answer.value().new_file_path()), restored);
   EXPECT_FALSE(std::filesystem::exists(document_path));
-  const std::string undone = testing::read_file(restored);
+  const std::string undone = test_support::read_file(restored);
   ASSERT_EQ(undone.substr(0, stamped.size()), stamped);
   EXPECT_EQ(undone.substr(stamped.size(), 1), "\n");
   EXPECT_EQ(std::system(("qpdf --check '" + restored.string() + "' >/dev/null").c_str()), 0);
@@ -101,9 +101,9 @@ TEST(UndoRecords, EveryRecordIsTakenBackAndTheRestStays) {
 TEST(UndoRecords, RecordedNameThatIsNoPlainNameWithTheDocumentsExtensionRestoresInPlace) {
   for (const std::string name : {"../a.pdf", "/tmp/a.pdf", "", "a.txt", "a", "a.pdf.txt"}) {
     SCOPED_TRACE(name);
-    const testing::ScratchFolder folder;
+    const test_support::ScratchFolder folder;
     const auto document_path = folder.path() / "b.pdf";
-    testing::write_file(document_path, stamped_by_hand(name));
+    test_support::write_file(document_path, stamped_by_hand(name));
     auto answer = undo_in_document(document_path);
     ASSERT_TRUE(answer.ok()) << protocol_error(answer).DebugString();
     EXPECT_FALSE(answer.value().has_new_file_path());
@@ -112,17 +112,17 @@ TEST(UndoRecords, RecordedNameThatIsNoPlainNameWithTheDocumentsExtensionRestores
 }
 
 TEST(UndoRecords, AnotherFileOfTheRecordedNameStopsTheUndoBeforeAnythingIsWritten) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
   const std::string stamped = stamped_by_hand("a.pdf");
-  testing::write_file(document_path, stamped);
-  testing::write_file(folder.path() / "a.pdf", "someone else's");
+  test_support::write_file(document_path, stamped);
+  test_support::write_file(folder.path() / "a.pdf", "someone else's");
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
   EXPECT_NE(protocol_error(answer).notes().at("message").find("File exists"), std::string::npos);
-  EXPECT_EQ(testing::read_file(document_path), stamped);
-  EXPECT_EQ(testing::read_file(folder.path() / "a.pdf"), "someone else's");
+  EXPECT_EQ(test_support::read_file(document_path), stamped);
+  EXPECT_EQ(test_support::read_file(folder.path() / "a.pdf"), "someone else's");
 }
 
 TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
@@ -130,14 +130,14 @@ TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Numbrell << /Fonts [] >> >> >>");
   pdf.object(2, "<< /Type /Pages /Kids [7] /Count 1 >>");
   pdf.classic_section("/Size 3 /Root 1 0 R");
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document_path = folder.path() / "b.pdf";
-  testing::write_file(document_path, pdf.text());
+  test_support::write_file(document_path, pdf.text());
 
   auto answer = undo_in_document(document_path);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(protocol_error(answer).error_code(), numbrell::Corrupt);
-  EXPECT_EQ(testing::read_file(document_path), pdf.text());
+  EXPECT_EQ(test_support::read_file(document_path), pdf.text());
 }
 
 }  // namespace

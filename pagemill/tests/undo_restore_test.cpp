@@ -31,7 +31,7 @@ TEST(PlainRestoreName, OnlyOnePlainFileNameIsUsed) {
 }
 
 TEST(RestorePath, IsTheDocumentsFolderWithTheNameUnlessThatIsAnotherExistingFile) {
-  const testing::ScratchFolder folder;
+  const test_support::ScratchFolder folder;
   const auto document = folder.path() / "b.pdf";
   std::ofstream(document) << "stamped";
 

@@ -15,7 +15,7 @@
 #include "pdfkiln/src/pdf/content_ahead.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_tree.h"
-#include "pdfkiln/tests/text_pages.h"
+#include "test_support/text_pages.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {

@@ -7,7 +7,7 @@
 
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/save.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 namespace {
 

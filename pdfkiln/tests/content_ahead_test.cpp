@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "pdfkiln/src/pdf/page_tree.h"
-#include "pdfkiln/tests/page_fixture.h"
-#include "pdfkiln/tests/text_pages.h"
+#include "test_support/page_fixture.h"
+#include "test_support/text_pages.h"
 
 namespace pdfkiln::pdf {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "support/src/log.h"
 
-#include "pdfkiln/tests/filter_fixtures.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/filter_fixtures.h"
+#include "test_support/page_fixture.h"
 
 namespace pdfkiln::pdf {
 namespace {

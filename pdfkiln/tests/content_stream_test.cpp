@@ -8,7 +8,7 @@
 
 #include "pdfkiln/src/cos/background_deflater.h"
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 namespace pdfkiln::pdf {
 namespace {

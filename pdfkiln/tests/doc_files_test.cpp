@@ -7,7 +7,7 @@
 
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_read.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 
 namespace pdfkiln::cos {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/tests/log_levels.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 #include "pdfkiln/tests/test_doubles.h"
 #include "support/src/log.h"
 

@@ -10,7 +10,7 @@
 #include "pdfkiln/src/cos/filters/hexfilter.h"
 #include "pdfkiln/src/cos/filters/lzwfilter.h"
 #include "pdfkiln/src/cos/filters/predictor.h"
-#include "pdfkiln/tests/filter_fixtures.h"
+#include "test_support/filter_fixtures.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pdfkiln/src/cos/path_mutate.h"
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 
 namespace pdfkiln::cos {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 namespace pdfkiln::pdf {
 namespace {

@@ -10,7 +10,7 @@
 #include "pdfkiln/src/pdf/page_content.h"
 #include "pdfkiln/src/pdf/page_tree.h"
 #include "pdfkiln/src/pdf/text_block.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 #include "support/src/random_text.h"
 
 namespace pdfkiln::pdf {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdfkiln/tests/log_levels.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::pdf {

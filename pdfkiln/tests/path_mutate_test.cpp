@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfkiln/tests/pdf_builder.h"
+#include "test_support/pdf_builder.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "pdfkiln/src/io/file.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 #include "pdfkiln/tests/test_doubles.h"
-#include "platform/tests/recorded_syncs_hooks.h"
+#include "test_support/recorded_syncs_hooks.h"
 
 namespace pdfkiln::cos {
 namespace {
@@ -331,9 +331,9 @@ TEST(Save, TheCopyIsOnTheDiskBeforeItReplacesTheFileAndItsNameAfter) {
   const fs::path path = make_pdf(dir, "doc", false);
   Document document = Document::from_source(File::open(path, OpenMode::ReadOnly).value(), path).value();
   stamp_first_page(document, "x");
-  const platform::testing::RecordedSyncs recorded;
+  const test_support::RecordedSyncs recorded;
   ASSERT_TRUE(save(document, text_span("\n")).ok());
-  using platform::testing::sync_of;
+  using test_support::sync_of;
   EXPECT_TRUE(recorded.synced_in_order({sync_of(path), sync_of(dir.path())}));
 }
 

@@ -6,7 +6,8 @@
 #include "pdfkiln/src/cos/parser.h"
 #include "pdfkiln/src/limits.h"
 #include "pdfkiln/src/parsestate.h"
-#include "pdfkiln/tests/filter_fixtures.h"
+#include "pdfkiln/tests/test_doubles.h"
+#include "test_support/filter_fixtures.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "pdfkiln/src/cos/stream.h"
-#include "pdfkiln/tests/filter_fixtures.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/filter_fixtures.h"
+#include "test_support/page_fixture.h"
 #include "support/src/log.h"
 
 namespace pdfkiln::cos {

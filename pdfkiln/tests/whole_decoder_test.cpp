@@ -6,8 +6,9 @@
 
 #include "pdfkiln/src/cos/stream.h"
 #include "pdfkiln/src/limits.h"
-#include "pdfkiln/tests/filter_fixtures.h"
-#include "pdfkiln/tests/text_pages.h"
+#include "pdfkiln/tests/test_doubles.h"
+#include "test_support/filter_fixtures.h"
+#include "test_support/text_pages.h"
 
 namespace pdfkiln::cos {
 namespace {

@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "platform/src/same_file.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 UniqueFd open_read_write(const fs::path& path) { return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); }
 

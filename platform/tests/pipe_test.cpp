@@ -16,10 +16,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/tests/runtime_dir.h"
+#include "test_support/runtime_dir.h"
 
 namespace platform {
 namespace {
+
+using test_support::RuntimeDir;
 
 namespace fs = std::filesystem;
 

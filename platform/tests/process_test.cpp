@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace platform {
 namespace {
@@ -264,7 +264,7 @@ TEST(RunningProcess, AMissingProgramIsAnErrorWithItsNumber) {
 // A program is found as a shell finds it, but never in a folder that PATH names
 // relatively (or by an empty entry), which would be wherever the process runs.
 TEST(Process, AProgramIsFoundInTheAbsoluteFoldersOfPath) {
-  const support::testing::ScratchFolder scratch;
+  const test_support::ScratchFolder scratch;
   const auto program_in = [&](const std::string& folder, std::filesystem::perms perms) {
     std::filesystem::create_directories(scratch / folder);
     std::ofstream(scratch / folder / "opener") << "#!/bin/sh\n";

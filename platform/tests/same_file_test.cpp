@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace platform {
 namespace {
 
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 TEST(SameFile, ByIdentityUnderAnyNameAndNeverByContent) {
   const ScratchFolder folder;

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <future>
 
-#include "platform/tests/runtime_dir.h"
+#include "test_support/runtime_dir.h"
 
 namespace platform {
 namespace {
+
+using test_support::RuntimeDir;
 
 constexpr std::string_view kName = "Numbrell.TWK";
 

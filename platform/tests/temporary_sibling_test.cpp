@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "platform/src/unique_fd.h"
-#include "platform/tests/recorded_syncs_hooks.h"
-#include "support/tests/scratch.h"
+#include "test_support/recorded_syncs_hooks.h"
+#include "test_support/scratch.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
-using testing::RecordedSyncs;
-using testing::sync_of;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
+using test_support::RecordedSyncs;
+using test_support::sync_of;
 
 std::vector<std::string> NamesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -90,7 +90,7 @@ TEST(TemporarySibling, SyncsTheFileBeforeItTakesItsNameAndTheFolderAfter) {
   write_file(folder / "settings", "old");
   const RecordedSyncs recorded;
   ASSERT_TRUE(replace_file(folder / "settings", "new", FinalMode::kAsItIs).ok());
-  EXPECT_EQ(recorded.syncs(), (std::vector<testing::Sync>{sync_of(folder / "settings"), sync_of(folder.path())}));
+  EXPECT_EQ(recorded.syncs(), (std::vector<test_support::Sync>{sync_of(folder / "settings"), sync_of(folder.path())}));
 }
 
 TEST(TemporarySibling, AFileTheDiskCannotSyncNeverTakesTheName) {

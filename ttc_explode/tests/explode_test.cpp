@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/src/process.h"
-#include "platform/tests/recorded_syncs_hooks.h"
+#include "test_support/recorded_syncs_hooks.h"
 #include "ttc_explode/tests/sfnt_builder.h"
 
 namespace ttc_explode {
@@ -55,9 +55,9 @@ Font font_named(const std::string& name) {
 TEST_F(Explode, EachFontIsOnTheDiskWithItsNameBeforeTheSplitAnswers) {
   const std::string bytes = build_collection({font_named("First"), font_named("Second")});
   const fs::path source = collection(bytes);
-  const platform::testing::RecordedSyncs recorded;
+  const test_support::RecordedSyncs recorded;
   ASSERT_TRUE(explode(source, fonts()).ok());
-  using platform::testing::sync_of;
+  using test_support::sync_of;
   EXPECT_TRUE(recorded.synced_in_order(
       {sync_of(fonts() / "First.ttf"), sync_of(fonts()), sync_of(fonts() / "Second.ttf"), sync_of(fonts())}));
 }

@@ -18,7 +18,7 @@
 #include "deskmill/src/gui/pages/rename_page.h"
 #include "deskmill/tests/gui/text_room.h"
 #include "deskmill/tests/gui/window_shots.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill::gui {
 namespace {
@@ -55,7 +55,7 @@ class DialogWindows : public ::testing::Test {
     Settle();
   }
 
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   CRWRegistry registry_;
   ServerPoolSource servers_;
   AnsweringMessages messages_;

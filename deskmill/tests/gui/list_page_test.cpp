@@ -36,7 +36,7 @@
 #include "deskmill/tests/gui/clipboard_offer.h"
 #include "deskmill/tests/gui/window_shots.h"
 #include "deskmill/tests/server_pool_fixture.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 #include "test_support/pdf_fixture.h"
 
 namespace deskmill::gui {
@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 
 // A PDF of `pages` pages of our own at `path`.
 void WritePdf(const fs::path& path, int pages) {
-  support::testing::write_file(path, pagemill::testing::pdf_with_pages(pages, std::to_string(pages)));
+  test_support::write_file(path, pagemill::testing::pdf_with_pages(pages, std::to_string(pages)));
 }
 
 int QpdfPageCount(const fs::path& pdf) {
@@ -180,7 +180,7 @@ class ListPageWindow : public ::testing::Test {
     Settle();
   }
 
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   UnendingProgressGuard unending_progress_;
   CRWRegistry registry_;
   ServerPoolSource servers_;
@@ -390,7 +390,7 @@ TEST_F(ListPageWindow, KeysMoveOpenAndRemoveRowsAndEscChangesNothing) {
   user.Char(WXK_RETURN);
   EXPECT_TRUE(SettleUntil([&] { return fs::exists(scratch_.path() / "opened.txt"); }));
   Settle();
-  const std::string opened = support::testing::read_file(scratch_.path() / "opened.txt");
+  const std::string opened = test_support::read_file(scratch_.path() / "opened.txt");
   const std::string first = WideToUtf8(Column(2)[0] + L"/" + Column(0)[0]);
   EXPECT_EQ(opened, "open " + first + "\n") << "only the first of the selected rows opens";
 
@@ -562,7 +562,7 @@ TEST_F(ListPageWindow, InsertAndTheKeyIOpenTheDocumentsFolder) {
   page_->GetEventHandler()->ProcessEvent(key);
 
   const std::string opened = "open " + (home / "Exhibits").string() + "\n";
-  EXPECT_EQ(support::testing::read_file(scratch_.path() / "opened.txt"), opened + opened);
+  EXPECT_EQ(test_support::read_file(scratch_.path() / "opened.txt"), opened + opened);
   EXPECT_TRUE(fs::is_directory(home / "Exhibits"));
 }
 
@@ -685,7 +685,7 @@ TEST_F(ListPageWindow, AWorkersFailureStaysInTheProgressDialogUntilClosed) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const support::testing::ScratchFolder home;
+  const test_support::ScratchFolder home;
   deskmill::gui::UsePrivateFolders(home.path());
   // The real server unless the test is told to run another (fakemill, for many rows).
   ::setenv("PAGEMILL_EXE", PAGEMILL_PROGRAM, 0);

@@ -27,7 +27,7 @@
 #include "deskmill/src/gui/app/main_frame.h"
 #include "deskmill/tests/gui/text_room.h"
 #include "deskmill/tests/gui/window_shots.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill::gui {
 namespace {
@@ -111,7 +111,7 @@ class PageFit : public ::testing::Test {
     }
   }
 
-  support::testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   CRWRegistry registry_;
   ServerPoolSource servers_;
   AnsweringMessages messages_;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // A private settings folder too, from which the toolkit takes its settings, the font
   // among them.
-  const support::testing::ScratchFolder home;
+  const test_support::ScratchFolder home;
   deskmill::gui::UsePrivateFolders(home.path());
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   ::setenv("GSETTINGS_BACKEND", "memory", 1);

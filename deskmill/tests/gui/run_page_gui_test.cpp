@@ -23,7 +23,7 @@
 #include "deskmill/tests/server_pool_fixture.h"
 #include "test_support/pdf_fixture.h"
 #include "test_support/stamp_tools.h"
-#include "support/tests/scratch.h"
+#include "test_support/scratch.h"
 
 namespace deskmill::gui {
 namespace {
@@ -32,9 +32,9 @@ using namespace deskmill::testing;
 using pagemill::server::testing::qpdf_check;
 using pagemill::server::testing::run_command;
 using pagemill::server::testing::words_by_page;
-using support::testing::read_file;
-using support::testing::ScratchFolder;
-using support::testing::write_file;
+using test_support::read_file;
+using test_support::ScratchFolder;
+using test_support::write_file;
 
 constexpr int kRunButton = 1024;
 constexpr int kProgressBar = 1026;
@@ -347,7 +347,7 @@ TEST_F(RunPageWindowTest, ClosingDuringALongScanClosesTheProgramAtOnce) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const support::testing::ScratchFolder magick_home;
+  const test_support::ScratchFolder magick_home;
   const deskmill::gui::StallableMagick magick(magick_home.path());
   magick.Make();
   ::setenv("MAGICK_HOME", magick_home.path().c_str(), 1);

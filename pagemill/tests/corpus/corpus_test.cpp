@@ -68,6 +68,7 @@ numbrell::ErrorCode expected_error(const CorpusFile& file) {
 }
 
 using test_support::corpus_dir;
+using test_support::read_file;
 
 std::vector<CorpusFile> load_manifest() {
   std::ifstream in(corpus_dir() / "manifest.tsv");

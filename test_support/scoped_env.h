@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace support::testing {
+namespace test_support {
 
 // Sets an environment variable (or removes it, for none) for the life of the object,
 // then puts the old value back.
@@ -31,4 +31,4 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-}  // namespace support::testing
+}  // namespace test_support

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "pdfkiln/src/cos/deflate.h"
-#include "pdfkiln/tests/page_fixture.h"
+#include "test_support/page_fixture.h"
 
 // Pages of text as a common report library writes them, for the benchmarks of page
 // content: 4-8 KB of decoded content each, compressed, one font shared by all.

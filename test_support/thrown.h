@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-namespace support::testing {
+namespace test_support {
 
 // What `read` takes from the exception that `action` throws as `E` (by default a copy
 // of it); none, and a failed test, when the action throws nothing.
@@ -28,4 +28,4 @@ std::string ThrownText(Action action) {
   return Thrown<E>(std::move(action), [](const E& error) { return std::string(error.what()); }).value_or("");
 }
 
-}  // namespace support::testing
+}  // namespace test_support

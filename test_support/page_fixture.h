@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "test_support/scratch.h"
 
 namespace pdfkiln::test {
 
@@ -74,8 +74,6 @@ inline std::string numbered_pages_pdf(int pages) {
   return classic_pdf(bodies);
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::write_file;
 
 }  // namespace pdfkiln::test

@@ -13,7 +13,7 @@
 // The attributes a user sets on a file, set and read with the system calls themselves
 // (an ACL in the kernel's own format), so that no tool of the attr and acl packages is
 // needed.
-namespace platform::testing {
+namespace test_support {
 
 inline constexpr const char* kUserAttribute = "user.numbrell.case";
 inline constexpr const char* kAccessAcl = "system.posix_acl_access";
@@ -79,4 +79,4 @@ inline bool set_attributes(const std::filesystem::path& file, const FileAttribut
          (wanted.acl.empty() || set_attribute(file, kAccessAcl, wanted.acl));
 }
 
-}  // namespace platform::testing
+}  // namespace test_support

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::testing {
+namespace test_support {
 
 struct Sync {
   ino_t inode;
@@ -160,4 +160,4 @@ inline Sync folder_holding(const char* path) {
                                                                  : std::filesystem::path("."));
 }
 
-}  // namespace platform::testing
+}  // namespace test_support

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/tests/scoped_env.h"
+#include "test_support/scoped_env.h"
 
-namespace platform {
+namespace test_support {
 
 // A fresh runtime folder for the test, set as XDG_RUNTIME_DIR while it lives.
 class RuntimeDir {
@@ -22,7 +22,7 @@ class RuntimeDir {
 
  private:
   std::filesystem::path dir_;
-  support::testing::ScopedEnv variable_{"XDG_RUNTIME_DIR", dir_.string()};
+  ScopedEnv variable_{"XDG_RUNTIME_DIR", dir_.string()};
 };
 
-}  // namespace platform
+}  // namespace test_support

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "pdfkiln/src/cos/object.h"
-#include "pdfkiln/src/cos/resolver.h"
-#include "pdfkiln/tests/test_doubles.h"
 
 namespace pdfkiln::testing {
 
