@@ -91,8 +91,8 @@ numbrell::StampRequest request_for(const fs::path& image, int frames) {
   return request;
 }
 
-FontMap liberation_sans() {
-  FontMap fonts;
+common::FontMap liberation_sans() {
+  common::FontMap fonts;
   fonts.ttf_paths["Helvetica"] = kFont;
   return fonts;
 }
@@ -108,7 +108,7 @@ void stamp_and_save_image(benchmark::State& state) {
     return;
   }
   const std::string original = test_support::read_file(made);
-  const FontMap fonts = liberation_sans();
+  const common::FontMap fonts = liberation_sans();
   for (auto _ : state) {
     state.PauseTiming();
     test_support::write_file(image, original);
@@ -118,7 +118,7 @@ void stamp_and_save_image(benchmark::State& state) {
       state.SkipWithError(stamped.error().text().c_str());
       return;
     }
-    if (!save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok()) {
+    if (!save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok()) {
       state.SkipWithError("the save failed");
       return;
     }

@@ -31,7 +31,7 @@ bool synced_to_disk(const std::filesystem::path& path) {
 
 void stamp_and_save_document(benchmark::State& state, const std::string& original) {
   // As the server's process runs.
-  keep_freed_memory_for_next_requests();
+  common::keep_freed_memory_for_next_requests();
   ::setenv("PAGEMILL_LOG", "warn", 1);
   support::init_logging();
   const int page_count = static_cast<int>(state.range(0));
@@ -55,7 +55,7 @@ void stamp_and_save_document(benchmark::State& state, const std::string& origina
     }
     state.ResumeTiming();
 
-    auto stamped = stamp_pdf(request, path, stamp_date_text_now(), random);
+    auto stamped = stamp::stamp_pdf(request, path, common::stamp_date_text_now(), random);
     if (!stamped.ok()) {
       state.SkipWithError(protocol_error(stamped).DebugString().c_str());
       break;

@@ -106,7 +106,7 @@ void stamp_and_save(benchmark::State& state, fs::path (*make)()) {
     spec.set_font_size_in_points(12);
     spec.set_distance_in_points(10);
   }
-  pagemill::magick::FontMap fonts;
+  pagemill::common::FontMap fonts;
   fonts.ttf_paths["Helvetica"] = kFont;
 
   for (auto _ : state) {
@@ -118,7 +118,7 @@ void stamp_and_save(benchmark::State& state, fs::path (*make)()) {
       state.SkipWithError(stamped.error().text().c_str());
       break;
     }
-    auto pending = std::move(std::get<pagemill::server::PendingSave::Image>(stamped.value().pending.result));
+    auto pending = std::move(std::get<pagemill::common::PendingSave::Image>(stamped.value().pending.result));
     if (!pagemill::magick::save_image(std::move(pending), {}).ok()) {
       state.SkipWithError("the save failed");
       break;

@@ -15,9 +15,9 @@
 
 #include "pagemill/src/server/framing.h"
 #include "pagemill/src/server/serve.h"
-#include "pagemillcore/src/server/failure.h"
-#include "pagemillcore/src/server/location.h"
-#include "pagemillcore/src/server/renamenote.h"
+#include "pagemillcore/src/answers/failure.h"
+#include "pagemillcore/src/answers/location.h"
+#include "pagemillcore/src/answers/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "protocol/src/note_keys.h"
@@ -29,7 +29,7 @@
 namespace {
 
 using namespace pagemill::server;
-namespace core = pagemillcore::server;
+namespace core = pagemillcore::answers;
 using core::Refusal;
 
 void require(bool holds) {
@@ -73,24 +73,25 @@ void rename_note_for(const std::filesystem::path& path) {
 // A handler's first step: the file's kind by its extension.
 bool known_kind(const std::filesystem::path& path) { return pdfkiln::document_format(path).has_value(); }
 
-HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMap& fonts) {
+pagemill::common::HandlerResult<pagemill::common::Stamped> stamp(const numbrell::StampRequest& request,
+                                                                 const pagemill::common::FontMap& fonts) {
   const std::filesystem::path path = request_path(request.file_path());
   for (const numbrell::StampSpec& spec : request.stamp_specs()) (void)core::location_from_i32(spec.location());
   (void)fonts.lookup(request.font());
   rename_note_for(path);
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
-  Stamped stamped;
+  pagemill::common::Stamped stamped;
   if (format == support::DocumentFormat::Pdf) {
     // A document in memory under the request's path: a renaming save compares the
     // target with it.
     static const std::string kBytes =
         "%PDF-1.4\n1 0 obj\n<<>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
         "trailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n29\n%%EOF\n";
-    stamped.pending.result = PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
+    stamped.pending.result = pagemill::common::PendingSave::Pdf{std::make_shared<pdfkiln::cos::Document>(
         pdfkiln::cos::Document::from_bytes({kBytes.begin(), kBytes.end()}, path).value())};
   } else if (format) {
     // No stamped copy, so that dropping the pending save removes no file.
-    stamped.pending.result = PendingSave::Image{path, {}};
+    stamped.pending.result = pagemill::common::PendingSave::Image{path, {}};
   } else {
     return Refusal(Refusal::Kind::UnknownFileFormat);
   }
@@ -100,13 +101,15 @@ HandlerResult<Stamped> stamp(const numbrell::StampRequest& request, const FontMa
 
 Handlers path_handlers() {
   Handlers handlers;
-  handlers.count_pages = [](const numbrell::CountPagesRequest& request) -> HandlerResult<numbrell::CountPagesResponse> {
+  handlers.count_pages =
+      [](const numbrell::CountPagesRequest& request) -> pagemill::common::HandlerResult<numbrell::CountPagesResponse> {
     if (!known_kind(request_path(request.file_path()))) return Refusal(Refusal::Kind::UnknownFileFormat);
     numbrell::CountPagesResponse response;
     response.set_page_count(1);
     return response;
   };
-  handlers.handle_undo = [](const numbrell::UndoRequest& request) -> HandlerResult<numbrell::UndoResponse> {
+  handlers.handle_undo =
+      [](const numbrell::UndoRequest& request) -> pagemill::common::HandlerResult<numbrell::UndoResponse> {
     const std::filesystem::path path = request_path(request.file_path());
     if (!known_kind(path)) return Refusal(Refusal::Kind::UnknownFileFormat);
     numbrell::UndoResponse response;
@@ -115,14 +118,16 @@ Handlers path_handlers() {
   };
   handlers.handle_stamp = stamp;
   // The target path is converted by dispatch itself.
-  handlers.save_pdf = [](PendingSave::Pdf, const std::filesystem::path&) -> HandlerResult<numbrell::SaveResponse> {
+  handlers.save_pdf = [](pagemill::common::PendingSave::Pdf,
+                         const std::filesystem::path&) -> pagemill::common::HandlerResult<numbrell::SaveResponse> {
     return numbrell::SaveResponse();
   };
-  handlers.save_image = [](PendingSave::Image, const std::filesystem::path&) -> HandlerResult<numbrell::SaveResponse> {
+  handlers.save_image = [](pagemill::common::PendingSave::Image,
+                           const std::filesystem::path&) -> pagemill::common::HandlerResult<numbrell::SaveResponse> {
     return numbrell::SaveResponse();
   };
   handlers.initialize_fonts = [](const numbrell::InitializeFontsRequest& request) {
-    FontMap fonts;
+    pagemill::common::FontMap fonts;
     for (const numbrell::OsString& collection : request.ttc_path()) (void)request_path(collection);
     for (const auto& [name, path] : request.ttf_path()) fonts.ttf_paths.emplace(name, request_path(path));
     return fonts;

@@ -20,8 +20,6 @@
 
 namespace {
 
-using namespace pagemill::server;
-
 numbrell::StampRequest fuzz_request() {
   numbrell::StampRequest request;
   request.set_font("Helvetica");
@@ -49,8 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pdfkiln::MemoryFile input(std::vector<std::uint8_t>(data, data + size));
-  if (!cut_off_save(input).ok()) std::abort();
-  const auto revision = startxref_ending_at(input, size);
+  if (!pagemill::common::cut_off_save(input).ok()) std::abort();
+  const auto revision = pagemill::common::startxref_ending_at(input, size);
   if (!revision.ok()) std::abort();
   // A section at offset 0 leaves the update without /Prev.
   const bool ends_in_revision = revision.value().value_or(0) != 0;
@@ -60,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pdfkiln::pdf::count_page_tree(document);
 
   static const numbrell::StampRequest request = fuzz_request();
-  const RandomText fixed = [](std::size_t n) { return std::string(n, 'q'); };
-  if (!stamp_pdf_document(request, document, "20240102030405+01'00", fixed).ok()) return 0;
+  const pagemill::stamp::RandomText fixed = [](std::size_t n) { return std::string(n, 'q'); };
+  if (!pagemill::stamp::stamp_pdf_document(request, document, "20240102030405+01'00", fixed).ok()) return 0;
 
-  if (!pdfkiln::cos::save(document, UndoMarker::bytes()).ok()) return 0;
+  if (!pdfkiln::cos::save(document, pagemill::common::UndoMarker::bytes()).ok()) return 0;
   pdfkiln::cos::ReadWriteSeekBox::Loan loan(document.file_box(), "fuzz");
-  const auto ours = proven_our_save(loan.file(), size, size + UndoMarker::kSize);
+  const auto ours = pagemill::common::proven_our_save(loan.file(), size, size + pagemill::common::UndoMarker::kSize);
   if (!ours.ok() || (ends_in_revision && !ours.value())) std::abort();
   return 0;
 }

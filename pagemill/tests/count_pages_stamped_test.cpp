@@ -46,7 +46,7 @@ fs::path StampedOnce(const fs::path& folder) {
 fs::path Undone(const fs::path& path) {
   numbrell::UndoRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(path);
-  EXPECT_TRUE(handle_undo(request, [](const fs::path& image) { return magick::undo_image(image); }).ok());
+  EXPECT_TRUE(undo::handle_undo(request, [](const fs::path& image) { return magick::undo_image(image); }).ok());
   return path;
 }
 

@@ -40,10 +40,10 @@ using test_support::RecordedSyncs;
 enum class Answer { kDone = 0, kSavedAsOld = 1, kFailed = 2 };
 
 template <class Response>
-Answer answer_of(const pagemillcore::server::HandlerResult<Response>& result) {
+Answer answer_of(const pagemillcore::answers::HandlerResult<Response>& result) {
   if (result.ok()) return Answer::kDone;
-  return protocol_error(result).notes().contains(std::string(server::kSavedAsNote)) ? Answer::kSavedAsOld
-                                                                                     : Answer::kFailed;
+  return protocol_error(result).notes().contains(std::string(stamp::kSavedAsNote)) ? Answer::kSavedAsOld
+                                                                                   : Answer::kFailed;
 }
 
 struct Scene;
@@ -102,7 +102,7 @@ Answer save_pdf_renamed(Scene& scene, const std::function<void()>& arm) {
   if (!stamped.ok()) return Answer::kFailed;
   arm();
   return answer_of(
-      server::save_pdf(std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result), scene.new_path));
+      stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), scene.new_path));
 }
 
 Answer undo_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
@@ -111,23 +111,23 @@ Answer undo_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
   // A file opened for reading only cannot be cut in place.
   auto read_only = pdfkiln::File::open(scene.new_path, pdfkiln::OpenMode::ReadOnly);
   if (!read_only.ok()) return Answer::kFailed;
-  const auto note = server::read_marker_note(*read_only.value(), marker);
+  const auto note = undo::read_marker_note(*read_only.value(), marker);
   if (!note.ok()) return Answer::kFailed;
   arm();
-  return answer_of(server::cut_at_undo_marker(std::move(read_only).value(), scene.new_path, marker, note.value()));
+  return answer_of(undo::cut_at_undo_marker(std::move(read_only).value(), scene.new_path, marker, note.value()));
 }
 
 Answer save_pdf_by_copy(Scene& scene, const std::function<void()>& arm) {
   auto stamped = server::testing::stamp(scene.old_path, {{server::testing::stamp_spec("ABC0001")}});
   if (!stamped.ok()) return Answer::kFailed;
-  auto pending = std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result);
+  auto pending = std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result);
   // A file the save may not write in place, though the user may write it: the update
   // goes to a copy that replaces it.
   auto read_only = pdfkiln::File::open(scene.old_path, pdfkiln::OpenMode::ReadOnly);
   if (!read_only.ok()) return Answer::kFailed;
   pending.document->file_box().replace(std::move(read_only).value());
   arm();
-  return answer_of(server::save_pdf(std::move(pending), scene.new_path));
+  return answer_of(stamp::save_pdf(std::move(pending), scene.new_path));
 }
 
 Answer save_image_renamed(Scene& scene, const std::function<void()>& arm) {
@@ -135,8 +135,8 @@ Answer save_image_renamed(Scene& scene, const std::function<void()>& arm) {
                                      ImageScratch::liberation_fonts());
   if (!stamped.ok()) return Answer::kFailed;
   arm();
-  return answer_of(magick::save_image(
-      std::get<server::PendingSave::Image>(std::move(stamped).value().pending.result), scene.new_path));
+  return answer_of(magick::save_image(std::get<common::PendingSave::Image>(std::move(stamped).value().pending.result),
+                                      scene.new_path));
 }
 
 // A stamp that its client never saves.

@@ -197,7 +197,7 @@ TEST(Dispatch, UndecodableBodyIsABadRequest) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", {}}};
+  state.pending = common::PendingSave{common::PendingSave::Image{"/d/a.tif", {}}};
   EXPECT_EQ(describe(handle_message(state, handlers, std::string("\x08\x80", 2))),
             "error BadRequest {explanation=the request is not a protocol message (2 bytes);}");
   EXPECT_TRUE(state.pending.has_value());
@@ -237,7 +237,7 @@ TEST(Dispatch, UndoDirCreatesTheFolderItAnswers) {
   testing::FakeHandlers fakes;
   const Handlers handlers = fakes.handlers();
   ServerState state;
-  state.pending = PendingSave{PendingSave::Image{"/d/a.tif", {}}};
+  state.pending = common::PendingSave{common::PendingSave::Image{"/d/a.tif", {}}};
   EXPECT_EQ(describe(handle_message(state, handlers, request("/nbl/get_undo_dir").SerializeAsString())),
             "undo_dir " + (data / "TarnwickSoftware/Numbrell/undo").string());
   EXPECT_TRUE(std::filesystem::is_directory(data / "TarnwickSoftware/Numbrell/undo"));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 namespace {
 
 namespace cos = pdfkiln::cos;
@@ -88,11 +88,11 @@ TEST(DodgeTransform, LetterPrefixReadsAsTheShortestFloatForms) {
 TEST(DodgeTransform, StampedLetterPageCarriesTheShrinkInFrontOfItsContent) {
   const test_support::ScratchFolder folder;
   const auto document = folder / "a.pdf";
-  test_support::write_file(document, testing::build_pdf({.pages = testing::letter_pages(1)}));
-  testing::stamp_and_save(document, {.stamps = {testing::dodge_spec("ABC-000001")}});
+  test_support::write_file(document, server::testing::build_pdf({.pages = server::testing::letter_pages(1)}));
+  server::testing::stamp_and_save(document, {.stamps = {server::testing::dodge_spec("ABC-000001")}});
   const auto expanded = folder / "expanded.pdf";
-  ASSERT_EQ(testing::run_command("qpdf --qdf --object-streams=disable " + testing::quoted(document) + " " +
-                                 testing::quoted(expanded))
+  ASSERT_EQ(server::testing::run_command("qpdf --qdf --object-streams=disable " + server::testing::quoted(document) +
+                                         " " + server::testing::quoted(expanded))
                 .exit_code,
             0);
   const std::string text = test_support::read_file(expanded);
@@ -189,4 +189,4 @@ TEST(RecordDodge, BandAsHighAsThePageCannotBeUndoneAndFails) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -33,12 +33,12 @@ TEST(DurableWrites, AnImageStampSaveAndUndoSyncEveryFileAndFolderTheyWrite) {
   EXPECT_TRUE(recorded->synced_in_order({sync_of(scratch.undo_folder())})) << "the undo copy's link";
 
   recorded.emplace();
-  auto pending = std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result));
+  auto pending = std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result));
   const fs::path copy = scratch.undo_folder() / pending.undo_copy.name();
   ASSERT_TRUE(magick::save_image(std::move(pending), {}).ok());
-  EXPECT_TRUE(recorded->synced_in_order(
-      {sync_of(magick::saved_record_path(scratch.undo_folder(), copy.filename().native())), sync_of(scratch.undo_folder()),
-       sync_of(scan), sync_of(scan.parent_path())}))
+  EXPECT_TRUE(
+      recorded->synced_in_order({sync_of(common::saved_record_path(scratch.undo_folder(), copy.filename().native())),
+                                 sync_of(scratch.undo_folder()), sync_of(scan), sync_of(scan.parent_path())}))
       << "the record of the save, then the stamped image";
 
   recorded.emplace();
@@ -57,9 +57,9 @@ TEST(DurableWrites, APdfCutByACopySyncsTheCopyAndItsFolder) {
   const RecordedSyncs recorded;
   auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
   ASSERT_TRUE(read_only.ok());
-  const auto note = server::read_marker_note(*read_only.value(), marker);
+  const auto note = undo::read_marker_note(*read_only.value(), marker);
   ASSERT_TRUE(note.ok());
-  const auto cut = server::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value());
+  const auto cut = undo::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value());
   ASSERT_TRUE(cut.ok()) << protocol_error(cut).DebugString();
   EXPECT_EQ(test_support::read_file(document), saved.substr(0, marker));
   EXPECT_TRUE(recorded.synced_in_order({sync_of(document), sync_of(document.parent_path())}));

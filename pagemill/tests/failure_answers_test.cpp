@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pagemill/src/server/dispatch.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "pdfkiln/src/pdferror.h"
 #include "protocol/src/os_string.h"
 #include "support/src/log.h"
@@ -17,13 +17,13 @@
 namespace pagemill::server {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::Refusal;
 using support::ErrorChain;
 using support::IoError;
 using support::IoKind;
 using Notes = std::map<std::string, std::string>;
-using Counted = HandlerResult<numbrell::CountPagesResponse>;
+using Counted = common::HandlerResult<numbrell::CountPagesResponse>;
 
 const std::string kNotFound = "No such file or directory (os error 2)";
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -120,4 +120,4 @@ TEST(PrepareHeap, TinyAndHugeRequestsAreHarmless) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::common

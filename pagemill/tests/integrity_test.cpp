@@ -313,7 +313,7 @@ std::vector<IntegrityCase> save_and_undo_cases() {
   const testing::RequestSpec two_stamps{.stamps = {testing::stamp_spec("B1"), testing::stamp_spec("B2")},
                                         .num_begin = "B1",
                                         .num_end = "B2"};
-  const std::string marker(UndoMarker::kText);
+  const std::string marker(common::UndoMarker::kText);
   const std::string drawn = testing::build_drawn_pdf(2);  // contents 4 and 6, pages 5 and 7
   return {
       {"marker bytes in a content stream behind the words of a revision's end",

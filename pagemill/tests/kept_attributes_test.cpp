@@ -30,12 +30,13 @@ using test_support::FileAttributes;
 using Outcome = std::variant<fs::path, numbrell::Error>;
 
 template <class Response>
-std::optional<numbrell::Error> failure_of(const pagemillcore::server::HandlerResult<Response>& result) {
+std::optional<numbrell::Error> failure_of(const pagemillcore::answers::HandlerResult<Response>& result) {
   if (result.ok()) return std::nullopt;
   return protocol_error(result);
 }
 
-Outcome undone_to(const fs::path& document, const pagemillcore::server::HandlerResult<numbrell::UndoResponse>& undone) {
+Outcome undone_to(const fs::path& document,
+                  const pagemillcore::answers::HandlerResult<numbrell::UndoResponse>& undone) {
   if (const auto failed = failure_of(undone)) return *failed;
   if (!undone->has_new_file_path()) return document;
   return protocol::path_from_os_string(undone->new_file_path());
@@ -49,10 +50,10 @@ const server::testing::RequestSpec kPdfStamp{{server::testing::stamp_spec("ABC00
 Outcome stamp_and_save_pdf(const fs::path& document, bool by_copy, const fs::path& target = {}) {
   auto stamped = server::testing::stamp(document, kPdfStamp);
   if (const auto failed = failure_of(stamped)) return *failed;
-  server::PendingSave::Pdf pending = std::get<server::PendingSave::Pdf>(std::move(stamped).value().pending.result);
+  common::PendingSave::Pdf pending = std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result);
   if (by_copy)
     pending.document->file_box().replace(pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly).value());
-  const auto saved = server::save_pdf(std::move(pending), target);
+  const auto saved = stamp::save_pdf(std::move(pending), target);
   if (const auto failed = failure_of(saved)) return *failed;
   return target.empty() ? document : target;
 }
@@ -67,8 +68,8 @@ Outcome undo_pdf(const fs::path& document) { return undone_to(document, server::
 Outcome undo_pdf_by_copy(const fs::path& document) {
   const std::uint64_t marker = test_support::read_file(document).rfind(server::testing::marker_text());
   auto read_only = pdfkiln::File::open(document, pdfkiln::OpenMode::ReadOnly);
-  const auto note = server::read_marker_note(*read_only.value(), marker);
-  return undone_to(document, server::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value()));
+  const auto note = undo::read_marker_note(*read_only.value(), marker);
+  return undone_to(document, undo::cut_at_undo_marker(std::move(read_only).value(), document, marker, note.value()));
 }
 
 Outcome save_image_as(const fs::path& image, const fs::path& target) {
@@ -76,7 +77,7 @@ Outcome save_image_as(const fs::path& image, const fs::path& target) {
                                      magick::testing::ImageScratch::liberation_fonts());
   if (!stamped.ok()) return protocol_error(stamped.error());
   const auto saved =
-      magick::save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), target);
+      magick::save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), target);
   if (const auto failed = failure_of(saved)) return *failed;
   return target.empty() ? image : target;
 }

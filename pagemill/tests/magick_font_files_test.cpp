@@ -8,7 +8,7 @@
 #include "pagemill/src/magick/imagestamp.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 
 namespace pagemill::magick {
 namespace {
@@ -41,12 +41,12 @@ class FontFiles : public ::testing::Test {
     const fs::path page = scratch_.file("page" + std::to_string(pages_++) + ".tif");
     convert({"-size", "600x400", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-compress", "LZW",
              page.string()});
-    FontMap fonts;
+    common::FontMap fonts;
     fonts.ttf_paths["Helvetica"] = font;
     auto stamped = stamp_image(stamp_request(page, {{"Wj 0123", numbrell::BottomCenter, 48, 10}}), fonts);
     EXPECT_TRUE(stamped.ok()) << stamped.error().text();
     if (stamped.ok()) {
-      EXPECT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+      EXPECT_TRUE(save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
     }
     return page;
   }
@@ -87,7 +87,7 @@ TEST_F(FontFiles, AFontNameThatImageMagickWouldReadAsSyntaxIsRefused) {
   const auto before = scratch_.snapshot();
   for (const std::string font : {"@mono.ttf", "-mono.ttf", "^mono.ttf", "@/etc/passwd"}) {
     SCOPED_TRACE(font);
-    auto stamped = stamp_image(stamp_request(page, {{"Wj 0123"}}, font), FontMap());
+    auto stamped = stamp_image(stamp_request(page, {{"Wj 0123"}}, font), common::FontMap());
     ASSERT_FALSE(stamped.ok());
     const numbrell::Error error = protocol_error(std::move(stamped).error());
     EXPECT_EQ(error.error_code(), numbrell::BadRequest);

@@ -6,12 +6,12 @@
 #include "protocol/src/os_string.h"
 #include "support/src/log.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 namespace {
 
 namespace fs = std::filesystem;
 using protocol::os_string_from_path;
-using testing::ScopedEnv;
+using magick::testing::ScopedEnv;
 using test_support::ScratchFolder;
 
 const fs::path kMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
@@ -98,4 +98,4 @@ TEST(FontMap, InitializeFontsUsesThePerUserFontsFolder) {
 }
 
 }  // namespace
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

@@ -9,7 +9,7 @@
 #include "pagemill/src/magick/runner.h"
 #include "pagemill/tests/magick_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {

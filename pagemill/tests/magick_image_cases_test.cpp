@@ -20,7 +20,7 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "test_support/param_names.h"
 
 namespace pagemill::magick {
@@ -133,7 +133,7 @@ TEST_P(ImageKind, ShowsTheStampAtItsCornerKeepsItsFormAndUndoesToTheSameBytes) {
                              ImageScratch::liberation_fonts());
   ASSERT_TRUE(stamped.ok()) << stamped.error().text();
   EXPECT_EQ(names(scratch_.file("")), std::vector<std::string>{c.name}) << "nothing beside the image yet";
-  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  ASSERT_TRUE(save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
   const fs::path saved = probe(image, "saved");
 
   EXPECT_LT(darkest(saved, "southeast"), 0.3) << "the stamp shows at the asked corner";
@@ -216,7 +216,7 @@ TEST_F(ImageCases, AnImageEditedAfterItsSaveIsNotUndone) {
   const fs::path image = make({"scan.tif", with(page(), {"-compress", "LZW"})});
   auto stamped = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
   ASSERT_TRUE(stamped.ok());
-  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  ASSERT_TRUE(save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
 
   // Another program draws on the stamped image and keeps its comment, the undo note.
   const fs::path edited = scratch_.temp_folder() / "edited.tif";
@@ -242,7 +242,7 @@ TEST_F(ImageCases, ASavedImageKeepsItsModeAndOwner) {
   }
   auto stamped = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
   ASSERT_TRUE(stamped.ok());
-  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  ASSERT_TRUE(save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
   struct stat status {};
   ASSERT_EQ(::stat(image.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);

@@ -163,7 +163,7 @@ TEST_P(ImageColours, TheNumberIsBlackOnAGroundThatShowsItAtItsSizeAndUndoesToThe
   auto stamped = stamp_image(stamp_request(image, {{"AB12", numbrell::BottomCenter, 12, 10}}),
                              ImageScratch::liberation_fonts());
   ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-  ASSERT_TRUE(save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
+  ASSERT_TRUE(save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {}).ok());
   const fs::path saved = scratch_.temp_folder() / "saved.tif";
   write_file(saved, read_file(image));
   if (colours.photometric != "YCBCR") {

@@ -69,12 +69,12 @@ std::vector<std::pair<fs::path, std::string>> ImageScratch::snapshot() const {
   return files;
 }
 
-FontMap ImageScratch::liberation_fonts() {
+common::FontMap ImageScratch::liberation_fonts() {
   const fs::path folder = "/usr/share/fonts/truetype/liberation";
   constexpr std::array<std::pair<const char*, const char*>, 3> kFamilies = {
       std::pair{"Helvetica", "LiberationSans"}, std::pair{"Times", "LiberationSerif"},
       std::pair{"Courier", "LiberationMono"}};
-  FontMap fonts;
+  common::FontMap fonts;
   for (const auto& [family, file] : kFamilies) {
     const std::string base = family;
     const bool times = base == "Times";
@@ -106,7 +106,8 @@ numbrell::StampRequest stamp_request(const fs::path& path, const std::vector<Sta
 void stamp_and_save_image(const fs::path& image, const std::vector<StampOf>& stamps, const fs::path& target) {
   auto stamped = stamp_image(stamp_request(image, stamps), ImageScratch::liberation_fonts());
   ASSERT_TRUE(stamped.ok()) << stamped.error().text();
-  const auto saved = save_image(std::get<server::PendingSave::Image>(std::move(stamped).value().pending.result), target);
+  const auto saved =
+      save_image(std::get<common::PendingSave::Image>(std::move(stamped).value().pending.result), target);
   ASSERT_TRUE(saved.ok()) << pagemill::protocol_error(saved).DebugString();
 }
 

@@ -31,7 +31,7 @@ class ImageScratch {
   std::vector<std::pair<std::filesystem::path, std::string>> snapshot() const;
 
   // The twelve standard font names mapped to the Liberation fonts.
-  static FontMap liberation_fonts();
+  static common::FontMap liberation_fonts();
 
  private:
   ScratchFolder root_;

@@ -26,7 +26,7 @@
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
@@ -280,8 +280,7 @@ TEST_F(ImageHostile, EachImageIsStampedWholeOrRefusedWithAReasonAndLeftAsItWas) 
     const std::string left = contents(image);
 
     const fs::path target = c.renaming_save ? scratch_.file("ABC000001" + image.extension().string()) : fs::path();
-    auto saved =
-        save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), target);
+    auto saved = save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), target);
     if (c.save_refused) {
       ASSERT_FALSE(saved.ok());
       EXPECT_EQ(protocol_error(saved).error_code(), c.save_refused->code);
@@ -337,7 +336,7 @@ std::string answer_within(const std::function<std::string()>& road, std::chrono:
 }
 
 template <typename Response>
-std::string told(const pagemillcore::server::HandlerResult<Response>& result) {
+std::string told(const pagemillcore::answers::HandlerResult<Response>& result) {
   if (result.ok()) return "answered";
   const numbrell::Error error = protocol_error(result);
   const auto message = error.notes().find("message");
@@ -347,7 +346,7 @@ std::string told(const pagemillcore::server::HandlerResult<Response>& result) {
 
 TEST_F(ImageHostile, APipeUnderADocumentsNameIsRefusedAtOnceOnEveryRoad) {
   const server::Handlers handlers = server::real_handlers();
-  const FontMap fonts = ImageScratch::liberation_fonts();
+  const common::FontMap fonts = ImageScratch::liberation_fonts();
   const std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> roads = {
       {"count", [&](const fs::path& path) {
          numbrell::CountPagesRequest request;

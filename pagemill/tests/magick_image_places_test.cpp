@@ -30,11 +30,11 @@ std::vector<std::string> names(const fs::path& folder) {
   return found;
 }
 
-server::PendingSave::Image stamped_image(const fs::path& image) {
+common::PendingSave::Image stamped_image(const fs::path& image) {
   auto stamped = stamp_image(stamp_request(image, {{"ABC0001"}, {"ABC0002"}}), ImageScratch::liberation_fonts());
   EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : stamped.error().text());
   if (!stamped.ok()) return {};
-  return std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result));
+  return std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result));
 }
 
 TEST(ImageOnAnotherFileSystem, IsStampedSavedAndUndoneToTheSameBytes) {
@@ -58,7 +58,7 @@ TEST(ImageOnAnotherFileSystem, IsStampedSavedAndUndoneToTheSameBytes) {
     testing::write_three_frame_tiff(scan);
     const std::string original = read_file(scan);
 
-    server::PendingSave::Image pending = stamped_image(scan);
+    common::PendingSave::Image pending = stamped_image(scan);
     struct stat copy {};
     struct stat folder {};
     ASSERT_EQ(::fstat(pending.stamped.fd(), &copy), 0);

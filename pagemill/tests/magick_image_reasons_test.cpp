@@ -15,7 +15,7 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
 #include "pagemill/tests/undo_scratch.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 
 namespace pagemill::magick {
 namespace {
@@ -30,7 +30,7 @@ using testing::stamp_request;
 numbrell::Error stamp_and_save_failure(const fs::path& image) {
   auto stamped = stamp_image(stamp_request(image, {{"AB12"}}), ImageScratch::liberation_fonts());
   if (!stamped.ok()) return protocol_error(std::move(stamped).error());
-  auto saved = save_image(std::move(std::get<server::PendingSave::Image>(stamped.value().pending.result)), {});
+  auto saved = save_image(std::move(std::get<common::PendingSave::Image>(stamped.value().pending.result)), {});
   if (!saved.ok()) return protocol_error(saved);
   ADD_FAILURE() << "stamped and saved " << image;
   return {};

@@ -7,7 +7,7 @@
 #include "pagemill/src/server/dispatch.h"
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "protocol/src/os_string.h"
 
 namespace pagemill::magick {
@@ -24,19 +24,19 @@ using testing::stamp_request;
 
 class ImageRoundTrip : public ::testing::Test {
  protected:
-  server::Stamped stamp(const fs::path& image, const std::vector<StampOf>& stamps,
+  common::Stamped stamp(const fs::path& image, const std::vector<StampOf>& stamps,
                         const std::string& font = "Helvetica") const {
     auto stamped = stamp_image(stamp_request(image, stamps, font), ImageScratch::liberation_fonts());
     EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : stamped.error().text());
-    return stamped.ok() ? std::move(stamped).value() : server::Stamped{};
+    return stamped.ok() ? std::move(stamped).value() : common::Stamped{};
   }
 
-  static const server::PendingSave::Image& image_of(const server::Stamped& stamped) {
-    return std::get<server::PendingSave::Image>(stamped.pending.result);
+  static const common::PendingSave::Image& image_of(const common::Stamped& stamped) {
+    return std::get<common::PendingSave::Image>(stamped.pending.result);
   }
 
-  static server::PendingSave::Image take_image(server::Stamped& stamped) {
-    return std::move(std::get<server::PendingSave::Image>(stamped.pending.result));
+  static common::PendingSave::Image take_image(common::Stamped& stamped) {
+    return std::move(std::get<common::PendingSave::Image>(stamped.pending.result));
   }
 
   static numbrell::ErrorCode undo_error(const fs::path& image) {
@@ -55,8 +55,8 @@ class ImageRoundTrip : public ::testing::Test {
   }
 
   // The pending stamped copy, which has no name, as a file that other programs read.
-  fs::path stamped_path(const server::Stamped& stamped) const {
-    const server::PendingSave::Image& image = image_of(stamped);
+  fs::path stamped_path(const common::Stamped& stamped) const {
+    const common::PendingSave::Image& image = image_of(stamped);
     const fs::path file = scratch_.temp_folder().parent_path() / ("stamped" + image.original.extension().string());
     test_support::write_file(file, read_file(image.stamped.path()));
     return file;
@@ -77,7 +77,7 @@ TEST_F(ImageRoundTrip, ThreeFramesTwoStampsKeepEachCompressionAndUndoInPlace) {
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
 
-  server::Stamped stamped = stamp(scan, {{"ABC0001"}, {"ABC0002", numbrell::TopRight}});
+  common::Stamped stamped = stamp(scan, {{"ABC0001"}, {"ABC0002", numbrell::TopRight}});
   EXPECT_EQ(stamped.response.page_count(), 3u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 2u);
   EXPECT_EQ(stamped.response.page_renamed_count(), 0u);
@@ -127,7 +127,7 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
   const std::string original = read_file(scan);
-  server::Stamped stamped = stamp(scan, {{"ABC0001"}});
+  common::Stamped stamped = stamp(scan, {{"ABC0001"}});
   const fs::path renamed = scratch_.file("ABC0001.tif");
   const fs::path output = stamped_path(stamped);
   ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
@@ -145,7 +145,7 @@ TEST_F(ImageRoundTrip, SavedUnderANewNameUndoesToTheOldName) {
 TEST_F(ImageRoundTrip, SaveIntoAnotherFolderMovesTheStampedFileAndRemovesTheImage) {
   const fs::path scan = scratch_.file("scan.tif");
   testing::write_three_frame_tiff(scan);
-  server::Stamped stamped = stamp(scan, {{"X"}});
+  common::Stamped stamped = stamp(scan, {{"X"}});
   const std::string stamped_bytes = read_file(stamped_path(stamped));
   const fs::path moved = scratch_.temp_folder() / "moved.tif";
   ASSERT_TRUE(save_image(take_image(stamped), moved).ok());
@@ -166,7 +166,7 @@ TEST_F(ImageRoundTrip, HyphenatedStemRoundTrips) {
   const fs::path image = scratch_.file("a-b-c.jpg");
   convert({"-size", "120x80", "xc:white", "-fill", "gray30", "-draw", "rectangle 10,10 40,40", image.string()});
   const std::string original = read_file(image);
-  server::Stamped stamped = stamp(image, {{"P1", numbrell::BottomLeft}});
+  common::Stamped stamped = stamp(image, {{"P1", numbrell::BottomLeft}});
   ASSERT_TRUE(save_image(take_image(stamped), {}).ok());
   EXPECT_NE(read_file(image), original);
   const auto undone = undo_image(image);
@@ -180,7 +180,7 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
   testing::write_three_frame_tiff(scratch_.file("scan.tif"));
   fs::rename(scratch_.file("scan.tif"), plain);
   const std::string original = read_file(plain);
-  server::Stamped stamped = stamp(plain, {{"N"}});
+  common::Stamped stamped = stamp(plain, {{"N"}});
   const fs::path renamed = scratch_.file("ABC0009");
   ASSERT_TRUE(save_image(take_image(stamped), renamed).ok());
   const auto undone = undo_image(renamed);
@@ -192,7 +192,7 @@ TEST_F(ImageRoundTrip, ImageWithoutExtensionRestoresWithoutOne) {
 TEST_F(ImageRoundTrip, JpegTurnedByExifGetsTheTurnedExtentWhenDodging) {
   const fs::path image = scratch_.file("turned.jpg");
   testing::write_jpeg_with_exif_orientation(image, 6);  // 20 x 30, 72 dpi, shown as 30 x 20
-  server::Stamped stamped = stamp(image, {{"A", numbrell::BottomCenter, 10, 6, true}});
+  common::Stamped stamped = stamp(image, {{"A", numbrell::BottomCenter, 10, 6, true}});
   // Band: (6 + 10 + 1) points at 72 dpi = 17 pixels; the width grows by 17 x 30/20.
   // Nothing of the turned 30 x 20 picture is cut: the canvas only grows.
   EXPECT_EQ(identify_format("%w %h", stamped_path(stamped)), "55 37");
@@ -204,7 +204,7 @@ TEST_F(ImageRoundTrip, JpegTurnedByExifGetsTheTurnedExtentWhenDodging) {
 TEST_F(ImageRoundTrip, NoStampsCopiesTheImageAndWritesNoNote) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "50x50", "xc:white", "-set", "comment", "kept", "-compress", "LZW", scan.string()});
-  server::Stamped stamped = stamp(scan, {});
+  common::Stamped stamped = stamp(scan, {});
   EXPECT_EQ(stamped.response.page_count(), 1u);
   EXPECT_EQ(stamped.response.page_stamped_count(), 0u);
   EXPECT_EQ(identify_format("%c", stamped_path(stamped)), "kept");
@@ -218,7 +218,7 @@ TEST_F(ImageRoundTrip, TextIsDrawnAsWrittenNeverAsAFileOrEscape) {
   convert({"-size", "400x200", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off",
            "-colorspace", "gray", "-compress", "None", scan.string()});
   const std::string text = "@" + secret.string() + " 50%d \"q\" \\n\\x\nline 2";
-  server::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
+  common::Stamped stamped = stamp(scan, {{text, numbrell::TopLeft, 12, 5}});
   EXPECT_EQ(temp_files(), 0u) << "its script is gone";
 
   // The same text drawn straight by convert, with ImageMagick's own escapes by hand.
@@ -312,7 +312,7 @@ TEST_F(ImageRoundTrip, StandardFontNamesDrawWithTheLiberationFonts) {
   const fs::path scan = scratch_.file("scan.tif");
   convert({"-size", "200x60", "xc:white", "-units", "PixelsPerInch", "-density", "72", "-alpha", "off", "-colorspace", "gray", "-compress", "None",
            scan.string()});
-  server::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
+  common::Stamped stamped = stamp(scan, {{"Ag"}}, "Times-BoldItalic");
   EXPECT_GT(differing_pixels(scan.string(), stamped_path(stamped).string()), 0);
   const fs::path reference = scratch_.file("reference.tif");
   convert({scan.string(), "-font", "/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf", "-fill",

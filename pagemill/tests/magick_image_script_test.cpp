@@ -259,7 +259,7 @@ TEST(ImageUndoCopy, CopyOverATargetReplacesItWithoutTouchingItsOtherLinks) {
   test_support::write_file(target, "old");
   std::filesystem::create_hard_link(target, other_link);
 
-  ASSERT_TRUE(link_or_copy_file(source, target).ok());
+  ASSERT_TRUE(common::link_or_copy_file(source, target).ok());
   EXPECT_EQ(test_support::read_file(target), "new");
   EXPECT_EQ(test_support::read_file(other_link), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
@@ -271,10 +271,10 @@ TEST(ImageUndoCopy, LinksWhereItCanAndFollowsSymbolicLinks) {
   const std::filesystem::path alias = folder.path() / "alias.tif";
   test_support::write_file(real, "image");
   std::filesystem::create_symlink(real, alias);
-  ASSERT_TRUE(link_or_copy_file(alias, folder.path() / "copy.tif").ok());
+  ASSERT_TRUE(common::link_or_copy_file(alias, folder.path() / "copy.tif").ok());
   EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "copy.tif"));
   EXPECT_TRUE(platform::same_file(real, folder.path() / "copy.tif").value());
-  EXPECT_FALSE(link_or_copy_file(folder.path() / "missing", folder.path() / "x").ok());
+  EXPECT_FALSE(common::link_or_copy_file(folder.path() / "missing", folder.path() / "x").ok());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "x"));
 }
 

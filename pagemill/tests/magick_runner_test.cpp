@@ -5,7 +5,7 @@
 #include "pagemill/src/magick/script_tokens.h"
 #include "pagemill/tests/magick_fixtures.h"
 #include "pagemill/tests/protocol_error.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 
 namespace pagemill::magick {
 namespace {

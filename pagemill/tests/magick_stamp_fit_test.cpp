@@ -36,7 +36,7 @@ Ink inked(const std::string& font_file, const std::string& text, const std::stri
 class StandardFont : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StandardFont, HasAReckonedBoxThatHoldsAllTheInk) {
-  const FontMap fonts = ImageScratch::liberation_fonts();
+  const common::FontMap fonts = ImageScratch::liberation_fonts();
   const std::string& font = GetParam();
   const std::vector<std::string> texts = {"AB12", "W@W@ jÉg", "ABC000001\nPage 1 of 20", "fj//||{}", "MMMMMMMMMM"};
   for (const std::string& text : texts) {

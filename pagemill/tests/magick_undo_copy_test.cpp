@@ -18,11 +18,11 @@
 #include "pagemill/tests/magick_image_fixtures.h"
 #include "platform/src/unique_fd.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ImageScratch;
+using magick::testing::ImageScratch;
 using test_support::write_file;
 
 std::vector<std::string> folder_names(const fs::path& folder) {
@@ -87,4 +87,4 @@ TEST(UndoCopies, TheCopyOfAKilledServerGoesWithTheNextCopyMadeAndLiveOnesStay) {
 }
 
 }  // namespace
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

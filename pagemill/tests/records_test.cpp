@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 TEST(UndoMarker, IsTwoCommentLinesOfBase64) {
@@ -61,4 +61,4 @@ TEST(StampFont, ResourceNameIsPrefixedRandomText) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -63,7 +63,8 @@ TEST(SaveChanged, AFileChangedSinceItsStampIsLeftAsTheOtherWriterLeftIt) {
       change.make(document);
       const std::string left = read_file(document);
 
-      auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
+      auto saved =
+          stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
       ASSERT_FALSE(saved.ok());
       EXPECT_EQ(protocol_error(saved).error_code(), numbrell::OtherIoError);
       EXPECT_NE(protocol_error(saved).notes().at("message").find("changed since it was stamped"), std::string::npos)
@@ -81,7 +82,7 @@ TEST(SaveChanged, AFileDeletedSinceItsStampIsNotFoundAndNothingAppears) {
   auto stamped = stamp(document, kStamp);
   ASSERT_TRUE(stamped.ok());
   std::filesystem::remove(document);
-  auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), {});
+  auto saved = stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), {});
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(protocol_error(saved).error_code(), numbrell::NotFound);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));

@@ -52,7 +52,7 @@ pid_t save_in_child(const fs::path& document, rlim_t file_size_limit = RLIM_INFI
     ::setrlimit(RLIMIT_FSIZE, &size);
     auto stamped = stamp(document, every_page_stamped());
     if (!stamped.ok()) ::_exit(2);
-    auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), {});
+    auto saved = stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), {});
     ::_exit(saved.ok() ? 0 : 3);
   }
   return child;
@@ -69,7 +69,7 @@ std::uint64_t size_of(const fs::path& path) {
   return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
+common::HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
   numbrell::CountPagesRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(document);
   return count_pages(request, [](const fs::path&) -> support::Result<magick::ImagePages> {
@@ -78,7 +78,7 @@ HandlerResult<numbrell::CountPagesResponse> count(const fs::path& document) {
 }
 
 template <class Answer>
-void expect_refused_naming_undo(const HandlerResult<Answer>& answer) {
+void expect_refused_naming_undo(const common::HandlerResult<Answer>& answer) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(protocol_error(answer).error_code(), numbrell::Corrupt);
   EXPECT_NE(protocol_error(answer).notes().at("message").find("Undo the stamp"), std::string::npos)
@@ -124,7 +124,7 @@ struct LargeDocument {
 TEST(SaveCrash, ASaveStoppedAtAnyOfSeveralBytesIsRefusedUntilUndoneAndUndoGivesBackTheOriginal) {
   const LargeDocument large;
   const std::uint64_t start = large.original.size();
-  const std::uint64_t update_start = start + UndoMarker::kSize;
+  const std::uint64_t update_start = start + common::UndoMarker::kSize;
   ASSERT_GT(large.saved_size, update_start + 100000);
   struct Point {
     const char* where;

@@ -34,7 +34,7 @@ TEST(SavePdf, StampSaveUndoGivesBackTheSameBytes) {
   const SavedDocument stamped;
   const auto& [folder, document, original, saved] = stamped;
   EXPECT_EQ(saved.substr(0, original.size()), original);
-  EXPECT_EQ(saved.substr(original.size(), UndoMarker::kSize), marker_text());
+  EXPECT_EQ(saved.substr(original.size(), common::UndoMarker::kSize), marker_text());
   EXPECT_NE(after_last_marker(saved).substr(0, 1), "%");
   EXPECT_EQ(qpdf_check(document).exit_code, 0) << qpdf_check(document).output;
 
@@ -74,7 +74,7 @@ TEST(SavePdf, AnOriginalWithAnyTailIsUndoneToItsBytes) {
     EXPECT_EQ(page_text(document, 2, 2), "ABC-000002");
     const std::string saved = read_file(document);
 
-    const std::size_t marker_end = c.original.size() + UndoMarker::kSize;
+    const std::size_t marker_end = c.original.size() + common::UndoMarker::kSize;
     for (const std::size_t length : {marker_end, (marker_end + saved.size()) / 2, saved.size() - 3}) {
       write_file(document, saved.substr(0, length));
       auto undone = undo(document);
@@ -113,7 +113,7 @@ TEST(SavePdf, UndoOfAnUpdateCutOffAnywhereGivesBackTheOriginal) {
 
   const std::size_t end_mark = saved.rfind("%%EOF");
   for (std::size_t length = original.size() + 2; length < end_mark + 5;
-       length += (end_mark - length > 64 && length > original.size() + UndoMarker::kSize ? 97 : 1)) {
+       length += (end_mark - length > 64 && length > original.size() + common::UndoMarker::kSize ? 97 : 1)) {
     write_file(document, saved.substr(0, length));
     auto undone = undo(document);
     ASSERT_TRUE(undone.ok()) << "cut at " << length << ": " << protocol_error(undone).DebugString();
@@ -215,7 +215,8 @@ TEST(SavePdf, ATargetOutOfARenamesReachIsRefusedBeforeAnythingIsWritten) {
     const std::string original = read_file(document);
     auto stamped = stamp(document, kSaveStamp);
     ASSERT_TRUE(stamped.ok());
-    auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), c.target);
+    auto saved =
+        stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), c.target);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(protocol_error(saved).error_code(), c.code) << protocol_error(saved).DebugString();
     EXPECT_NE(protocol_error(saved).notes().at("message").find(c.message), std::string::npos)
@@ -233,7 +234,8 @@ TEST(SavePdf, RenamingAFileWhoseNameHoldsALineBreakIsRefusedUntouched) {
     const std::string original = read_file(document);
     auto stamped = stamp(document, kSaveStamp);
     ASSERT_TRUE(stamped.ok());
-    auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), folder / "b.pdf");
+    auto saved = stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result),
+                                 folder / "b.pdf");
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(protocol_error(saved).error_code(), numbrell::BadRequest);
     EXPECT_FALSE(protocol_error(saved).notes().contains("saved_as"));

@@ -16,10 +16,10 @@
 #include "pagemill/tests/stamp_requests.h"
 #include "test_support/stamp_fixture.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 namespace {
 
-using namespace testing;
+using namespace server::testing;
 
 constexpr std::string_view kDate = "20240305140709+01'00";
 
@@ -46,7 +46,7 @@ std::filesystem::path stamp_and_save(const std::filesystem::path& path, const Re
   });
   EXPECT_TRUE(stamped.ok()) << (stamped.ok() ? "" : protocol_error(stamped).DebugString());
   if (!stamped.ok()) return path;
-  const auto saved = save_pdf(std::move(std::get<PendingSave::Pdf>(stamped.value().pending.result)), target);
+  const auto saved = save_pdf(std::move(std::get<common::PendingSave::Pdf>(stamped.value().pending.result)), target);
   EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : protocol_error(saved).DebugString());
   return target.empty() ? path : target;
 }
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SavedBytesCase>& test) { return test.param.name; });
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -10,11 +10,11 @@
 #include "pdfkiln/src/cos/path_read.h"
 #include "test_support/stamp_fixture.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 namespace {
 
 namespace cos = pdfkiln::cos;
-using namespace testing;
+using namespace server::testing;
 
 constexpr std::string_view kStampDate = "20240305140709+01'00";
 constexpr std::string_view kResource = "NBLabcdefghij";
@@ -32,19 +32,19 @@ class StampDocument : public ::testing::Test {
     auto result = stamp_pdf(stamp_request(path_, spec), path_, kStampDate, random);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : protocol_error(result).DebugString());
     stamped_ = std::move(result).value();
-    return *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
+    return *std::get<common::PendingSave::Pdf>(stamped_.pending.result).document;
   }
 
   cos::Object at(const cos::KeyPath& path) {
-    auto& document = *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
+    auto& document = *std::get<common::PendingSave::Pdf>(stamped_.pending.result).document;
     return cos::get_at_path(document, document.trailer(), path).value();
   }
   cos::Object resolved(const cos::KeyPath& path) {
-    auto& document = *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
+    auto& document = *std::get<common::PendingSave::Pdf>(stamped_.pending.result).document;
     return document.resolve(at(path)).value();
   }
   cos::Object object(std::uint64_t number) {
-    auto& document = *std::get<PendingSave::Pdf>(stamped_.pending.result).document;
+    auto& document = *std::get<common::PendingSave::Pdf>(stamped_.pending.result).document;
     return document.get_object({number, 0}).value();
   }
 
@@ -58,7 +58,7 @@ class StampDocument : public ::testing::Test {
 
   ScratchFolder folder_;
   std::filesystem::path path_;
-  Stamped stamped_;
+  common::Stamped stamped_;
 };
 
 // 1 catalog, 2 pages node, 3 font, 4 resources, 5 content, 6 page.
@@ -201,7 +201,7 @@ TEST_F(StampDocument, InformationKeys) {
     stamp_bytes(one_page("", c.trailer_extra), {.stamps = {stamp_spec("X")}, .num_begin = c.begin, .num_end = c.end});
     if (c.trailer_extra.find("<<") == std::string::npos) {
       EXPECT_TRUE(at({"Info"}).is_ref()) << "a new Info is an indirect object";
-      EXPECT_FALSE(std::get<PendingSave::Pdf>(stamped_.pending.result).document->store().is_changed(99));
+      EXPECT_FALSE(std::get<common::PendingSave::Pdf>(stamped_.pending.result).document->store().is_changed(99));
     }
     const cos::Dictionary info = *resolved({"Info"}).as_dictionary();
     EXPECT_EQ(info.get("ModDate")->text(), "(D:20240305140709+01'00')");
@@ -287,4 +287,4 @@ TEST_F(StampDocument, WithoutLabelsNoBackupIsWritten) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -258,7 +258,7 @@ void labels_tree_replaced(const CraftedFile& file) {
   std::filesystem::copy_file(file.document, copy);
   auto handle = pdfkiln::File::open(copy, pdfkiln::OpenMode::ReadWrite);
   ASSERT_TRUE(handle.ok());
-  const auto undone = undo_pdf_in_document(std::move(handle).value(), copy);
+  const auto undone = undo::undo_pdf_in_document(std::move(handle).value(), copy);
   ASSERT_TRUE(undone.ok()) << protocol_error(undone).DebugString();
   EXPECT_EQ(labels_read_by_qpdf(copy), labels_read_by_qpdf(file.original));
   cos::Document before = opened(file.original);

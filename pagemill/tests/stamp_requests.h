@@ -42,16 +42,17 @@ inline numbrell::StampRequest stamp_request(const std::filesystem::path& path, c
   return request;
 }
 
-inline HandlerResult<Stamped> stamp(const std::filesystem::path& path, const RequestSpec& spec) {
-  return handle_stamp(stamp_request(path, spec), FontMap{},
-                      [](const numbrell::StampRequest&, const FontMap&) -> support::Result<Stamped> {
-                        return support::ErrorChain::message("no image stamper in this test");
-                      });
+inline common::HandlerResult<common::Stamped> stamp(const std::filesystem::path& path, const RequestSpec& spec) {
+  return stamp::handle_stamp(
+      stamp_request(path, spec), common::FontMap{},
+      [](const numbrell::StampRequest&, const common::FontMap&) -> support::Result<common::Stamped> {
+        return support::ErrorChain::message("no image stamper in this test");
+      });
 }
 
 // "/nbl/save" in place: the stamped changes behind the undo marker.
-inline HandlerResult<numbrell::SaveResponse> save(Stamped& stamped) {
-  return save_pdf(std::move(std::get<PendingSave::Pdf>(stamped.pending.result)), {});
+inline common::HandlerResult<numbrell::SaveResponse> save(common::Stamped& stamped) {
+  return stamp::save_pdf(std::move(std::get<common::PendingSave::Pdf>(stamped.pending.result)), {});
 }
 
 }  // namespace pagemill::server::testing

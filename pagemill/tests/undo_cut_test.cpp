@@ -13,7 +13,7 @@
 #include "protocol/src/os_string.h"
 #include "test_support/stamp_fixture.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 namespace {
 
 // Stands for the bytes of a document before a save, and for one update after it. The
@@ -32,7 +32,7 @@ std::string update_behind(const std::string& before, std::size_t prev = kBeforeS
          ">>\nstartxref\n" + std::to_string(before.size() + object.size()) + "\n%%EOF\n";
 }
 
-std::string marker() { return std::string(UndoMarker::kText); }
+std::string marker() { return std::string(common::UndoMarker::kText); }
 std::string note(const std::string& name) { return "% File Renamed: " + name + "\n"; }
 
 numbrell::UndoRequest undo_request(const std::filesystem::path& path) {
@@ -41,10 +41,10 @@ numbrell::UndoRequest undo_request(const std::filesystem::path& path) {
   return request;
 }
 
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
+pagemillcore::answers::HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
   return handle_undo(undo_request(path), [](const std::filesystem::path&) {
-    using pagemillcore::server::Refusal;
-    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(Refusal(Refusal::Kind::Internal));
+    using pagemillcore::answers::Refusal;
+    return pagemillcore::answers::HandlerResult<numbrell::UndoResponse>(Refusal(Refusal::Kind::Internal));
   });
 }
 
@@ -140,7 +140,7 @@ TEST(UndoAtMarker, ExtensionChoosesTheRoad) {
   bool image_asked = false;
   const ImageUndo image_undo = [&](const std::filesystem::path&) {
     image_asked = true;
-    return pagemillcore::server::HandlerResult<numbrell::UndoResponse>(numbrell::UndoResponse());
+    return pagemillcore::answers::HandlerResult<numbrell::UndoResponse>(numbrell::UndoResponse());
   };
   EXPECT_TRUE(handle_undo(undo_request(folder.path() / "scan.TIF"), image_undo).ok());
   EXPECT_TRUE(image_asked);
@@ -183,7 +183,7 @@ TEST(UndoAtMarker, CopiesThePartBeforeTheMarkerWhenTheFileCannotBeCut) {
 }
 
 TEST(UndoAsNobody, ReadOnlyFileAnswersPermission) {
-  const char* document = std::getenv(kReadOnlyDocument);
+  const char* document = std::getenv(server::kReadOnlyDocument);
   if (document == nullptr) GTEST_SKIP() << "run as nobody by the read-only tests";
   auto answer = undo(document);
   ASSERT_FALSE(answer.ok());
@@ -195,12 +195,12 @@ TEST(UndoAtMarker, ReadOnlyFileIsLeftAsItIsWithPermission) {
   const auto document = folder.path() / "b.pdf";
   const std::string stamped = kBefore + marker() + note("a.pdf") + update_behind(kBefore + marker() + note("a.pdf"));
   test_support::write_file(document, stamped);
-  ASSERT_TRUE(hand_to_nobody_read_only(document));
+  ASSERT_TRUE(server::hand_to_nobody_read_only(document));
 
-  EXPECT_EQ(run_test_as_nobody(kReadOnlyUndoTest, kReadOnlyDocument, document), 0);
+  EXPECT_EQ(server::run_test_as_nobody(server::kReadOnlyUndoTest, server::kReadOnlyDocument, document), 0);
   EXPECT_EQ(test_support::read_file(document), stamped);
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"b.pdf"});
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pagemill::server {
+namespace pagemill::undo {
 namespace {
 
 namespace cos = pdfkiln::cos;
@@ -51,4 +51,4 @@ TEST(BlankFont, LeavesWhatIsNoDictionaryAlone) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -31,15 +31,15 @@ inline void stamp_and_save(const std::filesystem::path& path, const RequestSpec&
                            const std::filesystem::path& target = {}) {
   auto stamped = stamp(path, spec);
   ASSERT_TRUE(stamped.ok()) << protocol_error(stamped).DebugString();
-  auto saved = save_pdf(std::get<PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
+  auto saved = stamp::save_pdf(std::get<common::PendingSave::Pdf>(std::move(stamped).value().pending.result), target);
   ASSERT_TRUE(saved.ok()) << protocol_error(saved).DebugString();
 }
 
-inline HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
+inline common::HandlerResult<numbrell::UndoResponse> undo(const std::filesystem::path& path) {
   numbrell::UndoRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(path);
-  return handle_undo(request, [](const std::filesystem::path&) -> HandlerResult<numbrell::UndoResponse> {
-    using pagemillcore::server::Refusal;
+  return undo::handle_undo(request, [](const std::filesystem::path&) -> common::HandlerResult<numbrell::UndoResponse> {
+    using pagemillcore::answers::Refusal;
     return Refusal(Refusal::Kind::Internal);
   });
 }
@@ -64,12 +64,12 @@ inline RequestSpec stamps_for_pages(int pages, std::string (*text)(int page)) {
   return spec;
 }
 
-inline std::string marker_text() { return std::string(UndoMarker::kText); }
+inline std::string marker_text() { return std::string(common::UndoMarker::kText); }
 
 // The bytes that follow the last undo marker of the file.
 inline std::string after_last_marker(const std::string& bytes) {
   const auto at = bytes.rfind(marker_text());
-  return at == std::string::npos ? std::string() : bytes.substr(at + UndoMarker::kSize);
+  return at == std::string::npos ? std::string() : bytes.substr(at + common::UndoMarker::kSize);
 }
 
 // Letter pages whose content fills most of the page, with a line of text of their own,

@@ -12,7 +12,7 @@
 #include "protocol/src/os_string.h"
 #include "test_support/stamp_fixture.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 namespace {
 
 namespace cos = pdfkiln::cos;
@@ -41,7 +41,7 @@ std::string stamped_by_hand(const std::string& file_name) {
   return pdf.text();
 }
 
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_in_document(const std::filesystem::path& path) {
+pagemillcore::answers::HandlerResult<numbrell::UndoResponse> undo_in_document(const std::filesystem::path& path) {
   auto file = pdfkiln::File::open(path, pdfkiln::OpenMode::ReadWrite);
   EXPECT_TRUE(file.ok());
   return undo_pdf_in_document(std::move(file).value(), path);
@@ -141,4 +141,4 @@ TEST(UndoRecords, BrokenPageTreeAnswersCorruptAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

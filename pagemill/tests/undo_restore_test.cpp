@@ -6,7 +6,7 @@
 
 #include "test_support/stamp_fixture.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 TEST(PlainRestoreName, OnlyOnePlainFileNameIsUsed) {
@@ -54,4 +54,4 @@ TEST(RestorePath, IsTheDocumentsFolderWithTheNameUnlessThatIsAnotherExistingFile
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::common

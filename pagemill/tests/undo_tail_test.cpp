@@ -10,7 +10,7 @@
 
 #include "pagemill/src/common/records.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 const std::string kMarker(UndoMarker::kText);
@@ -246,4 +246,4 @@ TEST(UndoTail, ManyEndsOfFileAreReadOnce) {
 }
 
 }  // namespace
-}  // namespace pagemill::server
+}  // namespace pagemill::common

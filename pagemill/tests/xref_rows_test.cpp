@@ -15,7 +15,7 @@ const RequestSpec kRowStamps{.stamps = {stamp_spec("ROW-000001"), stamp_spec("RO
                          .num_begin = "ROW-000001",
                          .num_end = "ROW-000002"};
 
-HandlerResult<numbrell::CountPagesResponse> count_document(const std::filesystem::path& path) {
+common::HandlerResult<numbrell::CountPagesResponse> count_document(const std::filesystem::path& path) {
   numbrell::CountPagesRequest request;
   *request.mutable_file_path() = protocol::os_string_from_path(path);
   return count_pages(request, [](const std::filesystem::path&) -> support::Result<magick::ImagePages> {

@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-namespace error = pagemillcore::server::error;
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::Refusal;
+namespace error = pagemillcore::answers::error;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::Refusal;
 using support::ErrorChain;
 using support::IoError;
 using support::IoKind;

@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/location.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 namespace {
 
-using pagemillcore::server::is_top;
-using pagemillcore::server::location_from_i32;
-using pagemillcore::server::stamp_location;
+using pagemillcore::answers::is_top;
+using pagemillcore::answers::location_from_i32;
+using pagemillcore::answers::stamp_location;
 
 TEST(Location, FromNumberAndTopEdge) {
   struct Case {

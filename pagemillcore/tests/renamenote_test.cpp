@@ -1,11 +1,11 @@
-#include "pagemillcore/src/server/renamenote.h"
+#include "pagemillcore/src/answers/renamenote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -68,4 +68,4 @@ INSTANTIATE_TEST_SUITE_P(
                       OldNameCase{"/tmp/\xED\xB0\x80\xED\xA0\xBD.pdf", "\xEF\xBF\xBD\xEF\xBF\xBD.pdf"}));
 
 }  // namespace
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers

@@ -11,7 +11,7 @@
 #include "pagemill/src/server/code_pages.h"
 #include "pagemill/src/server/handlers.h"
 #include "pagemill/src/server/serve.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "protocol/src/os_string.h"
 #include "protocol/src/protobuf_log.h"
 #include "support/src/log.h"
@@ -32,7 +32,7 @@ int count_pages_command(const std::string& file_name) {
   request.set_allocated_file_path(protocol::os_string_box_from_path(file_name).release());
   const auto counted = pagemill::server::real_handlers().count_pages(request);
   // Printed as a client of the server would be told it.
-  if (!counted.ok()) return fail(numbrell::describe_error(pagemillcore::server::error::to_protocol(counted.error())));
+  if (!counted.ok()) return fail(numbrell::describe_error(pagemillcore::answers::error::to_protocol(counted.error())));
   std::printf("%u\n", counted.value().page_count());
   std::fflush(stdout);
   return 0;
@@ -42,7 +42,7 @@ int count_pages_command(const std::string& file_name) {
 
 int main(int argc, char** argv) {
   pagemill::server::map_program_code();
-  pagemill::server::keep_freed_memory_for_next_requests();
+  pagemill::common::keep_freed_memory_for_next_requests();
   support::init_logging();
   protocol::route_protobuf_logs();
   // A client that goes away must end a write with an error, not the process.

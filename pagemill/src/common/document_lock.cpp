@@ -4,7 +4,7 @@
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 void log_unlocked(const std::filesystem::path& path, const support::IoError& refusal) {
@@ -47,4 +47,4 @@ support::IoResult<void> lock_document(platform::LockHandle& handle, platform::Lo
   return {};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -16,7 +16,7 @@
 #include "platform/src/file_lock.h"
 #include "support/src/result.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 struct LockedDocument {
   std::unique_ptr<pdfkiln::File> file;
@@ -39,4 +39,4 @@ support::IoResult<platform::LockHandle> lock_replacement(int fd, const std::file
 support::IoResult<void> lock_document(platform::LockHandle& handle, platform::LockKind kind,
                                       const std::filesystem::path& path);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -8,7 +8,7 @@
 #include "support/src/text_encoding.h"
 #include "ttc_explode/src/explode.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 namespace {
 
 constexpr std::string_view kFontMapTarget = "pagemill::magick::fontmap";
@@ -64,4 +64,4 @@ FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request) {
   return FontMap::create(request, fonts);
 }
 
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

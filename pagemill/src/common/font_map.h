@@ -7,7 +7,7 @@
 
 #include "protocol/src/bindings.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 
 // The font map of one connection: which font draws each standard-14 font name in image
 // stamps, and the per-user folder that holds the fonts split out of TrueType
@@ -33,10 +33,4 @@ std::filesystem::path fonts_folder();
 // Never answered, so it never fails; problems are logged.
 FontMap initialize_fonts(const numbrell::InitializeFontsRequest& request);
 
-}  // namespace pagemill::magick
-
-namespace pagemill::server {
-
-using magick::FontMap;
-
-}  // namespace pagemill::server
+}  // namespace pagemill::common

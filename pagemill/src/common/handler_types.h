@@ -1,14 +1,14 @@
 #pragma once
 
 #include "pagemill/src/common/pending_save.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 
 // What the request handlers give, as dispatch takes it and as the features that
 // implement them build it.
-namespace pagemill::server {
+namespace pagemill::common {
 
-using pagemillcore::server::HandlerResult;
+using pagemillcore::answers::HandlerResult;
 
 // What a successful stamp gives: the answer and the result to keep for "/nbl/save".
 struct Stamped {
@@ -16,4 +16,4 @@ struct Stamped {
   PendingSave pending;
 };
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <span>
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 // The largest block glibc allows to come from its heap rather than from a mapping of
@@ -71,4 +71,4 @@ void prepare_heap(std::size_t bytes) {
   for (void* const piece : std::span(pieces.data(), count)) std::free(piece);
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

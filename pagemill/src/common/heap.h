@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 // The server runs request after request, each building and dropping the objects of a
 // whole document. By default the C library hands large blocks and the free top of its
@@ -21,4 +21,4 @@ void keep_freed_memory_for_next_requests();
 // leaves the pages to fault in as before.
 void prepare_heap(std::size_t bytes);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

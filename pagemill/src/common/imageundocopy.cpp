@@ -14,7 +14,7 @@
 
 #include "pagemill/src/common/saved_record.h"
 #include "pagemill/src/common/undo_dir.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "pdfkiln/src/io/random_names.h"
 #include "platform/src/fd_io.h"
 #include "platform/src/file_attributes.h"
@@ -23,9 +23,9 @@
 #include "platform/src/temporary_sibling.h"
 #include "support/src/log.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -95,7 +95,7 @@ bool holds_control_character(std::string_view name) {
 }  // namespace
 
 support::IoResult<CopyClaim> CopyClaim::take(std::string_view copy_name, const std::filesystem::path& image) {
-  const std::filesystem::path folder = TRY(server::undo_dir());
+  const std::filesystem::path folder = TRY(undo_dir());
   remove_orphaned_copies(folder);
   const std::filesystem::path claim = claim_path(folder, copy_name);
   // The claim only takes its name once locked and whole, so a sweep never finds it
@@ -126,7 +126,7 @@ support::IoResult<void> CopyClaim::release() {
 }
 
 bool remove_undo_copy(std::string_view name) {
-  const support::IoResult<std::filesystem::path> folder = server::undo_dir();
+  const support::IoResult<std::filesystem::path> folder = undo_dir();
   if (!folder.ok()) {
     support::log_warn("pagemill::magick", "Could not find the undo folder to remove {}: {}", name,
                       folder.error().message);
@@ -155,7 +155,7 @@ support::Result<NewUndoCopy> make_undo_copy(const std::filesystem::path& image) 
     return support::ErrorChain(Refusal(
         Refusal::Kind::BadRequest,
         "the image's name holds a line break or another control character, which undo could not give back"));
-  const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", server::undo_dir());
+  const std::filesystem::path folder = TRY_CONTEXT("finding or creating the undo folder", undo_dir());
   NewUndoCopy copy(name, TRY_CONTEXT("claiming an undo copy of " + image.string(), CopyClaim::take(name, image)));
   TRY_CONTEXT("keeping an undo copy of " + image.string(), link_or_copy_file(image, folder / name));
   return copy;
@@ -178,4 +178,4 @@ support::IoResult<void> replace_with_copy(const std::filesystem::path& source, c
   return copy.put_in_place(target, platform::FinalMode::kAsItIs);
 }
 
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

@@ -10,7 +10,7 @@
 
 // The undo copies of images: the image as it was before a stamp, kept under a random
 // name in the per-user undo folder and named in the stamped image's first comment.
-namespace pagemill::magick {
+namespace pagemill::common {
 
 // Removes the undo copy `name` and the record of its save from the undo folder: once
 // undo has used them, or when no stamped image that names them was written. A file
@@ -110,4 +110,4 @@ support::IoResult<void> link_or_copy_file(const std::filesystem::path& source, c
 // and other links of the old `target` keep their content.
 support::IoResult<void> replace_with_copy(const std::filesystem::path& source, const std::filesystem::path& target);
 
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

@@ -7,7 +7,7 @@
 
 #include "pdfkiln/src/cos/path_mutate.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 namespace cos = pdfkiln::cos;
 
@@ -134,4 +134,4 @@ support::Result<void> restore_moved_objects(cos::Document& document, cos::Dictio
   return {};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

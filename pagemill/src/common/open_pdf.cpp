@@ -6,12 +6,12 @@
 #include "pagemill/src/common/document_lock.h"
 #include "pagemill/src/common/tail.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::Refusal;
 
-pagemillcore::server::HandlerResult<OpenPdf> open_pdf(const std::filesystem::path& path) {
+pagemillcore::answers::HandlerResult<OpenPdf> open_pdf(const std::filesystem::path& path) {
   auto opened = open_locked_document(path, platform::LockKind::kShared);
   if (!opened.ok()) return HandlerFailure::of_chain(std::move(opened).error());
   LockedDocument locked = std::move(opened).value();
@@ -30,4 +30,4 @@ pagemillcore::server::HandlerResult<OpenPdf> open_pdf(const std::filesystem::pat
   return OpenPdf{std::move(document).value(), StampSource{std::move(locked.lock), version.value()}};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

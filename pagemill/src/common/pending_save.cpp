@@ -2,11 +2,11 @@
 
 #include "pdfkiln/src/cos/doc.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 const std::filesystem::path& PendingSave::document_path() const {
   if (const auto* pdf = std::get_if<Pdf>(&result)) return pdf->document->path();
   return std::get<Image>(result).original;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -14,7 +14,7 @@ namespace pdfkiln::cos {
 class Document;
 }
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 // The stamped, unsaved result of the last "/nbl/stamp", owned by the ServerState until
 // "/nbl/save" takes it or another request discards it.
@@ -37,7 +37,7 @@ struct PendingSave {
   struct Image {
     std::filesystem::path original;
     platform::TemporarySibling stamped;
-    magick::NewUndoCopy undo_copy = {};
+    NewUndoCopy undo_copy = {};
     // The image as the stamp read it; none for a pending save made without a file.
     std::optional<StampSource> source = std::nullopt;
   };
@@ -48,4 +48,4 @@ struct PendingSave {
   const std::filesystem::path& document_path() const;
 };
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

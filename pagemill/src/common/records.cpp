@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 std::string stamp_date_text(const std::tm& local_time) {
   // strftime's %z has no colon form; the offset is written as hh'mm directly, which is
@@ -38,4 +38,4 @@ bool stamp_wrote_page_labels(pdfkiln::cos::Resolver& resolver, const pdfkiln::co
   return written.ok() && written.value().as_bool() == true;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -13,7 +13,7 @@
 
 // What stamping and saving leave in a PDF, in one place: stamping and saving write these
 // records and undo reads them back, so both sides must agree on every byte and key.
-namespace pagemill::server {
+namespace pagemill::common {
 
 // Written in front of every update that a save appends; undo cuts the file at its last
 // occurrence. Two comment lines, so readers skip it; 128 random base64 characters, so it
@@ -72,4 +72,4 @@ std::string stamp_font_resource_name(std::string_view random_characters);
 // without the flag).
 bool stamp_wrote_page_labels(pdfkiln::cos::Resolver& resolver, const pdfkiln::cos::Dictionary& record);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

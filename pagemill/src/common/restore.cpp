@@ -14,7 +14,7 @@
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 constexpr std::string_view kRestoreTarget = "pagemill::server";
@@ -96,4 +96,4 @@ numbrell::UndoResponse renamed_to(const std::filesystem::path& restored) {
   return response;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

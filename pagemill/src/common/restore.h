@@ -8,7 +8,7 @@
 #include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 // The name a document gets back on undo, taken from what a renaming save recorded
 // (the rename note or the document's FileName record): the recorded bytes read as
@@ -48,4 +48,4 @@ void give_back_stamped_name(const std::filesystem::path& restored, const std::fi
 // The answer of an undo that gave the document the name `restored`.
 numbrell::UndoResponse renamed_to(const std::filesystem::path& restored);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -9,13 +9,13 @@
 #include <span>
 #include <string>
 
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "platform/src/temporary_sibling.h"
 #include "platform/src/unique_fd.h"
 
-namespace pagemill::magick {
+namespace pagemill::common {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -86,4 +86,4 @@ support::Result<std::optional<SavedImage>> read_saved_record(const std::filesyst
   return std::optional<SavedImage>(SavedImage{*size, *digest});
 }
 
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

@@ -10,7 +10,7 @@
 // What a save of a stamped image wrote, kept beside its undo copy, so that undo can
 // tell whether the image changed since: restoring the copy over a later edit would
 // lose that edit for good.
-namespace pagemill::magick {
+namespace pagemill::common {
 
 struct SavedImage {
   std::uint64_t size = 0;
@@ -32,4 +32,4 @@ support::IoResult<void> write_saved_record(const std::filesystem::path& record, 
 // A record that does not read as one is Corrupt.
 support::Result<std::optional<SavedImage>> read_saved_record(const std::filesystem::path& record);
 
-}  // namespace pagemill::magick
+}  // namespace pagemill::common

@@ -5,10 +5,10 @@
 #include "pagemill/src/common/document_lock.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::Refusal;
 
 std::optional<HandlerFailure> lock_as_stamped(std::optional<StampSource>& source, const std::filesystem::path& path) {
   if (!source) return std::nullopt;
@@ -28,4 +28,4 @@ std::optional<HandlerFailure> lock_as_stamped(std::optional<StampSource>& source
                  "nothing was saved. Stamp it again.");
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "platform/src/file_lock.h"
 #include "platform/src/file_version.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 // The file that a stamp read, as it read it: its save writes only onto that same file,
 // unchanged.
@@ -24,7 +24,7 @@ struct StampSource {
 // change while answering success. OtherIoError saying so when the file changed, NotFound
 // saying so when its name is gone; none when it is the same, or when the stamp had no
 // file of its own (`source` empty).
-std::optional<pagemillcore::server::HandlerFailure> lock_as_stamped(std::optional<StampSource>& source,
-                                                                   const std::filesystem::path& path);
+std::optional<pagemillcore::answers::HandlerFailure> lock_as_stamped(std::optional<StampSource>& source,
+                                                                     const std::filesystem::path& path);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -13,7 +13,7 @@
 #include "pdfkiln/src/cos/xreftable.h"
 #include "pdfkiln/src/io/buffered.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 namespace {
 
 namespace cos = pdfkiln::cos;
@@ -236,4 +236,4 @@ support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteS
   return std::optional<std::uint64_t>();
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

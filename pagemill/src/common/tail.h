@@ -9,7 +9,7 @@
 // What the end of a PDF tells about our saves. Only the file's structure decides, never
 // bytes that merely look like ours: an attachment, a content stream or a title may hold
 // the undo marker, "startxref" or "%%EOF" without our save having written them.
-namespace pagemill::server {
+namespace pagemill::common {
 
 // The offset that "startxref" names when the bytes up to `end` close with a complete
 // revision: "startxref", that offset and "%%EOF", with white space between and after.
@@ -40,4 +40,4 @@ support::IoResult<bool> proven_our_save(pdfkiln::ReadWriteSeek& file, std::uint6
 // Cheap for a file that ends in a complete revision: only its last bytes are read.
 support::IoResult<std::optional<std::uint64_t>> cut_off_save(pdfkiln::ReadWriteSeek& file);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -2,7 +2,7 @@
 
 #include "platform/src/folders.h"
 
-namespace pagemill::server {
+namespace pagemill::common {
 
 support::IoResult<std::filesystem::path> undo_dir() {
   const std::filesystem::path folder = platform::product_data_dir() / "undo";
@@ -10,4 +10,4 @@ support::IoResult<std::filesystem::path> undo_dir() {
   return folder;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::common

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "support/src/log.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
 namespace {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 constexpr float kTallestPaperInches = 17.0f;
 constexpr float kUnbelievableInches = 2 * kTallestPaperInches;

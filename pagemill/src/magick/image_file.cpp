@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "pagemill/src/common/document_lock.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "pdfkiln/src/io/extensions.h"
 #include "support/src/document_extensions.h"
 
 namespace pagemill::magick {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -61,7 +61,7 @@ support::ErrorChain unknown_format(std::string text) {
 }  // namespace
 
 support::Result<OpenImage> open_image(const std::filesystem::path& path, platform::LockKind kind) {
-  server::LockedDocument locked = TRY(server::open_locked_document(path, kind));
+  common::LockedDocument locked = TRY(common::open_locked_document(path, kind));
   // The lock wants the file open for writing; ImageMagick gets it for reading only, the
   // very file locked.
   std::unique_ptr<pdfkiln::File> file = TRY(pdfkiln::File::open(

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 
 namespace pagemill::magick {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 

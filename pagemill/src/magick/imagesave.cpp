@@ -21,23 +21,24 @@
 namespace pagemill::magick {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using server::PendingSave;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using common::PendingSave;
 
 // Keeps what the save is about to write beside the undo copy that the note names.
 support::Result<void> record_save(const PendingSave::Image& pending, const std::filesystem::path& undo_copy) {
   if (undo_copy.empty()) return {};
-  const SavedImage saved = TRY(describe_content(pending.stamped.fd()));
-  TRY_CONTEXT("recording the save",
-              write_saved_record(saved_record_path(undo_copy.parent_path(), pending.undo_copy.name()), saved));
+  const common::SavedImage saved = TRY(common::describe_content(pending.stamped.fd()));
+  TRY_CONTEXT(
+      "recording the save",
+      common::write_saved_record(common::saved_record_path(undo_copy.parent_path(), pending.undo_copy.name()), saved));
   return {};
 }
 
 // Where the undo copy lies; empty when the stamp drew nothing and kept none.
 support::Result<std::filesystem::path> undo_copy_path(const PendingSave::Image& pending) {
   if (pending.undo_copy.name().empty()) return std::filesystem::path();
-  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", server::undo_dir());
+  const std::filesystem::path folder = TRY_CONTEXT("finding the undo folder", common::undo_dir());
   return folder / pending.undo_copy.name();
 }
 
@@ -74,9 +75,9 @@ HandlerFailure saved_under_old_name(HandlerFailure failure, const std::filesyste
 // then, or undo would find its copy gone.
 HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::path& image,
                                                        const std::filesystem::path& destination,
-                                                       server::TargetOccupant occupant,
+                                                       common::TargetOccupant occupant,
                                                        const support::IoResult<void>& handed_on) {
-  if (occupant == server::TargetOccupant::TheDocument) return numbrell::SaveResponse();
+  if (occupant == common::TargetOccupant::TheDocument) return numbrell::SaveResponse();
   if (!handed_on.ok())
     return saved_under_old_name(
         HandlerFailure::of_chain(
@@ -91,12 +92,12 @@ HandlerResult<numbrell::SaveResponse> take_target_name(const std::filesystem::pa
 
 HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, const std::filesystem::path& target) {
   const std::filesystem::path destination = target.empty() ? pending.original : target;
-  if (auto changed = server::lock_as_stamped(pending.source, pending.original)) return std::move(*changed);
+  if (auto changed = common::lock_as_stamped(pending.source, pending.original)) return std::move(*changed);
   // Until the stamped copy, which names the undo copy, takes its place, a failure leaves
   // nothing that names it, and the undo copy goes with `pending`.
   // As for a PDF: a file its owner made read-only is not replaced.
   if (const auto refused = pdfkiln::write_refused(pending.original)) return HandlerFailure::of_io_error(*refused);
-  const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(pending.original, destination);
+  const support::IoResult<common::TargetOccupant> occupant = common::target_occupant(pending.original, destination);
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   auto undo_copy = undo_copy_path(pending);
   if (!undo_copy.ok()) return HandlerFailure::of_chain(std::move(undo_copy).error());
@@ -115,7 +116,7 @@ HandlerResult<numbrell::SaveResponse> save_image(PendingSave::Image pending, con
   } else {
     // Locked until it has the target's name too: no other server starts on the stamped
     // image between the two renames.
-    auto locked = server::lock_replacement(pending.stamped.fd(), pending.original);
+    auto locked = common::lock_replacement(pending.stamped.fd(), pending.original);
     if (!locked.ok()) return HandlerFailure::of_io_error(locked.error());
     placed_lock = std::move(locked).value();
     if (auto placed = place_stamped_copy(pending.stamped, pending.original, pending.original); !placed.ok())

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "pagemill/src/common/pending_save.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
@@ -17,7 +17,7 @@ namespace pagemill::magick {
 // changed or lost its name since the stamp read it, are refused before anything moves.
 // From that check until after the last rename, the image is locked against our other
 // servers (see document_lock.h).
-pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_image(server::PendingSave::Image pending,
-                                                                       const std::filesystem::path& target);
+pagemillcore::answers::HandlerResult<numbrell::SaveResponse> save_image(common::PendingSave::Image pending,
+                                                                        const std::filesystem::path& target);
 
 }  // namespace pagemill::magick

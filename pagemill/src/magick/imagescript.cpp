@@ -9,18 +9,18 @@
 #include <fmt/format.h>
 
 #include "pagemill/src/magick/stamp_fit.h"
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/location.h"
 #include "support/src/number_text.h"
 
 namespace pagemill::magick {
 namespace {
 
-using pagemillcore::server::is_top;
+using pagemillcore::answers::is_top;
 
 constexpr std::string_view kUndoNotePrefix = "NumbrellUndo:";
 
 numbrell::Location location_of(const numbrell::StampSpec& spec) {
-  return pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()));
+  return pagemillcore::answers::stamp_location(static_cast<std::int32_t>(spec.location()));
 }
 
 std::string_view text_gravity(numbrell::Location location) {

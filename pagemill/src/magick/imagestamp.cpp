@@ -29,7 +29,7 @@
 namespace pagemill::magick {
 namespace {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 // The descriptor numbers the stamped copy and the font file are handed to ImageMagick
 // on, after the image.
@@ -157,7 +157,7 @@ void read_tiff_headers(int fd, std::vector<PageInfo>& frames) {
 
 }  // namespace
 
-support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts,
+support::Result<common::Stamped> stamp_image(const numbrell::StampRequest& request, const common::FontMap& fonts,
                                              const MagickTimeLimits& limits) {
   std::error_code failure;
   const std::filesystem::path requested = protocol::path_from_os_string(request.file_path());
@@ -178,7 +178,7 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   TRY(refuse_unfit_stamps(frames, request.stamp_specs(), request.font()));
 
   const StampFont font = TRY(open_font(fonts.lookup(request.font())));
-  NewUndoCopy undo_copy = TRY(make_undo_copy(image.path));
+  common::NewUndoCopy undo_copy = TRY(common::make_undo_copy(image.path));
   TempFile written = TRY_CONTEXT("creating the file ImageMagick writes", TempFile::create());
   const ImageStampJob job{magick_fd_name(image.format, kImageFd), font.magick_name, request.font(), undo_copy.name(),
                           magick_fd_name(image.format, kOutputFd), image.format};
@@ -204,11 +204,11 @@ support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& reque
   const std::size_t stamped_frames = std::min(page_count, static_cast<std::size_t>(request.stamp_specs_size()));
   // The image is read: another server may change it from here on, which the save will find.
   image.lock.unlock();
-  server::Stamped result{
+  common::Stamped result{
       numbrell::StampResponse(),
-      server::PendingSave{server::PendingSave::Image{
-          image.path, std::move(stamped), stamped_frames > 0 ? std::move(undo_copy) : NewUndoCopy(),
-          server::StampSource{std::move(image.lock), version}}}};
+      common::PendingSave{common::PendingSave::Image{image.path, std::move(stamped),
+                                                     stamped_frames > 0 ? std::move(undo_copy) : common::NewUndoCopy(),
+                                                     common::StampSource{std::move(image.lock), version}}}};
   result.response.set_page_count(support::saturating_to_u32(static_cast<double>(page_count)));
   result.response.set_page_stamped_count(support::saturating_to_u32(static_cast<double>(stamped_frames)));
   return result;

@@ -20,7 +20,7 @@ namespace pagemill::magick {
 // written. The copy must read back with every frame at the size the script
 // gives it; otherwise, and when ImageMagick fails or overruns its time limit, it goes
 // and the stamp fails.
-support::Result<server::Stamped> stamp_image(const numbrell::StampRequest& request, const FontMap& fonts,
+support::Result<common::Stamped> stamp_image(const numbrell::StampRequest& request, const common::FontMap& fonts,
                                              const MagickTimeLimits& limits = {});
 
 }  // namespace pagemill::magick

@@ -22,9 +22,9 @@
 namespace pagemill::magick {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 constexpr std::string_view kNotePrefix = "NumbrellUndo:";
 
@@ -58,10 +58,10 @@ HandlerFailure io_failure(const std::error_code& failure) {
 // Undo gives back the image as it was before the stamp; an image that was changed after
 // our save (another program drew on it) would lose that change for good.
 HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std::filesystem::path& record) {
-  auto recorded = read_saved_record(record);
+  auto recorded = common::read_saved_record(record);
   if (!recorded.ok()) return HandlerFailure::of_chain(std::move(recorded).error());
   if (!recorded.value()) return {};
-  const support::IoResult<SavedImage> now = describe_content(image.fd());
+  const support::IoResult<common::SavedImage> now = common::describe_content(image.fd());
   if (!now.ok()) return HandlerFailure::of_io_error(now.error());
   if (now.value() == *recorded.value()) return {};
   return Refusal(Refusal::Kind::OtherIoError,
@@ -77,11 +77,11 @@ HandlerResult<void> refuse_changed_since_save(const OpenImage& image, const std:
 // claim by which the next one tells whether the image still needs the copy.
 support::IoResult<void> give_back_content(const std::filesystem::path& image, const std::filesystem::path& copy,
                                           const std::filesystem::path& record, bool other_names) {
-  CopyClaim claim;
-  if (::access(record.c_str(), F_OK) == 0) claim = TRY(CopyClaim::take(copy.filename().native(), image));
-  TRY(other_names ? copy_into_image(copy, image) : link_or_copy_file(copy, image));
+  common::CopyClaim claim;
+  if (::access(record.c_str(), F_OK) == 0) claim = TRY(common::CopyClaim::take(copy.filename().native(), image));
+  TRY(other_names ? copy_into_image(copy, image) : common::link_or_copy_file(copy, image));
   // The copy has served; the image holds its content now.
-  if (!remove_undo_copy(copy.filename().native())) claim.leave_to_sweep();
+  if (!common::remove_undo_copy(copy.filename().native())) claim.leave_to_sweep();
   return {};
 }
 
@@ -120,21 +120,21 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   if (!note || !platform::is_plain_file_name(note->copy_name) || !platform::is_plain_file_name(restore_name))
     return Refusal(Refusal::Kind::NoUndoHistory);
 
-  auto folder = server::undo_dir();
+  auto folder = common::undo_dir();
   if (!folder.ok()) return HandlerFailure::of_chain(support::ErrorChain(std::move(folder).error()));
   const std::filesystem::path copy = folder.value() / note->copy_name;
   if (std::filesystem::exists(std::filesystem::symlink_status(copy, failure)) && !is_regular_file_entry(copy))
     return Refusal(Refusal::Kind::NoUndoHistory);
-  const std::filesystem::path record = saved_record_path(folder.value(), note->copy_name);
+  const std::filesystem::path record = common::saved_record_path(folder.value(), note->copy_name);
   if (auto unchanged = refuse_changed_since_save(image, record); !unchanged.ok()) return std::move(unchanged).error();
 
   const std::filesystem::path restored = image.path.parent_path() / restore_name;
   // The same rule as for a PDF: a file that took the old name since is someone else's.
-  const support::IoResult<server::TargetOccupant> occupant = server::target_occupant(image.path, restored);
+  const support::IoResult<common::TargetOccupant> occupant = common::target_occupant(image.path, restored);
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   const support::IoResult<bool> other_names = keeps_its_file(image.path, {});
   if (!other_names.ok()) return HandlerFailure::of_io_error(other_names.error());
-  if (occupant.value() == server::TargetOccupant::TheDocument) {
+  if (occupant.value() == common::TargetOccupant::TheDocument) {
     if (auto given_back = give_back_content(image.path, copy, record, other_names.value()); !given_back.ok())
       return HandlerFailure::of_io_error(given_back.error());
     return numbrell::UndoResponse();
@@ -145,10 +145,10 @@ HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& pa
   if (auto renamed = platform::rename_durably(image.path, restored); !renamed.ok())
     return HandlerFailure::of_io_error(renamed.error());
   if (auto given_back = give_back_content(restored, copy, record, other_names.value()); !given_back.ok()) {
-    server::give_back_stamped_name(restored, image.path);
+    common::give_back_stamped_name(restored, image.path);
     return HandlerFailure::of_io_error(given_back.error());
   }
-  return server::renamed_to(restored);
+  return common::renamed_to(restored);
 }
 
 }  // namespace pagemill::magick

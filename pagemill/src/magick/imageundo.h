@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 
 namespace pagemill::magick {
@@ -29,7 +29,7 @@ std::optional<UndoNote> find_undo_note(std::string_view comments);
 // servers (see document_lock.h) from before its note is read until the answer. Only a
 // note naming a regular file directly inside the undo folder, restored to a plain name,
 // is followed; any other note is no undo history.
-pagemillcore::server::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path,
-                                                                       const MagickTimeLimits& limits = {});
+pagemillcore::answers::HandlerResult<numbrell::UndoResponse> undo_image(const std::filesystem::path& path,
+                                                                        const MagickTimeLimits& limits = {});
 
 }  // namespace pagemill::magick

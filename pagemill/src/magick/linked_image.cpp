@@ -33,7 +33,7 @@ support::IoResult<void> part_from_image(const std::filesystem::path& undo_copy, 
   struct stat status {};
   if (::stat(image.c_str(), &status) != 0) return support::IoError::from_errno(errno);
   if (!names_the_file(undo_copy, status)) return {};
-  return replace_with_copy(image, undo_copy);
+  return common::replace_with_copy(image, undo_copy);
 }
 
 support::IoResult<void> copy_into_image(const std::filesystem::path& source, const std::filesystem::path& image) {

@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "pagemill/src/magick/script_tokens.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "support/src/log.h"
 
 namespace pagemill::magick {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 

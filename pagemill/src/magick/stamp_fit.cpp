@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "pagemill/src/magick/imagescript.h"
-#include "pagemillcore/src/server/failure.h"
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/failure.h"
+#include "pagemillcore/src/answers/location.h"
 #include "pdfkiln/src/pdf/standard_fonts.h"
 #include "pdfkiln/src/pdf/text_block.h"
 #include "support/src/text_encoding.h"
@@ -16,7 +16,7 @@
 
 namespace pagemill::magick {
 
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -84,7 +84,9 @@ support::Result<void> refuse_unfit_stamps(const std::vector<PageInfo>& frames,
     const double offset = stamp_offset(spec, page);
     // ImageMagick moves a centred stamp sideways by the offset too.
     const double needed_width =
-        text.width + offset * (is_centred(pagemillcore::server::stamp_location(static_cast<std::int32_t>(spec.location()))) ? 2 : 1);
+        text.width +
+        offset *
+            (is_centred(pagemillcore::answers::stamp_location(static_cast<std::int32_t>(spec.location()))) ? 2 : 1);
     const double needed_height = text.height + offset;
     if (!(needed_width <= frame.width && needed_height <= frame.height))
       return support::ErrorChain(Refusal(Refusal::Kind::BadRequest, fmt::format(

@@ -15,9 +15,9 @@
 namespace pagemill::server {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 // What counting builds in memory per object the file numbers: the page-tree nodes and
 // whatever their object streams hold beside them (measured by the page faults of
@@ -34,7 +34,7 @@ numbrell::CountPagesResponse with_count(std::uint32_t count, bool stamped) {
 // Every stamp lists its font in the document's private data, and undo takes the list
 // away with the last stamp: one look at the catalog tells whether a stamp is there.
 bool carries_our_stamp(pdfkiln::cos::Document& document) {
-  const pdfkiln::cos::KeyPath fonts_record{"Root", kPieceInfoKey, kProductKey, kFontsKey};
+  const pdfkiln::cos::KeyPath fonts_record{"Root", common::kPieceInfoKey, common::kProductKey, common::kFontsKey};
   const auto fonts = pdfkiln::cos::get_array_at_path(document, document.trailer(), fonts_record);
   return fonts.ok() && !fonts.value().empty();
 }
@@ -44,11 +44,11 @@ bool carries_our_stamp(pdfkiln::cos::Document& document) {
 // (or wraps in 32 bits) never stands for pages that do not exist or are left out. A
 // document that stamping refuses because its page tree is no tree is refused here too.
 HandlerResult<numbrell::CountPagesResponse> count_pdf_pages(const std::filesystem::path& path) {
-  HandlerResult<OpenPdf> opened = open_pdf(path);
+  HandlerResult<common::OpenPdf> opened = common::open_pdf(path);
   if (!opened.ok()) return std::move(opened).error();
   pdfkiln::cos::Document& document = opened.value().document;
   if (document.is_encrypted()) return Refusal(Refusal::Kind::Encrypted);
-  prepare_heap(kHeapPerObject * document.next_object_number());
+  common::prepare_heap(kHeapPerObject * document.next_object_number());
   const support::Result<std::uint64_t> count = pdfkiln::pdf::count_page_tree(document);
   if (!count.ok()) return HandlerFailure::of_chain(count.error());
   if (count.value() > std::numeric_limits<std::uint32_t>::max())

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "pagemill/src/magick/image_pages.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 #include "support/src/result.h"
 
@@ -20,7 +20,7 @@ using ImagePageCounter = std::function<support::Result<magick::ImagePages>(const
 // as stamped when it carries a stamp of ours that a new one would be drawn over. Writes
 // nothing, and reads under a shared lock as a stamp does (see document_lock.h). Serves
 // "/nbl/countpages" and the count-pages command alike.
-pagemillcore::server::HandlerResult<numbrell::CountPagesResponse> count_pages(
+pagemillcore::answers::HandlerResult<numbrell::CountPagesResponse> count_pages(
     const numbrell::CountPagesRequest& request, const ImagePageCounter& count_image_pages);
 
 }  // namespace pagemill::server

@@ -6,7 +6,7 @@
 
 #include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/undo_dir.h"
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 #include "protocol/src/message_text.h"
 #include "protocol/src/os_string.h"
 #include "support/src/log.h"
@@ -14,9 +14,9 @@
 namespace pagemill::server {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
+using pagemillcore::answers::HandlerFailure;
 using protocol::message_text;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 // The body is not echoed: it is whatever bytes arrived, and the log and the client only
 // need to know that they did not form a request.
@@ -34,12 +34,12 @@ using Reply = numbrell::ResponseWrapper;
 
 // Every failure reaches the client through here, told as the protocol's Error.
 void tell_failure(Reply& reply, const HandlerFailure& failure) {
-  *reply.mutable_error() = pagemillcore::server::error::to_protocol(failure);
+  *reply.mutable_error() = pagemillcore::answers::error::to_protocol(failure);
 }
 
 // Puts a handler's response, or its failure, into the reply.
 template <class Response>
-void answer(Reply& reply, HandlerResult<Response> result, Response* (Reply::*member)()) {
+void answer(Reply& reply, common::HandlerResult<Response> result, Response* (Reply::*member)()) {
   if (result.ok())
     *(reply.*member)() = std::move(result).value();
   else
@@ -71,7 +71,7 @@ bool serve_undo(ServerState&, const Handlers& handlers, numbrell::RequestWrapper
 
 bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
                  Reply& reply) {
-  HandlerResult<Stamped> stamped = handlers.handle_stamp(request.stamp(), state.fonts);
+  common::HandlerResult<common::Stamped> stamped = handlers.handle_stamp(request.stamp(), state.fonts);
   if (!stamped.ok()) {
     tell_failure(reply, stamped.error());
     return true;
@@ -84,17 +84,19 @@ bool serve_stamp(ServerState& state, const Handlers& handlers, numbrell::Request
 // A save that would replace someone else's file is refused before anything is written,
 // and the stamp stays pending: the client may still save it under another name. Any
 // other failed save does not give the pending save back: the stamp has to be made again.
-HandlerResult<numbrell::SaveResponse> save(std::optional<PendingSave>& pending, const Handlers& handlers,
-                                           const numbrell::SaveRequest& request) {
+common::HandlerResult<numbrell::SaveResponse> save(std::optional<common::PendingSave>& pending,
+                                                   const Handlers& handlers, const numbrell::SaveRequest& request) {
   if (!pending) return Refusal(Refusal::Kind::NoPendingSave);
   const std::filesystem::path target = protocol::path_from_os_string(request.file_path());
   if (!target.empty()) {
-    const support::IoResult<TargetOccupant> occupant = target_occupant(pending->document_path(), target);
+    const support::IoResult<common::TargetOccupant> occupant =
+        common::target_occupant(pending->document_path(), target);
     if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
   }
-  PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
-  if (auto* pdf = std::get_if<PendingSave::Pdf>(&taken.result)) return handlers.save_pdf(std::move(*pdf), target);
-  return handlers.save_image(std::move(std::get<PendingSave::Image>(taken.result)), target);
+  common::PendingSave taken = std::move(*std::exchange(pending, std::nullopt));
+  if (auto* pdf = std::get_if<common::PendingSave::Pdf>(&taken.result))
+    return handlers.save_pdf(std::move(*pdf), target);
+  return handlers.save_image(std::move(std::get<common::PendingSave::Image>(taken.result)), target);
 }
 
 bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestWrapper& request,
@@ -104,7 +106,7 @@ bool serve_save(ServerState& state, const Handlers& handlers, numbrell::RequestW
 }
 
 bool serve_get_undo_dir(ServerState&, const Handlers&, numbrell::RequestWrapper&, Reply& reply) {
-  const support::IoResult<std::filesystem::path> folder = undo_dir();
+  const support::IoResult<std::filesystem::path> folder = common::undo_dir();
   if (!folder.ok()) {
     tell_failure(reply, Refusal(Refusal::Kind::Internal));
     return true;

@@ -18,16 +18,18 @@ Handlers real_handlers(const magick::MagickTimeLimits& limits) {
                        [&limits](const std::filesystem::path& path) { return magick::count_image_pages(path, limits); });
   };
   handlers.handle_undo = [limits](const numbrell::UndoRequest& request) {
-    return handle_undo(request, [&limits](const std::filesystem::path& path) { return magick::undo_image(path, limits); });
+    return undo::handle_undo(request,
+                             [&limits](const std::filesystem::path& path) { return magick::undo_image(path, limits); });
   };
-  handlers.handle_stamp = [limits](const numbrell::StampRequest& request, const FontMap& fonts) {
-    return handle_stamp(request, fonts, [&limits](const numbrell::StampRequest& image_request, const FontMap& image_fonts) {
-      return magick::stamp_image(image_request, image_fonts, limits);
-    });
+  handlers.handle_stamp = [limits](const numbrell::StampRequest& request, const common::FontMap& fonts) {
+    return stamp::handle_stamp(
+        request, fonts, [&limits](const numbrell::StampRequest& image_request, const common::FontMap& image_fonts) {
+          return magick::stamp_image(image_request, image_fonts, limits);
+        });
   };
-  handlers.save_pdf = save_pdf;
+  handlers.save_pdf = stamp::save_pdf;
   handlers.save_image = magick::save_image;
-  handlers.initialize_fonts = magick::initialize_fonts;
+  handlers.initialize_fonts = common::initialize_fonts;
   return handlers;
 }
 

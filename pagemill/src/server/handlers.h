@@ -7,7 +7,7 @@
 #include "pagemill/src/common/handler_types.h"
 #include "pagemill/src/common/pending_save.h"
 #include "pagemill/src/magick/runner.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 
 // The request handlers as dispatch sees them. Each service plugs its own function in
@@ -15,17 +15,17 @@
 namespace pagemill::server {
 
 struct Handlers {
-  std::function<HandlerResult<numbrell::CountPagesResponse>(const numbrell::CountPagesRequest&)>
-      count_pages;
-  std::function<HandlerResult<numbrell::UndoResponse>(const numbrell::UndoRequest&)> handle_undo;
-  std::function<HandlerResult<Stamped>(const numbrell::StampRequest&, const FontMap&)> handle_stamp;
+  std::function<common::HandlerResult<numbrell::CountPagesResponse>(const numbrell::CountPagesRequest&)> count_pages;
+  std::function<common::HandlerResult<numbrell::UndoResponse>(const numbrell::UndoRequest&)> handle_undo;
+  std::function<common::HandlerResult<common::Stamped>(const numbrell::StampRequest&, const common::FontMap&)>
+      handle_stamp;
   // Takes the document over and closes it. An empty target saves in place.
-  std::function<HandlerResult<numbrell::SaveResponse>(PendingSave::Pdf, const std::filesystem::path&)>
+  std::function<common::HandlerResult<numbrell::SaveResponse>(common::PendingSave::Pdf, const std::filesystem::path&)>
       save_pdf;
-  std::function<HandlerResult<numbrell::SaveResponse>(PendingSave::Image, const std::filesystem::path&)>
+  std::function<common::HandlerResult<numbrell::SaveResponse>(common::PendingSave::Image, const std::filesystem::path&)>
       save_image;
   // Never fails and is never answered.
-  std::function<FontMap(numbrell::InitializeFontsRequest)> initialize_fonts;
+  std::function<common::FontMap(numbrell::InitializeFontsRequest)> initialize_fonts;
 };
 
 // The handlers that the program serves with; every ImageMagick run under the limits.

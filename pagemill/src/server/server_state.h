@@ -10,8 +10,8 @@ namespace pagemill::server {
 // What one connection keeps between requests. Owned by the connection's loop and
 // destroyed with it, so a pending save that was never saved is discarded then.
 struct ServerState {
-  std::optional<PendingSave> pending;
-  FontMap fonts;
+  std::optional<common::PendingSave> pending;
+  common::FontMap fonts;
 };
 
 }  // namespace pagemill::server

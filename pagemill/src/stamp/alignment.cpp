@@ -1,6 +1,6 @@
 #include "pagemill/src/stamp/alignment.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 using pdfkiln::pdf::TextAlignment;
 
@@ -17,4 +17,4 @@ TextAlignment stamp_alignment(numbrell::Location location) {
   }
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -4,7 +4,7 @@
 
 #include "pdfkiln/src/cos/path_read.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 
@@ -44,4 +44,4 @@ std::optional<std::string> certification_of(cos::Resolver& resolver, const cos::
                      level, allowed);
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -12,14 +12,14 @@
 #include "pdfkiln/src/pdf/standard_fonts.h"
 #include "protocol/src/bindings.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 // Draws n characters uniformly from a-z and 0-9.
 using RandomText = std::function<std::string(std::size_t)>;
 
 // A stamp font resource name: "NBL" and ten characters from `random`.
 inline pdfkiln::cos::Name draw_resource_name(const RandomText& random) {
-  return pdfkiln::cos::Name(stamp_font_resource_name(random(kFontResourceRandomLength)));
+  return pdfkiln::cos::Name(common::stamp_font_resource_name(random(common::kFontResourceRandomLength)));
 }
 
 // Put before a page's content: the stamp after it restores this state first, so that it
@@ -46,4 +46,4 @@ struct PagePassContext {
   pdfkiln::pdf::ContentEffects content_effects;
 };
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

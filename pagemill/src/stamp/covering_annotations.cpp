@@ -4,7 +4,7 @@
 
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
@@ -73,4 +73,4 @@ std::optional<std::string> annotation_over(cos::Resolver& resolver, const cos::D
   return std::nullopt;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

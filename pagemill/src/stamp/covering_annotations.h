@@ -10,7 +10,7 @@
 // Viewers draw a page's annotations over its content, and so over a stamp drawn in it:
 // an annotation that covers the stamp leaves a number that text search finds and
 // nobody can read.
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 // Words that name the first annotation of `page` that viewers draw over some of
 // `area`, given in the page's default space ("a /Square annotation"); none when no
@@ -23,4 +23,4 @@ namespace pagemill::server {
 std::optional<std::string> annotation_over(pdfkiln::cos::Resolver& resolver, const pdfkiln::cos::Dictionary& page,
                                            const pdfkiln::pdf::Rectangle& area);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

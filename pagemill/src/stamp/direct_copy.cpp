@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 support::Result<pdfkiln::cos::Object> direct_copy(pdfkiln::cos::Document& document,
                                                   const pdfkiln::cos::Object& value) {
@@ -11,4 +11,4 @@ support::Result<pdfkiln::cos::Object> direct_copy(pdfkiln::cos::Document& docume
   return resolved;
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

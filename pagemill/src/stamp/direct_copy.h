@@ -3,7 +3,7 @@
 #include "pdfkiln/src/cos/doc.h"
 #include "support/src/result.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 // What `value` leads to, to be kept directly inside a page so that changing it changes
 // that page only. A stream cannot stand inside another object, and the entries that
@@ -11,4 +11,4 @@ namespace pagemill::server {
 support::Result<pdfkiln::cos::Object> direct_copy(pdfkiln::cos::Document& document,
                                                   const pdfkiln::cos::Object& value);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

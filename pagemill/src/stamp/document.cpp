@@ -22,13 +22,13 @@
 #include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/log.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -144,15 +144,15 @@ HandlerResult<PageCounts> stamp_pdf_pages(const numbrell::StampRequest& request,
 }  // namespace
 
 void set_info_bates_keys(const numbrell::StampRequest& request, cos::Dictionary& info, const cos::Object& date) {
-  info.insert(cos::Name(kModDateKey), date);
+  info.insert(cos::Name(common::kModDateKey), date);
   const cos::Object stamped = cos::Object::text_string("1");
   if (!request.tolk_bates_num_begin().empty()) {
-    info.insert(cos::Name(kNumBeginKey), cos::Object::text_string(request.tolk_bates_num_begin()));
-    info.insert(cos::Name(kPagesStampedKey), stamped);
+    info.insert(cos::Name(common::kNumBeginKey), cos::Object::text_string(request.tolk_bates_num_begin()));
+    info.insert(cos::Name(common::kPagesStampedKey), stamped);
   }
   if (!request.tolk_bates_num_end().empty()) {
-    info.insert(cos::Name(kNumEndKey), cos::Object::text_string(request.tolk_bates_num_end()));
-    info.insert(cos::Name(kPagesStampedKey), stamped);
+    info.insert(cos::Name(common::kNumEndKey), cos::Object::text_string(request.tolk_bates_num_end()));
+    info.insert(cos::Name(common::kPagesStampedKey), stamped);
   }
 }
 
@@ -166,7 +166,7 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
       return Refusal(Refusal::Kind::BadRequest, std::move(*certified));
     }
   }
-  const cos::Object date = cos::Object::parens_string(pdf::text_string_bytes(pdf_date(date_text)));
+  const cos::Object date = cos::Object::parens_string(pdf::text_string_bytes(common::pdf_date(date_text)));
 
   if (auto written = write_info_keys(document, request, date); !written.ok()) {
     return HandlerFailure::of_chain(std::move(written).error());
@@ -200,4 +200,4 @@ HandlerResult<StampCounts> stamp_pdf_document(const numbrell::StampRequest& requ
                      .renamed_count = to_u32(renamed)};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -3,12 +3,12 @@
 #include "pagemill/src/common/moved_objects.h"
 #include "pagemill/src/common/records.h"
 #include "pagemill/src/stamp/direct_copy.h"
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/page_transforms.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
@@ -67,7 +67,7 @@ support::Result<void> shrink_annotations(cos::Document& document, cos::Dictionar
 support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionary& product, const pdf::Matrix& dodge,
                                          const cos::Object& date, const cos::Dictionary& moved) {
   const pdf::Matrix undo_dodge = TRY(pdf::Matrix::inverse(dodge));
-  TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey}, direct_creating(),
+  TRY(cos::mutate_at_path(document, product, cos::KeyPath{common::kPrivateKey}, direct_creating(),
                           [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                             if (value.as_dictionary() == nullptr) value = cos::Dictionary();
                             cos::Dictionary& kept = *value.as_dictionary();
@@ -76,14 +76,14 @@ support::Result<void> record_undo_matrix(cos::Document& document, cos::Dictionar
                             }
                             return {};
                           }));
-  TRY(cos::mutate_at_path(document, product, cos::KeyPath{kPrivateKey, kUndoMatrixKey}, direct_creating(),
-                          [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
+  TRY(cos::mutate_at_path(document, product, cos::KeyPath{common::kPrivateKey, common::kUndoMatrixKey},
+                          direct_creating(), [&](cos::Document& doc, cos::Object& value) -> support::Result<void> {
                             auto earlier = pdf::Matrix::from_object(doc, value);
                             const pdf::Matrix before = earlier.ok() ? earlier.value() : pdf::Matrix::identity();
                             value = cos::Object::from_matrix(pdf::Matrix::concat(before, undo_dodge));
                             return {};
                           }));
-  return cos::mutate_at_path(document, product, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+  return cos::mutate_at_path(document, product, cos::KeyPath{common::kLastModifiedKey}, direct_creating(),
                              [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                                value = date;
                                return {};
@@ -97,7 +97,7 @@ support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, cons
                                                    pdfkiln::ByteSink& prefix) {
   const pdf::UprightPage page = TRY(pdf::page_upright(resolver, stack));
   const pdf::Matrix back = TRY(pdf::Matrix::inverse(page.upright));
-  const bool top = pagemillcore::server::is_top(location);
+  const bool top = pagemillcore::answers::is_top(location);
   // Into the upright frame, shrink and move there, and back into the page's space.
   const pdf::Matrix dodge =
       pdf::Matrix::concat(back, pdf::Matrix::concat(upright_shrink(page.box, top, band_height), page.upright));
@@ -112,21 +112,22 @@ support::Result<pdf::Matrix> write_dodge_transform(cos::Resolver& resolver, cons
 support::Result<void> record_dodge(cos::Document& document, cos::Dictionary& page, const pdf::Matrix& dodge,
                                    const cos::Object& date) {
   TRY(make_direct(document, page, "Annots"));
-  const cos::Dictionary moved = moved_objects_before(document, page);
+  const cos::Dictionary moved = common::moved_objects_before(document, page);
   TRY(shrink_patterns(document, page, dodge));
   TRY(shrink_annotations(document, page, dodge));
-  TRY(make_direct(document, page, kPieceInfoKey));
-  TRY(cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey, kProductKey}, cos::PathOptions::defaults(),
+  TRY(make_direct(document, page, common::kPieceInfoKey));
+  TRY(cos::mutate_at_path(document, page, cos::KeyPath{common::kPieceInfoKey, common::kProductKey},
+                          cos::PathOptions::defaults(),
                           [&](cos::Document& doc, cos::Object& product) -> support::Result<void> {
                             if (product.as_dictionary() == nullptr) product = cos::Dictionary();
                             return record_undo_matrix(doc, *product.as_dictionary(), dodge, date, moved);
                           }));
-  TRY(make_direct(document, page, kLastModifiedKey));
-  return cos::mutate_at_path(document, page, cos::KeyPath{kLastModifiedKey}, direct_creating(),
+  TRY(make_direct(document, page, common::kLastModifiedKey));
+  return cos::mutate_at_path(document, page, cos::KeyPath{common::kLastModifiedKey}, direct_creating(),
                              [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                                value = date;
                                return {};
                              });
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -13,7 +13,7 @@ class Document;
 
 // A stamp that dodges shrinks the page's own content so that it keeps clear of a band
 // along the edge where the stamp sits, as the viewer sees the page.
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 // Computes the dodge matrix M for a band of `band_height` points (the stamp's distance
 // plus the height of its text block) at the top or bottom edge that `location` names,
@@ -34,4 +34,4 @@ support::Result<pdfkiln::pdf::Matrix> write_dodge_transform(pdfkiln::cos::Resolv
 support::Result<void> record_dodge(pdfkiln::cos::Document& document, pdfkiln::cos::Dictionary& page,
                                    const pdfkiln::pdf::Matrix& dodge, const pdfkiln::cos::Object& date);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -16,11 +16,11 @@
 #include "support/src/random_text.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -32,13 +32,14 @@ constexpr std::size_t kHeapPerStampedPage = 3 * 1024;
 
 }  // namespace
 
-HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const std::filesystem::path& path,
-                                 std::string_view date_text, const RandomText& random) {
+common::HandlerResult<common::Stamped> stamp_pdf(const numbrell::StampRequest& request,
+                                                 const std::filesystem::path& path, std::string_view date_text,
+                                                 const RandomText& random) {
   if (request.stamp_specs().empty() && request.page_labels().empty()) {
     return Refusal(Refusal::Kind::BadRequest, "labels and stamp both empty: nothing to do");
   }
-  prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
-  OpenPdf opened = TRY(open_pdf(path));
+  common::prepare_heap(kHeapForAnyStamp + kHeapPerStampedPage * static_cast<std::size_t>(request.stamp_specs_size()));
+  common::OpenPdf opened = TRY(common::open_pdf(path));
   auto document = std::make_shared<cos::Document>(std::move(opened.document));
 
   const StampCounts counts = TRY(stamp_pdf_document(request, *document, date_text, random));
@@ -46,7 +47,8 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
   // The stamp has read what it needs: another server may change the file from here on,
   // which the save will find.
   opened.source.file.unlock();
-  Stamped stamped{.response = {}, .pending = {PendingSave::Pdf{std::move(document), std::move(opened.source)}}};
+  common::Stamped stamped{.response = {},
+                          .pending = {common::PendingSave::Pdf{std::move(document), std::move(opened.source)}}};
   stamped.response.set_page_count(counts.page_count);
   stamped.response.set_page_stamped_count(counts.stamped_count);
   stamped.response.set_page_renamed_count(counts.renamed_count);
@@ -54,15 +56,15 @@ HandlerResult<Stamped> stamp_pdf(const numbrell::StampRequest& request, const st
   return stamped;
 }
 
-HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const FontMap& fonts,
-                                    const ImageStamper& stamp_image) {
+common::HandlerResult<common::Stamped> handle_stamp(const numbrell::StampRequest& request, const common::FontMap& fonts,
+                                                    const ImageStamper& stamp_image) {
   const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
   support::log_info("pagemill::server::stamp", "stamping {}", support::lossy_utf8(path.native()));
 
   const std::optional<support::DocumentFormat> format = pdfkiln::document_format(path);
   if (!format) return Refusal(Refusal::Kind::UnknownFileFormat);
   if (format == support::DocumentFormat::Pdf) {
-    return stamp_pdf(request, path, stamp_date_text_now(),
+    return stamp_pdf(request, path, common::stamp_date_text_now(),
                      [](std::size_t n) { return support::random_lowercase_alnum(n); });
   }
   auto stamped = stamp_image(request, fonts);
@@ -70,4 +72,4 @@ HandlerResult<Stamped> handle_stamp(const numbrell::StampRequest& request, const
   return std::move(stamped).value();
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -8,7 +8,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/path_read.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 
@@ -27,8 +27,8 @@ cos::Array label_numbers(const google::protobuf::RepeatedPtrField<numbrell::Page
 
 support::Result<void> set_record_entry(cos::Document& document, cos::Dictionary& catalog, std::string_view key,
                                        cos::Object value) {
-  return cos::mutate_at_path(document, catalog, cos::KeyPath{kPieceInfoKey, kProductKey, key}, creating_options(),
-                             [&](cos::Document&, cos::Object& entry) -> support::Result<void> {
+  return cos::mutate_at_path(document, catalog, cos::KeyPath{common::kPieceInfoKey, common::kProductKey, key},
+                             creating_options(), [&](cos::Document&, cos::Object& entry) -> support::Result<void> {
                                entry = std::move(value);
                                return {};
                              });
@@ -40,11 +40,12 @@ support::Result<void> set_record_entry(cos::Document& document, cos::Dictionary&
 // finds a stamp's labels in the catalog, which undo must never give back as the
 // document's own.
 support::Result<void> record_labels_before_stamps(cos::Document& document, cos::Dictionary& catalog) {
-  const auto record = cos::get_dictionary_at_path(document, catalog, cos::KeyPath{kPieceInfoKey, kProductKey});
-  if (record.ok() && stamp_wrote_page_labels(document, record.value())) return {};
-  if (const cos::Object* own = catalog.get(kPageLabelsKey))
-    TRY(set_record_entry(document, catalog, kPageLabelsKey, *own));
-  return set_record_entry(document, catalog, kPageLabelsWrittenKey, cos::Object::boolean(true));
+  const auto record =
+      cos::get_dictionary_at_path(document, catalog, cos::KeyPath{common::kPieceInfoKey, common::kProductKey});
+  if (record.ok() && common::stamp_wrote_page_labels(document, record.value())) return {};
+  if (const cos::Object* own = catalog.get(common::kPageLabelsKey))
+    TRY(set_record_entry(document, catalog, common::kPageLabelsKey, *own));
+  return set_record_entry(document, catalog, common::kPageLabelsWrittenKey, cos::Object::boolean(true));
 }
 
 // The new labels as the root of a number tree: its pairs, and the root's other entries
@@ -73,9 +74,9 @@ support::Result<std::uint64_t> set_page_labels(cos::Document& document, cos::Obj
   const std::uint64_t written = nums.size() / 2;
 
   TRY(record_labels_before_stamps(document, *catalog));
-  const cos::Object* old = catalog->get(kPageLabelsKey);
+  const cos::Object* old = catalog->get(common::kPageLabelsKey);
   if (old && old->as_dictionary()) {
-    catalog->insert(cos::Name(kPageLabelsKey), labels_root(*old->as_dictionary(), std::move(nums)));
+    catalog->insert(cos::Name(common::kPageLabelsKey), labels_root(*old->as_dictionary(), std::move(nums)));
     return written;
   }
   cos::Dictionary previous;
@@ -85,7 +86,7 @@ support::Result<std::uint64_t> set_page_labels(cos::Document& document, cos::Obj
   }
   const cos::IndirectId id{document.new_object_number(), 0};
   cos::update_object(document, id, labels_root(std::move(previous), std::move(nums)), creating_options());
-  catalog->insert(cos::Name(kPageLabelsKey), id);
+  catalog->insert(cos::Name(common::kPageLabelsKey), id);
   return written;
 }
 
@@ -100,4 +101,4 @@ support::Result<std::uint64_t> write_page_labels(
                                  });
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -9,19 +9,19 @@
 #include "pagemill/src/stamp/direct_copy.h"
 #include "pagemill/src/stamp/dodge.h"
 #include "pagemill/src/stamp/alignment.h"
-#include "pagemillcore/src/server/failure.h"
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/failure.h"
+#include "pagemillcore/src/answers/location.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/pdf/content_state.h"
 #include "pdfkiln/src/pdf/page_content.h"
 #include "pdfkiln/src/pdferror.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -136,7 +136,7 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   const double unit = pdf::page_user_unit(resolver, stack);
   const double size = spec.font_size_in_points() / unit;
   const double distance = spec.distance_in_points() / unit;
-  const numbrell::Location location = pagemillcore::server::stamp_location(spec.location());
+  const numbrell::Location location = pagemillcore::answers::stamp_location(spec.location());
   const pdf::TextAlignment alignment = stamp_alignment(location);
 
   pdfkiln::VectorSink text;
@@ -146,7 +146,7 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
   // The page's boxes and rotation are read once for placing the block and checking it.
   const pdf::UprightPage page = TRY(pdf::page_upright(resolver, stack));
   const pdf::Matrix placement =
-      TRY(pdf::text_block_matrix(page, block, pagemillcore::server::is_top(location), alignment, distance, size));
+      TRY(pdf::text_block_matrix(page, block, pagemillcore::answers::is_top(location), alignment, distance, size));
 
   // The stamp starts from the page's initial state: what the content left open is
   // ended first, then the state saved before the content is restored.
@@ -211,7 +211,7 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   pdf::ContentPiece prefix = &context.saved_state;
   if (spec.dodge()) {
     TRY(dodge_prefix.write(kSaveGraphicsState));
-    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::server::stamp_location(spec.location()),
+    dodge = TRY(write_dodge_transform(document, stack, pagemillcore::answers::stamp_location(spec.location()),
                                       placed.band_height, dodge_prefix));
     prefix = dodge_prefix.bytes();
   }
@@ -230,4 +230,4 @@ support::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
   return {};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -11,7 +11,7 @@ namespace pdfkiln::cos {
 class Document;
 }
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 // Stamps the page on top of `stack` with `spec`: the stamp text drawn after the page's
 // own content, placed on the displayed page, and the stamp font in the page's
@@ -39,4 +39,4 @@ support::Result<PlacedStamp> write_stamp_content(const numbrell::StampSpec& spec
                                                  const pdfkiln::pdf::StandardFontMetrics& metrics, bool tagged,
                                                  pdfkiln::ByteSink& suffix);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

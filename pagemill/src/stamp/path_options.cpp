@@ -1,7 +1,7 @@
 #include "pagemill/src/stamp/path_options.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 pdfkiln::cos::PathOptions creating_options() { return pdfkiln::cos::PathOptions::defaults().keep_first_update(false); }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -10,7 +10,7 @@
 #include "pdfkiln/src/cos/path_read.h"
 #include "pdfkiln/src/cos/stream.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
 
@@ -137,4 +137,4 @@ std::optional<std::string> lost_pdf_a_claim(cos::Document& document, bool stampe
       *claim, stamped ? "its stamps are drawn in a standard font that is not embedded, and " : "");
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

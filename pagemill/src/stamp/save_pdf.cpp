@@ -8,19 +8,19 @@
 #include "pagemill/src/common/restore.h"
 #include "pagemill/src/common/stamped_version.h"
 #include "pagemill/src/stamp/path_options.h"
-#include "pagemillcore/src/server/renamenote.h"
+#include "pagemillcore/src/answers/renamenote.h"
 #include "pdfkiln/src/cos/doc.h"
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "pdfkiln/src/cos/save.h"
 #include "platform/src/folder_entries.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 namespace cos = pdfkiln::cos;
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -32,9 +32,9 @@ support::Result<void> save_behind(cos::Document document, const std::string& sep
 }
 
 support::Result<void> record_file_name(cos::Document& document, const std::string& old_name) {
-  return cos::mutate_at_path(document, cos::KeyPath{"Root", kPieceInfoKey, kProductKey, kFileNameKey},
-                             creating_options(),
-                             [&](cos::Document&, cos::Object& value) -> support::Result<void> {
+  return cos::mutate_at_path(document,
+                             cos::KeyPath{"Root", common::kPieceInfoKey, common::kProductKey, common::kFileNameKey},
+                             creating_options(), [&](cos::Document&, cos::Object& value) -> support::Result<void> {
                                value = cos::Object::parens_string(old_name);
                                return {};
                              });
@@ -42,22 +42,22 @@ support::Result<void> record_file_name(cos::Document& document, const std::strin
 
 }  // namespace
 
-HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const std::filesystem::path& target) {
-  if (auto changed = lock_as_stamped(pending.source, pending.document->path())) return std::move(*changed);
+HandlerResult<numbrell::SaveResponse> save_pdf(common::PendingSave::Pdf pending, const std::filesystem::path& target) {
+  if (auto changed = common::lock_as_stamped(pending.source, pending.document->path())) return std::move(*changed);
   std::shared_ptr<cos::Document> document = std::move(pending.document);
   const std::filesystem::path path = document->path();
-  const std::string marker(UndoMarker::kText);
+  const std::string marker(common::UndoMarker::kText);
 
-  const support::IoResult<TargetOccupant> occupant =
-      target.empty() ? TargetOccupant::TheDocument : target_occupant(path, target);
+  const support::IoResult<common::TargetOccupant> occupant =
+      target.empty() ? common::TargetOccupant::TheDocument : common::target_occupant(path, target);
   if (!occupant.ok()) return HandlerFailure::of_io_error(occupant.error());
-  if (occupant.value() == TargetOccupant::TheDocument) {
+  if (occupant.value() == common::TargetOccupant::TheDocument) {
     if (auto saved = save_behind(std::move(*document), marker); !saved.ok())
       return HandlerFailure::of_chain(std::move(saved).error());
     return numbrell::SaveResponse();
   }
 
-  const std::string old_name = pagemillcore::server::old_file_name(path);
+  const std::string old_name = pagemillcore::answers::old_file_name(path);
   // The note is one comment line: a line break in the name would end it early, and undo
   // would give the file back under another name.
   if (old_name.find_first_of("\r\n") != std::string::npos)
@@ -67,7 +67,7 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
     return HandlerFailure::of_chain(std::move(recorded).error());
   }
   // The save closes the file before it moves.
-  const std::string separator = marker + pagemillcore::server::RenameNote::for_old_name(old_name);
+  const std::string separator = marker + pagemillcore::answers::RenameNote::for_old_name(old_name);
   if (auto saved = save_behind(std::move(*document), separator); !saved.ok()) {
     return HandlerFailure::of_chain(std::move(saved).error());
   }
@@ -84,4 +84,4 @@ HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending, const s
   return numbrell::SaveResponse();
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

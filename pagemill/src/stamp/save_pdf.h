@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "pagemill/src/common/pending_save.h"
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 #include "protocol/src/note_keys.h"
 
-namespace pagemill::server {
+namespace pagemill::stamp {
 
 using protocol::kSavedAsNote;
 
@@ -22,7 +22,7 @@ using protocol::kSavedAsNote;
 // writer left it. From that check until after the rename, the file is locked against
 // our other servers (see document_lock.h). The document is closed before the call
 // returns.
-pagemillcore::server::HandlerResult<numbrell::SaveResponse> save_pdf(PendingSave::Pdf pending,
-                                                                     const std::filesystem::path& target);
+pagemillcore::answers::HandlerResult<numbrell::SaveResponse> save_pdf(common::PendingSave::Pdf pending,
+                                                                      const std::filesystem::path& target);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::stamp

@@ -6,11 +6,11 @@
 #include "platform/src/folder_entries.h"
 #include "support/src/log.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 namespace {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
 
 // Cuts the file at `path` back to `marker_offset` bytes, in place when it can be cut,
 // else through a copy that takes its place. Once it is cut, the old bytes are what the
@@ -29,7 +29,7 @@ HandlerResult<void> cut_file(std::unique_ptr<pdfkiln::File> file, const std::fil
 HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln::File> file,
                                                          const std::filesystem::path& path,
                                                          std::uint64_t marker_offset, const MarkerNote& note) {
-  auto restore_path = restore_path_for(path, note.recorded_name);
+  auto restore_path = common::restore_path_for(path, note.recorded_name);
   if (!restore_path.ok()) return HandlerFailure::of_io_error(std::move(restore_path).error());
   // A user who may not write the document gets an untouched file, under its name too;
   // so does one its owner marked read-only, also where the system would let root cut it.
@@ -47,10 +47,10 @@ HandlerResult<numbrell::UndoResponse> cut_at_undo_marker(std::unique_ptr<pdfkiln
   if (auto renamed = platform::rename_durably(path, restored); !renamed.ok())
     return HandlerFailure::of_io_error(std::move(renamed).error());
   if (auto cut = cut_file(std::move(file), restored, marker_offset); !cut.ok()) {
-    give_back_stamped_name(restored, path);
+    common::give_back_stamped_name(restored, path);
     return std::move(cut).error();
   }
-  return renamed_to(restored);
+  return common::renamed_to(restored);
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -5,12 +5,12 @@
 #include "platform/src/folder_entries.h"
 #include "platform/src/temporary_sibling.h"
 
-namespace pagemill::server {
-using pagemillcore::server::HandlerFailure;
+namespace pagemill::undo {
+using pagemillcore::answers::HandlerFailure;
 
-pagemillcore::server::HandlerResult<void> copy_up_to_marker(std::unique_ptr<pdfkiln::File> file,
-                                                            const std::filesystem::path& path,
-                                                            std::uint64_t marker_offset) {
+pagemillcore::answers::HandlerResult<void> copy_up_to_marker(std::unique_ptr<pdfkiln::File> file,
+                                                             const std::filesystem::path& path,
+                                                             std::uint64_t marker_offset) {
   // The file a symbolic link leads to is replaced, not the link.
   auto replaced = platform::followed_links(path);
   if (!replaced.ok()) return HandlerFailure::of_io_error(std::move(replaced).error());
@@ -32,4 +32,4 @@ pagemillcore::server::HandlerResult<void> copy_up_to_marker(std::unique_ptr<pdfk
   return {};
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pagemill::server {
+namespace pagemill::undo {
 
 namespace cos = pdfkiln::cos;
 
@@ -41,4 +41,4 @@ void blank_font(cos::Resolver& resolver, cos::Object& font) {
   dictionary->insert("Encoding", blanking_encoding(first, end));
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -18,12 +18,12 @@
 #include "support/src/log.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 
 namespace cos = pdfkiln::cos;
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 namespace {
 
@@ -41,11 +41,12 @@ support::Result<void> remove_keys_at(cos::Document& document, const cos::KeyPath
 }
 
 support::Result<void> remove_undo_data(cos::Document& document) {
-  return remove_keys_at(document, cos::KeyPath{"Root", kPieceInfoKey}, {kProductKey});
+  return remove_keys_at(document, cos::KeyPath{"Root", common::kPieceInfoKey}, {common::kProductKey});
 }
 
 support::Result<void> remove_bates_info_keys(cos::Document& document) {
-  return remove_keys_at(document, cos::KeyPath{"Info"}, {kNumBeginKey, kNumEndKey, kPagesStampedKey});
+  return remove_keys_at(document, cos::KeyPath{"Info"},
+                        {common::kNumBeginKey, common::kNumEndKey, common::kPagesStampedKey});
 }
 
 // The font object that a reference in the Fonts record leads to gets the blanking
@@ -65,7 +66,7 @@ support::Result<void> blank_stamp_font(cos::Document& document, cos::IndirectId 
 }
 
 support::Result<void> blank_stamp_fonts(cos::Document& document, const cos::Dictionary& record) {
-  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{kFontsKey});
+  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{common::kFontsKey});
   if (!fonts.ok()) return {};
   for (const cos::Object& font : fonts.value()) {
     if (const auto id = font.as_ref()) TRY(blank_stamp_font(document, *id));
@@ -77,10 +78,10 @@ support::Result<void> blank_stamp_fonts(cos::Document& document, const cos::Dict
 // in the record's backup, or none. Labels no stamp wrote are the document's own, whatever
 // their shape, and stay as they are.
 support::Result<void> restore_page_labels(cos::Document& document, const cos::Dictionary& record) {
-  if (!stamp_wrote_page_labels(document, record)) return {};
-  const bool has_backup = record.contains(kPageLabelsKey);
+  if (!common::stamp_wrote_page_labels(document, record)) return {};
+  const bool has_backup = record.contains(common::kPageLabelsKey);
   const cos::Object backup =
-      has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{kPageLabelsKey})) : cos::Object();
+      has_backup ? TRY(cos::get_at_path(document, record, cos::KeyPath{common::kPageLabelsKey})) : cos::Object();
   return cos::mutate_at_path(document, cos::KeyPath{"Root"}, undo_path_options(),
                              [&](cos::Document&, cos::Object& catalog_object) -> support::Result<void> {
                                cos::Dictionary* catalog = catalog_object.as_dictionary();
@@ -88,9 +89,9 @@ support::Result<void> restore_page_labels(cos::Document& document, const cos::Di
                                if (has_backup) {
                                  // Set in the catalog itself: the stamp's labels object stays as it is, so a
                                  // backup that refers to an object can never come to refer to itself.
-                                 catalog->insert(cos::Name(kPageLabelsKey), backup);
+                                 catalog->insert(cos::Name(common::kPageLabelsKey), backup);
                                } else {
-                                 catalog->remove(kPageLabelsKey);
+                                 catalog->remove(common::kPageLabelsKey);
                                }
                                return {};
                              });
@@ -109,8 +110,8 @@ bool is_font_reference(cos::Document& document, const cos::Object& element) {
 // fonts or its record of page labels. A FileName on its own under our key may be any
 // program's data, and renaming the document after it would be our doing.
 bool written_by_our_stamper(cos::Document& document, const cos::Dictionary& record) {
-  if (stamp_wrote_page_labels(document, record)) return true;
-  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{kFontsKey});
+  if (common::stamp_wrote_page_labels(document, record)) return true;
+  auto fonts = cos::get_array_at_path(document, record, cos::KeyPath{common::kFontsKey});
   if (!fonts.ok() || fonts.value().empty()) return false;
   return std::ranges::all_of(fonts.value(), [&](const cos::Object& font) { return is_font_reference(document, font); });
 }
@@ -120,7 +121,7 @@ bool written_by_our_stamper(cos::Document& document, const cos::Dictionary& reco
 support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(cos::Document& document,
                                                                               const cos::Dictionary& record,
                                                                               const std::filesystem::path& path) {
-  auto name = cos::get_text_at_path(document, record, cos::KeyPath{kFileNameKey});
+  auto name = cos::get_text_at_path(document, record, cos::KeyPath{common::kFileNameKey});
   if (!name.ok()) return std::optional<std::filesystem::path>();
   if (!written_by_our_stamper(document, record)) {
     support::log_warn(kInDocumentTarget,
@@ -128,7 +129,7 @@ support::IoResult<std::optional<std::filesystem::path>> recorded_restore_path(co
                       support::lossy_utf8(path.native()), name.value());
     return std::optional<std::filesystem::path>();
   }
-  return restore_path_for(path, name.value());
+  return common::restore_path_for(path, name.value());
 }
 
 }  // namespace
@@ -140,8 +141,8 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
   cos::Document& document = opened.value();
 
   std::optional<std::filesystem::path> restore_path;
-  auto record =
-      cos::get_dictionary_at_path(document, document.trailer(), cos::KeyPath{"Root", kPieceInfoKey, kProductKey});
+  auto record = cos::get_dictionary_at_path(document, document.trailer(),
+                                            cos::KeyPath{"Root", common::kPieceInfoKey, common::kProductKey});
   if (record.ok()) {
     if (auto removed = remove_undo_data(document); !removed.ok())
       return HandlerFailure::of_chain(std::move(removed).error());
@@ -174,10 +175,10 @@ HandlerResult<numbrell::UndoResponse> undo_pdf_in_document(std::unique_ptr<pdfki
     return HandlerFailure::of_io_error(std::move(renamed).error());
   document.set_path(*restore_path);
   if (auto saved = cos::save(document, kSeparator); !saved.ok()) {
-    give_back_stamped_name(*restore_path, path);
+    common::give_back_stamped_name(*restore_path, path);
     return HandlerFailure::of_chain(std::move(saved).error());
   }
-  return renamed_to(*restore_path);
+  return common::renamed_to(*restore_path);
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -8,7 +8,7 @@
 
 // The rename note behind the last undo marker, read once per undo: it tells where our
 // save's update starts and which name the document gets back.
-namespace pagemill::server {
+namespace pagemill::undo {
 
 struct MarkerNote {
   std::string recorded_name;  // the old file name; empty when the save did not rename
@@ -24,4 +24,4 @@ support::IoResult<MarkerNote> read_marker_note(pdfkiln::File& file, std::uint64_
 support::IoResult<bool> only_our_save_follows(pdfkiln::File& file, std::uint64_t marker_offset,
                                               const MarkerNote& note);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

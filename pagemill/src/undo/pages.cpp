@@ -14,7 +14,7 @@
 #include "pdfkiln/src/render.h"
 #include "support/src/log.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 
 namespace cos = pdfkiln::cos;
 namespace pdf = pdfkiln::pdf;
@@ -24,14 +24,16 @@ namespace {
 constexpr std::string_view kUndoPagesTarget = "pagemill::server";
 
 support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, pdf::ContentArrayClaims& claims) {
-  if (!stack.back().contains(kPieceInfoKey)) return {};
+  if (!stack.back().contains(common::kPieceInfoKey)) return {};
   // A broken reference on the way leaves the page as it is.
-  auto undo_matrix =
-      cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey, kUndoMatrixKey});
+  auto undo_matrix = cos::get_at_path(
+      document, stack.back(),
+      cos::KeyPath{common::kPieceInfoKey, common::kProductKey, common::kPrivateKey, common::kUndoMatrixKey});
   if (!undo_matrix.ok()) return {};
-  auto kept = cos::get_at_path(document, stack.back(), cos::KeyPath{kPieceInfoKey, kProductKey, kPrivateKey});
+  auto kept = cos::get_at_path(document, stack.back(),
+                               cos::KeyPath{common::kPieceInfoKey, common::kProductKey, common::kPrivateKey});
   if (kept.ok() && kept.value().as_dictionary() != nullptr)
-    TRY(restore_moved_objects(document, stack.back(), *kept.value().as_dictionary()));
+    TRY(common::restore_moved_objects(document, stack.back(), *kept.value().as_dictionary()));
   if (auto matrix = pdf::Matrix::from_object(document, undo_matrix.value()); matrix.ok()) {
     pdfkiln::VectorSink prefix;
     TRY(prefix.write("q\n"));
@@ -41,11 +43,11 @@ support::Result<void> undo_page(cos::Document& document, pdf::PageStack& stack, 
     TRY(pdf::append_page_content(document, prefix.bytes(), stack, kSuffix, claims));
   }
   cos::Dictionary& page = stack.back();
-  page.insert(cos::Name(kPieceInfoKey), TRY(document.resolve(*page.get(kPieceInfoKey))));
-  return cos::mutate_at_path(document, page, cos::KeyPath{kPieceInfoKey}, undo_path_options(),
+  page.insert(cos::Name(common::kPieceInfoKey), TRY(document.resolve(*page.get(common::kPieceInfoKey))));
+  return cos::mutate_at_path(document, page, cos::KeyPath{common::kPieceInfoKey}, undo_path_options(),
                              [](cos::Document&, cos::Object& piece_info) -> support::Result<void> {
                                if (cos::Dictionary* dictionary = piece_info.as_dictionary()) {
-                                 dictionary->remove(kProductKey);
+                                 dictionary->remove(common::kProductKey);
                                }
                                return {};
                              });
@@ -77,4 +79,4 @@ support::Result<void> undo_page_tree(cos::Document& document) {
                              });
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -3,7 +3,7 @@
 #include "pdfkiln/src/cos/path_mutate.h"
 #include "support/src/result.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 
 // The walks of the undo change what is there and create nothing; later changes of an
 // object replace earlier ones.
@@ -15,4 +15,4 @@ pdfkiln::cos::PathOptions undo_path_options();
 // tree that cannot be walked.
 support::Result<void> undo_page_tree(pdfkiln::cos::Document& document);
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

@@ -11,11 +11,11 @@
 #include "platform/src/temporary_sibling.h"
 #include "protocol/src/os_string.h"
 
-namespace pagemill::server {
+namespace pagemill::undo {
 
-using pagemillcore::server::HandlerFailure;
-using pagemillcore::server::HandlerResult;
-using pagemillcore::server::Refusal;
+using pagemillcore::answers::HandlerFailure;
+using pagemillcore::answers::HandlerResult;
+using pagemillcore::answers::Refusal;
 
 HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& request, const ImageUndo& undo_image) {
   const std::filesystem::path path = protocol::path_from_os_string(request.file_path());
@@ -29,17 +29,17 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
     platform::remove_abandoned_siblings(followed.value());
   // Held until the undo has answered: the marker found is the last one, and what is cut
   // or renamed is what it found, whatever another server asks meanwhile.
-  auto opened = open_locked_document(path, platform::LockKind::kExclusive);
+  auto opened = common::open_locked_document(path, platform::LockKind::kExclusive);
   if (!opened.ok()) return HandlerFailure::of_io_error(std::move(opened).error());
-  LockedDocument locked = std::move(opened).value();
+  common::LockedDocument locked = std::move(opened).value();
   std::unique_ptr<pdfkiln::File> file = std::move(locked.file);
 
   // A save killed midway never renamed the file: cutting its update off is all.
-  auto cut_off = cut_off_save(*file);
+  auto cut_off = common::cut_off_save(*file);
   if (!cut_off.ok()) return HandlerFailure::of_io_error(std::move(cut_off).error());
   if (const auto offset = cut_off.value()) return cut_at_undo_marker(std::move(file), path, *offset, MarkerNote{});
 
-  auto marker = pdfkiln::reverse_find(*file, UndoMarker::bytes());
+  auto marker = pdfkiln::reverse_find(*file, common::UndoMarker::bytes());
   if (!marker.ok()) return HandlerFailure::of_chain(std::move(marker).error());
   if (const auto offset = marker.value()) {
     auto note = read_marker_note(*file, *offset);
@@ -51,4 +51,4 @@ HandlerResult<numbrell::UndoResponse> handle_undo(const numbrell::UndoRequest& r
   return undo_pdf_in_document(std::move(file), path);
 }
 
-}  // namespace pagemill::server
+}  // namespace pagemill::undo

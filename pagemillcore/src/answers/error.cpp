@@ -1,4 +1,4 @@
-#include "pagemillcore/src/server/error.h"
+#include "pagemillcore/src/answers/error.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include "protocol/src/note_keys.h"
 #include "support/src/log.h"
 
-namespace pagemillcore::server::error {
+namespace pagemillcore::answers::error {
 namespace {
 
 using numbrell::Error;
@@ -90,9 +90,8 @@ constexpr support::LogLevel kFileErrorLevel = support::LogLevel::Debug;
 
 Error from_io_error(const support::IoError& io_error) {
   Error error = unlogged_from_io_error(io_error);
-  support::log_at(kFileErrorLevel, kLogTarget,
-                  "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}", io_error.os_errno,
-                  row_for(kKindMappings, io_error.kind).name, io_error.message, message_text(error));
+  support::log_at(kFileErrorLevel, kLogTarget, "from_io_error: IoError {{ errno: {}, kind: {}, message: {:?} }} -> {}",
+                  io_error.os_errno, row_for(kKindMappings, io_error.kind).name, io_error.message, message_text(error));
   return error;
 }
 
@@ -167,13 +166,13 @@ Error to_protocol(const HandlerFailure& failure) {
   return error;
 }
 
-}  // namespace pagemillcore::server::error
+}  // namespace pagemillcore::answers::error
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 std::string describe_error(const Refusal& refusal) { return numbrell::describe_error(error::from_refusal(refusal)); }
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers
 
 namespace numbrell {
 

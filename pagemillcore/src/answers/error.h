@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "pagemillcore/src/server/failure.h"
+#include "pagemillcore/src/answers/failure.h"
 #include "protocol/src/bindings.h"
 
 // The one boundary between a handler's failure and the protocol message `Error`: the
 // handlers speak in failures, and only what answers the client turns them into Errors.
-namespace pagemillcore::server::error {
+namespace pagemillcore::answers::error {
 
 inline constexpr std::string_view kLogTarget = "pagemillcore::server::error";
 
@@ -23,7 +23,7 @@ inline constexpr std::string_view kLogTarget = "pagemillcore::server::error";
 // level ERROR; a refusal is the answer itself and writes none.
 numbrell::Error to_protocol(const HandlerFailure& failure);
 
-}  // namespace pagemillcore::server::error
+}  // namespace pagemillcore::answers::error
 
 namespace numbrell {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 // The line that a renaming save writes right after the undo marker, so that undo can
 // give the file its old name back: "% File Renamed: " + old name + "\n".
@@ -38,4 +38,4 @@ class RenameNote {
 // the document's FileName record hold it.
 std::string old_file_name(const std::filesystem::path& path);
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "pagemillcore/src/server/refusal.h"
+#include "pagemillcore/src/answers/refusal.h"
 #include "support/src/error_chain.h"
 #include "support/src/io_error.h"
 #include "support/src/result.h"
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 // What a request handler gives instead of its response: an error chain whose root says
 // what went wrong (a Refusal, an IoError, a PdfError or a text alone), and the road it
@@ -48,4 +48,4 @@ class HandlerFailure {
 template <class Response>
 using HandlerResult = support::Result<Response, HandlerFailure>;
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers

@@ -1,11 +1,11 @@
-#include "pagemillcore/src/server/renamenote.h"
+#include "pagemillcore/src/answers/renamenote.h"
 
 #include <algorithm>
 
 #include "pdfkiln/src/pdf/pdfdoc.h"
 #include "support/src/text_encoding.h"
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 std::string RenameNote::for_old_name(std::string_view old_name) {
   std::string note(kPrefix);
@@ -36,9 +36,8 @@ std::size_t RenameNote::length(std::span<const std::uint8_t> after_marker) {
 std::string old_file_name(const std::filesystem::path& path) {
   // The name as the client named it: the UTF-16 of the name's WTF-8 reading (see
   // protocol/src/os_string.h), where a lone surrogate is one unit, and so one U+FFFD.
-  const pdfkiln::cos::Bytes name =
-      pdfkiln::pdf::lossy_utf8_bytes(support::wtf8_to_utf16(path.filename().native()));
+  const pdfkiln::cos::Bytes name = pdfkiln::pdf::lossy_utf8_bytes(support::wtf8_to_utf16(path.filename().native()));
   return std::string(name.begin(), name.end());
 }
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers

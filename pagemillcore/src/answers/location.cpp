@@ -1,6 +1,6 @@
-#include "pagemillcore/src/server/location.h"
+#include "pagemillcore/src/answers/location.h"
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 std::optional<numbrell::Location> location_from_i32(std::int32_t number) {
   if (!numbrell::Location_IsValid(number)) return std::nullopt;
@@ -15,4 +15,4 @@ bool is_top(numbrell::Location location) {
   return location == numbrell::TopLeft || location == numbrell::TopCenter || location == numbrell::TopRight;
 }
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers

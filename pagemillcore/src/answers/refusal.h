@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace pagemillcore::server {
+namespace pagemillcore::answers {
 
 // A request that the server turns down by its own judgement, as opposed to a failure
 // that came up from the file system or the PDF library. The kind is what the client is
@@ -42,4 +42,4 @@ class Refusal {
 // Defined with the answers themselves.
 std::string describe_error(const Refusal& refusal);
 
-}  // namespace pagemillcore::server
+}  // namespace pagemillcore::answers
