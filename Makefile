@@ -11,17 +11,22 @@ FUZZ_SECONDS ?= 300
 deps:
 	./scripts/install-deps
 
+CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DNUMBRELL_WERROR=ON)
+
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DNUMBRELL_WERROR=ON)
+	$(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Unit and integration tests (the GUI tests among them, each under an X server it starts
-# itself), the real-world corpus (whose summary lines are shown even when it passes, and
-# which says once that it was skipped where there is no corpus), then every test but the
-# GUI and corpus tests again under ASan and UBSan, in a build without the windows.
-test: build
+# Every test once: the GUI tests (each under an X server it starts itself), what only the C
+# library's allocator shows, and the real-world corpus (whose summary lines are shown even
+# when it passes, and which says once that it was skipped where there is no corpus) in the
+# build that `make run` starts; then the unit and integration tests and the saved fuzz
+# inputs under ASan and UBSan, in a build without the windows.
+test: deps
+	$(CONFIGURE) -DNUMBRELL_UNIT_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(BUILD) && if ctest -j $(JOBS) -L slow -V -O corpus.log > /dev/null; \
 	  then sed -n 's/^[0-9]*: \(.* tried, .*\|real-world corpus skipped: .*\)/\1/p' corpus.log | awk '!seen[$$0]++'; \

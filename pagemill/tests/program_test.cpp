@@ -9,6 +9,7 @@
 #include "pagemill/tests/magick_fixtures.h"
 #include "pdf_fixture.h"
 #include "program.h"
+#include "pagemill/tests/running_server.h"
 #include "protocol/src/bindings.h"
 #include "protocol/src/os_string.h"
 
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using server::BufferedPipeReader;
 using testing::Program;
+using testing::RunningServer;
+using testing::send_bytes;
 
 TEST(Program, WithoutArgumentsPrintsNothing) {
   Program program({});
@@ -71,10 +74,6 @@ std::string request(const std::string& uri, const std::string& id) {
   return r.SerializeAsString();
 }
 
-void send_bytes(platform::PipeStream& stream, const std::string& bytes) {
-  ASSERT_TRUE(stream.write_all(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).ok());
-}
-
 numbrell::ResponseWrapper read_reply(BufferedPipeReader& reader) {
   support::IoResult<std::string> body = server::read_frame(reader);
   EXPECT_TRUE(body.ok()) << (body.ok() ? "" : body.error().message);
@@ -83,28 +82,6 @@ numbrell::ResponseWrapper read_reply(BufferedPipeReader& reader) {
   return reply;
 }
 
-// A server started by hand on a socket path in a folder of the test's own.
-class RunningServer {
- public:
-  explicit RunningServer(rlim_t address_space_limit = 0)
-      : socket_(dir_.path() / "pipe"), program_({"run-server", socket_.string()}, address_space_limit) {}
-
-  platform::PipeStream connect() {
-    EXPECT_TRUE(testing::wait_for(socket_));
-    support::IoResult<platform::PipeStream> stream = platform::connect_pipe(socket_.string());
-    EXPECT_TRUE(stream.ok()) << (stream.ok() ? "" : stream.error().message);
-    return stream.ok() ? std::move(stream).value() : platform::PipeStream(-1);
-  }
-  Program& program() { return program_; }
-  const fs::path& socket() const { return socket_; }
-
- private:
-  // Declared first so that it is removed last: the server, ended before it, unlinks its
-  // socket as it goes, which must not race the folder's removal.
-  magick::testing::ScratchFolder dir_;
-  fs::path socket_;
-  Program program_;
-};
 
 TEST(Program, ServesAClientOnItsSocket) {
   RunningServer server;
@@ -179,12 +156,6 @@ TEST(Program, FontsWithAMissingCollectionAreLoggedAndNeverAnswered) {
   EXPECT_EQ(out.find("Failed to explode ", first + line.size()), std::string::npos) << out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr rlim_t kAddressSpaceLimit = 0;  // the sanitizer's shadow memory needs more
-#else
-constexpr rlim_t kAddressSpaceLimit = rlim_t{1} << 30;
-#endif
-
 TEST(Program, AConnectionLostInTheMiddleOfARequestIsAnError) {
   RunningServer server;
   platform::PipeStream client = server.connect();
@@ -192,14 +163,6 @@ TEST(Program, AConnectionLostInTheMiddleOfARequestIsAnError) {
   client = platform::PipeStream(-1);
   EXPECT_EQ(server.program().wait(), 1);
   EXPECT_EQ(server.program().err(), "Error: failed to fill whole buffer\n");
-}
-
-TEST(Program, RefusesAnOversizedFrameWithoutAllocatingIt) {
-  RunningServer server(kAddressSpaceLimit);
-  platform::PipeStream client = server.connect();
-  send_bytes(client, "\xFF\xFF\xFF\xFF");
-  EXPECT_EQ(server.program().wait(), 1);
-  EXPECT_EQ(server.program().err(), "Error: frame length 4294967295 exceeds the limit of 67108864 bytes\n");
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator keeps a heap of its own.
-constexpr bool kGlibcHeap = false;
-#else
-constexpr bool kGlibcHeap = true;
-#endif
-
 long page_faults_so_far() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -71,7 +64,6 @@ Filling fill(std::size_t bytes) {
 }
 
 TEST(PrepareHeap, SmallObjectsThatFollowFindTheirPagesReady) {
-  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
   if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
   keep_freed_memory_for_next_requests();
   constexpr std::size_t kFilled = 2 * 1024 * 1024;
@@ -86,7 +78,6 @@ TEST(PrepareHeap, SmallObjectsThatFollowFindTheirPagesReady) {
 // The next request finds the heap that the last one freed, and it is still ready: it is
 // not made ready again, and no fault is left for the objects that fill it.
 TEST(PrepareHeap, HeapKeptFromAnEarlierRequestStaysReady) {
-  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
   if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
   keep_freed_memory_for_next_requests();
   constexpr std::size_t kFilled = 4 * 1024 * 1024;
@@ -102,7 +93,6 @@ TEST(PrepareHeap, HeapKeptFromAnEarlierRequestStaysReady) {
 // every fourth kilobyte. Whatever small parts of the heap earlier tests left ready in
 // small pages, most of a large request lands in fresh heap.
 TEST(PrepareHeap, ALargeRequestIsMadeReadyInHugePagesWhereTheKernelOffersThem) {
-  if (!kGlibcHeap) GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
   if (!kernel_prepares_pages()) GTEST_SKIP() << "this kernel cannot make pages ready in advance";
   if (!kernel_offers_huge_pages()) GTEST_SKIP() << "this kernel offers no huge pages to programs that ask";
   keep_freed_memory_for_next_requests();
