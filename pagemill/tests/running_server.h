@@ -36,7 +36,7 @@ class RunningServer {
  private:
   // Declared first so that it is removed last: the server, ended before it, unlinks its
   // socket as it goes, which must not race the folder's removal.
-  ScratchFolder dir_;
+  test_support::ScratchFolder dir_;
   std::filesystem::path socket_;
   Program program_;
 };
