@@ -247,7 +247,8 @@ void CMainFrame::KeepOpeningSizeUntilPlaced() {
   // The user cannot resize a window before it is active: any other size until then is
   // asked back. Once it is active, only the minimum is, while the size asked for is not
   // known to be granted (the toolkit reports no grant of a size it already reports).
-  // Never twice over: a manager that insists on its own size (a tiling one) has its way.
+  // A manager that insists on its own size (a tiling one) has its way once it gives one
+  // size a third time: a busy machine can bring a late answer to an earlier request twice.
   if (!shown_ || asking_opening_ || resizing_) return;
   const wxSize size = GetSize();
   if (size == wxSize(opening_.width, opening_.height)) return;
@@ -257,9 +258,10 @@ void CMainFrame::KeepOpeningSizeUntilPlaced() {
     opening_asked_ = false;
     return;
   }
-  if (asked_back_ == size) return;
+  if (asked_back_ == size && asks_back_of_size_ >= kAsksBackOfOneSize) return;
   support::log_debug(kMainFrameTarget, "the window stands at {} x {} as it is placed; its opening size asked again",
                      size.x, size.y);
+  asks_back_of_size_ = asked_back_ == size ? asks_back_of_size_ + 1 : 1;
   asked_back_ = size;
   ApplyOpeningPlacement();
 }

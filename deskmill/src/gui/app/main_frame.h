@@ -63,8 +63,10 @@ class CMainFrame : public wxFrame {
   bool asking_opening_ = false;
   // Whether the window manager has yet to answer a size the window asked for as it opens.
   bool opening_asked_ = false;
-  // The last size the window manager gave that was asked back: one it gives again stands.
+  // The last size the window manager gave that was asked back, and how often it was.
+  static constexpr int kAsksBackOfOneSize = 2;
   std::optional<wxSize> asked_back_;
+  int asks_back_of_size_ = 0;
   // The menu bar's height, measured as it is hidden for the window's first show (the
   // toolkit's measure of a menu bar is no height at all).
   int menu_bar_height_ = 0;
