@@ -20,7 +20,7 @@ constexpr int kLabelsPerSheet = 30;
 void MeasureAndDrawLabels(benchmark::State& state) {
   std::vector<std::string> texts;
   for (int i = 1; i <= kLabelCount; ++i) texts.push_back(fmt::format("ACME-VOL{:03}\r\nAVT {:07}", i / 100, i));
-  const deskmill::FontSizer sizer(&deskmill::pdf::GetBaseFontMetrics(static_cast<unsigned>(state.range(0))), 10, 12);
+  const deskmill::FontSizer sizer(&deskmill::GetBaseFontMetrics(static_cast<unsigned>(state.range(0))), 10, 12);
   for (auto _ : state) {
     for (int first = 0; first < kLabelCount; first += kLabelsPerSheet) {
       std::ostringstream content;

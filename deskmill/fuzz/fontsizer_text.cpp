@@ -26,11 +26,11 @@ std::size_t CountOf(std::string_view text, std::string_view part) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const unsigned font = data[0] % deskmill::pdf::kBaseFontCount;
+  const unsigned font = data[0] % deskmill::kBaseFontCount;
   const int alignment = 1 + (data[0] >> 4) % 3;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const deskmill::FontSizer sizer(&deskmill::pdf::GetBaseFontMetrics(font), 9, 11);
+  const deskmill::FontSizer sizer(&deskmill::GetBaseFontMetrics(font), 9, 11);
   const deskmill::FontSizer::Size measured = sizer.Measure(text);
   Require(measured.width >= 0);
   std::ostringstream out;

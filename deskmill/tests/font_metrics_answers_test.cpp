@@ -5,7 +5,7 @@
 #include "deskmill/src/core/fonts/font_metrics.h"
 #include "support/standard_fonts/tests/answers_digest.h"
 
-namespace deskmill::pdf {
+namespace deskmill {
 namespace {
 
 // Every width (through Width and the Widths table) and every kerning answer of one
@@ -42,4 +42,4 @@ TEST(FontMetricsAnswers, EveryWidthAndPairOfEveryFontIsUnchanged) {
 }
 
 }  // namespace
-}  // namespace deskmill::pdf
+}  // namespace deskmill

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace deskmill::pdf {
+namespace deskmill {
 namespace {
 
 constexpr unsigned kTimesRoman = 0;
@@ -130,4 +130,4 @@ TEST(FontMetrics, ObliqueFontsMeasureLikeTheUprightOnes) {
 }
 
 }  // namespace
-}  // namespace deskmill::pdf
+}  // namespace deskmill

@@ -35,7 +35,7 @@ constexpr int kRenderPixelsPerPoint = 2;
 // Helvetica's H has 77 units of white on either side of its stems.
 constexpr double kHSideBearing = 77 * kPointSize / 1000;
 
-const pdf::FontMetrics& Helvetica() { return pdf::GetBaseFontMetrics(4); }
+const FontMetrics& Helvetica() { return GetBaseFontMetrics(4); }
 
 struct Block {
   std::string text;

@@ -8,8 +8,8 @@
 namespace deskmill {
 namespace {
 
-const pdf::FontMetrics& HelveticaMetrics() { return pdf::GetBaseFontMetrics(4); }
-const pdf::FontMetrics& TimesRoman() { return pdf::GetBaseFontMetrics(0); }
+const FontMetrics& HelveticaMetrics() { return GetBaseFontMetrics(4); }
+const FontMetrics& TimesRoman() { return GetBaseFontMetrics(0); }
 
 std::string Drawn(const FontSizer& sizer, std::string_view text, int alignment = kAlignLeft, double block_width = 0) {
   std::ostringstream out;
@@ -66,7 +66,7 @@ TEST(FontSizer, RightAlignmentOfTheWidestLineWritesNoOffset) {
   const std::string_view text = "Bates 000123\nVolume 7\nAVAVAV";
   for (const unsigned font : {0u, 4u, 5u, 8u}) {
     for (const double points : {7.0, 8.0, 10.0, 11.5, 12.0, 36.0}) {
-      const FontSizer sizer(&pdf::GetBaseFontMetrics(font), points, points);
+      const FontSizer sizer(&GetBaseFontMetrics(font), points, points);
       const std::string drawn = Drawn(sizer, text, kAlignRight, sizer.Measure(text).width);
       const std::size_t widest = drawn.find("[ (Bates 000123) ] TJ T*\n");
       EXPECT_NE(widest, std::string::npos) << font << " at " << points << ":\n" << drawn;

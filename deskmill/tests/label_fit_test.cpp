@@ -91,7 +91,7 @@ TEST(LabelFit, RefusalNamesTheStockAndTheTextOnOneLine) {
 // What the check lets through, the label draws whole: the text is set at no less than
 // 4 points and stays inside its room.
 TEST(LabelFit, TextThatJustFitsIsDrawnAtTheSmallestSizeInsideItsRoom) {
-  const FontSizer sizer(&pdf::GetBaseFontMetrics(4), 12, 12);
+  const FontSizer sizer(&GetBaseFontMetrics(4), 12, 12);
   const std::string text = "0000000000";  // 5.56 em: 22.24 points at 4 points
   // Cells just wider and just narrower than that and the distance of 5, centred (both
   // sides) and on the left (one side).

@@ -148,7 +148,7 @@ TEST(LabelText, LongTextShrinksToKeepItsNumberWholeInsideTheCell) {
 
 // The size DrawLabel writes for one line in a 100 by 30 point cell, distance 5.
 double DrawnSize(std::string_view text, double chosen, int location) {
-  const FontSizer sizer(&pdf::GetBaseFontMetrics(4), chosen, chosen);
+  const FontSizer sizer(&GetBaseFontMetrics(4), chosen, chosen);
   std::ostringstream out;
   DrawLabel(text, "F", sizer, {10, 10, 100, 30}, out, 5, location);
   std::smatch match;

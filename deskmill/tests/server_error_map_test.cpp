@@ -183,7 +183,7 @@ TEST(Exceptions, EveryFailureOfTheDesktopHasOneRoot) {
   static_assert(std::is_base_of_v<DesktopException, DocumentListError>);
   static_assert(std::is_base_of_v<DesktopException, CheckUnavailable>);
   static_assert(std::is_base_of_v<DesktopException, SectionBoundsError>);
-  static_assert(std::is_base_of_v<DesktopException, pdf::NoSuchBaseFontException>);
+  static_assert(std::is_base_of_v<DesktopException, NoSuchBaseFontException>);
   for (int code = numbrell::Corrupt; code <= numbrell::OtherIoError; ++code)
     EXPECT_THROW(MapServerError(ErrorResponse(code, {})), DesktopException) << code;
 }

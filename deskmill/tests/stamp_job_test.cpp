@@ -209,9 +209,9 @@ TEST(StampJob, SnapshotAndRewindNumberADocumentAgain) {
 TEST(StampJob, FontIndexOutsideTheTwelveIsRefused) {
   StampJob::Settings settings = PlainStampSettings("[bates-number]");
   settings.font_index = 12;
-  EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
+  EXPECT_THROW(StampJob{settings}, NoSuchBaseFontException);
   settings.font_index = -1;
-  EXPECT_THROW(StampJob{settings}, pdf::NoSuchBaseFontException);
+  EXPECT_THROW(StampJob{settings}, NoSuchBaseFontException);
 }
 
 

@@ -5,7 +5,7 @@
 
 #include "support/standard_fonts/src/standard_fonts.h"
 
-namespace deskmill::pdf {
+namespace deskmill {
 namespace {
 
 constexpr int kFirstCode = 32;
@@ -61,4 +61,4 @@ const FontMetrics& GetBaseFontMetrics(unsigned index) {
   return base_fonts[index];
 }
 
-}  // namespace deskmill::pdf
+}  // namespace deskmill

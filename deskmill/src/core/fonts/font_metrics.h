@@ -5,7 +5,7 @@
 
 #include "deskmill/src/core/app/exceptions.h"
 
-namespace deskmill::pdf {
+namespace deskmill {
 
 // The number of standard fonts that GetBaseFontMetrics knows.
 inline constexpr unsigned kBaseFontCount = 12;
@@ -51,4 +51,4 @@ class NoSuchBaseFontException : public DesktopException {
 // (oblique), bold italic. Throws NoSuchBaseFontException for any other index.
 const FontMetrics& GetBaseFontMetrics(unsigned index);
 
-}  // namespace deskmill::pdf
+}  // namespace deskmill

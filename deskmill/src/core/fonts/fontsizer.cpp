@@ -27,7 +27,7 @@ void SkipLineBreak(FontSizer::Cursor& i, FontSizer::Cursor end) {
 
 }  // namespace
 
-FontSizer::FontSizer(const pdf::FontMetrics* metrics, double point_size, double leading)
+FontSizer::FontSizer(const FontMetrics* metrics, double point_size, double leading)
     : metrics_(metrics), point_size_(point_size), leading_(leading) {
   COS_ASSERT(metrics);
   COS_ASSERT(leading >= point_size);
@@ -65,7 +65,7 @@ void FontSizer::Draw(std::string_view text, std::string_view font_resource_name,
   out << "ET\n";
 }
 
-double FontSizer::MeasureLine(Cursor& i, Cursor end, const pdf::FontMetrics& metrics) {
+double FontSizer::MeasureLine(Cursor& i, Cursor end, const FontMetrics& metrics) {
   COS_ASSERT(i != end);
   double width = 0;
   if (!IsLineBreak(*i)) {
@@ -81,7 +81,7 @@ double FontSizer::MeasureLine(Cursor& i, Cursor end, const pdf::FontMetrics& met
   return width;
 }
 
-void FontSizer::WriteLine(Cursor& i, Cursor end, const pdf::FontMetrics& metrics, std::ostream& out, int alignment,
+void FontSizer::WriteLine(Cursor& i, Cursor end, const FontMetrics& metrics, std::ostream& out, int alignment,
                           double block_width) {
   COS_ASSERT(i != end);
   if (IsLineBreak(*i)) {

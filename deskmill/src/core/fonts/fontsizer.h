@@ -26,7 +26,7 @@ class FontSizer {
 
   // `metrics` is one of the static standard fonts; `leading` is the distance from one
   // baseline to the next and must be at least the point size.
-  FontSizer(const pdf::FontMetrics* metrics, double point_size, double leading);
+  FontSizer(const FontMetrics* metrics, double point_size, double leading);
 
   Size Measure(std::string_view text) const;
   double pointSize() const { return point_size_; }
@@ -42,15 +42,15 @@ class FontSizer {
 
   // The width in 1/1000 em of the line at `i`, which moves past the line and its line
   // break. `i` must not be at the end.
-  static double MeasureLine(Cursor& i, Cursor end, const pdf::FontMetrics& metrics);
+  static double MeasureLine(Cursor& i, Cursor end, const FontMetrics& metrics);
 
   // Writes the line at `i` as "[ ... ] TJ T*" (an empty line as "T*" alone) and moves
   // past it; `block_width` is in 1/1000 em. `i` must not be at the end.
-  static void WriteLine(Cursor& i, Cursor end, const pdf::FontMetrics& metrics, std::ostream& out, int alignment,
+  static void WriteLine(Cursor& i, Cursor end, const FontMetrics& metrics, std::ostream& out, int alignment,
                         double block_width);
 
  private:
-  const pdf::FontMetrics* metrics_;
+  const FontMetrics* metrics_;
   double point_size_;
   double leading_;
 };

@@ -27,7 +27,7 @@ Cos::RefCPtr<Cos::Obj> PrepareLabelDocument(const StampJob& job, Cos::Doc& docum
   }
   if (job.fontSize() == 0) return document.NewNull();
 
-  const pdf::FontMetrics& metrics = job.fontMetrics();
+  const FontMetrics& metrics = job.fontMetrics();
   const Cos::RefCPtr<Cos::Obj> font = document.NewDict();
   const Cos::RefCPtr<Cos::ObjRef> font_ref = document.MakeIndirect(font);
   Cos::RefCPtr<Cos::Obj> fonts = private_dict->Get(kFontsKey);

@@ -11,7 +11,7 @@ namespace deskmill {
 
 StampJob::StampJob(const Settings& settings)
     : distance_(settings.distance_in_points),
-      font_metrics_(&pdf::GetBaseFontMetrics(static_cast<unsigned>(settings.font_index))),
+      font_metrics_(&GetBaseFontMetrics(static_cast<unsigned>(settings.font_index))),
       font_size_(settings.font_size_in_points),
       font_sizer_(font_metrics_, font_size_, font_size_),
       placement_(settings.location_code, settings.alternate),

@@ -55,7 +55,7 @@ class StampJob {
     bool first_pages_only = false;
   };
 
-  // Throws pdf::NoSuchBaseFontException for a font index outside 0 to 11.
+  // Throws NoSuchBaseFontException for a font index outside 0 to 11.
   explicit StampJob(const Settings& settings);
 
   // Sets the Bates count and document count of the whole run. Throws
@@ -94,7 +94,7 @@ class StampJob {
   bool dodge() const { return dodge_; }
   void ClearDodge() { dodge_ = false; }
   double fontSize() const { return font_size_; }
-  const pdf::FontMetrics& fontMetrics() const { return *font_metrics_; }
+  const FontMetrics& fontMetrics() const { return *font_metrics_; }
   bool renamesDocuments() const { return !document_rename_template_.text().empty(); }
   bool renamesPages() const { return !page_rename_template_.text().empty(); }
 
@@ -105,7 +105,7 @@ class StampJob {
 
  private:
   double distance_;
-  const pdf::FontMetrics* font_metrics_;
+  const FontMetrics* font_metrics_;
   double font_size_;
   FontSizer font_sizer_;
   StampPlacement placement_;

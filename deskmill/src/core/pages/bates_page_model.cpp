@@ -83,7 +83,7 @@ void BatesPageModel::FillStampSettings(StampJob::Settings& settings) const {
   settings.location_code = GetLocationCode();
   settings.alternate = values_.alternate && IsAlternateEnabled();
   settings.distance_in_points = values_.distance_inches * kPointsPerInch;
-  settings.font_index = ShownIndex(fields_.font, pdf::kBaseFontCount);
+  settings.font_index = ShownIndex(fields_.font, kBaseFontCount);
   settings.font_size_in_points = values_.font_size;
   settings.dodge = values_.dodge;
 }
@@ -105,7 +105,7 @@ void BatesPageModel::BindFields(PageStateBinder& binder) {
 }
 
 void BatesPageModel::ShowLoadedFields() {
-  fields_.font = ShownIndex(fields_.font, pdf::kBaseFontCount);
+  fields_.font = ShownIndex(fields_.font, kBaseFontCount);
   fields_.location = ShownIndex(fields_.location, kLocations.size());
   feedback_.ShowModel();
 }

@@ -87,8 +87,8 @@ void CBatesPage::CreateControls() {
   template_box_ = new MorrowsEditCtrl(this, kNumberText, MorrowsEditCtrl::Lines::kMany);
   new wxStaticBox(this, kFontGroup, "Fon&t");
   font_list_ = new wxChoice(this, kFont);
-  for (unsigned font = 0; font < pdf::kBaseFontCount; ++font)
-    font_list_->Append(wxString::FromUTF8(pdf::GetBaseFontMetrics(font).PostScriptName()));
+  for (unsigned font = 0; font < kBaseFontCount; ++font)
+    font_list_->Append(wxString::FromUTF8(GetBaseFontMetrics(font).PostScriptName()));
   new wxStaticText(this, kSizeLabel, "Si&ze");
   size_box_ = new UndoableTextCtrl(this, kFontSize);
   new wxStaticText(this, kPointsLabel, "points");
