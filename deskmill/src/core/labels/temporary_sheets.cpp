@@ -66,7 +66,8 @@ void TemporarySheets::ReadOpenings() {
       std::memcpy(&event, buffer.data() + at, sizeof event);
       at += static_cast<ssize_t>(sizeof event + event.len);
       if ((event.mask & IN_OPEN) == 0) continue;
-      const auto sheet = std::find_if(sheets_.begin(), sheets_.end(), [&](const Sheet& s) { return s.watch == event.wd; });
+      const int watch = event.wd;
+      const auto sheet = std::find_if(sheets_.begin(), sheets_.end(), [watch](const Sheet& s) { return s.watch == watch; });
       if (sheet != sheets_.end()) sheet->opened = true;
     }
   }
