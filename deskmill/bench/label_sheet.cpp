@@ -30,13 +30,16 @@ struct SheetFolder {
   SheetFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "label-bench-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
+    path = folder / "labels.pdf";
   }
   ~SheetFolder() { std::filesystem::remove_all(folder); }
   SheetFolder(const SheetFolder&) = delete;
   SheetFolder& operator=(const SheetFolder&) = delete;
 
   std::filesystem::path folder;
-  const std::filesystem::path path = folder / "labels.pdf";
+  // Made once the folder is: a member initialiser would see the folder still empty and
+  // put the sheet in the working folder.
+  std::filesystem::path path;
 };
 
 deskmill::StampJob::Settings LabelSettings(std::string bates_template) {
